@@ -1,0 +1,27 @@
+# Shared build settings. Every target of the project gets the same warning policy.
+function(tarsio_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+endfunction()
+
+# A library target whose sources are every .cpp/.h below the given folders, so that adding a
+# file needs no edit here. Public headers live under <root>/include.
+function(tarsio_library name root)
+    cmake_parse_arguments(ARG "" "" "DIRS;LINK" ${ARGN})
+    set(sources)
+    foreach(dir IN LISTS ARG_DIRS)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS
+            "${root}/${dir}/*.cpp" "${root}/${dir}/*.h")
+        list(APPEND sources ${found})
+    endforeach()
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${root}/include/*.h")
+    if(NOT sources)
+        # A target whose folders are still empty builds from one empty unit.
+        set(empty "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+        file(WRITE ${empty} "// empty\n")
+        set(sources ${empty})
+    endif()
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC "${root}/include" PRIVATE ${root})
+    target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    tarsio_warnings(${name})
+endfunction()

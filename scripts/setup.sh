@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs everything the project needs on Debian 12. Safe to run again: it installs only what
+# is missing.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-httpserver-dev qt6-svg-dev libqt6svg6
+    libgtest-dev libgmock-dev libbenchmark-dev
+    ffmpeg                                  # makes the small media files the video tests play
+    fonts-dejavu-core fonts-thai-tlwg       # text for offscreen rendering, Latin and Thai
+)
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+fi
+
+# The interop tests' socket peer, pinned by the committed lock file.
+interop="$root/tests/interop"
+if [ -f "$interop/package-lock.json" ]; then
+    stamp="$interop/node_modules/.lock-stamp"
+    if [ ! -f "$stamp" ] || ! cmp -s "$interop/package-lock.json" "$stamp"; then
+        (cd "$interop" && npm ci --no-audit --no-fund --loglevel=error)
+        cp "$interop/package-lock.json" "$stamp"
+    fi
+fi
