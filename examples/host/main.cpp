@@ -2,6 +2,9 @@
 // With a display it opens its window; without one it renders its screens to PNG files.
 #include "host_window.h"
 
+#include <tarsio/platform/bundle.h>
+#include <tarsio/platform/screen.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -33,7 +36,11 @@ int main(int argc, char** argv) {
     parser.addOption(outputOption);
     parser.process(app);
 
+    // The host's own files (quiz sounds, images) are found through its bundle.
+    tarsio::platform::Bundle::registerMain(QStringLiteral(TARSIO_HOST_BUNDLE_DIR));
+
     tarsio::demo::HostWindow window;
+    window.setFixedSize(tarsio::platform::Screen::main().size().toSize());
     window.show();
 
     if (offscreen) {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+namespace tarsio::platform {
+
+class Bundle;
+
+// What a PostScript font name stands for: "Circular-Bold" is the family "Circular" at weight Bold;
+// "Circular-MediumItalic" is Medium and italic; a name without a style ("Circular Std") is the
+// regular face of that family.
+struct FontFace {
+    QString family;
+    QFont::Weight weight = QFont::Normal;
+    bool italic = false;
+    bool operator==(const FontFace&) const = default;
+};
+
+// Fonts by PostScript name, sized in points of the phone (one point is one logical pixel).
+class Fonts {
+public:
+    static FontFace parsePostScriptName(const QString& name);
+
+    // The font `name` at `size` points. When its family is not installed, the system font of the
+    // same size and weight stands in, and the missing family is logged once per process.
+    static QFont font(const QString& name, qreal size);
+    // The system font at `size` points.
+    static QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);
+    static bool isFamilyAvailable(const QString& family);
+
+    // Makes the .ttf and .otf files at the bundle's root and under `fonts/` available; answers how
+    // many were added.
+    static int registerFonts(const Bundle& bundle);
+};
+
+}  // namespace tarsio::platform

@@ -1,0 +1,314 @@
+#include <tarsio/platform/bundle.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <map>
+
+namespace tarsio::platform {
+
+namespace {
+
+QString& mainRoot() {
+    static QString root;
+    return root;
+}
+
+QString normalisedRoot(QString root) {
+    while (root.size() > 2 && root.endsWith(QLatin1Char('/'))) root.chop(1);
+    return root;
+}
+
+bool isResourceRoot(const QString& root) { return root.startsWith(QLatin1Char(':')); }
+
+// A name must stay inside the bundle: no absolute paths, no "..", no drive or resource prefixes.
+bool isSafeRelative(const QString& name) {
+    if (name.isEmpty()) return true;
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char(':')) ||
+        name.contains(QLatin1Char('\\')))
+        return false;
+    const auto parts = name.split(QLatin1Char('/'));
+    for (const auto& part : parts) {
+        if (part == QLatin1String("..")) return false;
+    }
+    return true;
+}
+
+// Small caches for files read often (Info.json, string tables). Keyed by absolute path; a bundle
+// on disk is not expected to change while the process runs.
+struct FileCache {
+    QMutex mutex;
+    std::map<QString, QJsonObject> info;
+    std::map<QString, std::optional<QHash<QString, QString>>> tables;
+};
+
+FileCache& cache() {
+    static FileCache c;
+    return c;
+}
+
+}  // namespace
+
+Bundle::Bundle(QString root) : root_(normalisedRoot(std::move(root))) {}
+
+Bundle Bundle::library() { return Bundle(QStringLiteral(":/tarsio")); }
+
+Bundle Bundle::main() { return Bundle(mainRoot()); }
+
+void Bundle::registerMain(const QString& root) {
+    mainRoot() = normalisedRoot(root);
+    QMutexLocker lock(&cache().mutex);
+    cache().info.clear();
+    cache().tables.clear();
+}
+
+void Bundle::resetMain() { registerMain({}); }
+
+bool Bundle::isValid() const { return !root_.isEmpty() && QFileInfo(root_).isDir(); }
+
+std::optional<QString> Bundle::path(const QString& resource, const QString& type,
+                                    const QString& subdirectory) const {
+    if (root_.isEmpty() || resource.isEmpty()) return std::nullopt;
+    if (!isSafeRelative(resource) || !isSafeRelative(subdirectory)) return std::nullopt;
+    QString name = resource;
+    if (!type.isEmpty()) {
+        const QString suffix = type.startsWith(QLatin1Char('.')) ? type : QLatin1Char('.') + type;
+        if (!name.endsWith(suffix)) name += suffix;
+    }
+    QString full = root_;
+    if (!subdirectory.isEmpty()) full += QLatin1Char('/') + subdirectory;
+    full += QLatin1Char('/') + name;
+    if (!QFileInfo::exists(full)) return std::nullopt;
+    return full;
+}
+
+QUrl Bundle::url(const QString& resource, const QString& type, const QString& subdirectory) const {
+    const auto found = path(resource, type, subdirectory);
+    if (!found) return {};
+    if (isResourceRoot(*found)) return QUrl(QStringLiteral("qrc") + *found);
+    return QUrl::fromLocalFile(QFileInfo(*found).absoluteFilePath());
+}
+
+std::optional<QByteArray> Bundle::data(const QString& resource, const QString& type,
+                                       const QString& subdirectory) const {
+    const auto found = path(resource, type, subdirectory);
+    if (!found) return std::nullopt;
+    QFile file(*found);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+QJsonObject Bundle::infoDictionary() const {
+    const auto found = path(QStringLiteral("Info"), QStringLiteral("json"));
+    if (!found) return {};
+    {
+        QMutexLocker lock(&cache().mutex);
+        auto it = cache().info.find(*found);
+        if (it != cache().info.end()) return it->second;
+    }
+    QJsonObject info;
+    QFile file(*found);
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError error{};
+        const auto doc = QJsonDocument::fromJson(file.readAll(), &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject()) {
+            info = doc.object();
+        } else {
+            qWarning().noquote() << "Bundle: ignoring malformed" << *found;
+        }
+    }
+    QMutexLocker lock(&cache().mutex);
+    cache().info[*found] = info;
+    return info;
+}
+
+std::optional<QJsonValue> Bundle::infoValue(const QString& key) const {
+    const auto info = infoDictionary();
+    const auto it = info.constFind(key);
+    if (it == info.constEnd()) return std::nullopt;
+    return *it;
+}
+
+QStringList Bundle::localizations() const {
+    const auto declared = infoValue(QStringLiteral("CFBundleLocalizations"));
+    if (declared && declared->isArray()) {
+        QStringList out;
+        for (const auto& v : declared->toArray()) {
+            if (v.isString()) out << v.toString();
+        }
+        return out;
+    }
+    if (!isValid()) return {};
+    QStringList out;
+    const auto folders = QDir(root_).entryList({QStringLiteral("*.lproj")}, QDir::Dirs, QDir::Name);
+    for (const auto& folder : folders) out << folder.chopped(6);
+    return out;
+}
+
+std::optional<QString> Bundle::stringTablePath(const QString& language, const QString& table) const {
+    if (language.isEmpty() || table.isEmpty() || language.contains(QLatin1Char('/')) ||
+        table.contains(QLatin1Char('/')))
+        return std::nullopt;
+    return path(table, QStringLiteral("strings"), language + QStringLiteral(".lproj"));
+}
+
+std::optional<QHash<QString, QString>> Bundle::stringTable(const QString& language,
+                                                           const QString& table) const {
+    const auto found = stringTablePath(language, table);
+    if (!found) return std::nullopt;
+    {
+        QMutexLocker lock(&cache().mutex);
+        auto it = cache().tables.find(*found);
+        if (it != cache().tables.end()) return it->second;
+    }
+    std::optional<QHash<QString, QString>> parsed;
+    QFile file(*found);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        // String tables are UTF-8, or UTF-16 with a byte order mark.
+        QString text;
+        if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+            const bool little = bytes.startsWith("\xFF\xFE");
+            for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+                const auto a = static_cast<unsigned char>(bytes[i]);
+                const auto b = static_cast<unsigned char>(bytes[i + 1]);
+                text += QChar(little ? char16_t(a | (b << 8)) : char16_t((a << 8) | b));
+            }
+        } else {
+            text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+        }
+        parsed = parseStringTable(text);
+        if (!parsed) qWarning().noquote() << "Bundle: malformed string table" << *found;
+    }
+    QMutexLocker lock(&cache().mutex);
+    cache().tables[*found] = parsed;
+    return parsed;
+}
+
+Image Bundle::image(const QString& name) const {
+    if (name.isEmpty()) return {};
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    const bool hasType = suffix == QLatin1String("svg") || suffix == QLatin1String("png");
+    for (const QString& dir : {QString(), QStringLiteral("images")}) {
+        if (hasType) {
+            if (auto p = path(name, {}, dir)) return Image::fromFile(*p);
+            continue;
+        }
+        for (const char* type : {"svg", "png"}) {
+            if (auto p = path(name, QLatin1String(type), dir)) return Image::fromFile(*p);
+        }
+        // Only sharper variants shipped: use the @2x (or @3x) file as the image itself.
+        for (int scale : {2, 3}) {
+            if (auto p = path(name + QStringLiteral("@%1x").arg(scale), QStringLiteral("png"), dir)) {
+                QImage pixels(*p);
+                Image img = Image::fromImage(pixels, scale);
+                const QString base = QFileInfo(name).fileName();
+                if (base.endsWith(QLatin1String("-template")) ||
+                    base.endsWith(QLatin1String("_template")))
+                    img = img.asTemplate();
+                return img;
+            }
+        }
+    }
+    return {};
+}
+
+std::optional<QHash<QString, QString>> parseStringTable(const QString& text) {
+    QHash<QString, QString> table;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+
+    auto skipSpaceAndComments = [&]() -> bool {
+        while (i < n) {
+            const QChar c = text[i];
+            if (c.isSpace()) {
+                ++i;
+            } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+                const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
+                if (end < 0) return false;
+                i = end + 2;
+            } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('/')) {
+                while (i < n && text[i] != QLatin1Char('\n')) ++i;
+            } else {
+                break;
+            }
+        }
+        return true;
+    };
+
+    auto readToken = [&]() -> std::optional<QString> {
+        if (i >= n) return std::nullopt;
+        if (text[i] != QLatin1Char('"')) {
+            // A bare word: letters, digits and a few punctuation marks.
+            QString word;
+            while (i < n && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_') ||
+                             text[i] == QLatin1Char('.') || text[i] == QLatin1Char('-'))) {
+                word += text[i++];
+            }
+            if (word.isEmpty()) return std::nullopt;
+            return word;
+        }
+        ++i;
+        QString out;
+        while (i < n) {
+            const QChar c = text[i++];
+            if (c == QLatin1Char('"')) return out;
+            if (c != QLatin1Char('\\')) {
+                out += c;
+                continue;
+            }
+            if (i >= n) return std::nullopt;
+            const QChar e = text[i++];
+            switch (e.unicode()) {
+                case 'n': out += QLatin1Char('\n'); break;
+                case 't': out += QLatin1Char('\t'); break;
+                case 'r': out += QLatin1Char('\r'); break;
+                case '0': out += QChar(0); break;
+                case 'u':
+                case 'U': {
+                    if (i + 4 > n) return std::nullopt;
+                    bool ok = false;
+                    const uint code = text.mid(i, 4).toUInt(&ok, 16);
+                    if (!ok) return std::nullopt;
+                    out += QChar(char16_t(code));
+                    i += 4;
+                    break;
+                }
+                default: out += e; break;  // \" \\ \' and any other escaped character
+            }
+        }
+        return std::nullopt;  // unterminated
+    };
+
+    while (true) {
+        if (!skipSpaceAndComments()) return std::nullopt;
+        if (i >= n) break;
+        const auto key = readToken();
+        if (!key) return std::nullopt;
+        if (!skipSpaceAndComments()) return std::nullopt;
+        if (i < n && text[i] == QLatin1Char(';')) {
+            // "key"; is shorthand for "key" = "key";
+            ++i;
+            table.insert(*key, *key);
+            continue;
+        }
+        if (i >= n || text[i] != QLatin1Char('=')) return std::nullopt;
+        ++i;
+        if (!skipSpaceAndComments()) return std::nullopt;
+        const auto value = readToken();
+        if (!value) return std::nullopt;
+        if (!skipSpaceAndComments()) return std::nullopt;
+        if (i >= n || text[i] != QLatin1Char(';')) return std::nullopt;
+        ++i;
+        table.insert(*key, *value);
+    }
+    return table;
+}
+
+}  // namespace tarsio::platform
