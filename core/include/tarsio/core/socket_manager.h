@@ -1,0 +1,180 @@
+#pragma once
+
+#include <tarsio/core/socket_transport.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace tarsio::core {
+
+// Events of the client itself (not sent by the server). The numbers are fixed: callers refer
+// to ping as client event 3 and pong as client event 4.
+enum class ClientEvent {
+    connect = 0,       // the server accepted the connection (first time and after reconnecting)
+    disconnect = 1,    // the connection ended; message holds the reason
+    error = 2,         // the connection was refused or failed; message says why
+    ping = 3,          // a round-trip probe left (the server's heartbeat ping was just answered)
+    pong = 4,          // the probe came back; latency holds the round trip
+    reconnect = 5,     // the connection came back after a loss; attempt holds the tries it took
+    statusChange = 6,  // status changed
+};
+
+enum class SocketStatus { notConnected, disconnected, connecting, connected };
+
+QString toString(SocketStatus status);
+
+// An event the server sent: its name and JSON arguments.
+struct SocketEvent {
+    QString name;
+    QJsonArray arguments;
+
+    // The first argument (the payload), undefined when the event has none.
+    QJsonValue data() const { return arguments.isEmpty() ? QJsonValue(QJsonValue::Undefined) : arguments.first(); }
+    // Whether the payload is a JSON object (a text-keyed dictionary).
+    bool hasObject() const { return !arguments.isEmpty() && arguments.first().isObject(); }
+    // The payload as a JSON object; empty when it is not one (check hasObject()).
+    QJsonObject object() const { return hasObject() ? arguments.first().toObject() : QJsonObject(); }
+
+    bool operator==(const SocketEvent&) const = default;
+};
+
+struct ClientEventData {
+    ClientEvent event = ClientEvent::connect;
+    SocketStatus status = SocketStatus::notConnected;  // the status after the event
+    QString message;                                   // disconnect reason or error text
+    int attempt = 0;                                   // reconnect: attempts it took
+    double latency = 0;                                // pong: seconds from ping to pong
+};
+
+using SocketEventCallback = std::function<void(const SocketEvent&)>;
+using ClientEventCallback = std::function<void(const ClientEventData&)>;
+
+// What a listener is bound to. An unbound listener lives as long as the manager; a bound one
+// ends when its owner (a QObject, or an object held by shared_ptr) is destroyed.
+class ListenerOwner {
+public:
+    ListenerOwner() = default;
+    ListenerOwner(const QObject* owner) : kind_(Kind::object), object_(owner) {}  // NOLINT
+    template <class T>
+    ListenerOwner(const std::weak_ptr<T>& owner)  // NOLINT
+        : kind_(Kind::pointer), pointer_(std::weak_ptr<const void>(owner)) {}
+    template <class T>
+    ListenerOwner(const std::shared_ptr<T>& owner)  // NOLINT
+        : kind_(Kind::pointer), pointer_(std::weak_ptr<const void>(owner)) {}
+
+    bool isBound() const { return kind_ != Kind::none; }
+    bool isAlive() const;
+    const QObject* object() const { return kind_ == Kind::object ? object_.data() : nullptr; }
+
+private:
+    enum class Kind { none, object, pointer };
+    Kind kind_ = Kind::none;
+    QPointer<const QObject> object_;
+    std::weak_ptr<const void> pointer_;
+};
+
+struct SocketOptions {
+    // The socket base: http, https, ws or wss. The client connects to
+    // <base>/socket.io/?EIO=4&transport=websocket (https and wss use verified TLS).
+    QUrl url;
+    // Sent as {"token": ...} in the connect packet when not empty. Never logged.
+    QString token;
+
+    bool reconnects = true;
+    int reconnectAttempts = -1;       // -1: no limit
+    double reconnectDelay = 1.0;      // seconds before the first retry, doubled on each retry
+    double reconnectDelayMax = 30.0;  // cap of the doubled delay
+    double randomizationFactor = 0.5; // jitter: the delay varies by up to this share either way
+    double connectTimeout = 20.0;     // seconds from opening until the server accepts
+
+    // Largest incoming frame handled, in bytes. Larger frames are dropped and counted; frames
+    // beyond four times this end the connection (they are never buffered whole).
+    qint64 maxPayload = 1'000'000;
+    // Emits kept while (re)connecting; the oldest is dropped beyond this.
+    int maxQueuedEmits = 1000;
+
+    // The wire; empty: QWebSocket.
+    SocketTransportFactory transportFactory;
+    // Uniform numbers in [0, 1) for the jitter; empty: the system's generator.
+    std::function<double()> random;
+};
+
+// The connection as the rest of the library sees it.
+struct SocketConnection {
+    QString id;  // the connection id the server gave (empty when not connected)
+    SocketStatus status = SocketStatus::notConnected;
+    bool operator==(const SocketConnection&) const = default;
+};
+
+// A Socket.IO (protocol 5, Engine.IO 4) client over a WebSocket, talking to the default
+// namespace. Everything it calls back runs on the main thread.
+//
+// - connect(): the completion runs once, true when the server accepted the connection, false
+//   when it refused it (wrong token), the connection failed or timed out, or disconnect() was
+//   called first. A failed first attempt is retried like a lost connection, unless refused.
+// - Heartbeat: the server's pings are answered. A server that sends no ping within
+//   pingInterval + pingTimeout is taken for dead: the connection is closed and re-established.
+//   After each answered ping the client sends a round-trip probe: ClientEvent::ping fires as it
+//   leaves and ClientEvent::pong when it comes back, so the time between the two is the
+//   round trip.
+// - Reconnection: after a lost connection (closed by the network or the server's transport, a
+//   missed heartbeat) the client retries with a capped, jittered exponential back-off. A server
+//   that disconnects the client on purpose (a Socket.IO disconnect packet) or refuses it is
+//   not retried; connect() starts again.
+// - emit(): sent at once when connected; queued while connecting or waiting to reconnect and
+//   sent, in order, once connected; dropped (false) when the client is not connecting at all or
+//   the frame exceeds the server's payload limit. Emits already sent are not replayed.
+// - Bad input: a malformed or unsupported frame is dropped and counted; no listener ever
+//   sees a partly parsed event.
+class SocketManager : public std::enable_shared_from_this<SocketManager> {
+public:
+    static std::shared_ptr<SocketManager> create(SocketOptions options);
+    ~SocketManager();
+    SocketManager(const SocketManager&) = delete;
+    SocketManager& operator=(const SocketManager&) = delete;
+
+    const SocketOptions& options() const;
+    // The token used by the next connect packet.
+    void setAuthToken(const QString& token);
+    // The address the client opens.
+    QUrl endpoint() const;
+
+    void connect(std::function<void(bool connected)> completion = {});
+    // Closes the connection, stops reconnecting and drops queued emits.
+    void disconnect();
+
+    // A callback for every arrival of the event, in registration order.
+    void on(const QString& event, SocketEventCallback callback, ListenerOwner owner = {});
+    // Same as on(event, ...).
+    void listen(const QString& event, SocketEventCallback callback, ListenerOwner owner = {});
+    void on(ClientEvent event, ClientEventCallback callback, ListenerOwner owner = {});
+
+    // Sends the event with the object as its one argument. Returns false when it was dropped.
+    bool emit(const QString& event, const QJsonObject& data);
+
+    SocketConnection socket() const;
+    // The connection id from the server's connect acknowledgement; empty when not connected.
+    QString connectionId() const;
+    SocketStatus status() const;
+
+    // Incoming frames dropped as malformed, unsupported or too large.
+    int droppedFrameCount() const;
+    int queuedEmitCount() const;
+    // Listeners currently registered (ended owners are not counted).
+    int listenerCount() const;
+
+private:
+    explicit SocketManager(SocketOptions options);
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace tarsio::core

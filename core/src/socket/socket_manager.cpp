@@ -1,0 +1,631 @@
+#include <tarsio/core/socket_manager.h>
+
+#include "socket/packet.h"
+
+#include <tarsio/platform/scheduler.h>
+
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <utility>
+#include <variant>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcSocket, "tarsio.core.socket")
+
+namespace tarsio::core {
+
+using platform::Scheduler;
+using platform::TimerHandle;
+
+QString toString(SocketStatus status) {
+    switch (status) {
+    case SocketStatus::notConnected: return QStringLiteral("notConnected");
+    case SocketStatus::disconnected: return QStringLiteral("disconnected");
+    case SocketStatus::connecting: return QStringLiteral("connecting");
+    case SocketStatus::connected: return QStringLiteral("connected");
+    }
+    return {};
+}
+
+bool ListenerOwner::isAlive() const {
+    switch (kind_) {
+    case Kind::none: return true;
+    case Kind::object: return !object_.isNull();
+    case Kind::pointer: return !pointer_.expired();
+    }
+    return false;
+}
+
+namespace {
+
+// Where an attempt stands. The Socket.IO connection exists only in `connected`.
+enum class Phase { idle, opening, awaitingOpen, awaitingConnect, connected };
+
+struct Listener {
+    std::uint64_t id = 0;
+    std::variant<QString, ClientEvent> key;
+    SocketEventCallback eventCallback;
+    ClientEventCallback clientCallback;
+    ListenerOwner owner;
+    bool removed = false;
+
+    bool live() const { return !removed && owner.isAlive(); }
+};
+
+qint64 utf8Size(const QString& text) { return text.toUtf8().size(); }
+
+}  // namespace
+
+struct SocketManager::Impl {
+    SocketManager* q = nullptr;
+    SocketOptions options;
+    // Owner of scheduled work and signal connections: both end with the manager.
+    QObject context;
+
+    SocketStatus status = SocketStatus::notConnected;
+    Phase phase = Phase::idle;
+    // Bumped whenever a transport is dropped, so that its late callbacks are ignored.
+    std::uint64_t generation = 0;
+    std::unique_ptr<SocketTransport> transport;
+    std::vector<std::unique_ptr<SocketTransport>> retired;
+
+    bool wantConnection = false;  // connect() called and not given up since
+    bool recovering = false;      // a lost connection is being re-established
+    int attempt = 0;              // retries since the last successful connection
+    std::vector<std::function<void(bool)>> completions;
+    std::deque<QString> queued;
+
+    wire::OpenInfo open;
+    QString connectionId;
+    std::optional<double> probeSentAt;
+
+    TimerHandle heartbeatTimer;
+    TimerHandle connectTimer;
+    TimerHandle reconnectTimer;
+    TimerHandle retireTimer;
+
+    int dropped = 0;
+    std::uint64_t nextListenerId = 1;
+    std::vector<std::shared_ptr<Listener>> listeners;
+
+    std::shared_ptr<SocketManager> self() { return q->shared_from_this(); }
+    std::weak_ptr<SocketManager> weakSelf() { return q->weak_from_this(); }
+
+    // --- listeners -------------------------------------------------------------------------
+
+    void addListener(std::variant<QString, ClientEvent> key, SocketEventCallback eventCallback,
+                     ClientEventCallback clientCallback, ListenerOwner owner) {
+        prune();
+        if (owner.isBound() && !owner.isAlive()) return;
+        auto listener = std::make_shared<Listener>();
+        listener->id = nextListenerId++;
+        listener->key = std::move(key);
+        listener->eventCallback = std::move(eventCallback);
+        listener->clientCallback = std::move(clientCallback);
+        listener->owner = owner;
+        if (const QObject* object = owner.object()) {
+            // Free the callback as soon as its owner goes, not at the next event.
+            const auto id = listener->id;
+            QObject::connect(object, &QObject::destroyed, &context, [this, id] {
+                for (auto& l : listeners) {
+                    if (l->id == id) l->removed = true;
+                }
+                prune();
+            });
+        }
+        listeners.push_back(std::move(listener));
+    }
+
+    void prune() {
+        std::erase_if(listeners, [](const std::shared_ptr<Listener>& l) { return !l->live(); });
+    }
+
+    template <class Key>
+    std::vector<std::shared_ptr<Listener>> matching(const Key& key) {
+        std::vector<std::shared_ptr<Listener>> found;
+        for (const auto& l : listeners) {
+            if (const auto* k = std::get_if<Key>(&l->key); k && *k == key && l->live()) found.push_back(l);
+        }
+        return found;
+    }
+
+    void deliver(const SocketEvent& event) {
+        const auto keepAlive = self();
+        for (const auto& l : matching(event.name)) {
+            // A callback may end a later listener's owner; check again right before each call.
+            if (l->live() && l->eventCallback) l->eventCallback(event);
+        }
+        prune();
+    }
+
+    void fire(ClientEvent event, QString message = {}, int attemptCount = 0, double latency = 0) {
+        const auto keepAlive = self();
+        ClientEventData data{event, status, std::move(message), attemptCount, latency};
+        for (const auto& l : matching(event)) {
+            if (l->live() && l->clientCallback) l->clientCallback(data);
+        }
+        prune();
+    }
+
+    void setStatus(SocketStatus next) {
+        if (status == next) return;
+        status = next;
+        fire(ClientEvent::statusChange);
+    }
+
+    void finishCompletions(bool connected) {
+        auto pending = std::exchange(completions, {});
+        for (auto& completion : pending) {
+            if (completion) completion(connected);
+        }
+    }
+
+    // --- connection ----------------------------------------------------------------------
+
+    QUrl endpoint() const {
+        QUrl url = options.url;
+        const QString scheme = url.scheme().toLower();
+        if (scheme == u"http" || scheme == u"ws") {
+            url.setScheme(QStringLiteral("ws"));
+        } else if (scheme == u"https" || scheme == u"wss") {
+            url.setScheme(QStringLiteral("wss"));
+        } else {
+            return {};
+        }
+        if (url.host().isEmpty()) return {};
+        QString path = url.path();
+        if (!path.endsWith(u'/')) path += u'/';
+        url.setPath(path + QStringLiteral("socket.io/"));
+        QUrlQuery query(url);
+        query.removeAllQueryItems(QStringLiteral("EIO"));
+        query.removeAllQueryItems(QStringLiteral("transport"));
+        query.addQueryItem(QStringLiteral("EIO"), QStringLiteral("4"));
+        query.addQueryItem(QStringLiteral("transport"), QStringLiteral("websocket"));
+        url.setQuery(query);
+        url.setFragment({});
+        return url;
+    }
+
+    void startAttempt() {
+        reconnectTimer.cancel();
+        const QUrl url = endpoint();
+        if (!url.isValid() || url.isEmpty()) {
+            qCWarning(lcSocket) << "socket address is missing or not http(s)/ws(s); not connecting";
+            wantConnection = false;
+            recovering = false;
+            // Report on the next pass: callers expect the completion after connect() returns.
+            Scheduler::main().nextPass(
+                [weak = weakSelf()] {
+                    if (auto strong = weak.lock()) {
+                        strong->d_->setStatus(SocketStatus::disconnected);
+                        strong->d_->fire(ClientEvent::error, QStringLiteral("invalid socket address"));
+                        strong->d_->queued.clear();
+                        strong->d_->finishCompletions(false);
+                    }
+                },
+                &context);
+            return;
+        }
+
+        const auto gen = ++generation;
+        transport = options.transportFactory ? options.transportFactory() : makeWebSocketTransport();
+        phase = Phase::opening;
+        qCInfo(lcSocket).noquote() << "connecting to" << url.toString(QUrl::RemoveUserInfo);
+
+        connectTimer = Scheduler::main().after(
+            options.connectTimeout, [this, gen] {
+                if (gen == generation && phase != Phase::connected) lose(QStringLiteral("connect timeout"));
+            },
+            &context);
+
+        SocketTransport::Callbacks callbacks;
+        auto weak = weakSelf();
+        callbacks.opened = [weak, gen] {
+            if (auto s = weak.lock(); s && s->d_->generation == gen && s->d_->phase == Phase::opening) {
+                s->d_->phase = Phase::awaitingOpen;
+            }
+        };
+        callbacks.text = [weak, gen](const QString& frame) {
+            if (auto s = weak.lock(); s && s->d_->generation == gen) s->d_->onFrame(frame);
+        };
+        callbacks.binary = [weak, gen](const QByteArray& frame) {
+            if (auto s = weak.lock(); s && s->d_->generation == gen) {
+                s->d_->drop(QStringLiteral("binary frames are not supported"), frame.size());
+            }
+        };
+        callbacks.closed = [weak, gen](const QString& reason) {
+            if (auto s = weak.lock(); s && s->d_->generation == gen) {
+                s->d_->lose(reason.isEmpty() ? QStringLiteral("transport close") : reason);
+            }
+        };
+        callbacks.pong = [weak, gen] {
+            if (auto s = weak.lock(); s && s->d_->generation == gen) s->d_->onProbeAnswered();
+        };
+        setStatus(SocketStatus::connecting);
+        if (gen != generation) return;  // a status listener disconnected
+        transport->open(url, std::max<qint64>(options.maxPayload, 1) * 4, std::move(callbacks));
+    }
+
+    // Drops the current transport without any event. Safe inside the transport's own callback:
+    // the object is deleted on a later pass.
+    void dropTransport() {
+        ++generation;
+        heartbeatTimer.cancel();
+        connectTimer.cancel();
+        probeSentAt.reset();
+        connectionId.clear();
+        phase = Phase::idle;
+        if (transport) {
+            transport->close();
+            retired.push_back(std::move(transport));
+            if (!retireTimer.isActive()) {
+                retireTimer = Scheduler::main().nextPass([this] { retired.clear(); }, &context);
+            }
+        }
+    }
+
+    // The connection ended or an attempt failed without the server refusing us.
+    void lose(const QString& reason) {
+        const bool wasConnected = phase == Phase::connected;
+        dropTransport();
+        const auto gen = generation;
+        qCInfo(lcSocket).noquote() << (wasConnected ? "connection lost:" : "connection attempt failed:") << reason;
+        setStatus(SocketStatus::disconnected);
+        if (gen != generation) return;
+        if (wasConnected) {
+            fire(ClientEvent::disconnect, reason);
+        } else {
+            fire(ClientEvent::error, reason);
+            if (gen != generation) return;
+            finishCompletions(false);
+        }
+        if (gen != generation || !wantConnection) return;
+        scheduleReconnect();
+    }
+
+    void scheduleReconnect() {
+        if (!options.reconnects || (options.reconnectAttempts >= 0 && attempt >= options.reconnectAttempts)) {
+            qCInfo(lcSocket) << "giving up reconnecting after" << attempt << "attempts";
+            giveUp();
+            return;
+        }
+        ++attempt;
+        recovering = true;
+        const double base = std::max(0.0, options.reconnectDelay);
+        const double cap = std::max(0.0, options.reconnectDelayMax);
+        double delay = std::min(base * std::pow(2.0, std::min(attempt - 1, 62)), cap);
+        const double factor = std::clamp(options.randomizationFactor, 0.0, 1.0);
+        if (factor > 0) {
+            double r = options.random ? options.random() : QRandomGenerator::global()->generateDouble();
+            if (!std::isfinite(r)) r = 0.5;
+            r = std::clamp(r, 0.0, 1.0);
+            delay = std::clamp(delay * (1.0 + factor * (2.0 * r - 1.0)), 0.0, cap);
+        }
+        qCInfo(lcSocket) << "reconnecting in" << delay << "s, attempt" << attempt;
+        reconnectTimer = Scheduler::main().after(
+            delay, [this] {
+                if (wantConnection && phase == Phase::idle) startAttempt();
+            },
+            &context);
+    }
+
+    // No connection is coming: queued emits have nowhere to go.
+    void giveUp() {
+        wantConnection = false;
+        recovering = false;
+        attempt = 0;
+        reconnectTimer.cancel();
+        if (!queued.empty()) {
+            qCWarning(lcSocket) << "dropping" << queued.size() << "queued emits: not connecting";
+            queued.clear();
+        }
+    }
+
+    void drop(const QString& reason, qint64 size) {
+        ++dropped;
+        qCWarning(lcSocket).noquote() << "dropped a frame of" << size << "bytes:" << reason;
+    }
+
+    // --- frames ----------------------------------------------------------------------------
+
+    void send(const QString& frame) {
+        if (transport) transport->sendText(frame);
+    }
+
+    void onFrame(const QString& frame) {
+        const qint64 size = utf8Size(frame);
+        if (size > options.maxPayload) {
+            drop(QStringLiteral("larger than the payload limit"), size);
+            return;
+        }
+        const auto packet = wire::parseEngine(frame);
+        if (!packet) {
+            drop(packet.error(), size);
+            return;
+        }
+        switch (packet->type) {
+        case wire::EngineType::open: onOpen(packet->data, size); break;
+        case wire::EngineType::close: lose(QStringLiteral("transport close")); break;
+        case wire::EngineType::ping: onPing(packet->data, size); break;
+        case wire::EngineType::message: onMessage(packet->data, size); break;
+        case wire::EngineType::noop: break;
+        case wire::EngineType::pong:
+        case wire::EngineType::upgrade:
+            drop(QStringLiteral("unexpected Engine.IO packet"), size);
+            break;
+        }
+    }
+
+    void onOpen(QStringView data, qint64 size) {
+        if (phase != Phase::awaitingOpen && phase != Phase::opening) {
+            drop(QStringLiteral("open packet out of place"), size);
+            return;
+        }
+        auto info = wire::parseOpen(data);
+        if (!info) {
+            // Without valid heartbeat times the connection cannot be kept: treat it as failed.
+            drop(info.error(), size);
+            lose(QStringLiteral("invalid handshake"));
+            return;
+        }
+        open = *info;
+        phase = Phase::awaitingConnect;
+        armHeartbeat();
+        send(wire::encodeConnect(options.token));
+    }
+
+    void armHeartbeat() {
+        heartbeatTimer.cancel();
+        const auto gen = generation;
+        heartbeatTimer = Scheduler::main().after(
+            open.pingInterval + open.pingTimeout, [this, gen] {
+                if (gen == generation) lose(QStringLiteral("ping timeout"));
+            },
+            &context);
+    }
+
+    void onPing(QStringView data, qint64 size) {
+        if (phase != Phase::awaitingConnect && phase != Phase::connected) {
+            drop(QStringLiteral("ping before the handshake"), size);
+            return;
+        }
+        armHeartbeat();
+        send(QString(u'3').append(data));
+        const auto gen = generation;
+        fire(ClientEvent::ping);
+        if (gen != generation || !transport) return;
+        probeSentAt = Scheduler::main().now();
+        transport->ping();
+    }
+
+    void onProbeAnswered() {
+        if (!probeSentAt) return;
+        const double latency = std::max(0.0, Scheduler::main().now() - *probeSentAt);
+        probeSentAt.reset();
+        fire(ClientEvent::pong, {}, 0, latency);
+    }
+
+    void onMessage(QStringView data, qint64 size) {
+        auto packet = wire::parsePacket(data);
+        if (!packet) {
+            drop(packet.error(), size);
+            return;
+        }
+        if (packet->nsp != u"/") {
+            drop(QStringLiteral("packet for another namespace"), size);
+            return;
+        }
+        switch (packet->type) {
+        case wire::PacketType::connect: onConnect(*packet, size); break;
+        case wire::PacketType::connectError: onConnectError(*packet, size); break;
+        case wire::PacketType::disconnect: onServerDisconnect(size); break;
+        case wire::PacketType::event:
+            if (phase != Phase::connected) {
+                drop(QStringLiteral("event before the connection was accepted"), size);
+                return;
+            }
+            {
+                QJsonArray arguments = packet->data.toArray();
+                SocketEvent event{arguments.first().toString(), {}};
+                arguments.removeFirst();
+                event.arguments = arguments;
+                deliver(event);
+            }
+            break;
+        case wire::PacketType::ack:
+        case wire::PacketType::binaryEvent:
+        case wire::PacketType::binaryAck:
+            drop(QStringLiteral("unsupported Socket.IO packet"), size);
+            break;
+        }
+    }
+
+    void onConnect(const wire::Packet& packet, qint64 size) {
+        const QJsonValue sid = packet.data.toObject().value(QStringLiteral("sid"));
+        if (phase != Phase::awaitingConnect || !sid.isString() || sid.toString().isEmpty()) {
+            drop(QStringLiteral("connect acknowledgement out of place or without an id"), size);
+            return;
+        }
+        connectTimer.cancel();
+        phase = Phase::connected;
+        connectionId = sid.toString();
+        const bool reconnected = recovering;
+        const int attempts = attempt;
+        recovering = false;
+        attempt = 0;
+        qCInfo(lcSocket) << "connected" << (reconnected ? "again" : "");
+
+        const auto gen = generation;
+        setStatus(SocketStatus::connected);
+        if (gen != generation) return;
+        flushQueue();
+        finishCompletions(true);
+        if (gen != generation) return;
+        fire(ClientEvent::connect);
+        if (gen != generation) return;
+        if (reconnected) fire(ClientEvent::reconnect, {}, attempts);
+    }
+
+    void onConnectError(const wire::Packet& packet, qint64 size) {
+        if (phase != Phase::awaitingConnect) {
+            drop(QStringLiteral("connect error out of place"), size);
+            return;
+        }
+        QString message = packet.data.isString() ? packet.data.toString()
+                                                 : packet.data.toObject().value(QStringLiteral("message")).toString();
+        if (message.isEmpty()) message = QStringLiteral("connection refused");
+        qCWarning(lcSocket).noquote() << "the server refused the connection:" << message;
+        // A refusal (a wrong token) would be refused again: no retry.
+        dropTransport();
+        giveUp();
+        const auto gen = generation;
+        setStatus(SocketStatus::disconnected);
+        if (gen != generation) return;
+        fire(ClientEvent::error, message);
+        if (gen != generation) return;
+        finishCompletions(false);
+    }
+
+    void onServerDisconnect(qint64 size) {
+        if (phase != Phase::connected) {
+            drop(QStringLiteral("disconnect before the connection was accepted"), size);
+            return;
+        }
+        qCInfo(lcSocket) << "the server ended the connection";
+        dropTransport();
+        giveUp();
+        const auto gen = generation;
+        setStatus(SocketStatus::disconnected);
+        if (gen != generation) return;
+        fire(ClientEvent::disconnect, QStringLiteral("io server disconnect"));
+    }
+
+    // --- emits -----------------------------------------------------------------------------
+
+    bool sendNow(const QString& frame) {
+        const qint64 size = utf8Size(frame);
+        if (open.maxPayload > 0 && size > open.maxPayload) {
+            qCWarning(lcSocket) << "not sending an event of" << size << "bytes: the server takes at most"
+                                << open.maxPayload;
+            return false;
+        }
+        send(frame);
+        return true;
+    }
+
+    void flushQueue() {
+        const auto gen = generation;
+        while (!queued.empty() && gen == generation && phase == Phase::connected) {
+            const QString frame = std::move(queued.front());
+            queued.pop_front();
+            sendNow(frame);
+        }
+    }
+};
+
+SocketManager::SocketManager(SocketOptions options) : d_(std::make_unique<Impl>()) {
+    d_->q = this;
+    d_->options = std::move(options);
+}
+
+std::shared_ptr<SocketManager> SocketManager::create(SocketOptions options) {
+    return std::shared_ptr<SocketManager>(new SocketManager(std::move(options)));
+}
+
+SocketManager::~SocketManager() {
+    d_->heartbeatTimer.cancel();
+    d_->connectTimer.cancel();
+    d_->reconnectTimer.cancel();
+    d_->retireTimer.cancel();
+    if (d_->transport) {
+        if (d_->phase == Phase::connected) d_->transport->sendText(wire::encodeDisconnect());
+        d_->transport->close();
+    }
+}
+
+const SocketOptions& SocketManager::options() const { return d_->options; }
+
+void SocketManager::setAuthToken(const QString& token) { d_->options.token = token; }
+
+QUrl SocketManager::endpoint() const { return d_->endpoint(); }
+
+void SocketManager::connect(std::function<void(bool)> completion) {
+    if (d_->phase == Phase::connected) {
+        if (completion) {
+            Scheduler::main().nextPass(
+                [weak = weak_from_this(), completion = std::move(completion)] {
+                    if (auto strong = weak.lock()) completion(strong->d_->phase == Phase::connected);
+                },
+                &d_->context);
+        }
+        return;
+    }
+    if (completion) d_->completions.push_back(std::move(completion));
+    d_->wantConnection = true;
+    if (d_->phase != Phase::idle) return;  // an attempt is under way
+    d_->startAttempt();
+}
+
+void SocketManager::disconnect() {
+    const bool wasConnected = d_->phase == Phase::connected;
+    const bool active = d_->phase != Phase::idle || d_->wantConnection;
+    if (wasConnected) d_->send(wire::encodeDisconnect());
+    d_->dropTransport();
+    d_->giveUp();
+    if (!active) return;
+    const auto gen = d_->generation;
+    d_->setStatus(SocketStatus::disconnected);
+    if (gen != d_->generation) return;
+    if (wasConnected) d_->fire(ClientEvent::disconnect, QStringLiteral("io client disconnect"));
+    if (gen != d_->generation) return;
+    d_->finishCompletions(false);
+}
+
+void SocketManager::on(const QString& event, SocketEventCallback callback, ListenerOwner owner) {
+    d_->addListener(event, std::move(callback), {}, owner);
+}
+
+void SocketManager::listen(const QString& event, SocketEventCallback callback, ListenerOwner owner) {
+    on(event, std::move(callback), owner);
+}
+
+void SocketManager::on(ClientEvent event, ClientEventCallback callback, ListenerOwner owner) {
+    d_->addListener(event, {}, std::move(callback), owner);
+}
+
+bool SocketManager::emit(const QString& event, const QJsonObject& data) {
+    const QString frame = wire::encodeEvent(event, QJsonArray{data});
+    if (d_->phase == Phase::connected) return d_->sendNow(frame);
+    if (!d_->wantConnection) {
+        qCWarning(lcSocket).noquote() << "not connected; dropping the event" << event;
+        return false;
+    }
+    if (static_cast<int>(d_->queued.size()) >= std::max(1, d_->options.maxQueuedEmits)) {
+        qCWarning(lcSocket) << "emit queue full; dropping the oldest event";
+        d_->queued.pop_front();
+    }
+    d_->queued.push_back(frame);
+    return true;
+}
+
+SocketConnection SocketManager::socket() const { return {d_->connectionId, d_->status}; }
+
+QString SocketManager::connectionId() const { return d_->connectionId; }
+
+SocketStatus SocketManager::status() const { return d_->status; }
+
+int SocketManager::droppedFrameCount() const { return d_->dropped; }
+
+int SocketManager::queuedEmitCount() const { return static_cast<int>(d_->queued.size()); }
+
+int SocketManager::listenerCount() const {
+    return static_cast<int>(
+        std::count_if(d_->listeners.begin(), d_->listeners.end(), [](const auto& l) { return l->live(); }));
+}
+
+}  // namespace tarsio::core

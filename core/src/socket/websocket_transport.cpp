@@ -1,0 +1,89 @@
+#include <tarsio/core/socket_transport.h>
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QWebSocket>
+
+Q_DECLARE_LOGGING_CATEGORY(lcSocket)
+
+namespace tarsio::core {
+
+namespace {
+
+// QWebSocket behind the transport seam. TLS certificate errors are never ignored, so wss is
+// verified against the system's trust store.
+class WebSocketTransport final : public SocketTransport {
+public:
+    ~WebSocketTransport() override { close(); }
+
+    void open(const QUrl& url, qint64 maxIncomingSize, Callbacks callbacks) override {
+        close();
+        callbacks_ = std::move(callbacks);
+        reported_ = false;
+        socket_ = new QWebSocket();
+        socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(maxIncomingSize));
+        socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(maxIncomingSize));
+        QWebSocket* socket = socket_;
+        QObject::connect(socket, &QWebSocket::connected, socket, [this] {
+            if (callbacks_.opened) callbacks_.opened();
+        });
+        QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [this](const QString& frame) {
+            if (callbacks_.text) callbacks_.text(frame);
+        });
+        QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [this](const QByteArray& frame) {
+            if (callbacks_.binary) callbacks_.binary(frame);
+        });
+        QObject::connect(socket, &QWebSocket::pong, socket, [this](quint64, const QByteArray&) {
+            if (callbacks_.pong) callbacks_.pong();
+        });
+        QObject::connect(socket, &QWebSocket::errorOccurred, socket, [this, socket](QAbstractSocket::SocketError) {
+            reportClosed(socket->errorString());
+        });
+        QObject::connect(socket, &QWebSocket::sslErrors, socket, [](const QList<QSslError>& errors) {
+            for (const auto& error : errors) qCWarning(lcSocket).noquote() << "TLS:" << error.errorString();
+        });
+        QObject::connect(socket, &QWebSocket::disconnected, socket, [this, socket] {
+            QString reason = socket->closeReason();
+            if (reason.isEmpty()) reason = QStringLiteral("transport close");
+            reportClosed(reason);
+        });
+        socket->open(url);
+    }
+
+    void sendText(const QString& frame) override {
+        if (socket_) socket_->sendTextMessage(frame);
+    }
+
+    void ping() override {
+        if (socket_) socket_->ping();
+    }
+
+    void close() override {
+        if (!socket_) return;
+        QWebSocket* socket = socket_;
+        socket_ = nullptr;
+        // The socket may be in the middle of emitting the signal that led here.
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        socket->close();
+        socket->deleteLater();
+    }
+
+private:
+    void reportClosed(const QString& reason) {
+        if (reported_) return;
+        reported_ = true;
+        // The callback may delete this transport: nothing here may touch it afterwards.
+        auto closed = callbacks_.closed;
+        if (closed) closed(reason);
+    }
+
+    QPointer<QWebSocket> socket_;
+    Callbacks callbacks_;
+    bool reported_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SocketTransport> makeWebSocketTransport() { return std::make_unique<WebSocketTransport>(); }
+
+}  // namespace tarsio::core
