@@ -1,4 +1,4 @@
-#include "socket/packet.h"
+#include "src/socket/packet.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include <tarsio/core/socket_manager.h>
 
-#include "socket/packet.h"
+#include "src/socket/packet.h"
 
 #include <tarsio/platform/scheduler.h>
 

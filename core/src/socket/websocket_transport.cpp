@@ -36,7 +36,7 @@ public:
         QObject::connect(socket, &QWebSocket::pong, socket, [this](quint64, const QByteArray&) {
             if (callbacks_.pong) callbacks_.pong();
         });
-        QObject::connect(socket, &QWebSocket::errorOccurred, socket, [this, socket](QAbstractSocket::SocketError) {
+        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket, [this, socket](QAbstractSocket::SocketError) {
             reportClosed(socket->errorString());
         });
         QObject::connect(socket, &QWebSocket::sslErrors, socket, [](const QList<QSslError>& errors) {
