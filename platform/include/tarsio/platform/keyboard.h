@@ -1,0 +1,65 @@
+#pragma once
+
+#include <tarsio/platform/notification_center.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace tarsio::platform {
+
+// The keyboard notices, posted on the default notification centre. Their user information holds
+// the keyboard's end frame (QRectF, in window coordinates) under `keyboardFrameEndUserInfoKey`
+// and the animation's duration in seconds (double) under `keyboardAnimationDurationUserInfoKey`.
+inline const QString keyboardWillShowNotification = QStringLiteral("UIKeyboardWillShowNotification");
+inline const QString keyboardDidShowNotification = QStringLiteral("UIKeyboardDidShowNotification");
+inline const QString keyboardWillHideNotification = QStringLiteral("UIKeyboardWillHideNotification");
+inline const QString keyboardDidHideNotification = QStringLiteral("UIKeyboardDidHideNotification");
+inline const QString keyboardFrameEndUserInfoKey = QStringLiteral("UIKeyboardFrameEndUserInfoKey");
+inline const QString keyboardAnimationDurationUserInfoKey =
+    QStringLiteral("UIKeyboardAnimationDurationUserInfoKey");
+
+// Reads a keyboard notice: nothing when the key is missing or holds no rectangle / number.
+std::optional<QRectF> keyboardEndFrame(const Notification& notification);
+std::optional<double> keyboardAnimationDuration(const Notification& notification);
+
+// Follows the on-screen keyboard. Where the platform has an input method with a virtual keyboard
+// (QInputMethod), its visibility and rectangle become will/did show and hide notices. On desktop
+// there is none, so the notices come from the host or from tests through `post*`. The monitor
+// also keeps the last state it saw in the notices, whoever posted them.
+class KeyboardMonitor : public QObject {
+    Q_OBJECT
+public:
+    static KeyboardMonitor& shared();
+
+    bool isVisible() const { return visible_; }
+    // The last end frame seen; empty while hidden.
+    QRectF frame() const { return visible_ ? frame_ : QRectF(); }
+
+    // Posts will-show then did-show (or will-hide then did-hide) with the end frame and duration.
+    static void postShow(const QRectF& endFrame, double duration = 0.25,
+                         NotificationCenter& center = NotificationCenter::defaultCenter());
+    static void postHide(const QRectF& endFrame, double duration = 0.25,
+                         NotificationCenter& center = NotificationCenter::defaultCenter());
+    // One notice on its own.
+    static void post(const QString& name, const QRectF& endFrame, double duration,
+                     NotificationCenter& center = NotificationCenter::defaultCenter());
+
+    // Ends editing inside `root`: the focused widget in it loses focus and the input method hides
+    // its keyboard.
+    static void dismissKeyboard(QWidget* root);
+
+private:
+    KeyboardMonitor();
+    void inputMethodChanged();
+
+    bool visible_ = false;
+    QRectF frame_;
+};
+
+}  // namespace tarsio::platform

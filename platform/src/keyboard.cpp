@@ -1,0 +1,90 @@
+#include <tarsio/platform/keyboard.h>
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QWidget>
+
+namespace tarsio::platform {
+
+std::optional<QRectF> keyboardEndFrame(const Notification& notification) {
+    const auto it = notification.userInfo.constFind(keyboardFrameEndUserInfoKey);
+    if (it == notification.userInfo.constEnd()) return std::nullopt;
+    const QMetaType type = it->metaType();
+    if (type == QMetaType::fromType<QRectF>()) return it->toRectF();
+    if (type == QMetaType::fromType<QRect>()) return QRectF(it->toRect());
+    return std::nullopt;
+}
+
+std::optional<double> keyboardAnimationDuration(const Notification& notification) {
+    const auto it = notification.userInfo.constFind(keyboardAnimationDurationUserInfoKey);
+    if (it == notification.userInfo.constEnd()) return std::nullopt;
+    bool ok = false;
+    const double value = it->toDouble(&ok);
+    const auto id = it->metaType().id();
+    if (!ok || (id != QMetaType::Double && id != QMetaType::Float && id != QMetaType::Int &&
+                id != QMetaType::LongLong))
+        return std::nullopt;
+    return value;
+}
+
+KeyboardMonitor& KeyboardMonitor::shared() {
+    static KeyboardMonitor* monitor = new KeyboardMonitor;  // lives for the process
+    return *monitor;
+}
+
+KeyboardMonitor::KeyboardMonitor() {
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, keyboardWillShowNotification, [this](const Notification& n) {
+        visible_ = true;
+        frame_ = keyboardEndFrame(n).value_or(QRectF());
+    });
+    center.addObserver(this, keyboardWillHideNotification, [this](const Notification&) {
+        visible_ = false;
+        frame_ = {};
+    });
+    if (auto* im = QGuiApplication::inputMethod()) {
+        connect(im, &QInputMethod::visibleChanged, this, &KeyboardMonitor::inputMethodChanged);
+        connect(im, &QInputMethod::keyboardRectangleChanged, this,
+                &KeyboardMonitor::inputMethodChanged);
+    }
+}
+
+void KeyboardMonitor::inputMethodChanged() {
+    auto* im = QGuiApplication::inputMethod();
+    if (im == nullptr) return;
+    const bool nowVisible = im->isVisible() && !im->keyboardRectangle().isEmpty();
+    const QRectF rect = im->keyboardRectangle();
+    if (nowVisible && (!visible_ || rect != frame_)) {
+        postShow(rect);
+    } else if (!nowVisible && visible_) {
+        postHide(frame_);
+    }
+}
+
+void KeyboardMonitor::post(const QString& name, const QRectF& endFrame, double duration,
+                           NotificationCenter& center) {
+    center.post(name, {{keyboardFrameEndUserInfoKey, endFrame},
+                       {keyboardAnimationDurationUserInfoKey, duration}});
+}
+
+void KeyboardMonitor::postShow(const QRectF& endFrame, double duration, NotificationCenter& center) {
+    shared();  // the monitor follows every notice from the first one on
+    post(keyboardWillShowNotification, endFrame, duration, center);
+    post(keyboardDidShowNotification, endFrame, duration, center);
+}
+
+void KeyboardMonitor::postHide(const QRectF& endFrame, double duration, NotificationCenter& center) {
+    shared();
+    post(keyboardWillHideNotification, endFrame, duration, center);
+    post(keyboardDidHideNotification, endFrame, duration, center);
+}
+
+void KeyboardMonitor::dismissKeyboard(QWidget* root) {
+    if (root == nullptr) return;
+    // The window's focus widget, which is kept even while the window is not active.
+    QWidget* focus = root->window()->focusWidget();
+    if (focus != nullptr && (focus == root || root->isAncestorOf(focus))) focus->clearFocus();
+    if (auto* im = QGuiApplication::inputMethod()) im->hide();
+}
+
+}  // namespace tarsio::platform

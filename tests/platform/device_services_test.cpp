@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <tarsio/platform/audio_player.h>
+#include <tarsio/platform/haptics.h>
+#include <tarsio/platform/keyboard.h>
+#include <tarsio/platform/notification_center.h>
+#include <tarsio/platform/pasteboard.h>
+#include <tarsio/platform/share_service.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "support/test_support.h"
+
+#include <vector>
+
+using namespace tarsio::platform;
+
+namespace {
+
+TEST(Keyboard, NoticesCarryTheEndFrameAndDuration) {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    QObject owner;
+    std::vector<std::pair<QString, QRectF>> seen;
+    std::optional<double> duration;
+    for (const auto& name : {keyboardWillShowNotification, keyboardWillHideNotification}) {
+        center.addObserver(&owner, name, [&, name](const Notification& n) {
+            seen.push_back({name, keyboardEndFrame(n).value_or(QRectF())});
+            duration = keyboardAnimationDuration(n);
+        });
+    }
+    const QRectF frame(0, 508, 390, 336);
+    KeyboardMonitor::postShow(frame, 0.3);
+    EXPECT_TRUE(KeyboardMonitor::shared().isVisible());
+    EXPECT_EQ(KeyboardMonitor::shared().frame(), frame);
+    EXPECT_EQ(duration, 0.3);
+    KeyboardMonitor::postHide(QRectF(0, 844, 390, 336));
+    EXPECT_FALSE(KeyboardMonitor::shared().isVisible());
+    EXPECT_EQ(seen, (std::vector<std::pair<QString, QRectF>>{
+                        {keyboardWillShowNotification, frame},
+                        {keyboardWillHideNotification, QRectF(0, 844, 390, 336)}}));
+
+    // A notice without a rectangle has no end frame.
+    Notification bare{keyboardWillShowNotification, {{keyboardFrameEndUserInfoKey, QStringLiteral("x")}}, {}};
+    EXPECT_EQ(keyboardEndFrame(bare), std::nullopt);
+    EXPECT_EQ(keyboardAnimationDuration(bare), std::nullopt);
+}
+
+TEST(Keyboard, DismissTakesTheFocusFromTheEditorInsideTheView) {
+    QWidget root;
+    auto* field = new QLineEdit(&root);
+    root.show();
+    field->setFocus();
+    ASSERT_EQ(root.focusWidget(), field);
+    KeyboardMonitor::dismissKeyboard(&root);
+    EXPECT_EQ(root.focusWidget(), nullptr);
+}
+
+TEST(Pasteboard, RoundTripsTextWithoutTouchingTheSystemClipboardOffscreen) {
+    auto& board = Pasteboard::general();
+    EXPECT_FALSE(board.usesSystemClipboard());
+    board.setString(QStringLiteral("SAVE20"));
+    EXPECT_EQ(board.string(), QStringLiteral("SAVE20"));
+    board.setString(QString());
+    EXPECT_EQ(board.string(), QString());
+    board.clear();
+    EXPECT_EQ(board.string(), std::nullopt);
+}
+
+TEST(Haptics, IsSilentByDefaultAndReachesAnInstalledHandler) {
+    Haptics::vibrate();  // nothing installed: nothing happens
+    std::vector<Haptics::Feedback> played;
+    Haptics::setHandler([&](Haptics::Feedback f) { played.push_back(f); });
+    Haptics::vibrate();
+    Haptics::play(Haptics::Feedback::selection);
+    Haptics::setHandler({});
+    Haptics::vibrate();
+    EXPECT_EQ(played, (std::vector<Haptics::Feedback>{Haptics::Feedback::vibrate, Haptics::Feedback::selection}));
+}
+
+TEST(ShareService, DefaultDialogShowsPlainTextCopiesAndOpensOnlyWebLinks) {
+    std::vector<QUrl> opened;
+    ShareDialog::setLinkOpener([&](const QUrl& u) { opened.push_back(u); return true; });
+
+    QWidget parent;
+    parent.resize(390, 844);
+    std::optional<ShareOutcome> outcome;
+    ShareService::shared().share({QStringLiteral("<b>Watch</b> the show"),
+                                  QStringLiteral("https://shop.example/live?id=7")},
+                                 &parent, [&](ShareOutcome o) { outcome = o; });
+    auto* dialog = parent.findChild<ShareDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->link(), QUrl("https://shop.example/live?id=7"));
+    tarsio::test::saveScreenshot(dialog, QStringLiteral("share-dialog"));
+    dialog->copyButton()->click();
+    EXPECT_EQ(outcome, ShareOutcome::copied);
+    EXPECT_EQ(Pasteboard::general().string(),
+              QStringLiteral("<b>Watch</b> the show\nhttps://shop.example/live?id=7"));
+
+    // No web link: Open is off, even for other schemes.
+    ShareDialog other({QStringLiteral("file:///etc/passwd javascript:alert(1)")});
+    EXPECT_FALSE(other.link().isValid());
+    EXPECT_FALSE(other.openButton()->isEnabled());
+
+    ShareDialog withLink({QStringLiteral("see http://a.example/x")});
+    withLink.openButton()->click();
+    EXPECT_EQ(withLink.outcome(), ShareOutcome::opened);
+    EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("http://a.example/x")}));
+    ShareDialog::setLinkOpener({});
+    Pasteboard::general().clear();
+}
+
+TEST(ShareService, APresenterReplacesTheDialog) {
+    QStringList shared;
+    ShareService::shared().setPresenter([&](const QStringList& items, QWidget*, ShareService::Completion done) {
+        shared = items;
+        done(ShareOutcome::cancelled);
+    });
+    std::optional<ShareOutcome> outcome;
+    ShareService::shared().share({QStringLiteral("hello")}, nullptr, [&](ShareOutcome o) { outcome = o; });
+    ShareService::shared().setPresenter({});
+    EXPECT_EQ(shared, QStringList{"hello"});
+    EXPECT_EQ(outcome, ShareOutcome::cancelled);
+}
+
+// A valid, silent, 10 ms PCM WAVE file.
+QByteArray silentWave() {
+    const quint32 samples = 441;
+    QByteArray data(samples * 2, '\0');
+    QByteArray out;
+    auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xff)); };
+    auto u16 = [&](quint16 v) { out.append(char(v & 0xff)); out.append(char(v >> 8)); };
+    out += "RIFF"; u32(36 + data.size()); out += "WAVEfmt "; u32(16); u16(1); u16(1); u32(44100);
+    u32(88200); u16(2); u16(16); out += "data"; u32(data.size()); out += data;
+    return out;
+}
+
+TEST(AudioPlayer, AMissingFileIsAnErrorAndPlayingCarriesOnWithoutOutput) {
+    QTemporaryDir dir;
+    const auto missing = AudioPlayer::create(QUrl::fromLocalFile(dir.filePath("wrong.wav")));
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_TRUE(missing.error().contains("wrong.wav"));
+    EXPECT_FALSE(AudioPlayer::create(QUrl("qrc:/tarsio/no-such.mp3")).has_value());
+    EXPECT_FALSE(AudioPlayer::create(QUrl("https://example.com/a.wav")).has_value());
+
+    QFile file(dir.filePath("timesup.wav"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(silentWave());
+    file.close();
+    auto player = AudioPlayer::create(QUrl::fromLocalFile(file.fileName()));
+    ASSERT_TRUE(player.has_value());
+    (*player)->setNumberOfLoops(-1);
+    // Whether or not this machine has an audio output, these calls are safe and say what happened.
+    EXPECT_EQ((*player)->play(), AudioPlayer::isOutputAvailable());
+    (*player)->stop();
+    EXPECT_FALSE((*player)->isPlaying());
+    player->reset();
+}
+
+}  // namespace

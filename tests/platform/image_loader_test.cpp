@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <tarsio/platform/image_loader.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using tarsio::platform::ImageLoader;
+using tarsio::platform::ImageLoadError;
+using tarsio::platform::ImageLoadResult;
+
+namespace {
+
+QByteArray pngOf(QColor colour) {
+    QImage img(3, 2, QImage::Format_ARGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A tiny HTTP/1.1 server on the loopback: one response per connection. Paths under /hold/ are
+// answered only when released.
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        routes["/red.png"] = {200, pngOf(Qt::red)};
+        routes["/blue.png"] = {200, pngOf(Qt::blue)};
+        routes["/hold/green.png"] = {200, pngOf(Qt::green)};
+        routes["/text"] = {200, "not an image"};
+        routes["/big.png"] = {200, QByteArray(4096, 'x')};
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    buffers[socket] += socket->readAll();
+                    if (!buffers[socket].contains("\r\n\r\n")) return;
+                    const QByteArray path = buffers[socket].split(' ').value(1);
+                    ++hits[path];
+                    if (path.startsWith("/hold/")) {
+                        held.push_back({socket, path});
+                    } else {
+                        respond(socket, path);
+                    }
+                });
+            }
+        });
+        server.listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path));
+    }
+    void releaseHeld() {
+        for (auto& [socket, path] : held) {
+            if (socket) respond(socket, path);
+        }
+        held.clear();
+    }
+    void respond(QTcpSocket* socket, const QByteArray& path) {
+        const auto route = routes.value(path, {404, "missing"});
+        socket->write("HTTP/1.1 " + QByteArray::number(route.first) + " X\r\nContent-Length: " +
+                      QByteArray::number(route.second.size()) +
+                      "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
+                      route.second);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server;
+    QHash<QByteArray, std::pair<int, QByteArray>> routes;
+    QHash<QTcpSocket*, QByteArray> buffers;
+    QHash<QByteArray, int> hits;
+    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> held;
+};
+
+// Runs the event loop until `done` or a generous deadline.
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST(ImageLoader, RefusesEveryAddressThatIsNotHttpOrHttps) {
+    ImageLoader loader;
+    for (const char* address : {"file:///etc/passwd", "qrc:/tarsio/Info.json", "data:image/png;base64,AAAA",
+                                "ftp://127.0.0.1/x.png", "javascript:alert(1)", "", "http:///nohost.png"}) {
+        std::optional<ImageLoadResult> got;
+        loader.load(QUrl(QString::fromUtf8(address)), [&](const ImageLoadResult& r) { got = r; });
+        ASSERT_TRUE(got.has_value()) << address;  // answered at once
+        ASSERT_FALSE(got->has_value()) << address;
+        EXPECT_EQ(got->error().kind, ImageLoadError::Kind::unsupportedScheme) << address;
+    }
+    EXPECT_EQ(loader.downloadCount(), 0);
+}
+
+TEST(ImageLoader, DownloadsOnceAndAnswersLaterLoadsFromTheCache) {
+    LoopbackServer server;
+    ImageLoader loader;
+    std::vector<ImageLoadResult> results;
+    const QUrl red = server.url("/red.png");
+    loader.load(red, [&](const ImageLoadResult& r) { results.push_back(r); });
+    loader.load(red, [&](const ImageLoadResult& r) { results.push_back(r); });  // shares the download
+    EXPECT_TRUE(results.empty());
+    ASSERT_TRUE(waitFor([&] { return results.size() == 2; }));
+    ASSERT_TRUE(results[0].has_value());
+    EXPECT_EQ(results[0]->pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(results[0]->size(), QSize(3, 2));
+    EXPECT_EQ(server.hits["/red.png"], 1);
+
+    bool cachedAtOnce = false;
+    loader.load(red, [&](const ImageLoadResult& r) { cachedAtOnce = r.has_value(); });
+    EXPECT_TRUE(cachedAtOnce);
+    EXPECT_EQ(loader.downloadCount(), 1);
+    ASSERT_TRUE(loader.cachedImage(red).has_value());
+    loader.clearCache();
+    EXPECT_FALSE(loader.cachedImage(red).has_value());
+}
+
+TEST(ImageLoader, FailuresSayWhatWentWrongAndAreNotCached) {
+    LoopbackServer server;
+    ImageLoader loader;
+    loader.setMaximumBodySize(1024);
+    struct Case {
+        const char* path;
+        ImageLoadError::Kind kind;
+        int status;
+    };
+    const Case cases[] = {
+        {"/nothing-here.png", ImageLoadError::Kind::httpStatus, 404},
+        {"/text", ImageLoadError::Kind::decode, 200},
+        {"/big.png", ImageLoadError::Kind::tooLarge, 0},
+    };
+    for (const auto& c : cases) {
+        std::optional<ImageLoadResult> got;
+        loader.load(server.url(QString::fromUtf8(c.path)), [&](const ImageLoadResult& r) { got = r; });
+        ASSERT_TRUE(waitFor([&] { return got.has_value(); })) << c.path;
+        ASSERT_FALSE(got->has_value()) << c.path;
+        EXPECT_EQ(got->error().kind, c.kind) << c.path;
+        EXPECT_EQ(got->error().httpStatus, c.status) << c.path;
+        EXPECT_FALSE(loader.cachedImage(server.url(QString::fromUtf8(c.path))).has_value());
+    }
+
+    // Nobody listening: a network error.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    std::optional<ImageLoadResult> got;
+    loader.load(QUrl(QStringLiteral("http://127.0.0.1:%1/x.png").arg(port)),
+                [&](const ImageLoadResult& r) { got = r; });
+    ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
+    EXPECT_EQ(got->error().kind, ImageLoadError::Kind::network);
+}
+
+TEST(ImageLoader, AReusedTargetOnlyEverShowsItsNewestLoad) {
+    LoopbackServer server;
+    ImageLoader loader;
+    QObject row;  // stands for an image view in a reused row
+    std::vector<QString> shown;
+    loader.load(server.url("/hold/green.png"), [&](const ImageLoadResult&) { shown.push_back("stale"); }, &row);
+    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green.png"] == 1; }));
+    EXPECT_EQ(loader.pendingUrl(&row), server.url("/hold/green.png"));
+
+    // The row is reused for another product before the first picture arrives.
+    loader.load(server.url("/blue.png"), [&](const ImageLoadResult& r) {
+        shown.push_back(r && r->pixelColor(0, 0) == QColor(Qt::blue) ? "blue" : "wrong");
+    }, &row);
+    ASSERT_TRUE(waitFor([&] { return !shown.empty(); }));
+    server.releaseHeld();
+    waitFor([] { return false; }, 200);  // give a stale answer every chance to arrive
+    EXPECT_EQ(shown, (std::vector<QString>{"blue"}));
+    EXPECT_EQ(loader.pendingCount(), 0);
+
+    // A target that goes away takes its load with it.
+    auto view = std::make_unique<QObject>();
+    bool called = false;
+    loader.load(server.url("/hold/green.png"), [&](const ImageLoadResult&) { called = true; }, view.get());
+    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green.png"] == 2; }));
+    view.reset();
+    EXPECT_EQ(loader.pendingCount(), 0);
+    server.releaseHeld();
+    waitFor([] { return false; }, 200);
+    EXPECT_FALSE(called);
+}
+
+TEST(ImageLoader, CancellingOneOfTwoWaitersKeepsTheDownloadForTheOther) {
+    LoopbackServer server;
+    ImageLoader loader;
+    int first = 0, second = 0;
+    const auto id = loader.load(server.url("/hold/green.png"), [&](const ImageLoadResult&) { ++first; });
+    loader.load(server.url("/hold/green.png"), [&](const ImageLoadResult& r) { second += r.has_value(); });
+    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green.png"] == 1; }));
+    loader.cancel(id);
+    server.releaseHeld();
+    ASSERT_TRUE(waitFor([&] { return second == 1; }));
+    EXPECT_EQ(first, 0);
+}
+
+}  // namespace
