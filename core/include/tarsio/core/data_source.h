@@ -1,0 +1,106 @@
+#pragma once
+
+// An observable list. Every change (setItems, append) runs the observers' handlers right after it,
+// on the main thread, in the order the observers were added. An observer is bound to a QObject
+// owner and ends with it; removeObserver(owner) ends it earlier. Handlers may change the list or
+// add and remove observers: a removed observer is not called again, even later in the same
+// round; one added during a round first hears the next change. The list is used on the main
+// thread only.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tarsio::core {
+
+template <class T>
+class DataSource {
+public:
+    explicit DataSource(std::vector<T> items = {}, std::optional<QString> title = std::nullopt)
+        : items_(std::move(items)), title_(std::move(title)) {}
+    DataSource(const DataSource&) = delete;
+    DataSource& operator=(const DataSource&) = delete;
+
+    const std::vector<T>& items() const { return items_; }
+    const std::optional<QString>& title() const { return title_; }
+    int count() const { return static_cast<int>(items_.size()); }
+    bool isEmpty() const { return items_.empty(); }
+
+    // The item at `index`, or nothing when the index is outside the list.
+    std::optional<T> item(int index) const {
+        if (index < 0 || index >= count()) return std::nullopt;
+        return items_[static_cast<std::size_t>(index)];
+    }
+
+    void setItems(std::vector<T> items) {
+        items_ = std::move(items);
+        notify();
+    }
+
+    void append(T item) {
+        items_.push_back(std::move(item));
+        notify();
+    }
+
+    // Runs `handler` after every change until `owner` is destroyed or removeObserver(owner).
+    // `owner` must not be null.
+    void addObserver(const QObject* owner, std::function<void()> handler) {
+        if (owner == nullptr || !handler) return;
+        observers_.push_back(
+            std::make_shared<Observer>(Observer{owner, QPointer<const QObject>(owner), std::move(handler)}));
+    }
+
+    // Ends every observer bound to `owner`.
+    void removeObserver(const QObject* owner) {
+        for (auto& observer : observers_) {
+            if (observer->key == owner) observer->removed = true;
+        }
+        prune();
+    }
+
+    // Observers whose owner still lives.
+    int observerCount() const {
+        int n = 0;
+        for (const auto& observer : observers_) n += observer->isLive() ? 1 : 0;
+        return n;
+    }
+
+private:
+    struct Observer {
+        const QObject* key;
+        QPointer<const QObject> owner;
+        std::function<void()> handler;
+        bool removed = false;
+        bool isLive() const { return !removed && !owner.isNull(); }
+    };
+
+    void prune() {
+        std::erase_if(observers_, [](const auto& observer) { return !observer->isLive(); });
+    }
+
+    void notify() {
+        prune();
+        const auto round = observers_;  // observers added by a handler wait for the next change
+        std::weak_ptr<bool> alive = alive_;
+        for (const auto& observer : round) {
+            if (alive.expired()) return;  // a handler destroyed the list
+            if (!observer->isLive()) continue;
+            const auto handler = observer->handler;  // the observer may be removed while it runs
+            handler();
+        }
+    }
+
+    std::vector<T> items_;
+    std::optional<QString> title_;
+    std::vector<std::shared_ptr<Observer>> observers_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tarsio::core

@@ -1,0 +1,171 @@
+#pragma once
+
+// Analytics: events are queued, batched and posted to v1/analytics/events as {"events":[...]}.
+
+#include <tarsio/core/api_manager.h>
+#include <tarsio/platform/scheduler.h>
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace tarsio::core {
+
+// Events keep their order: one batch is under way at a time, and a batch that fails is retried
+// (with a growing pause) before any later event goes. The queue is bounded: when it is full the
+// oldest waiting event is dropped and counted. A batch the backend rejects outright (a 4xx other
+// than 401, 403, 408 and 429, or an address that cannot be built) is dropped and counted rather
+// than retried forever. Sending never blocks: send() queues and returns; the posting runs on the
+// main scheduler. Events still waiting when the tracker is destroyed go out in one last batch.
+class EventTracker {
+public:
+    // The screen of a screenShown event.
+    enum class Screen { loadingScreen, noLiveShowScreen, liveShowScreen, clientScreen, networkErrorScreen };
+
+    // One analytics event: a case and its payload fields, in the order the cases are listed.
+    class Event {
+    public:
+        enum class Kind {
+            screenShown,
+            initializationError,
+            sessionStart,
+            showClosed,
+            catalogShown,
+            catalogClosed,
+            likeTapped,
+            shareTapped,
+            chatOpened,
+            chatMessageSent,
+            chatClosed,
+            collectionUpdated,
+            controlsToggled,
+            custom,
+            viewItemTapped,
+            productImageTapped,
+            sessionDuration,
+            chatKeyboardToggled,
+        };
+
+        static Event screenShown(const QString& showId, Screen screen);
+        static Event initializationError(const QString& showId, const QString& message,
+                                         const QString& latency);
+        static Event sessionStart(const QString& entryPoint);
+        static Event showClosed(const QString& showId);
+        // `expanded`: the catalog panel reached its full height.
+        static Event catalogShown(const QString& showId, const QString& collectionId,
+                                  const QString& collectionName, bool expanded);
+        static Event catalogClosed(const QString& showId, const QString& collectionId,
+                                   const QString& collectionName);
+        static Event likeTapped(const QString& showId, const QString& collectionId,
+                                const QString& collectionName, const QString& latency);
+        static Event shareTapped(const QString& showId, const QString& collectionId,
+                                 const QString& collectionName, const QString& latency);
+        static Event chatOpened(const QString& showId);
+        static Event chatMessageSent(const QString& showId, const QString& text,
+                                     const QString& collectionId, const QString& collectionName);
+        static Event chatClosed(const QString& showId);
+        static Event collectionUpdated(const QString& collectionId, const QString& collectionName);
+        // `visible`: the controls are now shown.
+        static Event controlsToggled(const QString& showId, bool visible);
+        // A named event with one text value, for what the other cases do not cover.
+        static Event custom(const QString& name, const QString& value);
+        static Event viewItemTapped(const QString& showId, const QString& productId,
+                                    const QString& clientProductId);
+        static Event productImageTapped(const QString& showId, const QString& productId,
+                                        const QString& clientProductId);
+        static Event sessionDuration(const QString& showId, const QDateTime& start,
+                                     const QDateTime& end);
+        static Event chatKeyboardToggled(const QString& showId, bool visible);
+
+        Kind kind() const { return kind_; }
+        // The name on the wire ("screen_shown", ...).
+        QString name() const;
+        // The payload fields by their wire names ("show_id", "screen", ...).
+        const QJsonObject& properties() const { return properties_; }
+        // A text field of the payload, empty when absent.
+        QString text(const QString& key) const { return properties_.value(key).toString(); }
+
+        bool operator==(const Event&) const = default;
+
+        static QString screenName(Screen screen);
+
+    private:
+        Event(Kind kind, QJsonObject properties)
+            : kind_(kind), properties_(std::move(properties)) {}
+        Kind kind_;
+        QJsonObject properties_;
+    };
+
+    struct Options {
+        int maxBatchSize = 20;
+        // Seconds a part-filled batch waits for more events before it goes.
+        double batchDelay = 5.0;
+        // Events kept waiting at most (including the batch under way).
+        int maxQueuedEvents = 500;
+        // Pause before the first retry of a failed batch, doubled on each further failure.
+        double retryDelay = 2.0;
+        double maxRetryDelay = 60.0;
+    };
+
+    // Called with true when the event's batch was accepted, false when the event was dropped.
+    using Callback = std::function<void(bool delivered)>;
+
+    static constexpr const char* endpoint = "v1/analytics/events";
+
+    EventTracker(std::shared_ptr<APIManager> api, QString appId, Options options);
+    EventTracker(std::shared_ptr<APIManager> api, QString appId);
+    ~EventTracker();
+    EventTracker(const EventTracker&) = delete;
+    EventTracker& operator=(const EventTracker&) = delete;
+
+    void send(const Event& event, Callback callback = {});
+
+    // The backend id of the signed-in profile, stamped on every event sent from now on.
+    const QString& profileId() const { return profileId_; }
+    void setProfileId(const QString& profileId) { profileId_ = profileId; }
+
+    // Starts a batch now instead of waiting for the batch delay (not during a retry pause).
+    void flush();
+
+    // Events waiting or under way.
+    int pendingCount() const { return static_cast<int>(queue_.size()); }
+    // Events dropped because the queue was full or the backend rejected their batch.
+    int droppedCount() const { return dropped_; }
+    bool isSending() const { return inFlight_ > 0; }
+    const Options& options() const { return options_; }
+
+    // The JSON record of an event as posted.
+    static QJsonObject record(const Event& event, const QString& profileId, const QString& appId,
+                              const QDateTime& timestamp);
+
+private:
+    struct Queued {
+        QJsonObject record;
+        Callback callback;
+    };
+
+    void schedule(double delay);
+    void sendBatch();
+    void batchSucceeded();
+    void batchFailed(const APIError& error);
+    void dropBatch();
+    APIRequest batchRequest(std::size_t count) const;
+
+    std::shared_ptr<APIManager> api_;
+    QString appId_;
+    Options options_;
+    QString profileId_;
+    std::deque<Queued> queue_;
+    std::size_t inFlight_ = 0;  // events at the front of the queue that are under way
+    int failures_ = 0;
+    int dropped_ = 0;
+    platform::TimerHandle timer_;
+    bool retryPause_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tarsio::core

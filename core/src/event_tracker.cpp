@@ -1,0 +1,310 @@
+#include <tarsio/core/event_tracker.h>
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarsio::core {
+
+using Event = EventTracker::Event;
+using platform::Scheduler;
+
+namespace {
+
+QString iso(const QDateTime& date) { return date.toUTC().toString(Qt::ISODateWithMs); }
+
+QJsonObject collection(const QString& showId, const QString& collectionId,
+                       const QString& collectionName) {
+    return {{QStringLiteral("show_id"), showId},
+            {QStringLiteral("collection_id"), collectionId},
+            {QStringLiteral("collection_name"), collectionName}};
+}
+
+}  // namespace
+
+QString Event::screenName(Screen screen) {
+    switch (screen) {
+        case Screen::loadingScreen: return QStringLiteral("loading_screen");
+        case Screen::noLiveShowScreen: return QStringLiteral("no_live_show_screen");
+        case Screen::liveShowScreen: return QStringLiteral("live_show_screen");
+        case Screen::clientScreen: return QStringLiteral("client_screen");
+        case Screen::networkErrorScreen: return QStringLiteral("network_error_screen");
+    }
+    return {};
+}
+
+Event Event::screenShown(const QString& showId, Screen screen) {
+    return {Kind::screenShown,
+            {{QStringLiteral("show_id"), showId}, {QStringLiteral("screen"), screenName(screen)}}};
+}
+
+Event Event::initializationError(const QString& showId, const QString& message,
+                                 const QString& latency) {
+    return {Kind::initializationError,
+            {{QStringLiteral("show_id"), showId},
+             {QStringLiteral("message"), message},
+             {QStringLiteral("latency"), latency}}};
+}
+
+Event Event::sessionStart(const QString& entryPoint) {
+    return {Kind::sessionStart, {{QStringLiteral("entry_point"), entryPoint}}};
+}
+
+Event Event::showClosed(const QString& showId) {
+    return {Kind::showClosed, {{QStringLiteral("show_id"), showId}}};
+}
+
+Event Event::catalogShown(const QString& showId, const QString& collectionId,
+                          const QString& collectionName, bool expanded) {
+    QJsonObject p = collection(showId, collectionId, collectionName);
+    p.insert(QStringLiteral("expanded"), expanded);
+    return {Kind::catalogShown, p};
+}
+
+Event Event::catalogClosed(const QString& showId, const QString& collectionId,
+                           const QString& collectionName) {
+    return {Kind::catalogClosed, collection(showId, collectionId, collectionName)};
+}
+
+Event Event::likeTapped(const QString& showId, const QString& collectionId,
+                        const QString& collectionName, const QString& latency) {
+    QJsonObject p = collection(showId, collectionId, collectionName);
+    p.insert(QStringLiteral("latency"), latency);
+    return {Kind::likeTapped, p};
+}
+
+Event Event::shareTapped(const QString& showId, const QString& collectionId,
+                         const QString& collectionName, const QString& latency) {
+    QJsonObject p = collection(showId, collectionId, collectionName);
+    p.insert(QStringLiteral("latency"), latency);
+    return {Kind::shareTapped, p};
+}
+
+Event Event::chatOpened(const QString& showId) {
+    return {Kind::chatOpened, {{QStringLiteral("show_id"), showId}}};
+}
+
+Event Event::chatMessageSent(const QString& showId, const QString& text,
+                             const QString& collectionId, const QString& collectionName) {
+    QJsonObject p = collection(showId, collectionId, collectionName);
+    p.insert(QStringLiteral("text"), text);
+    return {Kind::chatMessageSent, p};
+}
+
+Event Event::chatClosed(const QString& showId) {
+    return {Kind::chatClosed, {{QStringLiteral("show_id"), showId}}};
+}
+
+Event Event::collectionUpdated(const QString& collectionId, const QString& collectionName) {
+    return {Kind::collectionUpdated,
+            {{QStringLiteral("collection_id"), collectionId},
+             {QStringLiteral("collection_name"), collectionName}}};
+}
+
+Event Event::controlsToggled(const QString& showId, bool visible) {
+    return {Kind::controlsToggled,
+            {{QStringLiteral("show_id"), showId}, {QStringLiteral("visible"), visible}}};
+}
+
+Event Event::custom(const QString& name, const QString& value) {
+    return {Kind::custom, {{QStringLiteral("name"), name}, {QStringLiteral("value"), value}}};
+}
+
+Event Event::viewItemTapped(const QString& showId, const QString& productId,
+                            const QString& clientProductId) {
+    return {Kind::viewItemTapped,
+            {{QStringLiteral("show_id"), showId},
+             {QStringLiteral("product_id"), productId},
+             {QStringLiteral("client_product_id"), clientProductId}}};
+}
+
+Event Event::productImageTapped(const QString& showId, const QString& productId,
+                                const QString& clientProductId) {
+    return {Kind::productImageTapped,
+            {{QStringLiteral("show_id"), showId},
+             {QStringLiteral("product_id"), productId},
+             {QStringLiteral("client_product_id"), clientProductId}}};
+}
+
+Event Event::sessionDuration(const QString& showId, const QDateTime& start, const QDateTime& end) {
+    return {Kind::sessionDuration,
+            {{QStringLiteral("show_id"), showId},
+             {QStringLiteral("start"), iso(start)},
+             {QStringLiteral("end"), iso(end)},
+             {QStringLiteral("duration"), static_cast<double>(start.msecsTo(end)) / 1000.0}}};
+}
+
+Event Event::chatKeyboardToggled(const QString& showId, bool visible) {
+    return {Kind::chatKeyboardToggled,
+            {{QStringLiteral("show_id"), showId}, {QStringLiteral("visible"), visible}}};
+}
+
+QString Event::name() const {
+    switch (kind_) {
+        case Kind::screenShown: return QStringLiteral("screen_shown");
+        case Kind::initializationError: return QStringLiteral("initialization_error");
+        case Kind::sessionStart: return QStringLiteral("session_start");
+        case Kind::showClosed: return QStringLiteral("show_closed");
+        case Kind::catalogShown: return QStringLiteral("catalog_shown");
+        case Kind::catalogClosed: return QStringLiteral("catalog_closed");
+        case Kind::likeTapped: return QStringLiteral("like_tapped");
+        case Kind::shareTapped: return QStringLiteral("share_tapped");
+        case Kind::chatOpened: return QStringLiteral("chat_opened");
+        case Kind::chatMessageSent: return QStringLiteral("chat_message_sent");
+        case Kind::chatClosed: return QStringLiteral("chat_closed");
+        case Kind::collectionUpdated: return QStringLiteral("collection_updated");
+        case Kind::controlsToggled: return QStringLiteral("controls_toggled");
+        case Kind::custom: return QStringLiteral("custom");
+        case Kind::viewItemTapped: return QStringLiteral("view_item_tapped");
+        case Kind::productImageTapped: return QStringLiteral("product_image_tapped");
+        case Kind::sessionDuration: return QStringLiteral("session_duration");
+        case Kind::chatKeyboardToggled: return QStringLiteral("chat_keyboard_toggled");
+    }
+    return {};
+}
+
+EventTracker::EventTracker(std::shared_ptr<APIManager> api, QString appId, Options options)
+    : api_(std::move(api)), appId_(std::move(appId)), options_(options) {
+    options_.maxBatchSize = std::max(1, options_.maxBatchSize);
+    options_.maxQueuedEvents = std::max(options_.maxBatchSize, options_.maxQueuedEvents);
+}
+
+EventTracker::EventTracker(std::shared_ptr<APIManager> api, QString appId)
+    : EventTracker(std::move(api), std::move(appId), Options{}) {}
+
+EventTracker::~EventTracker() {
+    timer_.cancel();
+    // Whatever is still waiting goes out in one last batch. The adapter is kept alive by its own
+    // completion until the answer (or its time limit) comes; nobody is told the outcome.
+    const std::size_t waiting = queue_.size() - inFlight_;
+    if (waiting == 0 || !api_) return;
+    QJsonArray events;
+    for (std::size_t i = inFlight_; i < queue_.size(); ++i) events.append(queue_[i].record);
+    APIRequest request(HTTPMethod::post, QString::fromLatin1(endpoint));
+    request.parameters = QJsonObject{{QStringLiteral("events"), events}};
+    auto http = api_->makeHTTPRequest(request);
+    if (!http) return;
+    std::shared_ptr<HTTPAdapter> adapter = api_->adapter();
+    if (adapter) adapter->send(*http, [adapter](HTTPResult) {});
+}
+
+QJsonObject EventTracker::record(const Event& event, const QString& profileId,
+                                 const QString& appId, const QDateTime& timestamp) {
+    return {{QStringLiteral("name"), event.name()},
+            {QStringLiteral("properties"), event.properties()},
+            {QStringLiteral("profile_id"), profileId},
+            {QStringLiteral("app_id"), appId},
+            {QStringLiteral("timestamp"), iso(timestamp)}};
+}
+
+void EventTracker::send(const Event& event, Callback callback) {
+    queue_.push_back({record(event, profileId_, appId_, QDateTime::currentDateTimeUtc()),
+                      std::move(callback)});
+    // Full: the oldest event that is not under way makes room.
+    while (queue_.size() > static_cast<std::size_t>(options_.maxQueuedEvents) &&
+           queue_.size() > inFlight_) {
+        auto dropped = std::move(queue_[inFlight_]);
+        queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(inFlight_));
+        ++dropped_;
+        if (dropped.callback) dropped.callback(false);
+    }
+    if (inFlight_ > 0 || retryPause_) return;
+    const bool full = queue_.size() >= static_cast<std::size_t>(options_.maxBatchSize);
+    if (full) {
+        schedule(0);
+    } else if (!timer_.isActive()) {
+        schedule(options_.batchDelay);
+    }
+}
+
+void EventTracker::flush() {
+    if (inFlight_ > 0 || retryPause_ || queue_.empty()) return;
+    timer_.cancel();
+    sendBatch();
+}
+
+void EventTracker::schedule(double delay) {
+    timer_.cancel();
+    std::weak_ptr<bool> alive = alive_;
+    auto work = [this, alive] {
+        if (alive.expired()) return;
+        retryPause_ = false;
+        sendBatch();
+    };
+    timer_ = delay <= 0 ? Scheduler::main().nextPass(work) : Scheduler::main().after(delay, work);
+}
+
+APIRequest EventTracker::batchRequest(std::size_t count) const {
+    QJsonArray events;
+    for (std::size_t i = 0; i < count; ++i) events.append(queue_[i].record);
+    APIRequest request(HTTPMethod::post, QString::fromLatin1(endpoint));
+    request.parameters = QJsonObject{{QStringLiteral("events"), events}};
+    return request;
+}
+
+void EventTracker::sendBatch() {
+    if (inFlight_ > 0 || queue_.empty() || !api_) return;
+    inFlight_ = std::min(queue_.size(), static_cast<std::size_t>(options_.maxBatchSize));
+    std::weak_ptr<bool> alive = alive_;
+    api_->sendRequest(
+        batchRequest(inFlight_),
+        [this, alive] {
+            if (!alive.expired()) batchSucceeded();
+        },
+        [this, alive](const APIError& error) {
+            if (!alive.expired()) batchFailed(error);
+        });
+}
+
+void EventTracker::batchSucceeded() {
+    std::vector<Callback> callbacks;
+    for (std::size_t i = 0; i < inFlight_; ++i) callbacks.push_back(std::move(queue_[i].callback));
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(inFlight_));
+    inFlight_ = 0;
+    failures_ = 0;
+    if (!queue_.empty()) {
+        const bool full = queue_.size() >= static_cast<std::size_t>(options_.maxBatchSize);
+        schedule(full ? 0 : options_.batchDelay);
+    }
+    std::weak_ptr<bool> alive = alive_;
+    for (auto& callback : callbacks) {
+        if (alive.expired()) return;
+        if (callback) callback(true);
+    }
+}
+
+void EventTracker::dropBatch() {
+    std::vector<Callback> callbacks;
+    for (std::size_t i = 0; i < inFlight_; ++i) callbacks.push_back(std::move(queue_[i].callback));
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(inFlight_));
+    dropped_ += static_cast<int>(inFlight_);
+    inFlight_ = 0;
+    failures_ = 0;
+    if (!queue_.empty()) schedule(0);
+    std::weak_ptr<bool> alive = alive_;
+    for (auto& callback : callbacks) {
+        if (alive.expired()) return;
+        if (callback) callback(false);
+    }
+}
+
+void EventTracker::batchFailed(const APIError& error) {
+    bool retry = error.kind() == APIError::Kind::network;
+    if (error.kind() == APIError::Kind::server) {
+        const int status = error.status();
+        retry = status >= 500 || status == 401 || status == 403 || status == 408 || status == 429;
+    }
+    if (!retry) {
+        dropBatch();
+        return;
+    }
+    inFlight_ = 0;
+    ++failures_;
+    const double delay = std::min(options_.maxRetryDelay,
+                                  options_.retryDelay * std::pow(2.0, std::min(failures_ - 1, 30)));
+    schedule(delay);
+    retryPause_ = true;
+}
+
+}  // namespace tarsio::core

@@ -1,0 +1,241 @@
+#include <tarsio/core/http.h>
+#include <tarsio/platform/scheduler.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTcpServer>
+#include <QThread>
+
+#include "loopback_server.h"
+
+using namespace tarsio::core;
+using tarsio::platform::ManualClock;
+using tarsio::test::LoopbackAnswer;
+using tarsio::test::LoopbackRequest;
+using tarsio::test::LoopbackServer;
+
+namespace {
+
+// Records every completion with the thread it ran on.
+struct Recorder {
+    std::vector<HTTPResult> results;
+    std::vector<QThread*> threads;
+    HTTPCompletion completion() {
+        return [this](HTTPResult result) {
+            results.push_back(std::move(result));
+            threads.push_back(QThread::currentThread());
+        };
+    }
+    bool waitForOne() {
+        return LoopbackServer::waitFor([&] { return !results.empty(); });
+    }
+};
+
+}  // namespace
+
+TEST(NetworkHTTPAdapterTest, SendsTheRequestUnchangedAndReturnsTheAnswer) {
+    LoopbackServer server([](const LoopbackRequest&) {
+        return LoopbackAnswer{201, R"({"ok":true})", {{"X-Answer", "yes"}}};
+    });
+    NetworkHTTPAdapter adapter;
+    Recorder recorder;
+    adapter.send(HTTPRequest(HTTPMethod::post, server.url("/v1/things?x=1"),
+                             {{"Content-Type", "application/json"}, {"Socket-Id", "s1"}},
+                             QByteArray(R"({"a":1})")),
+                 recorder.completion());
+    EXPECT_TRUE(recorder.results.empty());  // never inside send()
+    ASSERT_TRUE(recorder.waitForOne());
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const LoopbackRequest& seen = server.requests()[0];
+    EXPECT_EQ(seen.method, "POST");
+    EXPECT_EQ(seen.target, "/v1/things?x=1");
+    EXPECT_EQ(seen.headers.value("socket-id"), "s1");
+    EXPECT_EQ(seen.headers.value("content-type"), "application/json");
+    EXPECT_EQ(seen.body, R"({"a":1})");
+
+    const HTTPResult& result = recorder.results[0];
+    ASSERT_TRUE(result.has_value()) << result.error().description().toStdString();
+    EXPECT_EQ(result->status, 201);
+    EXPECT_EQ(result->body, QByteArray(R"({"ok":true})"));
+    EXPECT_EQ(result->header(u"x-answer"), "yes");
+}
+
+TEST(NetworkHTTPAdapterTest, NonSuccessStatusIsAFailureCarryingStatusAndBody) {
+    struct Case {
+        int status;
+        QByteArray body;
+    };
+    for (const Case& c : {Case{404, R"({"error":{"message":"no show"}})"}, Case{500, "oops"},
+                          Case{302, ""}, Case{401, ""}}) {
+        SCOPED_TRACE(c.status);
+        LoopbackServer server([&](const LoopbackRequest&) { return LoopbackAnswer{c.status, c.body, {}}; });
+        NetworkHTTPAdapter adapter;
+        Recorder recorder;
+        adapter.send(HTTPRequest(HTTPMethod::get, server.url("/x")), recorder.completion());
+        ASSERT_TRUE(recorder.waitForOne());
+        ASSERT_FALSE(recorder.results[0].has_value());
+        const HTTPAdapterError& error = recorder.results[0].error();
+        EXPECT_EQ(error.kind(), HTTPAdapterError::Kind::status);
+        EXPECT_EQ(error.statusCode(), c.status);
+        EXPECT_EQ(error.body(), c.body.isEmpty() ? std::nullopt : std::optional<QByteArray>(c.body));
+    }
+}
+
+TEST(NetworkHTTPAdapterTest, EmptyAnswerHasNoBody) {
+    LoopbackServer server([](const LoopbackRequest&) { return LoopbackAnswer{204, {}, {}}; });
+    NetworkHTTPAdapter adapter;
+    Recorder recorder;
+    adapter.send(HTTPRequest(HTTPMethod::get, server.url()), recorder.completion());
+    ASSERT_TRUE(recorder.waitForOne());
+    ASSERT_TRUE(recorder.results[0].has_value());
+    EXPECT_EQ(recorder.results[0]->status, 204);
+    EXPECT_FALSE(recorder.results[0]->body);
+}
+
+TEST(NetworkHTTPAdapterTest, ServerThatNeverAnswersTimesOutOnTheTransferLimit) {
+    ManualClock clock;
+    LoopbackServer server([](const LoopbackRequest&) { return std::nullopt; });
+    NetworkHTTPAdapter adapter(NetworkHTTPAdapter::Timeouts{5.0, 10.0});
+    Recorder recorder;
+    adapter.send(HTTPRequest(HTTPMethod::get, server.url("/slow")), recorder.completion());
+    ASSERT_TRUE(LoopbackServer::waitFor([&] { return !server.requests().empty(); }));
+    // The request is written: the connect limit no longer applies.
+    LoopbackServer::waitFor([] { return false; }, 50);
+    clock.advance(9.0);
+    EXPECT_TRUE(recorder.results.empty());
+    clock.advance(1.5);
+    ASSERT_EQ(recorder.results.size(), 1u);
+    const HTTPAdapterError& error = recorder.results[0].error();
+    EXPECT_EQ(error.kind(), HTTPAdapterError::Kind::timeout);
+    EXPECT_EQ(error.timeoutPhase(), HTTPAdapterError::TimeoutPhase::transfer);
+    // The aborted reply does not complete a second time.
+    LoopbackServer::waitFor([] { return false; }, 100);
+    clock.advance(60);
+    EXPECT_EQ(recorder.results.size(), 1u);
+}
+
+TEST(NetworkHTTPAdapterTest, RequestNotWrittenWithinTheConnectLimitTimesOut) {
+    ManualClock clock;
+    LoopbackServer server([](const LoopbackRequest&) { return LoopbackAnswer{}; });
+    NetworkHTTPAdapter adapter(NetworkHTTPAdapter::Timeouts{5.0, 10.0});
+    Recorder recorder;
+    adapter.send(HTTPRequest(HTTPMethod::get, server.url()), recorder.completion());
+    // No event loop pass yet, so nothing was written when the limit passes.
+    clock.advance(5.5);
+    ASSERT_EQ(recorder.results.size(), 1u);
+    EXPECT_EQ(recorder.results[0].error().timeoutPhase(), HTTPAdapterError::TimeoutPhase::connect);
+    LoopbackServer::waitFor([] { return false; }, 200);
+    EXPECT_EQ(recorder.results.size(), 1u);
+}
+
+TEST(NetworkHTTPAdapterTest, TransportFailuresAndBadAddresses) {
+    // A port nobody listens on: take a free one and close it.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        port = probe.serverPort();
+    }
+    NetworkHTTPAdapter adapter;
+    Recorder recorder;
+    adapter.send(HTTPRequest(HTTPMethod::get, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))),
+                 recorder.completion());
+    adapter.send(HTTPRequest(HTTPMethod::get, QUrl(QStringLiteral("file:///etc/passwd"))),
+                 recorder.completion());
+    adapter.send(HTTPRequest(HTTPMethod::get, QUrl()), recorder.completion());
+    EXPECT_TRUE(recorder.results.empty());
+    ASSERT_TRUE(LoopbackServer::waitFor([&] { return recorder.results.size() == 3; }));
+    std::vector<HTTPAdapterError::Kind> kinds;
+    for (const auto& r : recorder.results) kinds.push_back(r.error().kind());
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), HTTPAdapterError::Kind::transport), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), HTTPAdapterError::Kind::invalidRequest), 2);
+}
+
+TEST(NetworkHTTPAdapterTest, CompletesOnceOnTheMainThreadWhenSentFromAnotherThread) {
+    LoopbackServer server([](const LoopbackRequest&) { return LoopbackAnswer{200, "x", {}}; });
+    NetworkHTTPAdapter adapter;
+    Recorder recorder;
+    QThread* worker = QThread::create([&] {
+        adapter.send(HTTPRequest(HTTPMethod::get, server.url()), recorder.completion());
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    ASSERT_TRUE(recorder.waitForOne());
+    LoopbackServer::waitFor([] { return false; }, 100);
+    ASSERT_EQ(recorder.results.size(), 1u);
+    EXPECT_EQ(recorder.threads[0], QCoreApplication::instance()->thread());
+    EXPECT_TRUE(recorder.results[0].has_value());
+}
+
+TEST(NetworkHTTPAdapterTest, DestroyingTheAdapterCompletesRequestsUnderWayOnce) {
+    ManualClock clock;
+    LoopbackServer server([](const LoopbackRequest&) { return std::nullopt; });
+    Recorder recorder;
+    {
+        NetworkHTTPAdapter adapter(NetworkHTTPAdapter::Timeouts{5.0, 10.0});
+        adapter.send(HTTPRequest(HTTPMethod::get, server.url()), recorder.completion());
+        ASSERT_TRUE(LoopbackServer::waitFor([&] { return !server.requests().empty(); }));
+    }
+    EXPECT_TRUE(recorder.results.empty());  // not from inside the destructor
+    ASSERT_TRUE(recorder.waitForOne());
+    clock.advance(30);
+    LoopbackServer::waitFor([] { return false; }, 100);
+    ASSERT_EQ(recorder.results.size(), 1u);
+    EXPECT_EQ(recorder.results[0].error().kind(), HTTPAdapterError::Kind::transport);
+}
+
+// A self-signed certificate for 127.0.0.1, made for this test only: no trust store holds it.
+constexpr const char* kSelfSignedCertificate =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBkDCCATagAwIBAgIUVHVfW7FmPcX2dP8u8l4RyQD+KBkwCgYIKoZIzj0EAwIw\n"
+    "FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNDA5MTI0MVoYDzIxMjYxMTIw\n"
+    "MDkxMjQxWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO\n"
+    "PQMBBwNCAARkMMQQNeCWIlcTBSlcYqubCc3ctmxxm3xwjAK+K8Hzg5tpFyd5Zkfg\n"
+    "EXX7bIwHxhcOIw57Du3wPIYlkgZgKmH8o2QwYjAdBgNVHQ4EFgQUT43t3IOTg51n\n"
+    "rcqtxU7MLQR/VGwwHwYDVR0jBBgwFoAUT43t3IOTg51nrcqtxU7MLQR/VGwwDwYD\n"
+    "VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC\n"
+    "IQCond2jYBCQ3y0M8fvSw5dnwixwXCQLFmeFBg5XsWTIzAIgXjjpKnqMMZ3/fUlW\n"
+    "RRLe1fXGEHV8RLZiY4qZBKnR+1s=\n"
+    "-----END CERTIFICATE-----\n";
+constexpr const char* kSelfSignedKey =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgtLbZysaVc0vO7jZW\n"
+    "RQs667bBmFTtO2dd3yNv5qOI5nihRANCAARkMMQQNeCWIlcTBSlcYqubCc3ctmxx\n"
+    "m3xwjAK+K8Hzg5tpFyd5ZkfgEXX7bIwHxhcOIw57Du3wPIYlkgZgKmH8\n"
+    "-----END PRIVATE KEY-----\n";
+
+TEST(NetworkHTTPAdapterTest, TLSPeerVerificationRejectsAServerItCannotTrust) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(QByteArray(kSelfSignedCertificate), QSsl::Pem));
+    tls.setPrivateKey(QSslKey(QByteArray(kSelfSignedKey), QSsl::Ec, QSsl::Pem));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+
+    NetworkHTTPAdapter adapter;
+    Recorder recorder;
+    adapter.send(HTTPRequest(HTTPMethod::get,
+                             QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort()))),
+                 recorder.completion());
+    ASSERT_TRUE(LoopbackServer::waitFor([&] { return !recorder.results.empty(); }, 5000));
+    ASSERT_FALSE(recorder.results[0].has_value());
+    EXPECT_EQ(recorder.results[0].error().kind(), HTTPAdapterError::Kind::transport);
+    EXPECT_EQ(recorder.results[0].error().transportCode(),
+              static_cast<int>(QNetworkReply::SslHandshakeFailedError));
+}
+
+TEST(HTTPFactories, MakeNewObjects) {
+    const DefaultHTTPAdapterFactory factory;
+    const auto first = factory.make();
+    EXPECT_NE(first, factory.make());
+    EXPECT_NE(dynamic_cast<NetworkHTTPAdapter*>(first.get()), nullptr);
+    EXPECT_NE(DefaultJSONDecoderFactory().make(), nullptr);
+}
