@@ -15,7 +15,8 @@
 #include <variant>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcSocket, "tarsio.core.socket")
+// Quiet unless asked: connection life at info level, dropped frames and refusals as warnings.
+Q_LOGGING_CATEGORY(lcSocket, "tarsio.core.socket", QtWarningMsg)
 
 namespace tarsio::core {
 
@@ -339,7 +340,9 @@ struct SocketManager::Impl {
 
     void onFrame(const QString& frame) {
         const qint64 size = utf8Size(frame);
-        if (size > options.maxPayload) {
+        // The limit is on what the server sends the application; the handshake and heartbeat
+        // packets are small and bounded by the transport.
+        if (size > options.maxPayload && frame.startsWith(u'4')) {
             drop(QStringLiteral("larger than the payload limit"), size);
             return;
         }
@@ -458,7 +461,7 @@ struct SocketManager::Impl {
         const int attempts = attempt;
         recovering = false;
         attempt = 0;
-        qCInfo(lcSocket) << "connected" << (reconnected ? "again" : "");
+        qCInfo(lcSocket) << (reconnected ? "connected again" : "connected");
 
         const auto gen = generation;
         setStatus(SocketStatus::connected);

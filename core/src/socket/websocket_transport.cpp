@@ -25,16 +25,16 @@ public:
         socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(maxIncomingSize));
         QWebSocket* socket = socket_;
         QObject::connect(socket, &QWebSocket::connected, socket, [this] {
-            if (callbacks_.opened) callbacks_.opened();
+            if (auto callback = callbacks_.opened) callback();
         });
         QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [this](const QString& frame) {
-            if (callbacks_.text) callbacks_.text(frame);
+            if (auto callback = callbacks_.text) callback(frame);
         });
         QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [this](const QByteArray& frame) {
-            if (callbacks_.binary) callbacks_.binary(frame);
+            if (auto callback = callbacks_.binary) callback(frame);
         });
         QObject::connect(socket, &QWebSocket::pong, socket, [this](quint64, const QByteArray&) {
-            if (callbacks_.pong) callbacks_.pong();
+            if (auto callback = callbacks_.pong) callback();
         });
         QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket, [this, socket](QAbstractSocket::SocketError) {
             reportClosed(socket->errorString());

@@ -1,0 +1,634 @@
+#include "support/fake_socket.h"
+
+#include <tarsio/core/socket_manager.h>
+#include <tarsio/platform/scheduler.h>
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarsio::core {
+namespace {
+
+using platform::ManualClock;
+using test::FakeSocketServer;
+
+class SocketManagerTest : public ::testing::Test {
+protected:
+    // Connects and runs the handshake; expects it to succeed.
+    void connectNow() {
+        std::optional<bool> result;
+        manager->connect([&](bool ok) { result = ok; });
+        clock.flush();
+        ASSERT_EQ(result, std::optional<bool>(true));
+    }
+
+    // Records every client event in order.
+    void recordClientEvents() {
+        for (auto event : {ClientEvent::connect, ClientEvent::disconnect, ClientEvent::error, ClientEvent::ping,
+                           ClientEvent::pong, ClientEvent::reconnect}) {
+            manager->on(event, [this](const ClientEventData& data) { clientEvents.push_back(data); });
+        }
+    }
+
+    std::vector<ClientEvent> clientEventKinds() const {
+        std::vector<ClientEvent> kinds;
+        for (const auto& e : clientEvents) kinds.push_back(e.event);
+        return kinds;
+    }
+
+    std::shared_ptr<SocketManager> makeManager(SocketOptions options) {
+        manager = SocketManager::create(std::move(options));
+        return manager;
+    }
+
+    ManualClock clock;
+    FakeSocketServer server;
+    std::shared_ptr<SocketManager> manager = server.makeManager(QStringLiteral("secret-token"));
+    std::vector<ClientEventData> clientEvents;
+};
+
+TEST_F(SocketManagerTest, HandshakeSendsTheTokenAndTakesTheSocketIoConnectionId) {
+    recordClientEvents();
+    std::vector<SocketStatus> statuses;
+    manager->on(ClientEvent::statusChange, [&](const ClientEventData& data) { statuses.push_back(data.status); });
+
+    std::optional<bool> result;
+    manager->connect([&](bool ok) { result = ok; });
+    EXPECT_FALSE(result) << "the completion never runs inside connect()";
+    EXPECT_EQ(manager->status(), SocketStatus::connecting);
+    clock.flush();
+
+    EXPECT_EQ(result, std::optional<bool>(true));
+    EXPECT_EQ(server.lastUrl().toString(), QStringLiteral("ws://fake.invalid/socket.io/?EIO=4&transport=websocket"));
+    EXPECT_EQ(server.lastAuth(), (QJsonObject{{QStringLiteral("token"), QStringLiteral("secret-token")}}));
+    // The connection id is the Socket.IO one from the connect acknowledgement, not Engine.IO's.
+    EXPECT_EQ(manager->connectionId(), QStringLiteral("fake-sid-1"));
+    EXPECT_EQ(manager->socket(), (SocketConnection{QStringLiteral("fake-sid-1"), SocketStatus::connected}));
+    EXPECT_EQ(clientEventKinds(), std::vector<ClientEvent>{ClientEvent::connect});
+    EXPECT_EQ(statuses, (std::vector<SocketStatus>{SocketStatus::connecting, SocketStatus::connected}));
+
+    // Asking again once connected answers true on the next pass, without a new connection.
+    std::optional<bool> again;
+    manager->connect([&](bool ok) { again = ok; });
+    EXPECT_FALSE(again);
+    clock.flush();
+    EXPECT_EQ(again, std::optional<bool>(true));
+    EXPECT_EQ(server.openCount(), 1);
+}
+
+TEST_F(SocketManagerTest, EndpointFollowsTheBaseAddress) {
+    struct Case {
+        const char* base;
+        const char* endpoint;  // empty: refused
+    };
+    const Case cases[] = {
+        {"http://example.test", "ws://example.test/socket.io/?EIO=4&transport=websocket"},
+        {"https://example.test:8443", "wss://example.test:8443/socket.io/?EIO=4&transport=websocket"},
+        {"wss://example.test/live/", "wss://example.test/live/socket.io/?EIO=4&transport=websocket"},
+        {"ws://127.0.0.1:3000/rt", "ws://127.0.0.1:3000/rt/socket.io/?EIO=4&transport=websocket"},
+        {"ftp://example.test", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SocketOptions options;
+        options.url = QUrl(QString::fromUtf8(c.base));
+        EXPECT_EQ(SocketManager::create(options)->endpoint().toString(), QString::fromUtf8(c.endpoint)) << c.base;
+    }
+}
+
+TEST_F(SocketManagerTest, AnAddressThatCannotBeUsedFailsTheConnectWithoutRetrying) {
+    auto options = server.socketOptions();
+    options.url = QUrl(QStringLiteral("ftp://example.test"));
+    makeManager(options);
+    recordClientEvents();
+    std::optional<bool> result;
+    manager->connect([&](bool ok) { result = ok; });
+    clock.flush();
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_EQ(clientEventKinds(), std::vector<ClientEvent>{ClientEvent::error});
+    clock.advance(120);
+    EXPECT_EQ(server.openCount(), 0);
+}
+
+TEST_F(SocketManagerTest, ARefusedTokenFailsTheConnectAndIsNotRetried) {
+    server.requiredToken = QStringLiteral("another-token");
+    recordClientEvents();
+    std::optional<bool> result;
+    manager->connect([&](bool ok) { result = ok; });
+    clock.flush();
+
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+    EXPECT_TRUE(manager->connectionId().isEmpty());
+    ASSERT_EQ(clientEventKinds(), std::vector<ClientEvent>{ClientEvent::error});
+    EXPECT_EQ(clientEvents[0].message, QStringLiteral("invalid token"));
+    EXPECT_FALSE(manager->emit(QStringLiteral("registration"), {})) << "nothing is coming to send it on";
+
+    clock.advance(300);
+    EXPECT_EQ(server.openCount(), 1);
+
+    // With the right token a new connect() succeeds.
+    manager->setAuthToken(QStringLiteral("another-token"));
+    connectNow();
+    EXPECT_EQ(server.openCount(), 2);
+}
+
+TEST_F(SocketManagerTest, EventsReachEveryListenerWithTheirArguments) {
+    connectNow();
+    std::vector<QString> calls;
+    std::vector<SocketEvent> seen;
+    manager->on(QStringLiteral("chat_message"), [&](const SocketEvent& e) {
+        calls.push_back(QStringLiteral("on"));
+        seen.push_back(e);
+    });
+    manager->listen(QStringLiteral("chat_message"), [&](const SocketEvent&) { calls.push_back(QStringLiteral("listen")); });
+    manager->on(QStringLiteral("other"), [&](const SocketEvent&) { calls.push_back(QStringLiteral("other")); });
+
+    const QJsonObject payload{{QStringLiteral("name"), QStringLiteral("Zoë 🎁 ประกาศ")},
+                              {QStringLiteral("message"), QStringLiteral("\"quoted\"\n\\")},
+                              {QStringLiteral("count"), 3}};
+    server.inject(QStringLiteral("chat_message"), payload);
+    ASSERT_EQ(calls, (std::vector<QString>{QStringLiteral("on"), QStringLiteral("listen")}));
+    EXPECT_EQ(seen[0].name, QStringLiteral("chat_message"));
+    EXPECT_TRUE(seen[0].hasObject());
+    EXPECT_EQ(seen[0].object(), payload);
+
+    // Payloads of any kind reach the listener as they are; the object view is empty for them.
+    const QJsonValue others[] = {QJsonArray{1, 2}, QStringLiteral("text"), 42, true, QJsonValue()};
+    for (const auto& value : others) {
+        seen.clear();
+        server.inject(QStringLiteral("chat_message"), value);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_FALSE(seen[0].hasObject());
+        EXPECT_TRUE(seen[0].object().isEmpty());
+        EXPECT_EQ(seen[0].data(), value);
+    }
+
+    seen.clear();
+    server.injectArguments(QStringLiteral("chat_message"), QJsonArray{QJsonObject{{QStringLiteral("a"), 1}}, 2, QStringLiteral("x")});
+    server.injectArguments(QStringLiteral("chat_message"), QJsonArray{});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].arguments, (QJsonArray{QJsonObject{{QStringLiteral("a"), 1}}, 2, QStringLiteral("x")}));
+    EXPECT_TRUE(seen[1].data().isUndefined());
+    EXPECT_EQ(manager->droppedFrameCount(), 0);
+}
+
+// Each frame is dropped and counted; nothing reaches a listener; the connection stays up and the
+// next good event still arrives.
+TEST_F(SocketManagerTest, MalformedAndUnsupportedFramesAreDroppedAndCounted) {
+    connectNow();
+    int delivered = 0;
+    manager->on(QStringLiteral("ev"), [&](const SocketEvent&) { ++delivered; });
+    const char* frames[] = {
+        "",                                  // empty
+        "9",                                 // unknown Engine.IO type
+        "3",                                 // pong: the server does not ping-pong this way
+        "5",                                 // upgrade: no other transport to upgrade from
+        "4",                                 // empty Socket.IO packet
+        "47[\"ev\",{}]",                     // unknown Socket.IO type
+        "42",                                // event without payload
+        "42{",                               // broken JSON
+        "42{\"ev\":1}",                      // payload not an array
+        "42\"ev\"",                          // payload not an array
+        "42[]",                              // no event name
+        "42[1,{}]",                          // name not text
+        "42[\"ev\",{}]x",                    // trailing garbage
+        "42[\"ev\",{}][\"ev\"]",             // two payloads
+        "42[\"ev\",{\"a\":1}",               // cut short
+        "42/admin,[\"ev\",{}]",              // another namespace
+        "431[{}]",                           // acknowledgement of nothing we asked
+        "451-[\"ev\",{\"_placeholder\":true,\"num\":0}]",  // binary event
+        "45x-[\"ev\"]",                      // broken attachment count
+        "41{}",                              // disconnect with a payload
+        "40{\"sid\":\"again\"}",             // second connect acknowledgement
+        "44{\"message\":\"late\"}",          // connect error after connecting
+        "0{\"sid\":\"x\",\"pingInterval\":1,\"pingTimeout\":1}",  // second open packet
+    };
+    int expected = 0;
+    for (const char* frame : frames) {
+        server.sendFrame(QString::fromUtf8(frame));
+        ++expected;
+        EXPECT_EQ(manager->droppedFrameCount(), expected) << frame;
+    }
+    server.sendBinary(QByteArray("\x01\x02", 2));
+    EXPECT_EQ(manager->droppedFrameCount(), expected + 1);
+
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+    EXPECT_EQ(manager->connectionId(), QStringLiteral("fake-sid-1"));
+    server.sendFrame(QStringLiteral("6"));  // noop is valid and ignored
+    server.inject(QStringLiteral("ev"), QJsonObject{});
+    EXPECT_EQ(delivered, 1);
+    EXPECT_EQ(manager->droppedFrameCount(), expected + 1);
+}
+
+TEST_F(SocketManagerTest, FramesOverThePayloadLimitAreDropped) {
+    auto options = server.socketOptions();
+    options.maxPayload = 64;
+    makeManager(options);
+    connectNow();
+    std::vector<QJsonObject> seen;
+    manager->on(QStringLiteral("ev"), [&](const SocketEvent& e) { seen.push_back(e.object()); });
+
+    // 42["ev",{"t":"..."}] is 17 bytes around the text; multi-byte text counts in UTF-8 bytes.
+    server.inject(QStringLiteral("ev"), QJsonObject{{QStringLiteral("t"), QString(47, u'a')}});  // 64 bytes
+    server.inject(QStringLiteral("ev"), QJsonObject{{QStringLiteral("t"), QString(48, u'a')}});  // 65 bytes
+    server.inject(QStringLiteral("ev"), QJsonObject{{QStringLiteral("t"), QString(16, u'€')}});  // 65 bytes
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].value(QStringLiteral("t")).toString().size(), 47);
+    EXPECT_EQ(manager->droppedFrameCount(), 2);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+}
+
+TEST_F(SocketManagerTest, EventsBeforeTheConnectAcknowledgementAreDropped) {
+    server.autoHandshake = false;
+    int delivered = 0;
+    manager->on(QStringLiteral("ev"), [&](const SocketEvent&) { ++delivered; });
+    manager->connect();
+    clock.flush();
+    server.sendFrame(QStringLiteral("2"));  // ping before the open packet
+    server.sendFrame(QStringLiteral("0{\"sid\":\"e\",\"pingInterval\":25000,\"pingTimeout\":20000}"));
+    server.inject(QStringLiteral("ev"), QJsonObject{});
+    server.sendFrame(QStringLiteral("41"));
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(manager->droppedFrameCount(), 3);
+    server.sendFrame(QStringLiteral("40{\"sid\":\"s\"}"));
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+    server.inject(QStringLiteral("ev"), QJsonObject{});
+    EXPECT_EQ(delivered, 1);
+}
+
+TEST_F(SocketManagerTest, AServerClosingMidHandshakeFailsTheAttemptAndIsRetried) {
+    server.autoHandshake = false;
+    recordClientEvents();
+    std::optional<bool> result;
+    manager->connect([&](bool ok) { result = ok; });
+    clock.flush();
+    server.sendFrame(QStringLiteral("0{\"sid\":\"e\",\"pingInterval\":25000,\"pingTimeout\":20000}"));
+    ASSERT_TRUE(server.receivedFrames().contains(QStringLiteral("40{\"token\":\"secret-token\"}")));
+    server.closeConnection();
+
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+    EXPECT_EQ(clientEventKinds(), std::vector<ClientEvent>{ClientEvent::error});
+
+    // The retry (one second, no jitter) meets a server that answers.
+    server.autoHandshake = true;
+    clock.advance(0.99);
+    EXPECT_EQ(server.openCount(), 1);
+    clock.advance(0.02);
+    EXPECT_EQ(server.openCount(), 2);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+    EXPECT_EQ(clientEventKinds(),
+              (std::vector<ClientEvent>{ClientEvent::error, ClientEvent::connect, ClientEvent::reconnect}));
+    EXPECT_EQ(clientEvents.back().attempt, 1);
+}
+
+TEST_F(SocketManagerTest, ABrokenOpenPacketOrASilentServerFailsTheAttempt) {
+    struct Case {
+        const char* name;
+        QString frame;  // empty: the server says nothing
+        double wait;
+    };
+    const Case cases[] = {
+        {"not JSON", QStringLiteral("0nope"), 0},
+        {"no session id", QStringLiteral("0{\"pingInterval\":25000,\"pingTimeout\":20000}"), 0},
+        {"no heartbeat", QStringLiteral("0{\"sid\":\"e\"}"), 0},
+        {"negative heartbeat", QStringLiteral("0{\"sid\":\"e\",\"pingInterval\":-1,\"pingTimeout\":20000}"), 0},
+        {"silent", QString(), 20.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSocketServer silent;
+        silent.autoHandshake = false;
+        auto m = silent.makeManager();
+        std::optional<bool> result;
+        m->connect([&](bool ok) { result = ok; });
+        clock.flush();
+        if (!c.frame.isEmpty()) silent.sendFrame(c.frame);
+        clock.advance(c.wait - 0.01 > 0 ? c.wait - 0.01 : 0);
+        if (c.wait > 0) {
+            EXPECT_FALSE(result);
+            clock.advance(0.02);
+        }
+        EXPECT_EQ(result, std::optional<bool>(false));
+        EXPECT_FALSE(silent.isOpen());
+        EXPECT_EQ(m->droppedFrameCount(), c.frame.isEmpty() ? 0 : 1);
+        m->disconnect();
+    }
+}
+
+TEST_F(SocketManagerTest, PingsAreAnsweredAndTheProbeMeasuresTheRoundTrip) {
+    server.probeDelay = 0.0129;
+    connectNow();
+    recordClientEvents();
+    std::vector<double> pingTimes;
+    manager->on(ClientEvent::ping, [&](const ClientEventData&) { pingTimes.push_back(clock.now()); });
+
+    server.clearReceived();
+    server.ping();
+    EXPECT_EQ(server.receivedFrames(), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(clientEventKinds(), std::vector<ClientEvent>{ClientEvent::ping});
+    EXPECT_EQ(server.probeCount(), 1);
+    clock.advance(0.02);
+    ASSERT_EQ(clientEventKinds(), (std::vector<ClientEvent>{ClientEvent::ping, ClientEvent::pong}));
+    EXPECT_NEAR(clientEvents[1].latency, 0.0129, 1e-9);
+    EXPECT_NEAR(clientEvents[1].latency, clock.now() - pingTimes[0] - (0.02 - 0.0129), 1e-9);
+
+    // A probe answer with no probe out is ignored.
+    server.probeDelay = -1;
+    server.ping();
+    clock.advance(1);
+    EXPECT_EQ(clientEvents.size(), 3u);
+    EXPECT_EQ(clientEvents.back().event, ClientEvent::ping);
+    EXPECT_EQ(manager->droppedFrameCount(), 0);
+}
+
+TEST_F(SocketManagerTest, AServerThatStopsPingingIsDroppedAndReconnected) {
+    server.pingIntervalMs = 25000;
+    server.pingTimeoutMs = 20000;
+    connectNow();
+    recordClientEvents();
+
+    // Pings in time keep the connection.
+    for (int i = 0; i < 4; ++i) {
+        clock.advance(25);
+        server.ping();
+    }
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+
+    clock.advance(44.9);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+    clock.advance(0.2);
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+    EXPECT_FALSE(server.isOpen());
+    EXPECT_TRUE(manager->connectionId().isEmpty());
+    ASSERT_EQ(clientEvents.back().event, ClientEvent::disconnect);
+    EXPECT_EQ(clientEvents.back().message, QStringLiteral("ping timeout"));
+
+    clock.advance(1.0);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+    EXPECT_EQ(manager->connectionId(), QStringLiteral("fake-sid-2"));
+    EXPECT_EQ(clientEvents.back().event, ClientEvent::reconnect);
+    EXPECT_EQ(clientEvents.back().attempt, 1);
+}
+
+// Retries wait reconnectDelay * 2^(n-1), capped, varied by the jitter; a success resets it.
+TEST_F(SocketManagerTest, ReconnectionBacksOffExponentiallyWithACapAndJitter) {
+    struct Case {
+        double random;
+        std::vector<double> delays;
+    };
+    const Case cases[] = {
+        {0.5, {1, 2, 4, 8, 16, 30, 30}},            // no jitter
+        {0.0, {0.5, 1, 2, 4, 8, 15, 15}},           // the shortest: half
+        {1.0, {1.5, 3, 6, 12, 24, 30, 30}},         // the longest, still capped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.random);
+        FakeSocketServer down;
+        down.reachable = false;
+        auto options = down.socketOptions();
+        options.random = [r = c.random] { return r; };
+        auto m = SocketManager::create(options);
+        m->connect();
+        clock.flush();
+        ASSERT_EQ(down.openCount(), 1);
+        double due = clock.now();
+        for (std::size_t i = 0; i < c.delays.size(); ++i) {
+            due += c.delays[i];
+            clock.advance(due - 0.001 - clock.now());
+            EXPECT_EQ(down.openCount(), static_cast<int>(i) + 1) << "retry " << i + 1 << " too early";
+            clock.advance(0.002);
+            EXPECT_EQ(down.openCount(), static_cast<int>(i) + 2) << "retry " << i + 1 << " missing";
+        }
+        // Back again: the next loss starts from the first delay.
+        down.reachable = true;
+        clock.advance(31);
+        ASSERT_EQ(m->status(), SocketStatus::connected);
+        const int opens = down.openCount();
+        down.closeConnection();
+        clock.advance(c.delays[0] + 0.001);
+        EXPECT_EQ(down.openCount(), opens + 1);
+        m->disconnect();
+    }
+}
+
+TEST_F(SocketManagerTest, ReconnectionStopsAfterTheAllowedAttempts) {
+    server.reachable = false;
+    auto options = server.socketOptions();
+    options.reconnectAttempts = 2;
+    makeManager(options);
+    manager->connect();
+    clock.flush();
+    EXPECT_TRUE(manager->emit(QStringLiteral("queued"), {}));
+    clock.advance(600);
+    EXPECT_EQ(server.openCount(), 3);
+    EXPECT_EQ(manager->queuedEmitCount(), 0) << "emits waiting for a connection that is not coming are dropped";
+    EXPECT_FALSE(manager->emit(QStringLiteral("late"), {}));
+}
+
+TEST_F(SocketManagerTest, EmitsAreSentWhenConnectedAndQueuedWhileConnecting) {
+    EXPECT_FALSE(manager->emit(QStringLiteral("early"), {})) << "never asked to connect";
+
+    manager->connect();
+    EXPECT_TRUE(manager->emit(QStringLiteral("first"), QJsonObject{{QStringLiteral("n"), 1}}));
+    EXPECT_TRUE(manager->emit(QStringLiteral("second"), QJsonObject{{QStringLiteral("n"), 2}}));
+    EXPECT_EQ(manager->queuedEmitCount(), 2);
+    EXPECT_TRUE(server.emits().empty());
+    clock.flush();
+    EXPECT_EQ(manager->queuedEmitCount(), 0);
+    EXPECT_TRUE(manager->emit(QStringLiteral("registration"),
+                              QJsonObject{{QStringLiteral("userId"), QStringLiteral("u-1")},
+                                          {QStringLiteral("language"), QStringLiteral("th")},
+                                          {QStringLiteral("appId"), QStringLiteral("app")}}));
+
+    const auto emits = server.emits();
+    ASSERT_EQ(emits.size(), 3u);
+    EXPECT_EQ(emits[0].event, QStringLiteral("first"));
+    EXPECT_EQ(emits[1].object(), (QJsonObject{{QStringLiteral("n"), 2}}));
+    EXPECT_EQ(emits[2].arguments.size(), 1);
+    EXPECT_EQ(emits[2].object().value(QStringLiteral("language")), QStringLiteral("th"));
+    // The connect packet goes before any emit.
+    EXPECT_TRUE(server.receivedFrames().first().startsWith(QStringLiteral("40")));
+}
+
+TEST_F(SocketManagerTest, EmitsMadeWhileTheConnectionIsDownAreSentAfterReconnecting) {
+    connectNow();
+    server.closeConnection();
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+    EXPECT_TRUE(manager->emit(QStringLiteral("while-down"), {}));
+    EXPECT_EQ(manager->queuedEmitCount(), 1);
+    clock.advance(1.01);
+    ASSERT_EQ(manager->status(), SocketStatus::connected);
+    ASSERT_EQ(server.emits().size(), 1u);
+    EXPECT_EQ(server.emits()[0].event, QStringLiteral("while-down"));
+}
+
+TEST_F(SocketManagerTest, EmitLimits) {
+    // Larger than the server takes: refused rather than getting the connection closed.
+    server.maxPayload = 40;
+    connectNow();
+    EXPECT_TRUE(manager->emit(QStringLiteral("ok"), QJsonObject{{QStringLiteral("t"), QString(20, u'a')}}));
+    EXPECT_FALSE(manager->emit(QStringLiteral("ok"), QJsonObject{{QStringLiteral("t"), QString(30, u'a')}}));
+    EXPECT_EQ(server.emits().size(), 1u);
+
+    // The waiting queue is bounded: the oldest goes first.
+    FakeSocketServer down;
+    down.reachable = false;
+    auto options = down.socketOptions();
+    options.maxQueuedEmits = 3;
+    auto m = SocketManager::create(options);
+    m->connect();
+    for (int i = 0; i < 5; ++i) m->emit(QStringLiteral("e%1").arg(i), {});
+    EXPECT_EQ(m->queuedEmitCount(), 3);
+    down.reachable = true;
+    clock.advance(2);
+    ASSERT_EQ(down.emits().size(), 3u);
+    EXPECT_EQ(down.emits()[0].event, QStringLiteral("e2"));
+    EXPECT_EQ(down.emits()[2].event, QStringLiteral("e4"));
+}
+
+TEST_F(SocketManagerTest, AServerDisconnectEndsTheConnectionWithoutRetrying) {
+    connectNow();
+    recordClientEvents();
+    server.kick();
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+    ASSERT_EQ(clientEventKinds(), std::vector<ClientEvent>{ClientEvent::disconnect});
+    EXPECT_EQ(clientEvents[0].message, QStringLiteral("io server disconnect"));
+    EXPECT_FALSE(server.isOpen());
+    clock.advance(120);
+    EXPECT_EQ(server.openCount(), 1);
+    EXPECT_FALSE(manager->emit(QStringLiteral("ev"), {}));
+
+    connectNow();
+    EXPECT_EQ(manager->connectionId(), QStringLiteral("fake-sid-2"));
+}
+
+TEST_F(SocketManagerTest, DisconnectEndsEverything) {
+    // While connecting: the completion hears false, nothing is retried, queued emits are dropped.
+    std::optional<bool> result;
+    manager->connect([&](bool ok) { result = ok; });
+    manager->emit(QStringLiteral("queued"), {});
+    manager->disconnect();
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_EQ(manager->queuedEmitCount(), 0);
+    clock.advance(60);
+    EXPECT_EQ(server.acceptedCount(), 0);
+
+    // While connected: the server is told, the disconnect event fires once.
+    connectNow();
+    recordClientEvents();
+    server.clearReceived();
+    manager->disconnect();
+    EXPECT_EQ(server.receivedFrames(), QStringList{QStringLiteral("41")});
+    EXPECT_EQ(clientEventKinds(), std::vector<ClientEvent>{ClientEvent::disconnect});
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+    manager->disconnect();
+    EXPECT_EQ(clientEvents.size(), 1u);
+    clock.advance(60);
+    EXPECT_EQ(server.openCount(), 2);
+}
+
+TEST_F(SocketManagerTest, ListenersEndWithTheirOwner) {
+    connectNow();
+    int unbound = 0, byObject = 0, byPointer = 0, byClientEvent = 0;
+    auto object = std::make_unique<QObject>();
+    auto pointer = std::make_shared<int>(0);
+    manager->on(QStringLiteral("ev"), [&](const SocketEvent&) { ++unbound; });
+    manager->on(QStringLiteral("ev"), [&](const SocketEvent&) { ++byObject; }, object.get());
+    manager->listen(QStringLiteral("ev"), [&](const SocketEvent&) { ++byPointer; }, std::weak_ptr<int>(pointer));
+    manager->on(ClientEvent::ping, [&](const ClientEventData&) { ++byClientEvent; }, object.get());
+    EXPECT_EQ(manager->listenerCount(), 4);
+
+    server.inject(QStringLiteral("ev"), QJsonObject{});
+    server.ping();
+    EXPECT_EQ(std::tie(unbound, byObject, byPointer, byClientEvent), std::make_tuple(1, 1, 1, 1));
+
+    object.reset();
+    EXPECT_EQ(manager->listenerCount(), 2) << "a QObject owner's listeners are freed when it goes";
+    pointer.reset();
+    server.inject(QStringLiteral("ev"), QJsonObject{});
+    server.ping();
+    EXPECT_EQ(std::tie(unbound, byObject, byPointer, byClientEvent), std::make_tuple(2, 1, 1, 1));
+    EXPECT_EQ(manager->listenerCount(), 1);
+
+    // An owner already gone registers nothing.
+    manager->on(QStringLiteral("ev"), [&](const SocketEvent&) { ++byPointer; }, std::weak_ptr<int>());
+    EXPECT_EQ(manager->listenerCount(), 1);
+}
+
+TEST_F(SocketManagerTest, CallbacksMayChangeListenersOrDropTheManager) {
+    connectNow();
+    std::vector<QString> calls;
+    auto laterOwner = std::make_unique<QObject>();
+    manager->on(QStringLiteral("ev"), [&](const SocketEvent&) {
+        calls.push_back(QStringLiteral("first"));
+        laterOwner.reset();  // ends the next listener before it runs
+        manager->on(QStringLiteral("ev"), [&](const SocketEvent&) { calls.push_back(QStringLiteral("added")); });
+    });
+    manager->on(QStringLiteral("ev"), [&](const SocketEvent&) { calls.push_back(QStringLiteral("ended")); },
+                laterOwner.get());
+    server.inject(QStringLiteral("ev"), QJsonObject{});
+    EXPECT_EQ(calls, std::vector<QString>{QStringLiteral("first")}) << "a listener added during delivery waits";
+
+    // The last owner lets go inside a callback; the client finishes the call and goes quietly.
+    std::weak_ptr<SocketManager> weak = manager;
+    manager->on(QStringLiteral("bye"), [&](const SocketEvent&) { manager.reset(); });
+    server.inject(QStringLiteral("bye"), QJsonObject{});
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(server.isOpen());
+    server.inject(QStringLiteral("ev"), QJsonObject{});
+    clock.advance(60);
+}
+
+TEST_F(SocketManagerTest, DisconnectingFromAConnectCallbackStopsTheRest) {
+    std::vector<QString> calls;
+    manager->on(ClientEvent::statusChange, [&](const ClientEventData& d) {
+        calls.push_back(toString(d.status));
+        if (d.status == SocketStatus::connected) manager->disconnect();
+    });
+    manager->on(ClientEvent::connect, [&](const ClientEventData&) { calls.push_back(QStringLiteral("connect")); });
+    std::optional<bool> result;
+    manager->connect([&](bool ok) { result = ok; });
+    clock.flush();
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_EQ(calls, (std::vector<QString>{QStringLiteral("connecting"), QStringLiteral("connected"),
+                                           QStringLiteral("disconnected")}));
+    EXPECT_FALSE(server.isOpen());
+}
+
+TEST_F(SocketManagerTest, TheTokenIsNeverLogged) {
+    static QStringList messages;
+    messages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("tarsio.core.socket.debug=true\ntarsio.core.socket.info=true"));
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        messages.append(message);
+    });
+
+    server.requiredToken = QStringLiteral("secret-token");
+    connectNow();
+    server.sendFrame(QStringLiteral("42[\"ev\""));
+    server.closeConnection();
+    clock.advance(2);
+    manager->setAuthToken(QStringLiteral("wrong-secret-token"));
+    server.closeConnection();
+    clock.advance(2);
+
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_FALSE(messages.isEmpty()) << "the connection's life is logged";
+    for (const auto& message : messages) EXPECT_FALSE(message.contains(QStringLiteral("secret"))) << message.toStdString();
+}
+
+}  // namespace
+}  // namespace tarsio::core
