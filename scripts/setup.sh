@@ -8,6 +8,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-httpserver-dev qt6-svg-dev libqt6svg6
     libgtest-dev libgmock-dev libbenchmark-dev
+    libicu-dev                              # calendars and date patterns of the library
     ffmpeg                                  # makes the small media files the video tests play
     fonts-dejavu-core fonts-thai-tlwg       # text for offscreen rendering, Latin and Thai
 )

@@ -1,0 +1,185 @@
+#include <tarsio/foundation/extensions.h>
+
+#include <tarsio/foundation/application_target.h>
+#include <tarsio/foundation/localization_manager.h>
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace tarsio {
+
+namespace {
+
+// The shortest text that reads back as the same double, with at least one decimal.
+QString shortestDecimal(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (text.find_first_of(".eni") == std::string::npos) text += ".0";
+    return QString::fromStdString(text);
+}
+
+QString scaled(double value, const char* suffix) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', 1) + QLatin1String(suffix);
+}
+
+}  // namespace
+
+QString readableString(double value) {
+    QString text;
+    if (value < 1000) {
+        text = shortestDecimal(value);
+    } else if (value < 1000000) {
+        text = scaled(value / 1000, "K");
+    } else {
+        text = scaled(value / 1000000, "M");
+    }
+    // Only a ".0" that ends the number goes: 1.0K becomes 1K, while 2.05 keeps its digits.
+    static const QRegularExpression trailingZero(QStringLiteral("\\.0(?=[KM]?$)"));
+    text.remove(trailingZero);
+    return text;
+}
+
+const QString Date::ISO860DateFormatString = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSS'Z'");
+const QString Date::defaultDateFormatString = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+const QString Date::ISO860DateFormatStringWithTimezone = QStringLiteral("yyyy-MM-dd'T'HH:mm:ssXXXX");
+
+Date Date::now() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return {std::chrono::duration<double>(since).count()};
+}
+
+Date Date::fromDateTime(const QDateTime& dateTime) {
+    return {static_cast<double>(dateTime.toMSecsSinceEpoch()) / 1000.0};
+}
+
+QDateTime Date::toDateTime() const {
+    return QDateTime::fromMSecsSinceEpoch(millisecondsSince1970(), Qt::UTC);
+}
+
+namespace {
+
+std::optional<QString>& deviceTimeZone() {
+    static std::optional<QString> zone;
+    return zone;
+}
+
+icu::UnicodeString toIcu(const QString& text) {
+    return icu::UnicodeString(reinterpret_cast<const char16_t*>(text.utf16()),
+                              static_cast<int32_t>(text.size()));
+}
+
+QString fromIcu(const icu::UnicodeString& text) {
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// A new formatter: the pattern, then the calendar, the locale and the time zone (none: the
+// device's).
+std::unique_ptr<icu::SimpleDateFormat> getDateFormatter(const QString& format,
+                                                        const char* calendarIdentifier,
+                                                        const QString& localeIdentifier,
+                                                        const char* timeZone) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string localeId =
+        localeIdentifier.toStdString() + "@calendar=" + calendarIdentifier;
+    const icu::Locale locale(localeId.c_str());
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(toIcu(format), locale, status);
+    if (U_FAILURE(status)) return nullptr;
+    icu::TimeZone* zone = nullptr;
+    if (timeZone) {
+        zone = icu::TimeZone::createTimeZone(timeZone);
+    } else if (deviceTimeZone()) {
+        zone = icu::TimeZone::createTimeZone(toIcu(*deviceTimeZone()));
+    } else {
+        zone = icu::TimeZone::createDefault();
+    }
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone, locale, status));
+    if (U_FAILURE(status) || !calendar) return nullptr;
+    formatter->setCalendar(*calendar);
+    return formatter;
+}
+
+const char* calendarIdentifier() {
+    const auto language = LocalizationManager::shared().currentLanguage();
+    if (!language || language->code() == Language(Language::en).code()) return "gregorian";
+    return "buddhist";
+}
+
+QString localeCalendarIdentifier() {
+    if (const auto& application = ConfigurationManager::shared().application) {
+        if (auto identifier = application->calendarIdentifier()) return *identifier;
+    }
+    if (auto language = LocalizationManager::shared().currentLanguage()) return language->code();
+    return QStringLiteral("en");
+}
+
+QString format(const Date& date, const QString& pattern, const char* calendar,
+               const QString& locale, const char* timeZone) {
+    auto formatter = getDateFormatter(pattern, calendar, locale, timeZone);
+    if (!formatter) return {};
+    icu::UnicodeString out;
+    formatter->format(static_cast<UDate>(date.timeIntervalSince1970 * 1000.0), out);
+    return fromIcu(out);
+}
+
+}  // namespace
+
+void setDeviceTimeZone(std::optional<QString> ianaId) { deviceTimeZone() = std::move(ianaId); }
+
+Date Date::fromString(const QString& text, const QString& inputFormat) {
+    const Date current = now();
+    // ICU's unknown zone would silently stand in for a missing "UTC"; refuse it instead.
+    std::unique_ptr<icu::TimeZone> utc(icu::TimeZone::createTimeZone("UTC"));
+    if (!utc || *utc == icu::TimeZone::getUnknown()) return current;
+    auto formatter = getDateFormatter(inputFormat, "gregorian", QStringLiteral("en_US"), "UTC");
+    if (!formatter) return current;
+    formatter->setLenient(false);
+    const icu::UnicodeString input = toIcu(text);
+    icu::ParsePosition position(0);
+    const UDate parsed = formatter->parse(input, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return current;
+    return {parsed / 1000.0};
+}
+
+QString Date::getDateString(const QString& outputFormat) const {
+    return format(*this, outputFormat, calendarIdentifier(), localeCalendarIdentifier(), nullptr);
+}
+
+QString Date::getISO8601DateString() const {
+    // The pattern ends in a literal Z, which promises UTC: write the UTC time, never local.
+    return format(*this, ISO860DateFormatString, calendarIdentifier(), localeCalendarIdentifier(),
+                  "UTC");
+}
+
+QString Date::getISO8601DateStringWithTimezone() const {
+    return getDateString(ISO860DateFormatStringWithTimezone);
+}
+
+QString Date::getEventDateString() const {
+    return format(*this, ISO860DateFormatStringWithTimezone, "gregorian", QStringLiteral("en_US"),
+                  nullptr);
+}
+
+std::int64_t Date::millisecondsSince1970() const {
+    return static_cast<std::int64_t>(std::round(timeIntervalSince1970 * 1000.0));
+}
+
+Date Date::fromMilliseconds(std::int64_t milliseconds) {
+    return {static_cast<double>(milliseconds) / 1000.0};
+}
+
+}  // namespace tarsio

@@ -1,0 +1,112 @@
+#include <tarsio/foundation/localizable.h>
+
+#include <tarsio/foundation/language.h>
+#include <tarsio/foundation/localization_manager.h>
+#include <tarsio/foundation/strings_file.h>
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace tarsio {
+
+namespace {
+
+QHash<QString, StringTable>& tableCache() {
+    static QHash<QString, StringTable> cache;
+    return cache;
+}
+
+const StringTable& tableFor(const platform::Bundle& bundle, const QString& localization) {
+    const QString cacheKey = bundle.root() + u'|' + localization;
+    auto it = tableCache().find(cacheKey);
+    if (it == tableCache().end()) {
+        StringTable table;
+        const auto data = bundle.data(QStringLiteral("Localizable"), QStringLiteral("strings"),
+                                      localization + QStringLiteral(".lproj"));
+        if (data) {
+            if (auto parsed = parseStringsFile(*data)) table = std::move(*parsed);
+        }
+        it = tableCache().insert(cacheKey, std::move(table));
+    }
+    return *it;
+}
+
+}  // namespace
+
+QString selectedLocalization(const platform::Bundle& bundle) {
+    const QStringList available = bundle.localizations();
+    for (const QString& preferred : devicePreferredLanguages()) {
+        QString wanted = preferred;
+        wanted.replace(u'_', u'-');
+        if (available.contains(wanted)) return wanted;
+        // "th-TH" is served by "th"; "zh-Hant-HK" by "zh-Hant" or "zh".
+        while (wanted.contains(u'-')) {
+            wanted.truncate(wanted.lastIndexOf(u'-'));
+            if (available.contains(wanted)) return wanted;
+        }
+    }
+    return QStringLiteral("en");
+}
+
+QString localized(const QString& key) {
+    const platform::Bundle bundle = platform::Bundle::library();
+    return tableFor(bundle, selectedLocalization(bundle)).value(key, key);
+}
+
+void clearLocalizedCache() { tableCache().clear(); }
+
+UIViewLocalizable::~UIViewLocalizable() { removeObserver(); }
+
+void UIViewLocalizable::addLCLLanguageChangeNotification() {
+    QObject* owner = localizableObject();
+    if (owner == nullptr) return;
+    QPointer<QObject> weak(owner);
+    const auto id = platform::NotificationCenter::defaultCenter().addObserver(
+        owner, LocalizationManager::changedLanguageNotificationName(),
+        [this, weak](const platform::Notification& notification) {
+            if (weak.isNull()) return;  // the view is gone
+            handleLanguageChangeNotification(&notification);
+        });
+    registrations_.push_back(id);
+}
+
+void UIViewLocalizable::handleLanguageChangeNotification(const platform::Notification*) {
+    localized();
+}
+
+void UIViewLocalizable::removeObserver() {
+    for (const auto id : registrations_) platform::NotificationCenter::defaultCenter().removeObserver(id);
+    registrations_.clear();
+}
+
+void localizeLabel(QLabel* label, const std::optional<QString>& key) {
+    if (label == nullptr || !key || key->isEmpty()) return;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(localized(*key));
+}
+
+void localizeButton(QAbstractButton* button, const std::optional<QString>& key) {
+    if (button == nullptr) return;
+    button->setText(key ? localized(*key) : QString());
+}
+
+void localizeTextField(QLineEdit* field, const std::optional<QString>& placeholderKey,
+                       const std::optional<QString>& key) {
+    if (field == nullptr) return;
+    field->setPlaceholderText(placeholderKey ? localized(*placeholderKey) : QString());
+    field->setText(key ? localized(*key) : QString());
+}
+
+std::optional<platform::Image> localizedImage(const std::optional<QString>& key) {
+    if (!key || key->isEmpty()) return std::nullopt;
+    const auto language = LocalizationManager::shared().currentLanguage();
+    if (!language) return std::nullopt;
+    platform::Image image = platform::Bundle::main().image(*key + language->localizedImageSuffix());
+    if (image.isNull()) return std::nullopt;
+    return image;
+}
+
+}  // namespace tarsio

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <tarsio/foundation/application_target.h>
+#include <tarsio/foundation/language.h>
+#include <tarsio/foundation/strings_file.h>
+
+#include <tarsio/platform/bundle.h>
+
+#include <QJsonObject>
+#include <QString>
+
+#include <any>
+#include <optional>
+
+namespace tarsio {
+
+// A localization engine holds the texts of one language and answers a text for a key.
+class LocalizedEngine {
+public:
+    virtual ~LocalizedEngine() = default;
+    // Whether the engine counts the language as available.
+    virtual bool isLanguageAvaliable(Language language) const = 0;
+    // Loads the language's resource, replacing what the engine holds.
+    virtual void setLocalizedFile(Language language) = 0;
+    // The language's resource as the engine reads it (only its own setLocalizedFile reads it).
+    virtual std::any getLocalizedFile(Language language) const = 0;
+    virtual std::optional<QString> getLocalizedStringValue(const QString& key) const = 0;
+};
+
+// Reads `<code>.lproj/<edition table>.strings` of the library's bundle. Without an edition
+// target it answers no text; with one, a key (or table) the folder lacks comes back as the key.
+// A language counts as available when the host application's bundle has a `<code>.lproj`.
+class FoundationLocalizedEngine : public LocalizedEngine {
+public:
+    explicit FoundationLocalizedEngine(Language language,
+                                       std::optional<ApplicationTarget> target = std::nullopt,
+                                       platform::Bundle libraryBundle = platform::Bundle::library());
+
+    bool isLanguageAvaliable(Language language) const override;
+    void setLocalizedFile(Language language) override;
+    // The language folder opened as a platform::Bundle, or an empty std::any.
+    std::any getLocalizedFile(Language language) const override;
+    std::optional<QString> getLocalizedStringValue(const QString& key) const override;
+
+    std::optional<platform::Bundle> languageBundle() const { return languageBundle_; }
+
+private:
+    QString langFileType_ = QStringLiteral("lproj");
+    std::optional<platform::Bundle> languageBundle_;
+    std::optional<ApplicationTarget> applicationTarget_;
+    platform::Bundle libraryBundle_;
+    mutable std::optional<StringTable> table_;  // the edition's table, read on first lookup
+};
+
+// Reads `lang-<code>.json` of the host application's bundle: one object of keys to texts.
+// A language counts as available when the host bundle has `<code>.json`. A missing or malformed
+// file leaves the texts already loaded in place.
+class JSONLocalizedEngine : public LocalizedEngine {
+public:
+    explicit JSONLocalizedEngine(Language language);
+
+    bool isLanguageAvaliable(Language language) const override;
+    void setLocalizedFile(Language language) override;
+    // The parsed JSON (a QJsonDocument), the text "can't load json" when the file cannot be
+    // read or parsed, or an empty std::any when there is no file.
+    std::any getLocalizedFile(Language language) const override;
+    std::optional<QString> getLocalizedStringValue(const QString& key) const override;
+
+private:
+    QString langFileType_ = QStringLiteral("json");
+    QJsonObject localizedJson_;
+};
+
+}  // namespace tarsio

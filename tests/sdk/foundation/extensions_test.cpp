@@ -1,0 +1,100 @@
+#include <tarsio/foundation/extensions.h>
+
+#include <tarsio/platform/preferences.h>
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using tarsio::Date;
+using tarsio::readableString;
+
+namespace {
+
+TEST(ReadableString, CountAbbreviations) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},          {999, "999"},         {999.5, "999.5"},     {1000, "1K"},
+        {1500, "1.5K"},    {12345, "12.3K"},     {999999, "1000K"},    {1000000, "1M"},
+        {2500000, "2.5M"}, {-5, "-5"},           {5.0, "5"},
+        // Only a ".0" that ends the number is dropped: the digits after it stay.
+        {2.05, "2.05"},    {10.01, "10.01"},     {1050, "1.1K"},       {100.0, "100"},
+        {20000, "20K"},    {1e9, "1000M"},
+    };
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    for (const auto& c : cases) {
+        EXPECT_EQ(readableString(c.value), c.text) << c.value;
+    }
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(readableString(2000), "2,0K");  // a decimal comma is not a ".0"
+    EXPECT_EQ(readableString(1500), "1,5K");
+    EXPECT_EQ(readableString(999), "999");
+    QLocale::setDefault(saved);
+}
+
+class DateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefs().remove("LocalizationManager.applicationLanguage");
+        prefs().remove("LocalizationManager.defaultLanguageCode");
+        tarsio::setDeviceTimeZone(QStringLiteral("Asia/Bangkok"));
+    }
+    void TearDown() override {
+        SetUp();
+        tarsio::setDeviceTimeZone(std::nullopt);
+    }
+    static tarsio::platform::Preferences& prefs() {
+        return tarsio::platform::Preferences::standard();
+    }
+    // 2024-03-05 07:08:09.123 UTC
+    static constexpr double kMoment = 1709622489.123;
+};
+
+TEST_F(DateTest, ParsesIsoTextAsUtcAndFallsBackToNow) {
+    const Date parsed = Date::fromString("2024-03-05T07:08:09.123Z");
+    EXPECT_NEAR(parsed.timeIntervalSince1970, kMoment, 1e-6);
+
+    const double before = Date::now().timeIntervalSince1970;
+    for (const char* bad : {"2024-03-05 07:08:09", "", "2024-03-05T07:08:09.123Zjunk"}) {
+        const Date fallback = Date::fromString(bad);
+        EXPECT_GE(fallback.timeIntervalSince1970, before) << bad;
+        EXPECT_LE(fallback.timeIntervalSince1970, Date::now().timeIntervalSince1970) << bad;
+    }
+    const Date custom = Date::fromString("05/03/2024 07:08:09", Date::defaultDateFormatString);
+    EXPECT_NEAR(custom.timeIntervalSince1970, 1709622489.0, 1e-6);
+}
+
+TEST_F(DateTest, IsoTextWithZIsWrittenInUtc) {
+    prefs().set("LocalizationManager.applicationLanguage", "en");
+    const Date moment{kMoment};
+    // The device is seven hours ahead of UTC; the Z text still shows the UTC time.
+    EXPECT_EQ(moment.getISO8601DateString(), "2024-03-05T07:08:09.123Z");
+    EXPECT_EQ(moment.getISO8601DateStringWithTimezone(), "2024-03-05T14:08:09+0700");
+    EXPECT_EQ(moment.getEventDateString(), "2024-03-05T14:08:09+0700");
+    EXPECT_EQ(moment.getDateString(), "05/03/2024 14:08:09");
+}
+
+TEST_F(DateTest, CalendarFollowsTheCurrentLanguage) {
+    const Date moment{kMoment};
+    EXPECT_EQ(moment.getDateString("yyyy"), "2024");  // no language: Gregorian
+    prefs().set("LocalizationManager.applicationLanguage", "th");
+    EXPECT_EQ(moment.getDateString("yyyy"), "2567");  // Buddhist era
+    EXPECT_EQ(moment.getEventDateString(), "2024-03-05T14:08:09+0700");  // always Gregorian
+    prefs().set("LocalizationManager.applicationLanguage", "en");
+    EXPECT_EQ(moment.getDateString("yyyy"), "2024");
+}
+
+TEST_F(DateTest, MillisecondsRoundHalvesAwayFromZero) {
+    EXPECT_EQ(Date{1.0005}.millisecondsSince1970(), 1001);
+    EXPECT_EQ(Date{-0.0025}.millisecondsSince1970(), -3);
+    EXPECT_DOUBLE_EQ(Date::fromMilliseconds(1500).timeIntervalSince1970, 1.5);
+    EXPECT_EQ(Date{kMoment}.toDateTime().toString(Qt::ISODateWithMs), "2024-03-05T07:08:09.123Z");
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include <tarsio/foundation/brand_style.h>
+
+#include <tarsio/platform/fonts.h>
+#include <tarsio/platform/screen.h>
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using tarsio::BrandStyle;
+using tarsio::Color;
+namespace typography = tarsio::typography;
+using tarsio::platform::Fonts;
+using tarsio::platform::Screen;
+
+namespace {
+
+class ScreenWidth {
+public:
+    explicit ScreenWidth(double width) { Screen::main().setSize({width, 800}); }
+    ~ScreenWidth() { Screen::main().reset(); }
+};
+
+TEST(Typography, DynamicSizeFollowsTheScreenUpTo414Points) {
+    struct Case {
+        double width;
+        double size;
+    };
+    const Case cases[] = {{320, 14}, {375, 16.40625}, {414, 18.1125}, {428, 18.1125},
+                          {768, 18.1125}};
+    for (const auto& c : cases) {
+        ScreenWidth screen(c.width);
+        const BrandStyle& style = typography::liveChoiceText();
+        EXPECT_DOUBLE_EQ(style.dynamicFontSize(), c.size) << c.width;
+        EXPECT_EQ(style.dynamicCustomFontSize(), Fonts::font("Circular", c.size)) << c.width;
+    }
+}
+
+TEST(Typography, TableHoldsTheStylesTheScreensRead) {
+    EXPECT_EQ(typography::styleCount(), 130);
+    struct Case {
+        const BrandStyle& style;
+        double size;
+        Color color;
+    };
+    const Case cases[] = {
+        {typography::liveQuestionText(), 16, tarsio::palette::darkGray()},
+        {typography::liveQuestionAnswerReceiveExtraLiveText(), 12, tarsio::palette::medGray()},
+        {typography::liveChoiceText(), 14, tarsio::palette::darkGray()},
+        {typography::liveResultPeopleText(), 12, tarsio::palette::darkGray()},
+        {typography::liveResultStatusText(), 14, Color::platformWhite()},
+        {typography::liveChoiceSelectedText(), 14, Color::platformBlack()},
+        {typography::liveSurveyChoiceText(), 14, tarsio::palette::primary()},
+        {typography::liveSurveyAnsweredText(), 14, Color::platformWhite()},
+        {typography::withdrawalStatusRejectedText(), 9, tarsio::palette::withdrawalStatusRejected()},
+        {typography::liveLastManWinnerMoneyPrizeText(), 50, tarsio::palette::highlight()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.style.fontName, "Circular");
+        EXPECT_EQ(c.style.fontSize, c.size);
+        EXPECT_EQ(c.style.textColor, c.color);
+    }
+    EXPECT_EQ(typography::liveSurveyResultMajorPercentText().fontName, "Circular Std");
+    EXPECT_EQ(&typography::liveChoiceText(), &typography::liveChoiceText());  // made once
+}
+
+TEST(Typography, MissingTypefaceFallsBackToTheSystemFontOfTheSize) {
+    const BrandStyle style("No Such Typeface", 14, Color::platformWhite());
+    EXPECT_FALSE(tarsio::isFontAvailable(style.fontName));
+    EXPECT_EQ(style.customFont(), Fonts::systemFont(14));
+
+    // A typeface the machine has is used as named.
+    const QString installed = QFont().defaultFamily();
+    if (Fonts::isFamilyAvailable(installed)) {
+        const BrandStyle present(installed, 14, Color::platformWhite());
+        EXPECT_EQ(present.customFont().family(), installed);
+    }
+}
+
+TEST(Typography, SetBrandStyleSetsFontAndColourOnly) {
+    QLabel label("unchanged");
+    label.setAlignment(Qt::AlignRight);
+    tarsio::setBrandStyle(&label, typography::liveResultStatusText());
+    EXPECT_EQ(label.font(), typography::liveResultStatusText().customFont());
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(label.text(), "unchanged");
+    EXPECT_EQ(label.alignment(), Qt::AlignRight);
+}
+
+}  // namespace
