@@ -1,0 +1,313 @@
+// The socket client against the stock npm socket.io server (tests/interop/server.js) over
+// loopback. Waiting is on the Qt event loop with a deadline; the server's heartbeat and the
+// client's back-off are set short so the whole suite takes a few seconds.
+
+#include <tarsio/core/socket_manager.h>
+#include <tarsio/platform/scheduler.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tarsio::core {
+namespace {
+
+constexpr int kPingIntervalMs = 300;
+constexpr int kPingTimeoutMs = 200;
+
+QString interopDir() { return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath(); }
+
+// Runs the event loop until done() holds or the deadline passes.
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+class SocketInteropTest : public ::testing::Test {
+protected:
+    void SetUp() override { startServer({}); }
+
+    void startServer(const QStringList& extraArguments) {
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        const bool modules = QFileInfo::exists(interopDir() + QStringLiteral("/node_modules/socket.io/package.json"));
+        if (node.isEmpty() || !modules) {
+            const QString reason = node.isEmpty()
+                                       ? QStringLiteral("node is not installed")
+                                       : QStringLiteral("tests/interop/node_modules is missing (run scripts/setup.sh)");
+            if (qEnvironmentVariableIsSet("CI")) FAIL() << "interop tests cannot run in CI: " << reason.toStdString();
+            GTEST_SKIP() << reason.toStdString();
+        }
+        server_.setProgram(node);
+        server_.setArguments({interopDir() + QStringLiteral("/server.js"), QStringLiteral("--token"), token,
+                              QStringLiteral("--ping-interval"), QString::number(kPingIntervalMs),
+                              QStringLiteral("--ping-timeout"), QString::number(kPingTimeoutMs)});
+        server_.setArguments(server_.arguments() + extraArguments);
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_.start();
+        ASSERT_TRUE(server_.waitForStarted(10000)) << server_.errorString().toStdString();
+        QDeadlineTimer deadline(15000);
+        while (!server_.canReadLine() && !deadline.hasExpired()) server_.waitForReadyRead(200);
+        const QString line = QString::fromUtf8(server_.readLine()).trimmed();
+        ASSERT_TRUE(line.startsWith(QStringLiteral("PORT "))) << "server said: " << line.toStdString();
+        port_ = line.mid(5).toInt();
+        ASSERT_GT(port_, 0);
+    }
+
+    void TearDown() override {
+        managers_.clear();
+        if (server_.state() != QProcess::NotRunning) {
+            server_.kill();
+            server_.waitForFinished(5000);
+        }
+    }
+
+    std::shared_ptr<SocketManager> makeManager(const QString& withToken, const QString& scheme = QStringLiteral("http")) {
+        SocketOptions options;
+        options.url = QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port_));
+        options.token = withToken;
+        options.reconnectDelay = 0.05;
+        options.reconnectDelayMax = 0.2;
+        options.connectTimeout = 5;
+        auto manager = SocketManager::create(options);
+        managers_.push_back(manager);
+        return manager;
+    }
+
+    // Connects and waits for the server's "connection" event; returns the id it announced.
+    QString connectAndGreet(const std::shared_ptr<SocketManager>& manager) {
+        auto greeting = std::make_shared<QString>();
+        manager->on(QStringLiteral("connection"), [greeting](const SocketEvent& e) {
+            if (e.object().value(QStringLiteral("result")) == QStringLiteral("success")) {
+                *greeting = e.object().value(QStringLiteral("id")).toString();
+            }
+        });
+        std::optional<bool> connected;
+        manager->connect([&](bool ok) { connected = ok; });
+        EXPECT_TRUE(waitFor([&] { return connected.has_value() && !greeting->isEmpty(); }));
+        EXPECT_EQ(connected, std::optional<bool>(true));
+        return *greeting;
+    }
+
+    const QString token = QStringLiteral("interop-token");
+    QProcess server_;
+    int port_ = 0;
+    std::vector<std::shared_ptr<SocketManager>> managers_;
+};
+
+TEST_F(SocketInteropTest, ConnectsWithItsTokenAndLearnsItsConnectionId) {
+    auto manager = makeManager(token);
+    const QString announced = connectAndGreet(manager);
+    EXPECT_FALSE(announced.isEmpty());
+    EXPECT_EQ(manager->connectionId(), announced);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+    EXPECT_EQ(manager->droppedFrameCount(), 0);
+}
+
+TEST_F(SocketInteropTest, AWrongTokenIsRefused) {
+    auto manager = makeManager(QStringLiteral("not-the-token"));
+    std::vector<ClientEventData> errors;
+    manager->on(ClientEvent::error, [&](const ClientEventData& d) { errors.push_back(d); });
+    std::optional<bool> connected;
+    manager->connect([&](bool ok) { connected = ok; });
+    ASSERT_TRUE(waitFor([&] { return connected.has_value(); }));
+    EXPECT_EQ(connected, std::optional<bool>(false));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, QStringLiteral("invalid token"));
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+    EXPECT_TRUE(manager->connectionId().isEmpty());
+}
+
+TEST_F(SocketInteropTest, EventsTravelBothWaysWithUnicodeJson) {
+    auto manager = makeManager(token);
+    connectAndGreet(manager);
+
+    std::vector<SocketEvent> echoes;
+    manager->on(QStringLiteral("echo"), [&](const SocketEvent& e) { echoes.push_back(e); });
+    const QJsonObject payload{
+        {QStringLiteral("name"), QStringLiteral("Zoë 🛍️ ร้านค้า 中文")},
+        {QStringLiteral("message"), QStringLiteral("line\nbreak \"quotes\" \\ tab\t")},
+        {QStringLiteral("count"), 12345},
+        {QStringLiteral("price"), 19.99},
+        {QStringLiteral("nested"), QJsonObject{{QStringLiteral("list"), QJsonArray{1, QStringLiteral("二"), true, QJsonValue()}}}},
+    };
+    EXPECT_TRUE(manager->emit(QStringLiteral("echo"), payload));
+    ASSERT_TRUE(waitFor([&] { return !echoes.empty(); }));
+    EXPECT_EQ(echoes[0].object(), payload);
+
+    // Events the server starts, with payloads of other kinds and several arguments.
+    std::vector<SocketEvent> said;
+    manager->on(QStringLiteral("TRIGGER_QUESTION"), [&](const SocketEvent& e) { said.push_back(e); });
+    manager->emit(QStringLiteral("say"),
+                  QJsonObject{{QStringLiteral("event"), QStringLiteral("TRIGGER_QUESTION")},
+                              {QStringLiteral("args"), QJsonArray{QJsonArray{1, 2}, QStringLiteral("ä")}}});
+    ASSERT_TRUE(waitFor([&] { return !said.empty(); }));
+    EXPECT_FALSE(said[0].hasObject());
+    EXPECT_EQ(said[0].arguments, (QJsonArray{QJsonArray{1, 2}, QStringLiteral("ä")}));
+    EXPECT_EQ(manager->droppedFrameCount(), 0);
+}
+
+TEST_F(SocketInteropTest, PingsAreAnsweredAndProbed) {
+    auto manager = makeManager(token);
+    std::vector<ClientEventData> events;
+    manager->on(ClientEvent::ping, [&](const ClientEventData& d) { events.push_back(d); });
+    manager->on(ClientEvent::pong, [&](const ClientEventData& d) { events.push_back(d); });
+    connectAndGreet(manager);
+    // Three heartbeats: the server would have closed the connection had a pong been missing.
+    ASSERT_TRUE(waitFor([&] { return events.size() >= 6; }, 5000));
+    EXPECT_EQ(events[0].event, ClientEvent::ping);
+    EXPECT_EQ(events[1].event, ClientEvent::pong);
+    EXPECT_GE(events[1].latency, 0.0);
+    EXPECT_LT(events[1].latency, 1.0);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+}
+
+TEST_F(SocketInteropTest, ALostConnectionIsReestablished) {
+    auto manager = makeManager(token);
+    const QString first = connectAndGreet(manager);
+    std::vector<ClientEventData> events;
+    for (auto kind : {ClientEvent::disconnect, ClientEvent::reconnect}) {
+        manager->on(kind, [&](const ClientEventData& d) { events.push_back(d); });
+    }
+    auto greeting = std::make_shared<QString>();
+    manager->on(QStringLiteral("connection"),
+                [greeting](const SocketEvent& e) { *greeting = e.object().value(QStringLiteral("id")).toString(); });
+
+    manager->emit(QStringLiteral("drop"), {});
+    ASSERT_TRUE(waitFor([&] { return events.size() >= 2 && *greeting != first && !greeting->isEmpty(); }));
+    EXPECT_EQ(events[0].event, ClientEvent::disconnect);
+    EXPECT_EQ(events[1].event, ClientEvent::reconnect);
+    EXPECT_EQ(manager->connectionId(), *greeting);
+    EXPECT_NE(manager->connectionId(), first);
+
+    std::vector<QJsonObject> echoes;
+    manager->on(QStringLiteral("echo"), [&](const SocketEvent& e) { echoes.push_back(e.object()); });
+    manager->emit(QStringLiteral("echo"), QJsonObject{{QStringLiteral("after"), QStringLiteral("reconnect")}});
+    EXPECT_TRUE(waitFor([&] { return !echoes.empty(); }));
+}
+
+TEST_F(SocketInteropTest, AServerDisconnectIsFinalUntilConnectIsCalledAgain) {
+    auto manager = makeManager(token);
+    const QString first = connectAndGreet(manager);
+    std::vector<ClientEventData> disconnects;
+    manager->on(ClientEvent::disconnect, [&](const ClientEventData& d) { disconnects.push_back(d); });
+
+    manager->emit(QStringLiteral("kick"), {});
+    ASSERT_TRUE(waitFor([&] { return !disconnects.empty(); }));
+    EXPECT_EQ(disconnects[0].message, QStringLiteral("io server disconnect"));
+    // Well past several back-off delays, it has not come back by itself.
+    waitFor([] { return false; }, 600);
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+
+    const QString second = connectAndGreet(manager);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(manager->connectionId(), second);
+}
+
+TEST_F(SocketInteropTest, AServerThatStopsPingingIsDetectedAndReconnected) {
+    auto manager = makeManager(token);
+    connectAndGreet(manager);
+    std::vector<ClientEventData> events;
+    for (auto kind : {ClientEvent::disconnect, ClientEvent::reconnect}) {
+        manager->on(kind, [&](const ClientEventData& d) { events.push_back(d); });
+    }
+    manager->emit(QStringLiteral("freeze"), QJsonObject{{QStringLiteral("ms"), 1500}});
+    ASSERT_TRUE(waitFor([&] { return !events.empty(); }, 3000));
+    EXPECT_EQ(events[0].event, ClientEvent::disconnect);
+    // Found by the heartbeat, while the server still sleeps (waking up would not end it).
+    EXPECT_EQ(events[0].message, QStringLiteral("ping timeout"));
+
+    ASSERT_TRUE(waitFor([&] { return events.size() >= 2; }, 8000));
+    EXPECT_EQ(events[1].event, ClientEvent::reconnect);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+}
+
+// wss with a certificate made for the test: refused while nothing vouches for it, accepted once
+// it is a trusted authority. Verification is never switched off.
+class SocketTlsInteropTest : public SocketInteropTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        if (openssl.isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI")) FAIL() << "openssl is not installed (run scripts/setup.sh)";
+            GTEST_SKIP() << "openssl is not installed";
+        }
+        cert_ = dir_.filePath(QStringLiteral("cert.pem"));
+        const QString key = dir_.filePath(QStringLiteral("key.pem"));
+        QProcess make;
+        make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                             QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                             QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert_, QStringLiteral("-days"),
+                             QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                             QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        ASSERT_TRUE(make.waitForFinished(20000));
+        ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+        startServer({QStringLiteral("--tls-cert"), cert_, QStringLiteral("--tls-key"), key});
+    }
+
+    void TearDown() override {
+        SocketInteropTest::TearDown();
+        QSslConfiguration::setDefaultConfiguration(original_);
+    }
+
+    QTemporaryDir dir_;
+    QString cert_;
+    QSslConfiguration original_ = QSslConfiguration::defaultConfiguration();
+};
+
+TEST_F(SocketTlsInteropTest, AnUntrustedCertificateIsRefused) {
+    auto manager = makeManager(token, QStringLiteral("https"));
+    EXPECT_EQ(manager->endpoint().scheme(), QStringLiteral("wss"));
+    std::vector<ClientEventData> errors;
+    manager->on(ClientEvent::error, [&](const ClientEventData& d) { errors.push_back(d); });
+    std::optional<bool> connected;
+    manager->connect([&](bool ok) { connected = ok; });
+    ASSERT_TRUE(waitFor([&] { return connected.has_value(); }));
+    EXPECT_EQ(connected, std::optional<bool>(false));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_FALSE(errors[0].message.isEmpty());
+    manager->disconnect();
+}
+
+TEST_F(SocketTlsInteropTest, ATrustedCertificateConnects) {
+    auto certificates = QSslCertificate::fromPath(cert_);
+    ASSERT_EQ(certificates.size(), 1);
+    auto configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificate(certificates[0]);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+
+    auto manager = makeManager(token, QStringLiteral("wss"));
+    const QString id = connectAndGreet(manager);
+    EXPECT_EQ(manager->connectionId(), id);
+    std::vector<QJsonObject> echoes;
+    manager->on(QStringLiteral("echo"), [&](const SocketEvent& e) { echoes.push_back(e.object()); });
+    manager->emit(QStringLiteral("echo"), QJsonObject{{QStringLiteral("over"), QStringLiteral("tls")}});
+    ASSERT_TRUE(waitFor([&] { return !echoes.empty(); }));
+    EXPECT_EQ(echoes[0], (QJsonObject{{QStringLiteral("over"), QStringLiteral("tls")}}));
+}
+
+}  // namespace
+}  // namespace tarsio::core
