@@ -56,6 +56,40 @@ QString localized(const QString& key) {
     return tableFor(bundle, selectedLocalization(bundle)).value(key, key);
 }
 
+QString stringWithFormat(const QString& format, const QStringList& arguments) {
+    QString out;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c != u'%' || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        qsizetype j = i + 1;
+        if (format[j] == u'%') {
+            out += u'%';
+            i = j;
+            continue;
+        }
+        // An optional position: "%2$@".
+        qsizetype position = -1;
+        qsizetype k = j;
+        while (k < format.size() && format[k].isDigit()) ++k;
+        if (k > j && k < format.size() && format[k] == u'$') {
+            position = format.mid(j, k - j).toLongLong() - 1;
+            j = k + 1;
+        }
+        if (j < format.size() && (format[j] == u'@' || format[j] == u'd')) {
+            const qsizetype index = position >= 0 ? position : next++;
+            if (index >= 0 && index < arguments.size()) out += arguments[index];
+            i = j;
+            continue;
+        }
+        out += c;  // not a specifier we fill: kept as written
+    }
+    return out;
+}
+
 void clearLocalizedCache() { tableCache().clear(); }
 
 UIViewLocalizable::~UIViewLocalizable() { removeObserver(); }

@@ -160,6 +160,14 @@ TEST(LocalizableLabel, WithoutKeyKeepsItsTextAndEndsWithTheView) {
     postLanguageChange();
 }
 
+TEST(Localized, FormatsFillTheirArgumentsInOrder) {
+    EXPECT_EQ(tarsio::stringWithFormat("You earned %@ extra lives", {"2"}), "You earned 2 extra lives");
+    EXPECT_EQ(tarsio::stringWithFormat("%@ of %d, 100%%", {"3", "10"}), "3 of 10, 100%");
+    EXPECT_EQ(tarsio::stringWithFormat("%2$@ before %1$@", {"a", "b"}), "b before a");
+    EXPECT_EQ(tarsio::stringWithFormat("%@ and %@", {"only"}), "only and ");
+    EXPECT_EQ(tarsio::stringWithFormat("50% off", {}), "50% off");
+}
+
 TEST(LocalizableViews, ButtonsAndFieldsSetEveryTime) {
     DeviceLanguages device({"en"});
     QPushButton button("old");
@@ -211,6 +219,7 @@ TEST(LocalizableLabel, Screenshot) {
         auto* label = new KeyLabel(&screen);
         label->setKey(QString("LiveQuiz_GetExtraLife_Text"));
         label->localized();
+        label->setText(tarsio::stringWithFormat(label->text(), {"2"}));
         layout->addWidget(label);
         EXPECT_FALSE(label->text().isEmpty());
     }

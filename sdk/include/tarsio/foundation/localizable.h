@@ -5,6 +5,7 @@
 #include <tarsio/platform/notification_center.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -24,6 +25,10 @@ QString localized(const QString& key);
 // The localization `localized` uses for the device's preferred languages: the first preferred
 // language the bundle has (whole, then its language part), else "en".
 QString selectedLocalization(const platform::Bundle& bundle = platform::Bundle::library());
+
+// Fills a looked-up format: each "%@" or "%d" takes the next argument, in order ("%1$@" takes
+// the first); "%%" is a percent sign. Missing arguments leave their specifier empty.
+QString stringWithFormat(const QString& format, const QStringList& arguments);
 
 // Drops the string tables `localized` has read (tests that swap bundles or languages).
 void clearLocalizedCache();
