@@ -1,8 +1,6 @@
 #include <tarsio/core/environment.h>
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <tarsio/platform/bundle.h>
 
 #include <optional>
 
@@ -15,23 +13,17 @@ std::optional<CoreEnvironment>& hostEnvironment() {
     return environment;
 }
 
-QJsonObject libraryInfo() {
-    QFile file(QStringLiteral(":/tarsio/Info.json"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-QUrl urlValue(const QJsonObject& info, const char* key) {
-    const QJsonValue value = info.value(QLatin1StringView(key));
-    if (!value.isString()) return {};
-    return QUrl(value.toString(), QUrl::StrictMode);
+QUrl urlValue(const platform::Bundle& bundle, const char* key) {
+    const auto value = bundle.infoValue(QString::fromLatin1(key));
+    if (!value || !value->isString()) return {};
+    return QUrl(value->toString(), QUrl::StrictMode);
 }
 
 }  // namespace
 
 CoreEnvironment CoreEnvironment::fromBundle() {
-    const QJsonObject info = libraryInfo();
-    return CoreEnvironment{urlValue(info, apiBaseURLKey), urlValue(info, socketBaseURLKey)};
+    const platform::Bundle bundle = platform::Bundle::library();
+    return CoreEnvironment{urlValue(bundle, apiBaseURLKey), urlValue(bundle, socketBaseURLKey)};
 }
 
 CoreEnvironment CoreEnvironment::current() {

@@ -1,0 +1,97 @@
+#pragma once
+
+// The core library's entry: validates the host application, signs the user in, and hands out the
+// REST manager, the socket and the analytics tracker.
+
+#include <tarsio/core/api_manager.h>
+#include <tarsio/core/environment.h>
+#include <tarsio/core/event_tracker.h>
+#include <tarsio/core/http.h>
+#include <tarsio/core/user_settings.h>
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarsio::core {
+
+class SocketManager;
+
+// One per entry object. Everything it calls back runs on the main thread; callbacks do nothing
+// once the TarsioCore is destroyed. The app secret is used only to sign the validation request:
+// it never travels and is never logged, and neither is the access token, verbose or not.
+class TarsioCore {
+public:
+    // Posted on platform::NotificationCenter::defaultCenter() when a new logo arrived; the
+    // QImage is under "image".
+    static constexpr const char* appLogoNotification = "TarsioCoreAppLogoNotification";
+    static constexpr const char* validateEndpoint = "v1/app/validate";
+    static constexpr const char* loginEndpoint = "v1/user/login";
+
+    // `adapter` defaults to a NetworkHTTPAdapter; `environment` to CoreEnvironment::current().
+    TarsioCore(QString appID, QString appSecret, QString sdkVersion,
+               std::shared_ptr<const UserSettings> userSettings, bool verbose,
+               std::shared_ptr<HTTPAdapter> adapter = nullptr,
+               std::optional<CoreEnvironment> environment = std::nullopt);
+    ~TarsioCore();
+    TarsioCore(const TarsioCore&) = delete;
+    TarsioCore& operator=(const TarsioCore&) = delete;
+
+    using ValidationSuccess = std::function<void(bool valid)>;
+    using ValidationFailure =
+        std::function<void(const QString& step, const std::optional<QString>& message)>;
+
+    // POST v1/app/validate, signed (see signature()). An answer {"data":{"valid":..}} calls
+    // `success` with the flag, after taking "share_text" and starting the fetch of "logo_url";
+    // no answer, an error status or an answer without a "data" object calls `failure` with the
+    // step "validate" and the backend's message or a description of the failure.
+    void validateApplication(ValidationSuccess success, ValidationFailure failure);
+
+    // POST v1/user/login with the user settings. True when the answer carried a non-empty
+    // "data.access_token"; from then on REST calls and the socket's connect packet carry it.
+    void login(const UserSettings& userSettings, std::function<void(bool)> completion);
+
+    std::shared_ptr<APIManager> apiManager() const { return api_; }
+    std::shared_ptr<EventTracker> eventTracker() const { return tracker_; }
+    // The socket to the environment's socket base, made on the first read and the same object
+    // afterwards; none when the socket base is not a usable address.
+    std::shared_ptr<SocketManager> socketManager();
+
+    // The logo from the last validation, once fetched.
+    const std::optional<QImage>& appLogo() const { return appLogo_; }
+    const std::optional<QString>& shareText() const { return shareText_; }
+
+    const QString& appID() const { return appID_; }
+    const QString& sdkVersion() const { return sdkVersion_; }
+    const std::shared_ptr<const UserSettings>& userSettings() const { return userSettings_; }
+    bool verbose() const { return verbose_; }
+    const CoreEnvironment& environment() const { return environment_; }
+
+    // Lower-case hex HMAC-SHA256, keyed by the secret, over appId + "\n" + timestamp.
+    static QString signature(const QString& appID, const QString& appSecret,
+                             const QString& timestamp);
+
+private:
+    void fetchLogo(const QUrl& url);
+    void log(const QString& line) const;
+
+    QString appID_;
+    QString appSecret_;
+    QString sdkVersion_;
+    std::shared_ptr<const UserSettings> userSettings_;
+    bool verbose_;
+    CoreEnvironment environment_;
+    std::shared_ptr<HTTPAdapter> adapter_;
+    std::shared_ptr<APIManager> api_;
+    std::shared_ptr<EventTracker> tracker_;
+    std::shared_ptr<SocketManager> socket_;
+    QString token_;
+    std::optional<QImage> appLogo_;
+    std::optional<QString> shareText_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tarsio::core

@@ -1,0 +1,180 @@
+#include <tarsio/core/event_tracker.h>
+#include <tarsio/platform/scheduler.h>
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "support/fake_http_adapter.h"
+
+using namespace tarsio::core;
+using Event = EventTracker::Event;
+using tarsio::platform::ManualClock;
+using tarsio::test::FakeHTTPAdapter;
+
+namespace {
+
+class EventTrackerTest : public ::testing::Test {
+protected:
+    ManualClock clock;
+    std::shared_ptr<FakeHTTPAdapter> http = std::make_shared<FakeHTTPAdapter>();
+    std::shared_ptr<APIManager> api =
+        std::make_shared<APIManager>(http, QUrl("https://api.example.test/"));
+
+    std::unique_ptr<EventTracker> makeTracker(EventTracker::Options options) {
+        return std::make_unique<EventTracker>(api, "app-1", options);
+    }
+
+    // The "value" of each custom event in each posted batch, batch by batch.
+    std::vector<std::vector<QString>> batches() const {
+        std::vector<std::vector<QString>> result;
+        for (const auto& request : http->requests()) {
+            std::vector<QString> names;
+            for (const auto& event : FakeHTTPAdapter::jsonBody(request).value("events").toArray())
+                names.push_back(event.toObject().value("properties").toObject().value("value").toString());
+            result.push_back(names);
+        }
+        return result;
+    }
+
+    static Event numbered(int i) { return Event::custom("n", QString::number(i)); }
+};
+
+using Batches = std::vector<std::vector<QString>>;
+
+}  // namespace
+
+TEST_F(EventTrackerTest, BatchesInOrderAfterTheDelayOrWhenFull) {
+    http->setHandler([](const HTTPRequest&) { return FakeHTTPAdapter::makeResult(200, "{}"); });
+    auto tracker = makeTracker({.maxBatchSize = 3, .batchDelay = 5.0});
+    tracker->setProfileId("p-9");
+    tracker->send(numbered(1));
+    tracker->send(numbered(2));
+    clock.advance(4.9);
+    EXPECT_TRUE(http->requests().empty());  // waits for more
+    clock.advance(0.2);
+    EXPECT_EQ(batches(), (Batches{{"1", "2"}}));
+
+    for (int i = 3; i <= 9; ++i) tracker->send(numbered(i));
+    clock.flush();  // a full batch goes at once
+    EXPECT_EQ(batches(), (Batches{{"1", "2"}, {"3", "4", "5"}, {"6", "7", "8"}}));
+    clock.advance(5.0);
+    EXPECT_EQ(batches().back(), (std::vector<QString>{"9"}));
+    EXPECT_EQ(tracker->pendingCount(), 0);
+
+    const HTTPRequest& request = http->requests()[0];
+    EXPECT_EQ(request.method, HTTPMethod::post);
+    EXPECT_EQ(request.url.path(), "/v1/analytics/events");
+    const QJsonObject record =
+        FakeHTTPAdapter::jsonBody(request).value("events").toArray().at(0).toObject();
+    EXPECT_EQ(record.value("name"), "custom");
+    EXPECT_EQ(record.value("profile_id"), "p-9");
+    EXPECT_EQ(record.value("app_id"), "app-1");
+    EXPECT_TRUE(record.value("timestamp").isString());
+}
+
+TEST_F(EventTrackerTest, FailedBatchIsRetriedFirstWithGrowingPauses) {
+    http->holdAnswers(true);
+    auto tracker = makeTracker({.maxBatchSize = 2, .batchDelay = 1.0, .retryDelay = 2.0});
+    std::vector<bool> delivered;
+    for (int i = 1; i <= 3; ++i)
+        tracker->send(numbered(i), [&](bool ok) { delivered.push_back(ok); });
+    clock.flush();
+    ASSERT_EQ(http->heldCount(), 1u);
+    http->deliverNext(std::unexpected(HTTPAdapterError::transport("offline")));
+    tracker->send(numbered(4));
+    clock.advance(1.9);
+    EXPECT_EQ(http->requests().size(), 1u);  // still pausing
+    clock.advance(0.2);
+    ASSERT_EQ(http->requests().size(), 2u);
+    http->deliverNext(FakeHTTPAdapter::makeResult(503, ""));
+    clock.advance(3.9);
+    EXPECT_EQ(http->requests().size(), 2u);  // the pause doubled
+    clock.advance(0.2);
+    ASSERT_EQ(http->requests().size(), 3u);
+    http->deliverNext(FakeHTTPAdapter::makeResult(200, "{}"));
+    clock.flush();
+    ASSERT_EQ(http->requests().size(), 4u);
+    http->deliverNext(FakeHTTPAdapter::makeResult(200, "{}"));
+
+    EXPECT_EQ(batches(), (Batches{{"1", "2"}, {"1", "2"}, {"1", "2"}, {"3", "4"}}));
+    EXPECT_EQ(delivered, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(tracker->droppedCount(), 0);
+}
+
+TEST_F(EventTrackerTest, FullQueueDropsTheOldestWaitingEvents) {
+    http->holdAnswers(true);
+    auto tracker = makeTracker({.maxBatchSize = 2, .batchDelay = 1.0, .maxQueuedEvents = 4});
+    std::vector<QString> dropped;
+    for (int i = 1; i <= 2; ++i) tracker->send(numbered(i));
+    clock.flush();  // 1 and 2 are under way
+    for (int i = 3; i <= 7; ++i)
+        tracker->send(numbered(i), [&, i](bool ok) {
+            if (!ok) dropped.push_back(QString::number(i));
+        });
+    EXPECT_EQ(dropped, (std::vector<QString>{"3", "4", "5"}));
+    EXPECT_EQ(tracker->droppedCount(), 3);
+    EXPECT_EQ(tracker->pendingCount(), 4);
+    http->deliverNext(FakeHTTPAdapter::makeResult(200, "{}"));
+    clock.flush();
+    http->deliverNext(FakeHTTPAdapter::makeResult(200, "{}"));
+    EXPECT_EQ(batches(), (Batches{{"1", "2"}, {"6", "7"}}));
+}
+
+TEST_F(EventTrackerTest, RejectedBatchIsDroppedNotRetriedForever) {
+    auto tracker = makeTracker({.maxBatchSize = 1, .batchDelay = 1.0});
+    http->enqueueJSON(400, R"({"error":{"message":"bad event"}})");
+    http->enqueueJSON(200, "{}");
+    std::vector<bool> results;
+    tracker->send(numbered(1), [&](bool ok) { results.push_back(ok); });
+    tracker->send(numbered(2), [&](bool ok) { results.push_back(ok); });
+    clock.advance(10);
+    EXPECT_EQ(results, (std::vector<bool>{false, true}));
+    EXPECT_EQ(tracker->droppedCount(), 1);
+    EXPECT_EQ(batches(), (Batches{{"1"}, {"2"}}));
+}
+
+TEST_F(EventTrackerTest, WaitingEventsGoOutWhenTheTrackerIsDestroyed) {
+    auto tracker = makeTracker({.maxBatchSize = 10, .batchDelay = 5.0});
+    tracker->send(numbered(1));
+    tracker->send(numbered(2));
+    tracker.reset();
+    EXPECT_EQ(batches(), (Batches{{"1", "2"}}));
+    clock.advance(10);
+    EXPECT_EQ(http->requests().size(), 1u);
+}
+
+TEST(EventTrackerEvent, CasesCarryTheirPayloadInOrder) {
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    const struct {
+        Event event;
+        Event::Kind kind;
+        const char* name;
+        QJsonObject properties;
+    } cases[] = {
+        {Event::screenShown("s", EventTracker::Screen::noLiveShowScreen), Event::Kind::screenShown,
+         "screen_shown", {{"show_id", "s"}, {"screen", "no_live_show_screen"}}},
+        {Event::initializationError("", "API Initialization.login", ""),
+         Event::Kind::initializationError, "initialization_error",
+         {{"show_id", ""}, {"message", "API Initialization.login"}, {"latency", ""}}},
+        {Event::catalogShown("s", "c", "Deals", true), Event::Kind::catalogShown, "catalog_shown",
+         {{"show_id", "s"}, {"collection_id", "c"}, {"collection_name", "Deals"}, {"expanded", true}}},
+        {Event::chatMessageSent("s", "hi", "c", "n"), Event::Kind::chatMessageSent,
+         "chat_message_sent",
+         {{"show_id", "s"}, {"text", "hi"}, {"collection_id", "c"}, {"collection_name", "n"}}},
+        {Event::sessionDuration("s", start, start.addSecs(90)), Event::Kind::sessionDuration,
+         "session_duration",
+         {{"show_id", "s"},
+          {"start", "2023-11-14T22:13:20.000Z"},
+          {"end", "2023-11-14T22:14:50.000Z"},
+          {"duration", 90}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.event.kind(), c.kind);
+        EXPECT_EQ(c.event.name(), c.name);
+        EXPECT_EQ(c.event.properties(), c.properties);
+    }
+    EXPECT_EQ(Event::likeTapped("s", "c", "n", "12 ms"), Event::likeTapped("s", "c", "n", "12 ms"));
+    EXPECT_NE(Event::likeTapped("s", "c", "n", "12 ms"), Event::shareTapped("s", "c", "n", "12 ms"));
+}

@@ -1,0 +1,227 @@
+#include <tarsio/core/socket_manager.h>
+#include <tarsio/core/tarsio_core.h>
+#include <tarsio/platform/notification_center.h>
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+
+#include "support/fake_http_adapter.h"
+
+using namespace tarsio::core;
+using tarsio::platform::NotificationCenter;
+using tarsio::test::FakeHTTPAdapter;
+
+namespace {
+
+const QString kSecret = QStringLiteral("shh-secret");
+const QString kToken = QStringLiteral("tok-ABC-987");
+
+QStringList& capturedLog() {
+    static QStringList lines;
+    return lines;
+}
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    capturedLog().push_back(message);
+}
+
+QByteArray pngBytes() {
+    QImage image(4, 3, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class TarsioCoreTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeHTTPAdapter> http = std::make_shared<FakeHTTPAdapter>();
+    std::shared_ptr<UserSettings> user = std::make_shared<UserSettings>(
+        "u-1", "Ann", "THB", std::nullopt, "0812345678", std::nullopt, UserSettings::Gender::female);
+    CoreEnvironment environment{QUrl("https://api.example.test/"), QUrl("wss://socket.example.test/")};
+    std::unique_ptr<TarsioCore> core = std::make_unique<TarsioCore>(
+        "app-42", kSecret, "1.0.0", user, /*verbose=*/true, http, environment);
+};
+
+}  // namespace
+
+TEST(TarsioCoreSignature, KnownVector) {
+    EXPECT_EQ(TarsioCore::signature("app-42", "shh-secret", "1700000000"),
+              "b5975c0c8e8ad8cc92940d2d6eb39bc4f3e9e216e4a2cc1ad78c3bb9d694d3a9");
+}
+
+TEST_F(TarsioCoreTest, ValidationIsSignedAndTakesShareTextAndLogo) {
+    http->enqueueJSON(200, R"({"data":{"valid":true,"logo_url":"https://cdn.example.test/logo.png",)"
+                           R"("share_text":"Watch with me"}})");
+    http->enqueueResponse(200, pngBytes());
+    QObject observer;
+    std::vector<QImage> posted;
+    NotificationCenter::defaultCenter().addObserver(
+        &observer, TarsioCore::appLogoNotification,
+        [&](const auto& n) { posted.push_back(n.userInfo.value("image").template value<QImage>()); });
+
+    std::vector<bool> results;
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    core->validateApplication([&](bool valid) { results.push_back(valid); },
+                              [&](const QString&, const std::optional<QString>&) { FAIL(); });
+
+    ASSERT_EQ(http->requests().size(), 2u);
+    const HTTPRequest& request = http->requests()[0];
+    EXPECT_EQ(request.method, HTTPMethod::post);
+    EXPECT_EQ(request.url.toString(), "https://api.example.test/v1/app/validate");
+    EXPECT_EQ(request.headers.value("X-App-Id"), "app-42");
+    const QString timestamp = request.headers.value("X-Timestamp");
+    EXPECT_NEAR(timestamp.toLongLong(), before, 5);
+    EXPECT_EQ(request.headers.value("X-Signature"), TarsioCore::signature("app-42", kSecret, timestamp));
+    for (const auto& value : request.headers) EXPECT_FALSE(value.contains(kSecret));
+    EXPECT_FALSE(request.body.value_or(QByteArray()).contains(kSecret.toUtf8()));
+
+    // The logo comes from its own host, without the API's headers.
+    const HTTPRequest& logo = http->requests()[1];
+    EXPECT_EQ(logo.url.toString(), "https://cdn.example.test/logo.png");
+    EXPECT_FALSE(logo.headers.contains("Authorization"));
+
+    EXPECT_EQ(results, (std::vector<bool>{true}));
+    EXPECT_EQ(core->shareText(), "Watch with me");
+    ASSERT_TRUE(core->appLogo());
+    EXPECT_EQ(core->appLogo()->size(), QSize(4, 3));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].size(), QSize(4, 3));
+}
+
+TEST_F(TarsioCoreTest, ValidationOutcomes) {
+    struct Case {
+        const char* name;
+        tarsio::core::HTTPResult answer;
+        std::optional<bool> success;
+        std::optional<QString> failureMessage;
+    };
+    const std::vector<Case> cases = {
+        {"not valid", FakeHTTPAdapter::makeResult(200, R"({"data":{"valid":false}})"), false, {}},
+        {"valid not a flag", FakeHTTPAdapter::makeResult(200, R"({"data":{"valid":"yes"}})"), false, {}},
+        {"error body", FakeHTTPAdapter::makeResult(403, R"({"error":{"message":"Unknown app"}})"),
+         std::nullopt, "Unknown app"},
+        {"no data", FakeHTTPAdapter::makeResult(200, R"({"valid":true})"), std::nullopt, ""},
+        {"timeout",
+         std::unexpected(HTTPAdapterError::timeout(HTTPAdapterError::TimeoutPhase::connect)),
+         std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        http->enqueue(c.answer);
+        std::vector<bool> successes;
+        std::vector<std::pair<QString, std::optional<QString>>> failures;
+        core->validateApplication([&](bool valid) { successes.push_back(valid); },
+                                  [&](const QString& step, const std::optional<QString>& message) {
+                                      failures.emplace_back(step, message);
+                                  });
+        EXPECT_EQ(successes.size() + failures.size(), 1u);
+        if (c.success) {
+            EXPECT_EQ(successes, (std::vector<bool>{*c.success}));
+        } else {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].first, "validate");
+            ASSERT_TRUE(failures[0].second);
+            if (!c.failureMessage->isEmpty()) {
+                EXPECT_EQ(*failures[0].second, *c.failureMessage);
+            }
+        }
+    }
+    EXPECT_EQ(http->requests().size(), cases.size());  // no logo fetched
+    EXPECT_FALSE(core->shareText());
+}
+
+TEST_F(TarsioCoreTest, LoginKeepsTheTokenForLaterCallsAndTheSocket) {
+    http->enqueueJSON(200, R"({"data":{"access_token":"tok-ABC-987"}})");
+    std::vector<bool> results;
+    core->login(*user, [&](bool ok) { results.push_back(ok); });
+    EXPECT_EQ(results, (std::vector<bool>{true}));
+
+    const HTTPRequest& login = http->requests()[0];
+    EXPECT_EQ(login.url.path(), "/v1/user/login");
+    EXPECT_EQ(FakeHTTPAdapter::jsonBody(login),
+              (QJsonObject{{"user_id", "u-1"}, {"name", "Ann"}, {"currency", "THB"},
+                           {"mobile", "0812345678"}, {"gender", "female"}}));
+
+    http->enqueueJSON(200, "{}");
+    core->apiManager()->sendRequest(APIRequest(HTTPMethod::get, "v1/user/profile"), [] {},
+                                    [](const APIError&) {});
+    EXPECT_EQ(http->lastRequest().headers.value("Authorization"), "Bearer " + kToken);
+
+    const auto socket = core->socketManager();
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(socket, core->socketManager());  // the same object on each read
+    EXPECT_EQ(socket->options().token, kToken);
+    EXPECT_EQ(socket->options().url, environment.socketBaseURL);
+}
+
+TEST_F(TarsioCoreTest, LoginFailsWithoutAToken) {
+    const tarsio::core::HTTPResult answers[] = {
+        FakeHTTPAdapter::makeResult(200, R"({"data":{"access_token":""}})"),
+        FakeHTTPAdapter::makeResult(200, R"({"data":{"access_token":5}})"),
+        FakeHTTPAdapter::makeResult(401, R"({"error":{"message":"who?"}})"),
+    };
+    std::vector<bool> results;
+    for (const auto& answer : answers) {
+        http->enqueue(answer);
+        core->login(*user, [&](bool ok) { results.push_back(ok); });
+    }
+    EXPECT_EQ(results, (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(core->apiManager()->hasAccessToken());
+}
+
+TEST_F(TarsioCoreTest, TheSecretAndTheTokenAreNeverLoggedEvenVerbose) {
+    capturedLog().clear();
+    const auto previous = qInstallMessageHandler(captureMessage);
+    http->setHandler([](const HTTPRequest& request) {
+        if (request.url.path().endsWith("login"))
+            return FakeHTTPAdapter::makeResult(200, R"({"data":{"access_token":"tok-ABC-987"}})");
+        return FakeHTTPAdapter::makeResult(500, R"({"error":{"message":"down"}})");
+    });
+    core->validateApplication([](bool) {}, [](const QString&, const std::optional<QString>&) {});
+    core->login(*user, [](bool) {});
+    core->apiManager()->sendRequest(APIRequest(HTTPMethod::get, "v1/user/profile"), [] {},
+                                    [](const APIError&) {});
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(capturedLog().isEmpty());  // verbose does log
+    for (const QString& line : capturedLog()) {
+        EXPECT_FALSE(line.contains(kSecret)) << line.toStdString();
+        EXPECT_FALSE(line.contains(kToken)) << line.toStdString();
+    }
+}
+
+TEST_F(TarsioCoreTest, NoCallbackOnceTheCoreIsGoneAndNoSocketWithoutAnAddress) {
+    http->holdAnswers(true);
+    http->enqueueJSON(200, R"({"data":{"valid":true}})");
+    int calls = 0;
+    core->validateApplication([&](bool) { ++calls; },
+                              [&](const QString&, const std::optional<QString>&) { ++calls; });
+    core.reset();
+    http->deliver();
+    EXPECT_EQ(calls, 0);
+
+    TarsioCore noSocket("app", kSecret, "1.0.0", user, false, http,
+                        CoreEnvironment{QUrl("https://api.example.test/"), QUrl("ftp://x/")});
+    EXPECT_FALSE(noSocket.socketManager());
+}
+
+TEST(CoreEnvironmentTest, DefaultsComeFromTheBundleAndTheHostMayOverride) {
+    CoreEnvironment::reset();
+    const CoreEnvironment defaults = CoreEnvironment::current();
+    EXPECT_EQ(defaults.apiBaseURL.scheme(), "https");
+    EXPECT_FALSE(defaults.apiBaseURL.host().isEmpty());
+    EXPECT_EQ(defaults.socketBaseURL.scheme(), "wss");
+
+    const CoreEnvironment local{QUrl("http://127.0.0.1:8080/"), QUrl("ws://127.0.0.1:8080/")};
+    CoreEnvironment::setCurrent(local);
+    EXPECT_EQ(CoreEnvironment::current(), local);
+    TarsioCore core("app", "secret", "1.0.0", nullptr, false, std::make_shared<FakeHTTPAdapter>());
+    EXPECT_EQ(core.apiManager()->baseURL(), local.apiBaseURL);
+    CoreEnvironment::reset();
+    EXPECT_EQ(CoreEnvironment::current(), defaults);
+}
