@@ -1,0 +1,202 @@
+#pragma once
+
+#include <tarsio/platform/view.h>
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+
+#include <functional>
+
+// Touch, standing on the mouse: a press is a touch down, a release a touch up, moves in between
+// move the touch. One touch at a time.
+//
+// Controls report the outcome of a touch that began on them: up inside (released within the
+// bounds), up outside (released elsewhere), or cancel (the touch was taken away: a gesture
+// recognizer of an ancestor began, or the control was hidden, disabled, had user interaction
+// turned off or left the window mid-touch). Dragging out and back in changes nothing until the
+// release.
+//
+// Gesture recognizers attach to a view and see every touch that begins on the view or its
+// descendants, before the touched view does. A pan recognizer that begins cancels the touch in
+// the touched controls (cancelsTouchesInView); a tap recognizer does not take a touch that began
+// on a control inside its view (the control's own action wins). Recognizers of the same touch
+// exclude each other once one has begun, unless a shouldRecognizeSimultaneously answer allows
+// both.
+
+namespace tarsio::platform {
+
+class Control : public View {
+    Q_OBJECT
+
+public:
+    explicit Control(QWidget* parent = nullptr);
+    ~Control() override;
+
+    std::function<void()> onTouchDown;
+    std::function<void()> onTouchUpInside;
+    std::function<void()> onTouchUpOutside;
+    std::function<void()> onTouchCancel;
+
+    // Between touch down and the touch's end.
+    bool isTracking() const { return tracking_; }
+    // Whether the tracked touch is now within the bounds.
+    bool isTouchInside() const { return tracking_ && inside_; }
+    // Ends the tracked touch with a cancel (runs onTouchCancel). Nothing when not tracking.
+    void cancelTracking();
+
+    // Cancels the tracked touch of every control at or below `root`.
+    static void cancelTouches(QWidget* root);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    bool tracking_ = false;
+    bool inside_ = false;
+};
+
+enum class GestureState { possible, began, changed, ended, cancelled, failed };
+
+class GestureRecognizer : public QObject {
+    Q_OBJECT
+
+public:
+    using Action = std::function<void(GestureRecognizer&)>;
+
+    explicit GestureRecognizer(Action action = {}, QObject* parent = nullptr);
+    ~GestureRecognizer() override;
+
+    void addTarget(Action action);
+    View* view() const { return view_; }
+    GestureState state() const { return state_; }
+
+    bool isEnabled() const { return enabled_; }
+    // Turning a recognizer off mid-gesture cancels the gesture.
+    void setEnabled(bool enabled);
+    bool cancelsTouchesInView() const { return cancelsTouchesInView_; }
+    void setCancelsTouchesInView(bool cancels) { cancelsTouchesInView_ = cancels; }
+
+    // The touch's position in `view` (the recognizer's view when null), in points.
+    QPointF location(const QWidget* view = nullptr) const;
+
+    // Delegate answers; unset means the toolkit's defaults (begin: yes; simultaneous: no;
+    // required to fail by: no).
+    std::function<bool(GestureRecognizer& self)> shouldBegin;
+    std::function<bool(GestureRecognizer& self, GestureRecognizer& other)>
+        shouldRecognizeSimultaneously;
+    // When true for an `other` recognizer of the same touch, `other` waits to begin until this
+    // recognizer has failed (or the touch ends).
+    std::function<bool(GestureRecognizer& self, GestureRecognizer& other)> shouldBeRequiredToFailBy;
+
+protected:
+    // Touch positions are in the coordinates of the top-level widget.
+    virtual void touchBegan(QPointF position) = 0;
+    virtual void touchMoved(QPointF position) = 0;
+    virtual void touchEnded(QPointF position) = 0;
+    virtual void touchCancelled();
+    // Back to `possible` for the next touch.
+    virtual void reset();
+
+    // Moves the state and runs the actions for began, changed, ended and cancelled. Returns
+    // false when a `began` was refused (shouldBegin or another recognizer of the touch).
+    bool setState(GestureState state);
+    QPointF topLevelPosition() const { return position_; }
+    void setTopLevelPosition(QPointF position) { position_ = position; }
+    QWidget* touchedWidget() const { return touched_; }
+    QWidget* topLevel() const;
+
+private:
+    friend class View;
+    friend class GestureDispatcher;
+    void attach(View* view);
+
+    QPointer<View> view_;
+    QList<Action> actions_;
+    GestureState state_ = GestureState::possible;
+    bool enabled_ = true;
+    bool cancelsTouchesInView_ = true;
+    bool tracking_ = false;
+    QPointF position_;
+    QPointer<QWidget> touched_;
+};
+
+// Recognizes a press and release with little movement in between (within allowableMovement
+// points); the action runs once, with state `ended`.
+class TapGestureRecognizer : public GestureRecognizer {
+    Q_OBJECT
+
+public:
+    explicit TapGestureRecognizer(Action action = {}, QObject* parent = nullptr);
+    double allowableMovement = 10;
+
+protected:
+    void touchBegan(QPointF position) override;
+    void touchMoved(QPointF position) override;
+    void touchEnded(QPointF position) override;
+
+private:
+    QPointF start_;
+};
+
+// Recognizes a drag: begins once the touch has moved minimumDistance points, then reports
+// changes and the end. translation() is the movement since the touch went down (or since the
+// last setTranslation); velocity() is in points per second on the scheduler's clock.
+class PanGestureRecognizer : public GestureRecognizer {
+    Q_OBJECT
+
+public:
+    explicit PanGestureRecognizer(Action action = {}, QObject* parent = nullptr);
+    double minimumDistance = 10;
+
+    QPointF translation(const QWidget* view = nullptr) const;
+    void setTranslation(QPointF translation, const QWidget* view = nullptr);
+    QPointF velocity(const QWidget* view = nullptr) const;
+
+protected:
+    void touchBegan(QPointF position) override;
+    void touchMoved(QPointF position) override;
+    void touchEnded(QPointF position) override;
+    void reset() override;
+
+private:
+    void sample(QPointF position);
+    QPointF start_;
+    QPointF origin_;
+    struct Sample {
+        double time;
+        QPointF position;
+    };
+    std::vector<Sample> samples_;
+};
+
+// Synthesises mouse events as a touch on a top-level widget, as the window system would deliver
+// them: the press goes to the deepest widget under the point that takes touches, later moves and
+// the release to the same widget (ignored events travel up to the parents). Positions are in the
+// root's coordinates. Used by tests and the gallery.
+class TouchSimulator {
+public:
+    explicit TouchSimulator(QWidget* root) : root_(root) {}
+    void press(QPointF position);
+    void move(QPointF position);
+    void release(QPointF position);
+    void tap(QPointF position) {
+        press(position);
+        release(position);
+    }
+    // The widget that received the press.
+    QWidget* target() const { return target_; }
+
+private:
+    void send(int type, QPointF position);
+    QPointer<QWidget> root_;
+    QPointer<QWidget> target_;
+    QPointF last_;
+};
+
+}  // namespace tarsio::platform

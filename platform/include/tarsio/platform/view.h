@@ -1,0 +1,236 @@
+#pragma once
+
+#include <tarsio/platform/animation.h>
+#include <tarsio/platform/transform.h>
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace tarsio::platform {
+
+class GestureRecognizer;
+class ViewController;
+class Window;
+
+// A view with the layer model of the phone toolkit, on a QWidget.
+//
+// Model and presented values. Every setter below stores its model value at once (the getter
+// returns it); inside an `animate` block the *presented* value (presentedAlpha(), ...) follows
+// over time. The widget's geometry follows the presented frame; layoutSubviews() sees the model
+// bounds, so subviews are laid out for the final size while the view animates to it. Geometry
+// set through QWidget (move, resize, a Qt layout) becomes the model frame too.
+//
+// Drawing. paintEvent paints, in order: the shadows of the subviews that have one (see below),
+// the background colour in the (rounded) bounds, `draw()` for the subclass's own content, and the
+// border. Subviews paint above. While the presented alpha is below 1 or the presented transform
+// is not the identity, the view and its subviews are drawn from a snapshot of themselves, made
+// translucent and transformed about the view's centre.
+//
+// Overflow. A QWidget never paints outside its parent, so whatever must overflow a view is
+// painted by an ancestor or an overlay: a view's shadow is painted by its superview (just before
+// the subviews, using the subview's presented frame, transform, corner radius and alpha), a scaled
+// up snapshot may spill over the view's own rectangle but not over its superview's, and floating
+// content (hearts, confetti) lives in a full-size overlay view added on top.
+//
+// Clipping. Subviews are always clipped to the view's rectangle (Qt's rule); clipsToBounds adds
+// the clip to the rounded corners.
+//
+// Touches. A hidden view, a view with user interaction off and a view that is animating (unless
+// its animation allows user interaction) take no touches; with the last two the touch goes to the
+// view below. Hiding a view or turning its interaction off mid-touch cancels the touch (see
+// gestures.h).
+//
+// Interface files. A view or screen that would be loaded from an interface file is built by one
+// C++ builder named after that file, shaped like Qt's generated UI classes:
+//
+//     namespace Ui {
+//     struct ProductCard {
+//         View* imageView = nullptr;        // the outlets, as plain members
+//         QLabel* titleLabel = nullptr;
+//         void setupUi(View* root);         // builds the subviews and sets the outlets
+//     };
+//     }
+//
+// The owner keeps one `Ui::ProductCard ui;` member and calls `ui.setupUi(this)` before its
+// `viewDidLoad()` (for a controller, from loadView or viewDidLoad). Nothing is looked up by
+// string. See ui_builder.h for a small example.
+class View : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit View(QWidget* parent = nullptr);
+    explicit View(const QRectF& frame, QWidget* parent = nullptr);
+    ~View() override;
+
+    // Hierarchy. Adding makes the view a child widget (owned by this view) and shows it unless
+    // it was hidden with setHidden(true). removeFromSuperview() hands ownership back to the
+    // caller: delete the view or add it elsewhere.
+    void addSubview(QWidget* view);
+    void insertSubview(QWidget* view, int index);
+    void insertSubviewBelow(QWidget* view, QWidget* sibling);
+    void insertSubviewAbove(QWidget* view, QWidget* sibling);
+    void bringSubviewToFront(QWidget* view);
+    void sendSubviewToBack(QWidget* view);
+    void removeFromSuperview();
+    View* superview() const;
+    // Child widgets in back-to-front order.
+    QList<QWidget*> subviews() const;
+    // The controller whose root view this is, if any.
+    ViewController* viewController() const { return controller_; }
+    // The Window this view is in, if any (QWidget::window() is the top-level widget, kept as is).
+    Window* containingWindow() const;
+    bool isDescendant(const QWidget* ancestor) const;
+
+    // Geometry in points, in the superview's coordinates.
+    QRectF frame() const { return frame_.value(); }
+    void setFrame(const QRectF& frame);
+    QRectF presentedFrame() const { return frame_.presented(); }
+    QRectF bounds() const { return {QPointF(0, 0), frame_.value().size()}; }
+    QPointF center() const { return frame_.value().center(); }
+    void setCenter(const QPointF& center);
+
+    QColor backgroundColor() const { return background_.value(); }
+    void setBackgroundColor(const QColor& color);
+    QColor presentedBackgroundColor() const { return background_.presented(); }
+
+    double alpha() const { return alpha_.value(); }
+    void setAlpha(double alpha);
+    double presentedAlpha() const { return alpha_.presented(); }
+
+    Transform transform() const { return transform_.value(); }
+    void setTransform(const Transform& transform);
+    Transform presentedTransform() const { return transform_.presented(); }
+
+    double cornerRadius() const { return cornerRadius_.value(); }
+    void setCornerRadius(double radius);
+    double presentedCornerRadius() const { return cornerRadius_.presented(); }
+
+    double borderWidth() const { return borderWidth_.value(); }
+    void setBorderWidth(double width);
+    QColor borderColor() const { return borderColor_.value(); }
+    void setBorderColor(const QColor& color);
+
+    // Shadow: painted by the superview (see above). Defaults: black, opacity 0, offset (0, -3),
+    // radius 3.
+    QColor shadowColor() const { return shadowColor_.value(); }
+    void setShadowColor(const QColor& color);
+    double shadowOpacity() const { return shadowOpacity_.value(); }
+    void setShadowOpacity(double opacity);
+    double presentedShadowOpacity() const { return shadowOpacity_.presented(); }
+    QPointF shadowOffset() const { return shadowOffset_.value(); }
+    void setShadowOffset(const QPointF& offset);
+    double shadowRadius() const { return shadowRadius_.value(); }
+    void setShadowRadius(double radius);
+
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool clips);
+
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled);
+
+    // The tint: this view's own, else the nearest ancestor's, else the system blue.
+    QColor tintColor() const;
+    // An invalid colour clears this view's own tint.
+    void setTintColor(const QColor& color);
+
+    // Hidden (QWidget::setHidden / isHidden) is the model's hidden flag; it does not animate.
+    void setVisible(bool visible) override;
+
+    // Animations of this view's own properties.
+    bool isAnimating() const;
+    void removeAllAnimations();
+    // True while an animation of this view or of an ancestor refuses touches.
+    bool isInteractionBlockedByAnimation() const;
+
+    AnimatableProperty<double>& alphaProperty() { return alpha_; }
+    AnimatableProperty<Transform>& transformProperty() { return transform_; }
+    AnimatableProperty<QRectF>& frameProperty() { return frame_; }
+    AnimatableProperty<QColor>& backgroundColorProperty() { return background_; }
+
+    // Layout. setNeedsLayout() asks for layoutSubviews() on the next pass; layoutIfNeeded() runs
+    // it now when asked for (inside an animation block, frames set by it animate). A change of the
+    // model size asks for a layout.
+    void setNeedsLayout();
+    void layoutIfNeeded();
+    bool needsLayout() const { return needsLayout_; }
+    virtual QSizeF sizeThatFits(const QSizeF& size) const;
+
+    // Gesture recognizers see the touches that hit this view or its descendants. The view owns
+    // them.
+    void addGestureRecognizer(GestureRecognizer* recognizer);
+    void removeGestureRecognizer(GestureRecognizer* recognizer);
+    QList<GestureRecognizer*> gestureRecognizers() const;
+
+    // Paints the view tree into a pixmap of its size (device pixel ratio 2 by default), ignoring
+    // this view's own alpha and transform.
+    QPixmap snapshot(double devicePixelRatio = 2.0);
+
+    // While set, the view and its subviews are replaced on screen by what `painter` paints in the
+    // view's bounds (under the view's alpha and transform). Snapshot transitions use it.
+    void setContentOverride(std::function<void(QPainter&)> painter);
+    bool hasContentOverride() const { return static_cast<bool>(contentOverride_); }
+
+    // Used by ViewController.
+    void setViewController(ViewController* controller) { controller_ = controller; }
+
+protected:
+    virtual void layoutSubviews();
+    // The subclass's own content, painted over the background and under the border.
+    virtual void draw(QPainter& painter);
+    virtual void tintColorDidChange();
+    virtual void didMoveToSuperview();
+    virtual void didMoveToWindow();
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void presentedGeometryChanged();
+    void presentedLookChanged();
+    void updateEffect();
+    void updateMask();
+    void paintSubviewShadows(QPainter& painter);
+    void notifyTintChanged();
+    void notifyWindowChanged();
+    void interactionChanged();
+
+    AnimatableProperty<QRectF> frame_;
+    AnimatableProperty<QColor> background_{QColor(Qt::transparent)};
+    AnimatableProperty<double> alpha_{1.0};
+    AnimatableProperty<Transform> transform_;
+    AnimatableProperty<double> cornerRadius_{0.0};
+    AnimatableProperty<double> borderWidth_{0.0};
+    AnimatableProperty<QColor> borderColor_{QColor(Qt::black)};
+    AnimatableProperty<QColor> shadowColor_{QColor(Qt::black)};
+    AnimatableProperty<double> shadowOpacity_{0.0};
+    AnimatableProperty<QPointF> shadowOffset_{QPointF(0, -3)};
+    AnimatableProperty<double> shadowRadius_{3.0};
+    bool clipsToBounds_ = false;
+    bool userInteractionEnabled_ = true;
+    QColor tint_;
+    bool needsLayout_ = false;
+    bool syncingGeometry_ = false;
+    bool layoutScheduled_ = false;
+    ViewController* controller_ = nullptr;  // cleared by the controller when it goes
+    Window* window_ = nullptr;  // compared only, never dereferenced
+    QPointer<QWidget> lastParent_;
+    QList<QPointer<GestureRecognizer>> recognizers_;
+    std::function<void(QPainter&)> contentOverride_;
+    friend class ViewEffect;
+};
+
+// The view controllers' window: a phone-shaped top-level view (390 x 844 points by default)
+// holding the root controller. See view_controller.h.
+
+}  // namespace tarsio::platform

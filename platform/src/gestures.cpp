@@ -1,0 +1,452 @@
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/scheduler.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace tarsio::platform {
+
+// Feeds the touch (mouse) events of the whole application to the recognizers of the touched
+// view and its ancestors, before the touched view sees them.
+class GestureDispatcher : public QObject {
+public:
+    static GestureDispatcher& instance() {
+        static auto* dispatcher = [] {
+            auto* d = new GestureDispatcher;
+            qApp->installEventFilter(d);
+            return d;
+        }();
+        return *dispatcher;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+            type != QEvent::MouseButtonRelease) {
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (type != QEvent::MouseMove && mouse->button() != Qt::LeftButton) return false;
+        // A press that nobody takes travels up to the parents as new events with the same
+        // time stamp and global position: handle each only once.
+        const Key key{type, mouse->globalPosition(), mouse->timestamp()};
+        if (key == last_) return false;
+        last_ = key;
+        const QPointF position = widget->mapTo(widget->window(), mouse->position());
+        switch (type) {
+            case QEvent::MouseButtonPress:
+                began(widget, position);
+                break;
+            case QEvent::MouseMove:
+                if (touching_) moved(position);
+                break;
+            default:
+                if (touching_) ended(position);
+                break;
+        }
+        return false;
+    }
+
+    QList<GestureRecognizer*> activeRecognizers() const {
+        QList<GestureRecognizer*> result;
+        for (const auto& r : active_) {
+            if (r && r->tracking_) result.push_back(r);
+        }
+        return result;
+    }
+
+private:
+    struct Key {
+        QEvent::Type type = QEvent::None;
+        QPointF global;
+        quint64 timestamp = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    void began(QWidget* hit, QPointF position) {
+        for (const auto& r : active_) {
+            if (r && r->tracking_) {
+                r->touchCancelled();
+                finish(r);
+            }
+        }
+        active_.clear();
+        touching_ = true;
+        bool controlBetween = false;
+        for (QWidget* w = hit; w != nullptr; w = w->parentWidget()) {
+            auto* view = qobject_cast<View*>(w);
+            if (view != nullptr) {
+                for (GestureRecognizer* r : view->gestureRecognizers()) {
+                    if (!r->isEnabled() || !view->isVisible()) continue;
+                    if (controlBetween && qobject_cast<TapGestureRecognizer*>(r) != nullptr) {
+                        continue;
+                    }
+                    active_.push_back(r);
+                }
+                auto* control = qobject_cast<Control*>(view);
+                if (control != nullptr && control->isEnabled() &&
+                    control->isUserInteractionEnabled()) {
+                    controlBetween = true;
+                }
+            }
+            if (w->isWindow()) break;
+        }
+        const auto recognizers = active_;
+        for (const auto& r : recognizers) {
+            if (!r) continue;
+            r->tracking_ = true;
+            r->touched_ = hit;
+            r->position_ = position;
+            r->touchBegan(position);
+        }
+    }
+
+    void moved(QPointF position) {
+        const auto recognizers = active_;
+        for (const auto& r : recognizers) {
+            if (!r || !r->tracking_) continue;
+            if (!r->view_ || !r->view_->isVisible()) {
+                r->touchCancelled();
+                finish(r);
+                continue;
+            }
+            r->position_ = position;
+            r->touchMoved(position);
+        }
+    }
+
+    void ended(QPointF position) {
+        const auto recognizers = active_;
+        for (const auto& r : recognizers) {
+            if (!r || !r->tracking_) continue;
+            r->position_ = position;
+            if (!r->view_ || !r->view_->isVisible()) {
+                r->touchCancelled();
+            } else {
+                r->touchEnded(position);
+            }
+            finish(r);
+        }
+        active_.clear();
+        touching_ = false;
+    }
+
+    static void finish(GestureRecognizer* r) {
+        if (r == nullptr) return;
+        r->tracking_ = false;
+        r->reset();
+    }
+
+    QList<QPointer<GestureRecognizer>> active_;
+    bool touching_ = false;
+    Key last_;
+};
+
+// --- Control ---------------------------------------------------------------------------------
+
+Control::Control(QWidget* parent) : View(parent) {}
+
+Control::~Control() = default;
+
+void Control::cancelTracking() {
+    if (!tracking_) return;
+    tracking_ = false;
+    inside_ = false;
+    if (onTouchCancel) {
+        auto callback = onTouchCancel;
+        callback();
+    }
+}
+
+void Control::cancelTouches(QWidget* root) {
+    if (root == nullptr) return;
+    QList<QPointer<Control>> controls;
+    if (auto* self = qobject_cast<Control*>(root)) controls.push_back(self);
+    for (auto* c : root->findChildren<Control*>()) controls.push_back(c);
+    for (const auto& c : controls) {
+        if (c) c->cancelTracking();
+    }
+}
+
+void Control::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !isEnabled() || !isUserInteractionEnabled()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    tracking_ = true;
+    inside_ = true;
+    if (onTouchDown) {
+        auto callback = onTouchDown;
+        callback();
+    }
+}
+
+void Control::mouseMoveEvent(QMouseEvent* event) {
+    if (!tracking_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    inside_ = rect().contains(event->position().toPoint());
+}
+
+void Control::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (!tracking_) return;
+    tracking_ = false;
+    inside_ = false;
+    const bool inside = QRectF(rect()).contains(event->position());
+    auto callback = inside ? onTouchUpInside : onTouchUpOutside;
+    if (callback) callback();
+}
+
+void Control::changeEvent(QEvent* event) {
+    View::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) cancelTracking();
+}
+
+void Control::hideEvent(QHideEvent* event) {
+    View::hideEvent(event);
+    cancelTracking();
+}
+
+// --- GestureRecognizer -----------------------------------------------------------------------
+
+GestureRecognizer::GestureRecognizer(Action action, QObject* parent) : QObject(parent) {
+    if (action) actions_.push_back(std::move(action));
+    GestureDispatcher::instance();
+}
+
+GestureRecognizer::~GestureRecognizer() = default;
+
+void GestureRecognizer::addTarget(Action action) {
+    if (action) actions_.push_back(std::move(action));
+}
+
+void GestureRecognizer::attach(View* view) {
+    view_ = view;
+    setParent(view);
+}
+
+void GestureRecognizer::setEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (!enabled && tracking_) {
+        touchCancelled();
+        tracking_ = false;
+        reset();
+    }
+}
+
+QWidget* GestureRecognizer::topLevel() const {
+    if (touched_) return touched_->window();
+    if (view_) return view_->window();
+    return nullptr;
+}
+
+QPointF GestureRecognizer::location(const QWidget* view) const {
+    const QWidget* target = view != nullptr ? view : view_.data();
+    QWidget* top = topLevel();
+    if (target == nullptr || top == nullptr) return position_;
+    return target->mapFrom(top, position_);
+}
+
+void GestureRecognizer::touchCancelled() {
+    if (state_ == GestureState::began || state_ == GestureState::changed) {
+        setState(GestureState::cancelled);
+    } else if (state_ == GestureState::possible) {
+        state_ = GestureState::failed;
+    }
+}
+
+void GestureRecognizer::reset() { state_ = GestureState::possible; }
+
+bool GestureRecognizer::setState(GestureState state) {
+    const auto others = GestureDispatcher::instance().activeRecognizers();
+    if (state == GestureState::began ||
+        (state == GestureState::ended && state_ == GestureState::possible)) {
+        if (shouldBegin && !shouldBegin(*this)) {
+            state_ = GestureState::failed;
+            return false;
+        }
+        for (GestureRecognizer* other : others) {
+            if (other == this) continue;
+            const bool together =
+                (shouldRecognizeSimultaneously && shouldRecognizeSimultaneously(*this, *other)) ||
+                (other->shouldRecognizeSimultaneously &&
+                 other->shouldRecognizeSimultaneously(*other, *this));
+            if (together) continue;
+            if (other->state_ == GestureState::began || other->state_ == GestureState::changed) {
+                state_ = GestureState::failed;
+                return false;
+            }
+            // `other` asked to fail before this one may begin: wait while it may still begin.
+            if (other->state_ == GestureState::possible && other->shouldBeRequiredToFailBy &&
+                other->shouldBeRequiredToFailBy(*other, *this)) {
+                return false;
+            }
+        }
+        // The touch is taken: the other recognizers that may not share it fail.
+        for (GestureRecognizer* other : others) {
+            if (other == this || other->state_ != GestureState::possible) continue;
+            const bool together =
+                (shouldRecognizeSimultaneously && shouldRecognizeSimultaneously(*this, *other)) ||
+                (other->shouldRecognizeSimultaneously &&
+                 other->shouldRecognizeSimultaneously(*other, *this));
+            if (!together) other->state_ = GestureState::failed;
+        }
+        if (cancelsTouchesInView_ && view_ && state == GestureState::began) {
+            Control::cancelTouches(view_);
+        }
+    }
+    state_ = state;
+    if (state == GestureState::failed || state == GestureState::possible) return true;
+    QPointer<GestureRecognizer> self(this);
+    const auto actions = actions_;
+    for (const auto& action : actions) {
+        if (!self) break;
+        action(*this);
+    }
+    return true;
+}
+
+// --- Tap -------------------------------------------------------------------------------------
+
+TapGestureRecognizer::TapGestureRecognizer(Action action, QObject* parent)
+    : GestureRecognizer(std::move(action), parent) {}
+
+void TapGestureRecognizer::touchBegan(QPointF position) { start_ = position; }
+
+void TapGestureRecognizer::touchMoved(QPointF position) {
+    if (state() != GestureState::possible) return;
+    const QPointF d = position - start_;
+    if (std::hypot(d.x(), d.y()) > allowableMovement) setState(GestureState::failed);
+}
+
+void TapGestureRecognizer::touchEnded(QPointF position) {
+    if (state() != GestureState::possible) return;
+    const QPointF d = position - start_;
+    if (std::hypot(d.x(), d.y()) > allowableMovement) {
+        setState(GestureState::failed);
+        return;
+    }
+    setState(GestureState::ended);
+}
+
+// --- Pan -------------------------------------------------------------------------------------
+
+PanGestureRecognizer::PanGestureRecognizer(Action action, QObject* parent)
+    : GestureRecognizer(std::move(action), parent) {}
+
+QPointF PanGestureRecognizer::translation(const QWidget* /*view*/) const {
+    return topLevelPosition() - origin_;
+}
+
+void PanGestureRecognizer::setTranslation(QPointF translation, const QWidget* /*view*/) {
+    origin_ = topLevelPosition() - translation;
+}
+
+QPointF PanGestureRecognizer::velocity(const QWidget* /*view*/) const {
+    if (samples_.size() < 2) return {};
+    const Sample& last = samples_.back();
+    // Over the last tenth of a second, so that a pause before the release reads as slow.
+    const Sample* first = &samples_.front();
+    for (const auto& s : samples_) {
+        if (last.time - s.time <= 0.1) {
+            first = &s;
+            break;
+        }
+    }
+    const double dt = last.time - first->time;
+    if (dt <= 0) return {};
+    return (last.position - first->position) / dt;
+}
+
+void PanGestureRecognizer::sample(QPointF position) {
+    samples_.push_back({Scheduler::main().now(), position});
+    if (samples_.size() > 32) samples_.erase(samples_.begin());
+}
+
+void PanGestureRecognizer::touchBegan(QPointF position) {
+    start_ = position;
+    origin_ = position;
+    samples_.clear();
+    sample(position);
+}
+
+void PanGestureRecognizer::touchMoved(QPointF position) {
+    sample(position);
+    if (state() == GestureState::possible) {
+        const QPointF d = position - start_;
+        if (std::hypot(d.x(), d.y()) >= minimumDistance) setState(GestureState::began);
+    } else if (state() == GestureState::began || state() == GestureState::changed) {
+        setState(GestureState::changed);
+    }
+}
+
+void PanGestureRecognizer::touchEnded(QPointF position) {
+    sample(position);
+    if (state() == GestureState::began || state() == GestureState::changed) {
+        setState(GestureState::ended);
+    } else if (state() == GestureState::possible) {
+        setState(GestureState::failed);
+    }
+}
+
+void PanGestureRecognizer::reset() {
+    GestureRecognizer::reset();
+    samples_.clear();
+}
+
+// --- TouchSimulator --------------------------------------------------------------------------
+
+namespace {
+quint64 nextTimestamp() {
+    static quint64 stamp = 1000;
+    return ++stamp;
+}
+}  // namespace
+
+void TouchSimulator::send(int type, QPointF position) {
+    if (!root_ || !target_) return;
+    const QPointF local = target_->mapFrom(root_, position);
+    const auto eventType = static_cast<QEvent::Type>(type);
+    const Qt::MouseButton button = eventType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons =
+        eventType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(eventType, local, position, root_->mapToGlobal(position), button, buttons,
+                      Qt::NoModifier);
+    event.setTimestamp(nextTimestamp());
+    QApplication::sendEvent(target_, &event);
+}
+
+void TouchSimulator::press(QPointF position) {
+    if (!root_) return;
+    QWidget* hit = root_->childAt(position.toPoint());
+    target_ = hit != nullptr ? hit : root_.data();
+    last_ = position;
+    send(QEvent::MouseButtonPress, position);
+}
+
+void TouchSimulator::move(QPointF position) {
+    last_ = position;
+    send(QEvent::MouseMove, position);
+}
+
+void TouchSimulator::release(QPointF position) {
+    last_ = position;
+    send(QEvent::MouseButtonRelease, position);
+    target_ = nullptr;
+}
+
+}  // namespace tarsio::platform

@@ -1,0 +1,534 @@
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/view.h>
+#include <tarsio/platform/view_controller.h>
+
+#include <QEvent>
+#include <QGraphicsEffect>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QRegion>
+
+#include <cmath>
+
+namespace tarsio::platform {
+
+namespace {
+
+QRect roundedGeometry(const QRectF& frame) {
+    const int left = static_cast<int>(std::lround(frame.left()));
+    const int top = static_cast<int>(std::lround(frame.top()));
+    const int right = static_cast<int>(std::lround(frame.right()));
+    const int bottom = static_cast<int>(std::lround(frame.bottom()));
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+// The matrix that applies `transform` about the centre of a view of `size`.
+QTransform aboutCentre(const Transform& transform, const QSizeF& size) {
+    const QPointF c(size.width() / 2, size.height() / 2);
+    return QTransform::fromTranslate(-c.x(), -c.y()) * transform.toQTransform() *
+           QTransform::fromTranslate(c.x(), c.y());
+}
+
+QPainterPath roundedPath(const QRectF& rect, double radius) {
+    QPainterPath path;
+    const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
+    if (r > 0) {
+        path.addRoundedRect(rect, r, r);
+    } else {
+        path.addRect(rect);
+    }
+    return path;
+}
+
+}  // namespace
+
+// Draws a view (with its subviews) from a snapshot, translucent and transformed about its centre.
+class ViewEffect : public QGraphicsEffect {
+public:
+    explicit ViewEffect(View* view) : QGraphicsEffect(view), view_(view) {}
+
+    QRectF boundingRectFor(const QRectF& rect) const override {
+        return aboutCentre(view_->presentedTransform(), view_->size()).mapRect(rect);
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (view_->contentOverride_) {
+            painter->save();
+            painter->setOpacity(painter->opacity() * std::clamp(view_->presentedAlpha(), 0.0, 1.0));
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setTransform(aboutCentre(view_->presentedTransform(), view_->size()), true);
+            painter->setClipRect(view_->rect());
+            view_->contentOverride_(*painter);
+            painter->restore();
+            return;
+        }
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, NoPad);
+        if (pixmap.isNull()) return;
+        painter->save();
+        painter->setOpacity(painter->opacity() * std::clamp(view_->presentedAlpha(), 0.0, 1.0));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setTransform(aboutCentre(view_->presentedTransform(), view_->size()), true);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    View* view_;
+};
+
+View::View(QWidget* parent) : QWidget(parent) {
+    setGeometry(0, 0, 0, 0);
+    frame_.setOnPresentedChanged([this] { presentedGeometryChanged(); });
+    const auto look = [this] { presentedLookChanged(); };
+    background_.setOnPresentedChanged(look);
+    alpha_.setOnPresentedChanged(look);
+    transform_.setOnPresentedChanged(look);
+    cornerRadius_.setOnPresentedChanged([this] {
+        updateMask();
+        presentedLookChanged();
+    });
+    borderWidth_.setOnPresentedChanged(look);
+    borderColor_.setOnPresentedChanged(look);
+    shadowColor_.setOnPresentedChanged(look);
+    shadowOpacity_.setOnPresentedChanged(look);
+    shadowOffset_.setOnPresentedChanged(look);
+    shadowRadius_.setOnPresentedChanged(look);
+    lastParent_ = parent;
+    window_ = containingWindow();
+}
+
+View::View(const QRectF& frame, QWidget* parent) : View(parent) {
+    performWithoutAnimation([&] { setFrame(frame); });
+}
+
+View::~View() {
+    // Animations end here; the property members tell their blocks they did not finish.
+    for (auto& recognizer : recognizers_) {
+        if (recognizer) recognizer->view_ = nullptr;
+    }
+}
+
+void View::addSubview(QWidget* view) {
+    if (view == nullptr || view == this) return;
+    const bool explicitlyHidden = view->testAttribute(Qt::WA_WState_Hidden) &&
+                                  view->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (view->parentWidget() != this) view->setParent(this);
+    if (!explicitlyHidden) view->show();
+    view->raise();
+}
+
+void View::insertSubview(QWidget* view, int index) {
+    addSubview(view);
+    QList<QWidget*> others = subviews();
+    others.removeAll(view);
+    if (index < 0) index = 0;
+    if (index < others.size()) view->stackUnder(others.at(index));
+}
+
+void View::insertSubviewBelow(QWidget* view, QWidget* sibling) {
+    addSubview(view);
+    if (sibling != nullptr && sibling->parentWidget() == this) view->stackUnder(sibling);
+}
+
+void View::insertSubviewAbove(QWidget* view, QWidget* sibling) {
+    addSubview(view);
+    if (sibling == nullptr || sibling->parentWidget() != this) return;
+    const QList<QWidget*> order = subviews();
+    const auto at = order.indexOf(sibling);
+    // Place right above the sibling: under whatever came next.
+    view->raise();
+    for (auto i = at + 1; i < order.size(); ++i) {
+        if (order.at(i) != view) {
+            view->stackUnder(order.at(i));
+            break;
+        }
+    }
+}
+
+void View::bringSubviewToFront(QWidget* view) {
+    if (view != nullptr && view->parentWidget() == this) view->raise();
+}
+
+void View::sendSubviewToBack(QWidget* view) {
+    if (view != nullptr && view->parentWidget() == this) view->lower();
+}
+
+void View::removeFromSuperview() {
+    if (parentWidget() == nullptr) return;
+    auto* parent = parentWidget();
+    setParent(nullptr);
+    parent->update();
+}
+
+View* View::superview() const { return qobject_cast<View*>(parentWidget()); }
+
+QList<QWidget*> View::subviews() const {
+    QList<QWidget*> result;
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget != nullptr && !widget->isWindow()) result.push_back(widget);
+    }
+    return result;
+}
+
+Window* View::containingWindow() const {
+    for (const QWidget* w = this; w != nullptr; w = w->parentWidget()) {
+        if (auto* window = qobject_cast<Window*>(const_cast<QWidget*>(w))) return window;
+    }
+    return nullptr;
+}
+
+bool View::isDescendant(const QWidget* ancestor) const {
+    for (const QWidget* w = this; w != nullptr; w = w->parentWidget()) {
+        if (w == ancestor) return true;
+    }
+    return false;
+}
+
+void View::setFrame(const QRectF& frame) {
+    const QSizeF oldSize = frame_.value().size();
+    frame_.set(frame);
+    if (oldSize != frame.size()) setNeedsLayout();
+}
+
+void View::setCenter(const QPointF& center) {
+    QRectF f = frame_.value();
+    f.moveCenter(center);
+    setFrame(f);
+}
+
+void View::setBackgroundColor(const QColor& color) { background_.set(color); }
+
+void View::setAlpha(double alpha) { alpha_.set(std::clamp(alpha, 0.0, 1.0)); }
+
+void View::setTransform(const Transform& transform) { transform_.set(transform); }
+
+void View::setCornerRadius(double radius) { cornerRadius_.set(std::max(0.0, radius)); }
+
+void View::setBorderWidth(double width) { borderWidth_.set(std::max(0.0, width)); }
+
+void View::setBorderColor(const QColor& color) { borderColor_.set(color); }
+
+void View::setShadowColor(const QColor& color) { shadowColor_.set(color); }
+
+void View::setShadowOpacity(double opacity) { shadowOpacity_.set(std::clamp(opacity, 0.0, 1.0)); }
+
+void View::setShadowOffset(const QPointF& offset) { shadowOffset_.set(offset); }
+
+void View::setShadowRadius(double radius) { shadowRadius_.set(std::max(0.0, radius)); }
+
+void View::setClipsToBounds(bool clips) {
+    clipsToBounds_ = clips;
+    updateMask();
+    update();
+}
+
+void View::setUserInteractionEnabled(bool enabled) {
+    if (userInteractionEnabled_ == enabled) return;
+    userInteractionEnabled_ = enabled;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+    if (!enabled) Control::cancelTouches(this);
+}
+
+QColor View::tintColor() const {
+    if (tint_.isValid()) return tint_;
+    if (auto* parent = superview()) return parent->tintColor();
+    return QColor(0, 122, 255);
+}
+
+void View::setTintColor(const QColor& color) {
+    tint_ = color;
+    notifyTintChanged();
+}
+
+void View::notifyTintChanged() {
+    tintColorDidChange();
+    for (QWidget* child : subviews()) {
+        auto* view = qobject_cast<View*>(child);
+        if (view != nullptr && !view->tint_.isValid()) view->notifyTintChanged();
+    }
+}
+
+void View::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (auto* parent = parentWidget()) parent->update();
+}
+
+bool View::isAnimating() const {
+    return frame_.isAnimating() || background_.isAnimating() || alpha_.isAnimating() ||
+           transform_.isAnimating() || cornerRadius_.isAnimating() || borderWidth_.isAnimating() ||
+           borderColor_.isAnimating() || shadowColor_.isAnimating() ||
+           shadowOpacity_.isAnimating() || shadowOffset_.isAnimating() ||
+           shadowRadius_.isAnimating();
+}
+
+void View::removeAllAnimations() {
+    frame_.removeAnimation();
+    background_.removeAnimation();
+    alpha_.removeAnimation();
+    transform_.removeAnimation();
+    cornerRadius_.removeAnimation();
+    borderWidth_.removeAnimation();
+    borderColor_.removeAnimation();
+    shadowColor_.removeAnimation();
+    shadowOpacity_.removeAnimation();
+    shadowOffset_.removeAnimation();
+    shadowRadius_.removeAnimation();
+}
+
+bool View::isInteractionBlockedByAnimation() const {
+    for (const QWidget* w = this; w != nullptr; w = w->parentWidget()) {
+        const auto* view = qobject_cast<const View*>(w);
+        if (view == nullptr) continue;
+        if (view->frame_.blocksInteraction() || view->alpha_.blocksInteraction() ||
+            view->transform_.blocksInteraction() || view->background_.blocksInteraction()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void View::setNeedsLayout() {
+    needsLayout_ = true;
+    if (layoutScheduled_) return;
+    layoutScheduled_ = true;
+    QPointer<View> self(this);
+    Scheduler::main().nextPass(
+        [self] {
+            if (!self) return;
+            self->layoutScheduled_ = false;
+            self->layoutIfNeeded();
+        },
+        this);
+}
+
+void View::layoutIfNeeded() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        if (controller_) controller_->viewWillLayoutSubviews();
+        layoutSubviews();
+        if (controller_) controller_->viewDidLayoutSubviews();
+    }
+    for (QWidget* child : subviews()) {
+        if (auto* view = qobject_cast<View*>(child)) view->layoutIfNeeded();
+    }
+}
+
+QSizeF View::sizeThatFits(const QSizeF& /*size*/) const { return bounds().size(); }
+
+void View::addGestureRecognizer(GestureRecognizer* recognizer) {
+    if (recognizer == nullptr) return;
+    if (recognizer->view_ && recognizer->view_ != this) {
+        recognizer->view_->removeGestureRecognizer(recognizer);
+    }
+    recognizer->attach(this);
+    recognizers_.removeAll(nullptr);
+    if (!recognizers_.contains(recognizer)) recognizers_.push_back(recognizer);
+}
+
+void View::removeGestureRecognizer(GestureRecognizer* recognizer) {
+    if (recognizer == nullptr || !recognizers_.contains(recognizer)) return;
+    recognizers_.removeAll(recognizer);
+    recognizer->setEnabled(false);
+    recognizer->setEnabled(true);
+    recognizer->view_ = nullptr;
+    recognizer->setParent(nullptr);
+    recognizer->deleteLater();
+}
+
+QList<GestureRecognizer*> View::gestureRecognizers() const {
+    QList<GestureRecognizer*> result;
+    for (const auto& recognizer : recognizers_) {
+        if (recognizer) result.push_back(recognizer);
+    }
+    return result;
+}
+
+QPixmap View::snapshot(double devicePixelRatio) {
+    const QSize pixels = (QSizeF(size()) * devicePixelRatio).toSize();
+    QPixmap pixmap(pixels.expandedTo(QSize(1, 1)));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QGraphicsEffect* effect = graphicsEffect();
+    if (effect != nullptr) effect->setEnabled(false);
+    render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (effect != nullptr) effect->setEnabled(true);
+    return pixmap;
+}
+
+void View::layoutSubviews() {}
+
+void View::draw(QPainter& /*painter*/) {}
+
+void View::tintColorDidChange() { update(); }
+
+void View::didMoveToSuperview() {}
+
+void View::didMoveToWindow() {}
+
+void View::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintSubviewShadows(painter);
+    const QRectF rect(QPointF(0, 0), QSizeF(size()));
+    const double radius = cornerRadius_.presented();
+    const QColor background = background_.presented();
+    if (background.isValid() && background.alpha() > 0) {
+        painter.fillPath(roundedPath(rect, radius), background);
+    }
+    painter.save();
+    draw(painter);
+    painter.restore();
+    const double border = borderWidth_.presented();
+    if (border > 0) {
+        const double half = border / 2;
+        QPen pen(borderColor_.presented(), border);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(roundedPath(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half)));
+    }
+}
+
+void View::paintSubviewShadows(QPainter& painter) {
+    for (QWidget* child : subviews()) {
+        auto* view = qobject_cast<View*>(child);
+        if (view == nullptr || view->isHidden()) continue;
+        const double opacity = view->shadowOpacity_.presented() * view->alpha_.presented();
+        if (opacity <= 0) continue;
+        const QRectF geometry(view->geometry());
+        const QTransform placement = aboutCentre(view->transform_.presented(), geometry.size()) *
+                                     QTransform::fromTranslate(geometry.x(), geometry.y());
+        const QPointF offset = view->shadowOffset_.presented();
+        // The toolkit's shadow offset grows downwards with positive y, as the screen does here.
+        const double blur = view->shadowRadius_.presented();
+        const int layers = std::max(1, static_cast<int>(std::ceil(blur)));
+        QColor color = view->shadowColor_.presented();
+        color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity / layers, 0.0, 1.0)));
+        painter.save();
+        painter.setTransform(QTransform::fromTranslate(offset.x(), offset.y()) * placement, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        // Stacked outlines from `blur` outside the shape to `blur` inside it: a linear fade that
+        // stands in for a Gaussian blur.
+        const QRectF box(QPointF(0, 0), geometry.size());
+        for (int i = 0; i < layers; ++i) {
+            const double grow = layers == 1 ? 0 : blur * (1.0 - 2.0 * (i + 0.5) / layers);
+            painter.drawPath(roundedPath(box.adjusted(-grow, -grow, grow, grow),
+                                         std::max(0.0, view->cornerRadius_.presented() + grow)));
+        }
+        painter.restore();
+    }
+}
+
+void View::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateMask();
+    if (syncingGeometry_) return;
+    const QRectF geometry(this->geometry());
+    if (geometry != frame_.presented()) {
+        const QSizeF oldSize = frame_.value().size();
+        performWithoutAnimation([&] { frame_.set(geometry); });
+        if (oldSize != geometry.size()) setNeedsLayout();
+    }
+}
+
+void View::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (syncingGeometry_) return;
+    const QRectF geometry(this->geometry());
+    if (geometry != frame_.presented()) {
+        performWithoutAnimation([&] { frame_.set(geometry); });
+    }
+}
+
+bool View::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (isInteractionBlockedByAnimation()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        case QEvent::ParentChange: {
+            const bool changed = lastParent_ != parentWidget();
+            lastParent_ = parentWidget();
+            if (changed) {
+                didMoveToSuperview();
+                notifyWindowChanged();
+                if (!tint_.isValid()) notifyTintChanged();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QWidget::event(event);
+}
+
+void View::presentedGeometryChanged() {
+    const QRect target = roundedGeometry(frame_.presented());
+    if (target == geometry()) return;
+    syncingGeometry_ = true;
+    setGeometry(target);
+    syncingGeometry_ = false;
+    if (auto* parent = parentWidget()) parent->update();
+}
+
+void View::presentedLookChanged() {
+    updateEffect();
+    update();
+    if (auto* parent = parentWidget()) {
+        if (shadowOpacity_.presented() > 0 || shadowOpacity_.isAnimating()) parent->update();
+    }
+}
+
+void View::updateEffect() {
+    const bool needed = alpha_.presented() < 1.0 || !transform_.presented().isIdentity() ||
+                        static_cast<bool>(contentOverride_);
+    auto* effect = dynamic_cast<ViewEffect*>(graphicsEffect());
+    if (needed && effect == nullptr) {
+        setGraphicsEffect(new ViewEffect(this));
+    } else if (!needed && effect != nullptr) {
+        setGraphicsEffect(nullptr);
+    } else if (effect != nullptr) {
+        effect->update();
+    }
+}
+
+void View::setContentOverride(std::function<void(QPainter&)> painter) {
+    contentOverride_ = std::move(painter);
+    updateEffect();
+    update();
+}
+
+void View::updateMask() {
+    const double radius = cornerRadius_.presented();
+    if (clipsToBounds_ && radius > 0 && width() > 0 && height() > 0) {
+        const QPainterPath path = roundedPath(QRectF(rect()), radius);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    } else if (!mask().isEmpty()) {
+        clearMask();
+    }
+}
+
+void View::notifyWindowChanged() {
+    Window* now = containingWindow();
+    if (now != window_) {
+        window_ = now;
+        didMoveToWindow();
+    }
+    for (QWidget* child : subviews()) {
+        if (auto* view = qobject_cast<View*>(child)) view->notifyWindowChanged();
+    }
+}
+
+void View::interactionChanged() {}
+
+}  // namespace tarsio::platform
