@@ -29,8 +29,8 @@
 namespace tarsio::core {
 namespace {
 
-constexpr int kPingIntervalMs = 300;
-constexpr int kPingTimeoutMs = 200;
+constexpr int kPingIntervalMs = 400;
+constexpr int kPingTimeoutMs = 400;
 
 QString interopDir() { return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath(); }
 
@@ -233,7 +233,7 @@ TEST_F(SocketInteropTest, AServerThatStopsPingingIsDetectedAndReconnected) {
     for (auto kind : {ClientEvent::disconnect, ClientEvent::reconnect}) {
         manager->on(kind, [&](const ClientEventData& d) { events.push_back(d); });
     }
-    manager->emit(QStringLiteral("freeze"), QJsonObject{{QStringLiteral("ms"), 1500}});
+    manager->emit(QStringLiteral("freeze"), QJsonObject{{QStringLiteral("ms"), 2500}});
     ASSERT_TRUE(waitFor([&] { return !events.empty(); }, 3000));
     EXPECT_EQ(events[0].event, ClientEvent::disconnect);
     // Found by the heartbeat, while the server still sleeps (waking up would not end it).

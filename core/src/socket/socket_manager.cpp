@@ -91,6 +91,7 @@ struct SocketManager::Impl {
     TimerHandle retireTimer;
 
     int dropped = 0;
+    int dropsLogged = 0;  // since the last successful connection
     std::uint64_t nextListenerId = 1;
     std::vector<std::shared_ptr<Listener>> listeners;
 
@@ -329,7 +330,12 @@ struct SocketManager::Impl {
 
     void drop(const QString& reason, qint64 size) {
         ++dropped;
-        qCWarning(lcSocket).noquote() << "dropped a frame of" << size << "bytes:" << reason;
+        // A server sending garbage must not flood the log: the first few drops are warnings.
+        if (++dropsLogged <= 3) {
+            qCWarning(lcSocket).noquote() << "dropped a frame of" << size << "bytes:" << reason;
+        } else {
+            qCDebug(lcSocket).noquote() << "dropped a frame of" << size << "bytes:" << reason;
+        }
     }
 
     // --- frames ----------------------------------------------------------------------------
@@ -456,6 +462,7 @@ struct SocketManager::Impl {
         }
         connectTimer.cancel();
         phase = Phase::connected;
+        dropsLogged = 0;
         connectionId = sid.toString();
         const bool reconnected = recovering;
         const int attempts = attempt;
