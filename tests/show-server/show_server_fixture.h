@@ -1,0 +1,193 @@
+#pragma once
+
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/showserver/show_server.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringList>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace tarsio::showserver::test {
+
+// Runs the Qt event loop until the condition holds or the (real-time) deadline passes. Loopback
+// traffic needs the event loop; the show's own time runs on the manual clock.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+inline QByteArray signature(const QString& appId, const QByteArray& timestamp, const QString& secret) {
+    return QMessageAuthenticationCode::hash(appId.toUtf8() + '\n' + timestamp, secret.toUtf8(),
+                                            QCryptographicHash::Sha256)
+        .toHex();
+}
+
+struct HttpAnswer {
+    int status = 0;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+    QJsonValue data() const { return json().value(QStringLiteral("data")); }
+    QString errorMessage() const {
+        return json().value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
+    }
+    QByteArray header(const QByteArray& name) const {
+        for (const auto& [k, v] : headers) {
+            if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+        }
+        return {};
+    }
+};
+
+// A bare WebSocket peer that speaks the frames by hand, to see exactly what the server sends.
+class RawSocket {
+public:
+    explicit RawSocket(const QUrl& url) {
+        QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString& frame) {
+            frames << frame;
+            if (answerPings && frame == QLatin1String("2")) ws.sendTextMessage(QStringLiteral("3"));
+        });
+        QObject::connect(&ws, &QWebSocket::disconnected, [this] { closed = true; });
+        ws.open(url);
+    }
+    bool waitOpen() { bool ok = waitUntil([this] { return !frames.isEmpty() || closed; }) && !closed; return ok; }
+    bool waitFrame(const std::function<bool(const QString&)>& match) {
+        return waitUntil([&] {
+            for (qsizetype i = seen; i < frames.size(); ++i) {
+                if (match(frames[i])) {
+                    seen = i + 1;
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    bool waitFrameStartingWith(const QString& prefix) {
+        return waitFrame([&](const QString& f) { return f.startsWith(prefix); });
+    }
+    // Socket.IO events received so far, in order: [name, payload].
+    QList<QJsonArray> events() const {
+        QList<QJsonArray> out;
+        for (const QString& f : frames) {
+            if (f.startsWith(QLatin1String("42"))) out << QJsonDocument::fromJson(f.mid(2).toUtf8()).array();
+        }
+        return out;
+    }
+    QStringList eventNames() const {
+        QStringList names;
+        for (const QJsonArray& e : events()) names << e.first().toString();
+        return names;
+    }
+    void send(const QString& frame) { ws.sendTextMessage(frame); }
+    void emitEvent(const QString& name, const QJsonObject& payload) {
+        send(QStringLiteral("42") +
+             QString::fromUtf8(QJsonDocument(QJsonArray{name, payload}).toJson(QJsonDocument::Compact)));
+    }
+
+    QWebSocket ws;
+    QStringList frames;
+    qsizetype seen = 0;
+    bool closed = false;
+    bool answerPings = true;
+};
+
+class ShowServerFixture : public ::testing::Test {
+protected:
+    void startServer(ShowServerOptions options = {}) {
+        server = std::make_unique<ShowServer>(std::move(options));
+        ASSERT_TRUE(server->start()) << server->errorString().toStdString();
+        ASSERT_NE(server->port(), 0);
+    }
+
+    HttpAnswer request(const QByteArray& method, const QString& path, const QByteArray& body = {},
+                       const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+        QNetworkRequest req(server->baseUrl().resolved(QUrl(path)));
+        if (!body.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        for (const auto& [k, v] : headers) req.setRawHeader(k, v);
+        QNetworkReply* reply = nam.sendCustomRequest(req, method, body);
+        const bool done = waitUntil([reply] { return reply->isFinished(); });
+        EXPECT_TRUE(done) << "no answer to " << method.constData() << " " << path.toStdString();
+        HttpAnswer answer;
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.body = reply->readAll();
+        answer.headers = reply->rawHeaderPairs();
+        reply->deleteLater();
+        return answer;
+    }
+
+    HttpAnswer authed(const QByteArray& method, const QString& path, const QByteArray& body = {}) {
+        return request(method, path, body, {{"Authorization", "Bearer " + token.toUtf8()}});
+    }
+
+    QList<QPair<QByteArray, QByteArray>> signedHeaders(const QString& appId, const QString& secret,
+                                                      qint64 timestamp) {
+        const QByteArray ts = QByteArray::number(timestamp);
+        return {{"X-App-Id", appId.toUtf8()}, {"X-Timestamp", ts}, {"X-Signature", signature(appId, ts, secret)}};
+    }
+
+    // Signs in as the given user; the token is kept for authed().
+    void login(const QString& userId = QStringLiteral("host-user-7")) {
+        const QJsonObject settings{{QStringLiteral("user_id"), userId},
+                                   {QStringLiteral("name"), QStringLiteral("Anong")},
+                                   {QStringLiteral("email"), QStringLiteral("anong@example.com")},
+                                   {QStringLiteral("currency"), QStringLiteral("THB")},
+                                   {QStringLiteral("mobile_number"), QStringLiteral("+66 81 234 5678")},
+                                   {QStringLiteral("profile_url"), QStringLiteral("https://example.com/a.png")},
+                                   {QStringLiteral("gender"), QStringLiteral("female")}};
+        const HttpAnswer answer =
+            request("POST", QStringLiteral("v1/user/login"), QJsonDocument(settings).toJson());
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        token = answer.data().toObject().value(QStringLiteral("access_token")).toString();
+        ASSERT_FALSE(token.isEmpty());
+    }
+
+    QUrl socketAddress() const {
+        return QUrl(server->socketUrl().toString() + QStringLiteral("socket.io/?EIO=4&transport=websocket"));
+    }
+
+    // Opens a socket, connects with the token and registers; the socket is left after the
+    // "registration_ack".
+    std::unique_ptr<RawSocket> registeredSocket(const QString& userId = QStringLiteral("host-user-7")) {
+        auto socket = std::make_unique<RawSocket>(socketAddress());
+        EXPECT_TRUE(socket->waitOpen());
+        socket->send(QStringLiteral("40{\"token\":\"%1\"}").arg(token));
+        EXPECT_TRUE(socket->waitFrameStartingWith(QStringLiteral("40{")));
+        EXPECT_TRUE(socket->waitFrameStartingWith(QStringLiteral("42[\"connection\"")));
+        socket->emitEvent(QStringLiteral("registration"),
+                          {{QStringLiteral("userId"), userId},
+                           {QStringLiteral("language"), QStringLiteral("th")},
+                           {QStringLiteral("appId"), QStringLiteral("tarsio-demo")}});
+        EXPECT_TRUE(socket->waitFrameStartingWith(QStringLiteral("42[\"registration_ack\"")));
+        return socket;
+    }
+
+    platform::ManualClock clock;
+    QNetworkAccessManager nam;
+    std::unique_ptr<ShowServer> server;
+    QString token;
+};
+
+}  // namespace tarsio::showserver::test

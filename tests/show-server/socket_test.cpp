@@ -1,0 +1,248 @@
+// The show server's Socket.IO side, driven with a bare WebSocket that writes the frames by hand.
+#include "show_server_fixture.h"
+
+
+namespace tarsio::showserver::test {
+namespace {
+
+class SocketTest : public ShowServerFixture {
+protected:
+    void SetUp() override {
+        ShowServerOptions options;
+        options.pingInterval = 25.0;
+        options.pingTimeout = 20.0;
+        startServer(options);
+        login();
+    }
+};
+
+TEST_F(SocketTest, HandshakeOpensConnectsAndRegisters) {
+    RawSocket socket(socketAddress());
+    ASSERT_TRUE(socket.waitOpen());
+    const QString open = socket.frames.first();
+    ASSERT_TRUE(open.startsWith(u'0'));
+    const QJsonObject params = QJsonDocument::fromJson(open.mid(1).toUtf8()).object();
+    EXPECT_FALSE(params.value(QStringLiteral("sid")).toString().isEmpty());
+    EXPECT_EQ(params.value(QStringLiteral("pingInterval")).toInt(), 25000);
+    EXPECT_EQ(params.value(QStringLiteral("pingTimeout")).toInt(), 20000);
+    EXPECT_EQ(params.value(QStringLiteral("maxPayload")).toInt(), 1000000);
+
+    socket.send(QStringLiteral("40{\"token\":\"%1\"}").arg(token));
+    ASSERT_TRUE(socket.waitFrameStartingWith(QStringLiteral("40{")));
+    const QString socketId = QJsonDocument::fromJson(socket.frames[socket.seen - 1].mid(2).toUtf8())
+                                 .object().value(QStringLiteral("sid")).toString();
+    EXPECT_FALSE(socketId.isEmpty());
+    EXPECT_EQ(server->socketIds(), QStringList{socketId});
+    ASSERT_TRUE(socket.waitFrameStartingWith(QStringLiteral("42[\"connection\"")));
+    EXPECT_EQ(socket.events().last().at(1).toObject().value(QStringLiteral("result")).toString(),
+              QStringLiteral("success"));
+
+    EXPECT_FALSE(server->timelineStarted());
+    socket.emitEvent(QStringLiteral("registration"), {{QStringLiteral("userId"), QStringLiteral("host-user-7")},
+                                                      {QStringLiteral("language"), QStringLiteral("en")},
+                                                      {QStringLiteral("appId"), QStringLiteral("tarsio-demo")}});
+    ASSERT_TRUE(socket.waitFrameStartingWith(QStringLiteral("42[\"registration_ack\"")));
+    EXPECT_TRUE(server->timelineStarted());
+
+    // The record holds both directions, in order.
+    QStringList recorded;
+    for (const RecordedSocketEvent& e : server->socketEvents()) {
+        recorded << (e.direction == RecordedSocketEvent::Direction::Sent ? u'>' : u'<') + e.event;
+        EXPECT_EQ(e.socketId, socketId);
+    }
+    EXPECT_EQ(recorded, (QStringList{QStringLiteral(">connection"), QStringLiteral("<registration"),
+                                     QStringLiteral(">registration_ack")}));
+    EXPECT_EQ(server->socketEvents().at(1).payload().toObject().value(QStringLiteral("language")).toString(),
+              QStringLiteral("en"));
+}
+
+TEST_F(SocketTest, ConnectWithoutAValidTokenIsRefused) {
+    for (const char* frame : {"40", "40{}", "40{\"token\":\"nope\"}", "40{\"token\":42}"}) {
+        SCOPED_TRACE(frame);
+        RawSocket socket(socketAddress());
+        ASSERT_TRUE(socket.waitOpen());
+        socket.send(QString::fromLatin1(frame));
+        ASSERT_TRUE(socket.waitFrameStartingWith(QStringLiteral("44{")));
+        EXPECT_EQ(socket.frames.last(), QStringLiteral("44{\"message\":\"Not authorized\"}"));
+        EXPECT_TRUE(server->socketIds().isEmpty());
+        // Events of a socket that is not connected reach nobody.
+        const int dropped = server->droppedFrameCount();
+        socket.emitEvent(QStringLiteral("registration"), {});
+        EXPECT_TRUE(waitUntil([&] { return server->droppedFrameCount() == dropped + 1; }));
+    }
+    EXPECT_TRUE(server->socketEvents().isEmpty());
+}
+
+TEST_F(SocketTest, RegistrationForAnotherUserOrAppIsRefused) {
+    const struct {
+        const char* name;
+        QJsonObject payload;
+    } cases[] = {
+        {"another user", {{QStringLiteral("userId"), QStringLiteral("someone-else")},
+                          {QStringLiteral("language"), QStringLiteral("en")},
+                          {QStringLiteral("appId"), QStringLiteral("tarsio-demo")}}},
+        {"another app", {{QStringLiteral("userId"), QStringLiteral("host-user-7")},
+                         {QStringLiteral("language"), QStringLiteral("en")},
+                         {QStringLiteral("appId"), QStringLiteral("other-app")}}},
+        {"no language", {{QStringLiteral("userId"), QStringLiteral("host-user-7")},
+                         {QStringLiteral("appId"), QStringLiteral("tarsio-demo")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawSocket socket(socketAddress());
+        ASSERT_TRUE(socket.waitOpen());
+        socket.send(QStringLiteral("40{\"token\":\"%1\"}").arg(token));
+        ASSERT_TRUE(socket.waitFrameStartingWith(QStringLiteral("42[\"connection\"")));
+        socket.emitEvent(QStringLiteral("registration"), c.payload);
+        ASSERT_TRUE(socket.waitFrame([](const QString& f) { return f == QLatin1String("41"); }));
+        EXPECT_FALSE(socket.eventNames().contains(QStringLiteral("registration_ack")));
+        EXPECT_FALSE(server->timelineStarted());
+    }
+}
+
+TEST_F(SocketTest, OnlyEngineIoFourOverWebSocketAtItsPathIsAccepted) {
+    for (const char* path : {"/other/?EIO=4&transport=websocket", "/socket.io/?EIO=3&transport=websocket",
+                             "/socket.io/?EIO=4&transport=polling"}) {
+        SCOPED_TRACE(path);
+        RawSocket socket(QUrl(QStringLiteral("ws://127.0.0.1:%1%2").arg(server->port()).arg(QLatin1String(path))));
+        ASSERT_TRUE(waitUntil([&] { return socket.closed; }));
+        EXPECT_TRUE(socket.frames.isEmpty());
+    }
+}
+
+TEST_F(SocketTest, MalformedFramesAreDroppedAndTheConnectionLivesOn) {
+    auto socket = registeredSocket();
+    const char* frames[] = {
+        "",                          // empty
+        "9",                         // unknown Engine.IO type
+        "4",                         // message without a packet
+        "47[\"x\"]",                 // unknown Socket.IO type
+        "42",                        // event without arguments
+        "42{\"a\":1}",               // event that is not an array
+        "42[]",                      // event without a name
+        "42[7,{}]",                  // event whose name is not a text
+        "42[\"chat\",",              // broken JSON
+        "451-[\"x\",{\"_placeholder\":true,\"num\":0}]",  // binary event: not spoken here
+        "421234567890123456[\"x\"]",  // ack id too long
+        "40",                        // a second connect
+    };
+    const int before = server->droppedFrameCount();
+    for (const char* f : frames) socket->send(QString::fromLatin1(f));
+    socket->ws.sendBinaryMessage(QByteArray("\x04\x01", 2));
+    ASSERT_TRUE(waitUntil([&] {
+        return server->droppedFrameCount() - before == static_cast<int>(std::size(frames)) + 1;
+    }));
+    // Still connected and heard: an event with an ack id gets its ack.
+    socket->send(QStringLiteral("4212[\"hello\",{\"n\":1}]"));
+    ASSERT_TRUE(socket->waitFrame([](const QString& f) { return f == QLatin1String("4312[]"); }));
+    EXPECT_EQ(server->socketEvents().last().event, QStringLiteral("hello"));
+    EXPECT_EQ(server->connectedClientCount(), 1);
+}
+
+TEST_F(SocketTest, HeartbeatDropsAClientThatMissesAPong) {
+    auto socket = registeredSocket();
+    int gone = 0;
+    QObject::connect(server.get(), &ShowServer::clientDisconnected, [&gone] { ++gone; });
+    int probe = 0;
+    // Frames are handled in order, so the ack of a later event shows that the pong was read.
+    const auto waitPongHandled = [&] {
+        ++probe;
+        socket->send(QStringLiteral("42%1[\"probe\"]").arg(probe));
+        return socket->waitFrame([&](const QString& f) { return f == QStringLiteral("43%1[]").arg(probe); });
+    };
+    const auto pings = [&] { return socket->frames.count(QStringLiteral("2")); };
+
+    // Answered pings keep the client; each pong lets the next ping come a full interval later.
+    for (int round = 1; round <= 3; ++round) {
+        clock.advance(25.0);
+        ASSERT_TRUE(waitUntil([&] { return pings() == round; }));
+        ASSERT_TRUE(waitPongHandled());
+    }
+    clock.advance(24.9);
+    EXPECT_TRUE(waitPongHandled());
+    EXPECT_EQ(pings(), 3);
+    EXPECT_EQ(server->connectedClientCount(), 1);
+    EXPECT_EQ(gone, 0);
+
+    socket->answerPings = false;
+    clock.advance(0.1);
+    ASSERT_TRUE(waitUntil([&] { return pings() == 4; }));
+    clock.advance(19.9);
+    EXPECT_EQ(server->connectedClientCount(), 1);
+    clock.advance(0.2);
+    EXPECT_EQ(server->connectedClientCount(), 0);
+    EXPECT_EQ(gone, 1);
+    EXPECT_TRUE(waitUntil([&] { return socket->closed; }));
+}
+
+TEST_F(SocketTest, ClientDisconnectAndServerDisconnectEndTheConnection) {
+    auto first = registeredSocket();
+    first->send(QStringLiteral("41"));
+    EXPECT_TRUE(waitUntil([&] { return server->connectedClientCount() == 0; }));
+
+    auto second = registeredSocket();
+    EXPECT_EQ(server->connectedClientCount(), 1);
+    server->disconnectClients();
+    EXPECT_TRUE(waitUntil([&] { return second->closed && server->connectedClientCount() == 0; }));
+}
+
+TEST_F(SocketTest, ChatThroughRestReachesEverySocketAsChatMessage) {
+    auto mine = registeredSocket();
+    RawSocket other(socketAddress());  // a second viewer, connected with the same account
+    ASSERT_TRUE(other.waitOpen());
+    other.send(QStringLiteral("40{\"token\":\"%1\"}").arg(token));
+    ASSERT_TRUE(other.waitFrameStartingWith(QStringLiteral("42[\"connection\"")));
+
+    const QJsonObject body{{QStringLiteral("show_id"), QStringLiteral("demo-show")},
+                           {QStringLiteral("sender_id"), QStringLiteral("host-user-7")},
+                           {QStringLiteral("profile_url"), QStringLiteral("https://example.com/a.png")},
+                           {QStringLiteral("name"), QStringLiteral("Anong")},
+                           {QStringLiteral("message"), QStringLiteral("สวัสดี 👋")}};
+    ASSERT_EQ(authed("POST", QStringLiteral("v1/shows/broadcast/message"), QJsonDocument(body).toJson()).status, 200);
+    for (RawSocket* s : {mine.get(), &other}) {
+        ASSERT_TRUE(s->waitFrameStartingWith(QStringLiteral("42[\"chat_message\"")));
+        const QJsonObject line = s->events().last().at(1).toObject();
+        EXPECT_EQ(line.value(QStringLiteral("sender_id")).toString(), QStringLiteral("host-user-7"));
+        EXPECT_EQ(line.value(QStringLiteral("name")).toString(), QStringLiteral("Anong"));
+        EXPECT_EQ(line.value(QStringLiteral("message")).toString(), QStringLiteral("สวัสดี 👋"));
+    }
+
+    // A like raises the count for everyone.
+    const HttpAnswer liked = authed("POST", QStringLiteral("v1/shows/demo-show/like"));
+    ASSERT_EQ(liked.status, 200);
+    ASSERT_TRUE(other.waitFrameStartingWith(QStringLiteral("42[\"like_count\"")));
+    EXPECT_EQ(other.events().last().at(1).toObject().value(QStringLiteral("like_count")).toInt(),
+              liked.data().toObject().value(QStringLiteral("like_count")).toInt());
+}
+
+TEST_F(SocketTest, AnswerReportsNeedAConnectedSocketId) {
+    auto socket = registeredSocket();
+    const QString socketId = server->socketIds().first();
+    const QByteArray body = R"({"questionId":"q-1"})";
+    const HttpAnswer ok = request("POST", QStringLiteral("v1/quiz/select-answer/q1-a"), body,
+                                  {{"Socket-Id", socketId.toUtf8()}, {"Content-Type", "application/json"}});
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.data().toObject().value(QStringLiteral("answer_id")).toString(), QStringLiteral("q1-a"));
+    EXPECT_EQ(server->requests().last().header("Socket-Id"), socketId.toUtf8());
+
+    EXPECT_EQ(request("POST", QStringLiteral("v1/quiz/select-answer/q1-a"), body, {{"Socket-Id", "someone"}}).status, 401);
+    EXPECT_EQ(request("POST", QStringLiteral("v1/quiz/select-answer/q1-a"), body).status, 401);
+    EXPECT_EQ(request("POST", QStringLiteral("v1/quiz/select-answer/q1-a"), R"({"questionId":3})",
+                      {{"Socket-Id", socketId.toUtf8()}}).status,
+              400);
+}
+
+TEST_F(SocketTest, BroadcastHookSendsToEveryConnectedClientNow) {
+    auto socket = registeredSocket();
+    server->broadcast(QStringLiteral("pin_message"),
+                      {{QStringLiteral("pin_message"), QJsonObject{{QStringLiteral("message"), QStringLiteral("Now!")}}}});
+    ASSERT_TRUE(socket->waitFrameStartingWith(QStringLiteral("42[\"pin_message\"")));
+    // Later answers describe the show as the event left it.
+    EXPECT_EQ(authed("GET", QStringLiteral("v1/shows/upcoming"))
+                  .data().toObject().value(QStringLiteral("show")).toObject()
+                  .value(QStringLiteral("pin_message")).toObject().value(QStringLiteral("message")).toString(),
+              QStringLiteral("Now!"));
+}
+
+}  // namespace
+}  // namespace tarsio::showserver::test

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <tarsio/showserver/timeline.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace tarsio::showserver {
+
+struct ShowServerOptions {
+    // 0 picks a free port; port() tells which one.
+    quint16 port = 0;
+    // The application the server accepts. The secret signs the validation request and never
+    // travels; the server never logs it.
+    QString appId = QStringLiteral("tarsio-demo");
+    QString appSecret = QStringLiteral("tarsio-demo-secret");
+    // A signed validation request whose timestamp is further than this from the server's clock
+    // (either way) is refused, so a captured request cannot be replayed later.
+    qint64 signatureWindowSeconds = 300;
+    // The show to play. Empty: the built-in demo show.
+    std::optional<Timeline> timeline;
+    // Folder served under /media/ (the stream, images). Empty: nothing is served there.
+    QString mediaDir;
+    // The timeline starts when the first client registers on the socket, or at start().
+    bool startTimelineOnStart = false;
+    // Engine.IO heartbeat, in seconds, timed on the platform scheduler; and the largest frame the
+    // server accepts, in bytes.
+    double pingInterval = 25.0;
+    double pingTimeout = 20.0;
+    qint64 maxPayload = 1'000'000;
+};
+
+// One REST request as the server saw it, with the status it answered. The Authorization value is
+// kept only as "Bearer ***" so that a dump of the record cannot leak a token.
+struct RecordedRequest {
+    QString method;
+    QString path;  // decoded path, with its leading slash: "/v1/shows/abc/join"
+    QString query;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int status = 0;
+
+    QByteArray header(const QByteArray& name) const;  // case-insensitive; empty when missing
+    QJsonObject jsonBody() const;                      // empty when the body is not an object
+};
+
+// One socket event received from or sent to a client.
+struct RecordedSocketEvent {
+    enum class Direction { Received, Sent };
+    Direction direction = Direction::Sent;
+    QString socketId;
+    QString event;
+    QJsonArray args;  // the arguments after the event name
+
+    QJsonValue payload() const { return args.isEmpty() ? QJsonValue() : args.first(); }
+};
+
+// The local show backend: REST on QtHttpServer and the server side of Socket.IO v5 over
+// Engine.IO v4 (WebSocket transport, on the same port under /socket.io/), on 127.0.0.1. It plays a
+// timeline of live events on the platform scheduler, so tests drive it with the manual clock.
+//
+// REST (JSON bodies; errors are {"error":{"message":..}}):
+//   POST /v1/app/validate                  X-App-Id, X-Timestamp (seconds), X-Signature
+//   POST /v1/user/login                    user settings -> {"data":{"access_token":..}}
+//   POST /v1/analytics/events              {"events":[...]}
+//   GET  /v1/user/profile                  -> {"data":{profile}}
+//   GET  /v1/shows/upcoming                -> {"data":{"show":{show}}} ({"data":{}} once it ended)
+//   POST /v1/shows/{id}/join               -> {"data":{"show":{show}}}
+//   POST /v1/shows/{id}/like               -> {"data":{"like_count":n}}, and "like_count" to all
+//   POST /v1/shows/broadcast/message       {show_id, sender_id, profile_url, name, message}
+//   POST /v1/quiz/select-answer/{answerId} Socket-Id header, {"questionId":..}
+//   GET  /v1/show/{showId}/vouchers        -> {"data":[voucher]}
+//   GET  /media/{file}                     files of the media folder, with byte ranges
+// Every call after login carries "Authorization: Bearer <token>"; the two feature paths
+// (answers, vouchers) are authorised by the Socket-Id of a connected socket, since the feature
+// backend's requests carry no bearer token.
+class ShowServer : public QObject {
+    Q_OBJECT
+public:
+    explicit ShowServer(ShowServerOptions options = {}, QObject* parent = nullptr);
+    ~ShowServer() override;
+
+    // Listens on 127.0.0.1. False (with errorString()) when the port cannot be taken.
+    bool start();
+    bool isListening() const;
+    quint16 port() const;
+    QString errorString() const;
+    // "http://127.0.0.1:<port>/": the API base, the feature backend's base and the media host.
+    QUrl baseUrl() const;
+    // "ws://127.0.0.1:<port>/": the socket base (the client adds "socket.io/?EIO=4&...").
+    QUrl socketUrl() const;
+
+    // Starts the timeline now; does nothing when it already runs.
+    void startTimeline();
+    bool timelineStarted() const;
+    bool showFinished() const;
+
+    // Sends an event to every connected client now (recorded like any other).
+    void broadcast(const QString& event, const QJsonObject& payload);
+    // Closes every client's connection, as a server restart would.
+    void disconnectClients();
+
+    int connectedClientCount() const;
+    QStringList socketIds() const;  // of the clients that completed the Socket.IO connect
+    // Frames dropped because they could not be read.
+    int droppedFrameCount() const;
+
+    const QList<RecordedRequest>& requests() const;
+    const QList<RecordedSocketEvent>& socketEvents() const;
+    void clearRecords();
+
+Q_SIGNALS:
+    void requestRecorded(const tarsio::showserver::RecordedRequest& request);
+    void socketEventRecorded(const tarsio::showserver::RecordedSocketEvent& event);
+    void clientConnected(const QString& socketId);
+    void clientDisconnected(const QString& socketId);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace tarsio::showserver

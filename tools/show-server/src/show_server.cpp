@@ -1,0 +1,165 @@
+#include "show_server_impl.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QTcpServer>
+
+#include <algorithm>
+
+namespace tarsio::showserver {
+
+using platform::Scheduler;
+
+QString randomHex(int bytes) {
+    QByteArray raw(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(raw.begin(), raw.end());
+    return QString::fromLatin1(raw.toHex());
+}
+
+QByteArray RecordedRequest::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return {};
+}
+
+QJsonObject RecordedRequest::jsonBody() const { return QJsonDocument::fromJson(body).object(); }
+
+ShowServer::ShowServer(ShowServerOptions options, QObject* parent)
+    : QObject(parent), d_(std::make_unique<Impl>()) {
+    d_->q = this;
+    d_->options = std::move(options);
+    d_->timeline = d_->options.timeline ? *d_->options.timeline : demoTimeline();
+    d_->show = d_->timeline.show;
+    d_->http.handler = [this](const QHttpServerRequest& request, QTcpSocket* socket) {
+        d_->handleHttp(request, socket);
+    };
+    QObject::connect(&d_->http, &QAbstractHttpServer::newWebSocketConnection, this,
+                     [this] { d_->acceptWebSockets(); });
+}
+
+ShowServer::~ShowServer() {
+    for (auto& timer : d_->timelineTimers) timer.cancel();
+    for (auto& client : d_->clients) {
+        client->pingTimer.cancel();
+        client->pongDeadline.cancel();
+        client->ws->disconnect(this);
+        client->ws->abort();
+    }
+}
+
+bool ShowServer::start() {
+    if (d_->port != 0) return true;
+    const quint16 port = d_->http.listen(QHostAddress::LocalHost, d_->options.port);
+    if (port == 0) {
+        const auto servers = d_->http.servers();
+        d_->error = servers.isEmpty() ? QStringLiteral("cannot listen on 127.0.0.1:%1").arg(d_->options.port)
+                                      : servers.first()->errorString();
+        return false;
+    }
+    d_->port = port;
+    if (d_->options.startTimelineOnStart) startTimeline();
+    return true;
+}
+
+bool ShowServer::isListening() const { return d_->port != 0; }
+quint16 ShowServer::port() const { return d_->port; }
+QString ShowServer::errorString() const { return d_->error; }
+
+QUrl ShowServer::baseUrl() const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(d_->port));
+}
+
+QUrl ShowServer::socketUrl() const {
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(d_->port));
+}
+
+void ShowServer::startTimeline() {
+    if (d_->timelineStart) return;
+    auto& scheduler = Scheduler::main();
+    d_->timelineStart = scheduler.now();
+    for (const TimelineEntry& entry : d_->timeline.entries) {
+        d_->timelineTimers.push_back(
+            scheduler.after(entry.at, [this, entry] { d_->playEntry(entry); }, this));
+    }
+}
+
+bool ShowServer::timelineStarted() const { return d_->timelineStart.has_value(); }
+bool ShowServer::showFinished() const { return d_->finished; }
+
+void ShowServer::Impl::playEntry(const TimelineEntry& entry) {
+    const QJsonObject payload = withLinks(entry.data).toObject();
+    applyToShowState(entry.event, payload);
+    sendToUsers(entry.event, payload, entry.userId);
+}
+
+// Later REST answers describe the show as the live events left it.
+void ShowServer::Impl::applyToShowState(const QString& event, const QJsonObject& data) {
+    if (event == QLatin1String("pin_message")) {
+        show.insert(QStringLiteral("pin_message"), data.value(QLatin1String("pin_message")));
+    } else if (event == QLatin1String("collection_update")) {
+        show.insert(QStringLiteral("active_collection"), data.value(QLatin1String("active_collection")));
+    } else if (event == QLatin1String("like_count")) {
+        likeCount = data.value(QLatin1String("like_count")).toInteger(likeCount);
+    } else if (event == QLatin1String("finish_show")) {
+        finished = true;
+    }
+}
+
+void ShowServer::broadcast(const QString& event, const QJsonObject& payload) {
+    d_->applyToShowState(event, payload);
+    d_->sendToUsers(event, payload, {});
+}
+
+void ShowServer::Impl::sendToUsers(const QString& event, const QJsonObject& payload,
+                                   const QString& userId) {
+    // Copy the list: a failed send may drop a client on the way.
+    std::vector<SocketClient*> targets;
+    for (const auto& client : clients) {
+        if (!client->connected) continue;
+        if (!userId.isEmpty() && (!client->registered || client->userId != userId)) continue;
+        targets.push_back(client.get());
+    }
+    for (SocketClient* client : targets) sendEvent(client, event, payload);
+}
+
+void ShowServer::disconnectClients() {
+    std::vector<QWebSocket*> sockets;
+    for (const auto& client : d_->clients) sockets.push_back(client->ws.get());
+    for (QWebSocket* ws : sockets) ws->close(QWebSocketProtocol::CloseCodeGoingAway);
+}
+
+int ShowServer::connectedClientCount() const {
+    return static_cast<int>(std::count_if(d_->clients.begin(), d_->clients.end(),
+                                          [](const auto& c) { return c->connected; }));
+}
+
+QStringList ShowServer::socketIds() const {
+    QStringList ids;
+    for (const auto& client : d_->clients) {
+        if (client->connected) ids << client->socketId;
+    }
+    return ids;
+}
+
+int ShowServer::droppedFrameCount() const { return d_->droppedFrames; }
+const QList<RecordedRequest>& ShowServer::requests() const { return d_->requests; }
+const QList<RecordedSocketEvent>& ShowServer::socketEvents() const { return d_->socketEvents; }
+
+void ShowServer::clearRecords() {
+    d_->requests.clear();
+    d_->socketEvents.clear();
+}
+
+void ShowServer::Impl::record(RecordedRequest request) {
+    requests.append(request);
+    Q_EMIT q->requestRecorded(request);
+}
+
+void ShowServer::Impl::record(RecordedSocketEvent event) {
+    socketEvents.append(event);
+    Q_EMIT q->socketEventRecorded(event);
+}
+
+}  // namespace tarsio::showserver

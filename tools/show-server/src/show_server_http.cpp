@@ -1,0 +1,448 @@
+#include "show_server_impl.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QMessageAuthenticationCode>
+#include <QTcpSocket>
+
+#include <cmath>
+
+namespace tarsio::showserver {
+
+Q_LOGGING_CATEGORY(lcShowServer, "tarsio.showserver", QtWarningMsg)
+
+using platform::Scheduler;
+
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+HttpReply json(int status, const QJsonObject& body) {
+    HttpReply reply;
+    reply.status = status;
+    reply.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return reply;
+}
+
+HttpReply data(const QJsonValue& value) {
+    return json(200, QJsonObject{{QStringLiteral("data"), value}});
+}
+
+HttpReply failure(int status, const QString& message) {
+    return json(status, QJsonObject{{QStringLiteral("error"),
+                                     QJsonObject{{QStringLiteral("message"), message}}}});
+}
+
+HttpReply unauthorized() { return failure(401, QStringLiteral("Missing or invalid access token.")); }
+
+QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name) {
+    for (const auto& [key, value] : request.headers()) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return {};
+}
+
+// Compares without stopping at the first difference, so the time taken tells nothing about
+// how much of a signature was right.
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+QString methodName(QHttpServerRequest::Method method) {
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
+    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
+    default: return QStringLiteral("OTHER");
+    }
+}
+
+bool matches(const QStringList& segments, std::initializer_list<const char*> pattern) {
+    if (segments.size() != static_cast<qsizetype>(pattern.size())) return false;
+    qsizetype i = 0;
+    for (const char* part : pattern) {
+        if (part[0] != '*' && segments[i] != QLatin1String(part)) return false;
+        ++i;
+    }
+    return true;
+}
+
+QString isoDate(const QDateTime& date) { return date.toUTC().toString(Qt::ISODateWithMs); }
+
+// The user settings of a login body, under the backend's snake_case keys; camelCase keys are
+// read too, as the settings object names them.
+QJsonObject userSettings(const QJsonObject& body) {
+    QJsonObject settings;
+    const auto take = [&](const char* key, const char* alias) {
+        QJsonValue v = body.value(QLatin1String(key));
+        if (!v.isString()) v = body.value(QLatin1String(alias));
+        settings.insert(QLatin1String(key), v.isString() ? v.toString() : QString());
+    };
+    take("user_id", "userId");
+    take("name", "name");
+    take("email", "email");
+    take("currency", "currency");
+    take("mobile_number", "mobile");
+    take("profile_url", "profileURL");
+    take("gender", "gender");
+    return settings;
+}
+
+QByteArray mimeType(const QString& name) {
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix == QLatin1String("mp4") || suffix == QLatin1String("m4v")) return "video/mp4";
+    if (suffix == QLatin1String("png")) return "image/png";
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) return "image/jpeg";
+    if (suffix == QLatin1String("svg")) return "image/svg+xml";
+    if (suffix == QLatin1String("json")) return "application/json";
+    return "application/octet-stream";
+}
+
+// At most this much is sent for one byte range; players ask again for the rest.
+constexpr qint64 kMaxRangeBytes = 4 * 1024 * 1024;
+// Files up to this size are sent from memory; larger ones are streamed.
+constexpr qint64 kMaxInMemoryFile = 8 * 1024 * 1024;
+
+}  // namespace
+
+void ShowServer::Impl::handleHttp(const QHttpServerRequest& request, QTcpSocket* socket) {
+    RecordedRequest rec;
+    rec.method = methodName(request.method());
+    const QUrl url = request.url();
+    rec.path = url.path(QUrl::FullyDecoded);
+    rec.query = url.query(QUrl::FullyDecoded);
+    for (const auto& [key, value] : request.headers()) {
+        const bool secret = key.compare("authorization", Qt::CaseInsensitive) == 0;
+        rec.headers.append({key, secret ? QByteArray("Bearer ***") : value});
+    }
+    rec.body = request.body();
+
+    // Split the encoded path, then decode each segment, so that an id holding "%2F" stays one
+    // segment.
+    QStringList segments;
+    const QString encodedPath = url.path(QUrl::FullyEncoded);
+    for (const QString& part : encodedPath.split(u'/')) {
+        segments << QUrl::fromPercentEncoding(part.toUtf8());
+    }
+    if (!segments.isEmpty() && segments.first().isEmpty()) segments.removeFirst();
+
+    HttpReply reply = route(request, segments);
+    rec.status = reply.status;
+    // One line per request, without headers or bodies: they carry tokens and personal data.
+    qCInfo(lcShowServer).noquote() << rec.method << rec.path << "->" << reply.status;
+    record(rec);
+
+    auto responder = HttpFrontend::responderFor(request, socket);
+    const auto status = static_cast<Status>(reply.status);
+    if (reply.stream) {
+        responder.write(reply.stream.release(),
+                        {{"Content-Type", reply.contentType}, {"Accept-Ranges", "bytes"}}, status);
+    } else if (!reply.contentRange.isEmpty()) {
+        responder.write(reply.body,
+                        {{"Content-Type", reply.contentType},
+                         {"Accept-Ranges", "bytes"},
+                         {"Content-Range", reply.contentRange}},
+                        status);
+    } else if (reply.acceptRanges) {
+        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Accept-Ranges", "bytes"}},
+                        status);
+    } else {
+        responder.write(reply.body, {{"Content-Type", reply.contentType}}, status);
+    }
+}
+
+HttpReply ShowServer::Impl::route(const QHttpServerRequest& request, const QStringList& s) {
+    const auto method = request.method();
+    const bool get = method == QHttpServerRequest::Method::Get;
+    const bool post = method == QHttpServerRequest::Method::Post;
+    const auto wrongMethod = [] { return failure(405, QStringLiteral("Method not allowed.")); };
+
+    if (matches(s, {"v1", "app", "validate"})) return post ? validate(request) : wrongMethod();
+    if (matches(s, {"v1", "user", "login"})) return post ? login(request) : wrongMethod();
+    if (matches(s, {"v1", "analytics", "events"})) return post ? analytics(request) : wrongMethod();
+    if (matches(s, {"v1", "quiz", "select-answer", "*"})) {
+        return post ? selectAnswer(request, s[3]) : wrongMethod();
+    }
+    if (matches(s, {"v1", "show", "*", "vouchers"})) {
+        // The feature backend's voucher request carries no credentials: these are the promo
+        // codes a show hands to every viewer.
+        return get ? vouchers(s[2]) : wrongMethod();
+    }
+    if (!s.isEmpty() && s.first() == QLatin1String("media")) {
+        if (!get) return wrongMethod();
+        if (s.size() != 2) return failure(404, QStringLiteral("Not found."));
+        return media(request, s[1]);
+    }
+    if (!s.isEmpty() && s.first() == QLatin1String("socket.io")) {
+        // Only the WebSocket transport is spoken; an upgrade never reaches this point.
+        return failure(400, QStringLiteral("Transport unknown."));
+    }
+
+    const bool known = matches(s, {"v1", "user", "profile"}) || matches(s, {"v1", "shows", "upcoming"}) ||
+                       matches(s, {"v1", "shows", "*", "join"}) ||
+                       matches(s, {"v1", "shows", "*", "like"}) ||
+                       matches(s, {"v1", "shows", "broadcast", "message"});
+    if (!known) return failure(404, QStringLiteral("Not found."));
+
+    const UserSession* user = bearer(request);
+    if (!user) return unauthorized();
+    if (matches(s, {"v1", "user", "profile"})) return get ? profile(*user) : wrongMethod();
+    if (matches(s, {"v1", "shows", "upcoming"})) return get ? upcoming() : wrongMethod();
+    if (matches(s, {"v1", "shows", "broadcast", "message"})) return post ? chatMessage(request) : wrongMethod();
+    if (matches(s, {"v1", "shows", "*", "join"})) return post ? join(s[2]) : wrongMethod();
+    return post ? like(s[2]) : wrongMethod();
+}
+
+const UserSession* ShowServer::Impl::bearer(const QHttpServerRequest& request) const {
+    const QByteArray value = headerValue(request, "Authorization");
+    static const QByteArray prefix("Bearer ");
+    if (!value.startsWith(prefix)) return nullptr;
+    const auto it = sessions.constFind(QString::fromLatin1(value.mid(prefix.size()).trimmed()));
+    return it == sessions.constEnd() ? nullptr : &it.value();
+}
+
+HttpReply ShowServer::Impl::validate(const QHttpServerRequest& request) {
+    const QByteArray appId = headerValue(request, "X-App-Id");
+    const QByteArray timestamp = headerValue(request, "X-Timestamp");
+    const QByteArray signature = headerValue(request, "X-Signature").toLower();
+    if (appId.isEmpty() || timestamp.isEmpty() || signature.isEmpty()) {
+        return failure(401, QStringLiteral("Missing application signature."));
+    }
+    if (QString::fromUtf8(appId) != options.appId) return failure(401, QStringLiteral("Unknown application."));
+    bool ok = false;
+    const qint64 seconds = timestamp.toLongLong(&ok);
+    if (!ok || seconds < 0) return failure(401, QStringLiteral("Invalid timestamp."));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (std::llabs(now - seconds) > options.signatureWindowSeconds) {
+        return failure(401, QStringLiteral("Stale timestamp."));
+    }
+    const QByteArray expected =
+        QMessageAuthenticationCode::hash(appId + '\n' + timestamp, options.appSecret.toUtf8(),
+                                         QCryptographicHash::Sha256)
+            .toHex();
+    if (!sameBytes(signature, expected)) return failure(401, QStringLiteral("Invalid signature."));
+
+    QJsonObject answer{{QStringLiteral("valid"), true}};
+    for (const char* key : {"logo_url", "share_text"}) {
+        const QJsonValue v = timeline.app.value(QLatin1String(key));
+        if (v.isString()) answer.insert(QLatin1String(key), withLinks(QJsonObject{{QLatin1String(key), v}}).toObject().value(QLatin1String(key)));
+    }
+    return data(answer);
+}
+
+HttpReply ShowServer::Impl::login(const QHttpServerRequest& request) {
+    // The application proves itself with the signed validation request; the login names it.
+    const QByteArray appId = headerValue(request, "X-App-Id");
+    if (!appId.isEmpty() && QString::fromUtf8(appId) != options.appId) {
+        return failure(401, QStringLiteral("Unknown application."));
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body());
+    if (!doc.isObject()) return failure(400, QStringLiteral("The body must be a JSON object."));
+    const QJsonObject settings = userSettings(doc.object());
+    const QString userId = settings.value(QLatin1String("user_id")).toString();
+    if (userId.isEmpty()) return failure(400, QStringLiteral("A user id is required."));
+
+    QString& backendId = backendIds[userId];
+    if (backendId.isEmpty()) backendId = QStringLiteral("user-%1").arg(backendIds.size());
+    const QString token = randomHex(32);
+    sessions.insert(token, UserSession{backendId, userId, settings});
+    return data(QJsonObject{{QStringLiteral("access_token"), token}});
+}
+
+HttpReply ShowServer::Impl::analytics(const QHttpServerRequest& request) {
+    // Events are sent from the first screen on, before the user is signed in, so a token is not
+    // required; a token that is sent must be valid.
+    if (!headerValue(request, "Authorization").isEmpty() && !bearer(request)) return unauthorized();
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body());
+    if (!doc.isObject() || !doc.object().value(QLatin1String("events")).isArray()) {
+        return failure(400, QStringLiteral("The body must hold an \"events\" array."));
+    }
+    const qsizetype count = doc.object().value(QLatin1String("events")).toArray().size();
+    return data(QJsonObject{{QStringLiteral("received"), static_cast<qint64>(count)}});
+}
+
+HttpReply ShowServer::Impl::profile(const UserSession& user) {
+    QJsonObject p{{QStringLiteral("id"), user.backendId},
+                  {QStringLiteral("client_user_id"), user.userId}};
+    for (const char* key : {"name", "email", "currency", "mobile_number", "profile_url", "gender"}) {
+        p.insert(QLatin1String(key), user.settings.value(QLatin1String(key)).toString());
+    }
+    return data(p);
+}
+
+QJsonObject ShowServer::Impl::showRecord() const {
+    QJsonObject record = withLinks(show).toObject();
+    // The countdown runs on the scheduler, so the manual clock moves it in tests; the dates are
+    // anchored to the wall clock, which is what the client compares them with.
+    const double elapsed = timelineStart ? Scheduler::main().now() - *timelineStart : 0.0;
+    const qint64 untilStartMs = static_cast<qint64>(std::llround((timeline.startsIn - elapsed) * 1000.0));
+    const QDateTime serverTime = QDateTime::currentDateTimeUtc();
+    record.insert(QStringLiteral("server_time"), isoDate(serverTime));
+    record.insert(QStringLiteral("show_at"), isoDate(serverTime.addMSecs(untilStartMs)));
+    record.insert(QStringLiteral("is_done"), finished);
+    return record;
+}
+
+HttpReply ShowServer::Impl::upcoming() {
+    if (finished) return data(QJsonObject{});
+    return data(QJsonObject{{QStringLiteral("show"), showRecord()}});
+}
+
+HttpReply ShowServer::Impl::join(const QString& showId) {
+    if (showId != show.value(QLatin1String("id")).toString()) return failure(404, QStringLiteral("Show not found."));
+    if (finished) return failure(410, QStringLiteral("The show has ended."));
+    return data(QJsonObject{{QStringLiteral("show"), showRecord()}});
+}
+
+HttpReply ShowServer::Impl::like(const QString& showId) {
+    if (showId != show.value(QLatin1String("id")).toString()) return failure(404, QStringLiteral("Show not found."));
+    if (finished) return failure(410, QStringLiteral("The show has ended."));
+    ++likeCount;
+    const QJsonObject payload{{QStringLiteral("like_count"), likeCount}};
+    sendToUsers(QStringLiteral("like_count"), payload, {});
+    return data(payload);
+}
+
+HttpReply ShowServer::Impl::chatMessage(const QHttpServerRequest& request) {
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body());
+    if (!doc.isObject()) return failure(400, QStringLiteral("The body must be a JSON object."));
+    const QJsonObject body = doc.object();
+    for (const char* key : {"show_id", "sender_id", "profile_url", "name", "message"}) {
+        if (!body.value(QLatin1String(key)).isString()) {
+            return failure(400, QStringLiteral("\"%1\" must be a text.").arg(QLatin1String(key)));
+        }
+    }
+    if (body.value(QLatin1String("show_id")).toString() != show.value(QLatin1String("id")).toString()) {
+        return failure(404, QStringLiteral("Show not found."));
+    }
+    if (body.value(QLatin1String("message")).toString().trimmed().isEmpty()) {
+        return failure(400, QStringLiteral("The message is empty."));
+    }
+    const QJsonObject line{{QStringLiteral("show_id"), body.value(QLatin1String("show_id"))},
+                           {QStringLiteral("sender_id"), body.value(QLatin1String("sender_id"))},
+                           {QStringLiteral("name"), body.value(QLatin1String("name"))},
+                           {QStringLiteral("profile_url"), body.value(QLatin1String("profile_url"))},
+                           {QStringLiteral("message"), body.value(QLatin1String("message"))}};
+    sendToUsers(QStringLiteral("chat_message"), line, {});
+    return data(QJsonObject{{QStringLiteral("sent"), true}});
+}
+
+HttpReply ShowServer::Impl::selectAnswer(const QHttpServerRequest& request, const QString& answerId) {
+    // The report names the viewer by the socket connection, which signed in with a token.
+    const QString socketId = QString::fromUtf8(headerValue(request, "Socket-Id"));
+    if (socketId.isEmpty() || !clientForSocketId(socketId)) {
+        return failure(401, QStringLiteral("Unknown socket."));
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body());
+    const QJsonValue questionId = doc.object().value(QLatin1String("questionId"));
+    if (!doc.isObject() || !questionId.isString()) {
+        return failure(400, QStringLiteral("\"questionId\" must be a text."));
+    }
+    if (answerId.isEmpty()) return failure(404, QStringLiteral("Not found."));
+    return data(QJsonObject{{QStringLiteral("question_id"), questionId},
+                            {QStringLiteral("answer_id"), answerId}});
+}
+
+HttpReply ShowServer::Impl::vouchers(const QString& showId) {
+    if (showId != show.value(QLatin1String("id")).toString()) return failure(404, QStringLiteral("Show not found."));
+    return data(timeline.vouchers);
+}
+
+HttpReply ShowServer::Impl::media(const QHttpServerRequest& request, const QString& name) {
+    // One plain file name of the media folder: no folders, no hidden files, nothing outside it.
+    if (options.mediaDir.isEmpty() || name.isEmpty() || name.startsWith(u'.') ||
+        name.contains(u'/') || name.contains(u'\\')) {
+        return failure(404, QStringLiteral("Not found."));
+    }
+    const QDir dir(options.mediaDir);
+    const QFileInfo info(dir.filePath(name));
+    if (!info.isFile() || info.canonicalPath() != QFileInfo(dir.absolutePath()).canonicalFilePath()) {
+        return failure(404, QStringLiteral("Not found."));
+    }
+    auto file = std::make_unique<QFile>(info.absoluteFilePath());
+    if (!file->open(QIODevice::ReadOnly)) return failure(404, QStringLiteral("Not found."));
+    const qint64 size = file->size();
+
+    HttpReply reply;
+    reply.contentType = mimeType(name);
+    reply.acceptRanges = true;
+    const QByteArray range = headerValue(request, "Range").trimmed();
+    if (range.isEmpty()) {
+        if (size > kMaxInMemoryFile) {
+            reply.stream = std::move(file);
+        } else {
+            reply.body = file->readAll();
+        }
+        return reply;
+    }
+
+    // One range of "bytes=first-last", "bytes=first-" or "bytes=-suffix".
+    const auto unsatisfiable = [&] {
+        HttpReply r = failure(416, QStringLiteral("Range not satisfiable."));
+        r.contentRange = "bytes */" + QByteArray::number(size);
+        return r;
+    };
+    if (!range.startsWith("bytes=") || range.contains(',')) return unsatisfiable();
+    const QByteArray spec = range.mid(6);
+    const qsizetype dash = spec.indexOf('-');
+    if (dash < 0) return unsatisfiable();
+    const QByteArray a = spec.left(dash).trimmed();
+    const QByteArray b = spec.mid(dash + 1).trimmed();
+    bool okA = true;
+    bool okB = true;
+    qint64 first = 0;
+    qint64 last = size - 1;
+    if (a.isEmpty()) {
+        const qint64 suffix = b.toLongLong(&okB);
+        if (!okB || suffix <= 0) return unsatisfiable();
+        first = std::max<qint64>(0, size - suffix);
+    } else {
+        first = a.toLongLong(&okA);
+        if (!b.isEmpty()) last = std::min(last, b.toLongLong(&okB));
+    }
+    if (!okA || !okB || first < 0 || first >= size || last < first) return unsatisfiable();
+    last = std::min(last, first + kMaxRangeBytes - 1);
+    file->seek(first);
+    reply.status = 206;
+    reply.body = file->read(last - first + 1);
+    reply.contentRange = "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
+                         QByteArray::number(size);
+    return reply;
+}
+
+// Addresses of the show's own files are written as "/media/..." in the timeline; clients get
+// them on this server's base.
+QJsonValue ShowServer::Impl::withLinks(const QJsonValue& value) const {
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& v : value.toArray()) out.append(withLinks(v));
+        return out;
+    }
+    if (!value.isObject()) return value;
+    QJsonObject out = value.toObject();
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        const QString key = it.key();
+        const bool link = key == QLatin1String("live_url") || key == QLatin1String("image") ||
+                          key == QLatin1String("logo_url") || key == QLatin1String("profile_url");
+        if (link && it.value().isString() && it.value().toString().startsWith(u'/')) {
+            it.value() = QStringLiteral("http://127.0.0.1:%1").arg(port) + it.value().toString();
+        } else if (it.value().isObject() || it.value().isArray()) {
+            it.value() = withLinks(it.value());
+        }
+    }
+    return out;
+}
+
+}  // namespace tarsio::showserver

@@ -1,0 +1,250 @@
+#include "show_server_impl.h"
+#include "socket_io_wire.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QUrlQuery>
+
+#include <cmath>
+
+namespace tarsio::showserver {
+
+Q_DECLARE_LOGGING_CATEGORY(lcShowServer)
+
+using platform::Scheduler;
+using wire::Packet;
+using wire::PacketType;
+
+namespace {
+
+qint64 milliseconds(double seconds) { return static_cast<qint64>(std::llround(seconds * 1000.0)); }
+
+QJsonObject errorMessage(const QString& message) {
+    return QJsonObject{{QStringLiteral("message"), message}};
+}
+
+}  // namespace
+
+void ShowServer::Impl::acceptWebSockets() {
+    while (http.hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> ws = http.nextPendingWebSocketConnection();
+        if (!ws) continue;
+        const QUrl url = ws->requestUrl();
+        const QUrlQuery query(url);
+        const bool socketPath = url.path() == QLatin1String("/socket.io/") ||
+                                url.path() == QLatin1String("/socket.io");
+        if (!socketPath || query.queryItemValue(QStringLiteral("EIO")) != QLatin1String("4") ||
+            query.queryItemValue(QStringLiteral("transport")) != QLatin1String("websocket")) {
+            QWebSocket* refused = ws.release();
+            refused->setParent(q);
+            QObject::connect(refused, &QWebSocket::disconnected, refused, &QObject::deleteLater);
+            refused->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                           QStringLiteral("Only Engine.IO 4 over WebSocket at /socket.io/"));
+            continue;
+        }
+
+        ws->setParent(nullptr);
+        ws->setMaxAllowedIncomingMessageSize(static_cast<quint64>(options.maxPayload));
+        auto client = std::make_unique<SocketClient>();
+        client->engineSid = randomHex(10);
+        QWebSocket* raw = ws.get();
+        client->ws = std::move(ws);
+        QObject::connect(raw, &QWebSocket::textMessageReceived, q, [this, raw](const QString& frame) {
+            for (const auto& c : clients) {
+                if (c->ws.get() == raw) {
+                    onText(c.get(), frame);
+                    return;
+                }
+            }
+        });
+        QObject::connect(raw, &QWebSocket::binaryMessageReceived, q, [this] { dropFrame(); });
+        QObject::connect(raw, &QWebSocket::disconnected, q, [this, raw] { removeClient(raw); });
+        SocketClient* c = client.get();
+        clients.push_back(std::move(client));
+
+        const QJsonObject open{{QStringLiteral("sid"), c->engineSid},
+                               {QStringLiteral("upgrades"), QJsonArray()},
+                               {QStringLiteral("pingInterval"), milliseconds(options.pingInterval)},
+                               {QStringLiteral("pingTimeout"), milliseconds(options.pingTimeout)},
+                               {QStringLiteral("maxPayload"), options.maxPayload}};
+        sendRaw(c, QLatin1Char(static_cast<char>(wire::EngineType::Open)) +
+                       QString::fromUtf8(QJsonDocument(open).toJson(QJsonDocument::Compact)));
+        schedulePing(c);
+    }
+}
+
+void ShowServer::Impl::onText(SocketClient* client, const QString& frame) {
+    if (frame.isEmpty()) return dropFrame();
+    switch (static_cast<wire::EngineType>(frame.front().toLatin1())) {
+    case wire::EngineType::Pong:
+        if (client->awaitingPong) {
+            client->awaitingPong = false;
+            client->pongDeadline.cancel();
+            schedulePing(client);
+        }
+        return;
+    case wire::EngineType::Message:
+        return onPacket(client, frame.mid(1));
+    case wire::EngineType::Close:
+        client->ws->close(QWebSocketProtocol::CloseCodeNormal);
+        return;
+    case wire::EngineType::Noop:
+        return;
+    default:
+        // Pings come from the server in Engine.IO 4; upgrades do not apply to a WebSocket.
+        return dropFrame();
+    }
+}
+
+void ShowServer::Impl::onPacket(SocketClient* client, const QString& text) {
+    const std::optional<Packet> packet = wire::parsePacket(text);
+    if (!packet) return dropFrame();
+    if (packet->nsp != QLatin1String("/")) {
+        if (packet->type == PacketType::Connect) {
+            sendRaw(client, wire::encodePacket({PacketType::ConnectError, packet->nsp, std::nullopt,
+                                                errorMessage(QStringLiteral("Invalid namespace"))}));
+        }
+        return;
+    }
+
+    switch (packet->type) {
+    case PacketType::Connect: {
+        if (client->connected) return dropFrame();
+        const QJsonObject auth = packet->data ? packet->data->toObject() : QJsonObject();
+        const QJsonValue token = auth.value(QLatin1String("token"));
+        const auto session = token.isString() ? sessions.constFind(token.toString()) : sessions.constEnd();
+        if (session == sessions.constEnd()) {
+            sendRaw(client, wire::encodePacket({PacketType::ConnectError, QStringLiteral("/"), std::nullopt,
+                                                errorMessage(QStringLiteral("Not authorized"))}));
+            return;
+        }
+        client->userId = session->userId;
+        client->socketId = randomHex(10);
+        client->connected = true;
+        sendRaw(client, wire::encodePacket({PacketType::Connect, QStringLiteral("/"), std::nullopt,
+                                            QJsonObject{{QStringLiteral("sid"), client->socketId}}}));
+        const QString socketId = client->socketId;
+        Q_EMIT q->clientConnected(socketId);
+        if (clientForSocketId(socketId)) {
+            sendEvent(client, QStringLiteral("connection"),
+                      QJsonObject{{QStringLiteral("result"), QStringLiteral("success")}});
+        }
+        return;
+    }
+    case PacketType::Disconnect:
+        if (client->connected) {
+            client->connected = false;
+            client->registered = false;
+            Q_EMIT q->clientDisconnected(client->socketId);
+        }
+        return;
+    case PacketType::Event:
+        if (!client->connected) return dropFrame();
+        return onEvent(client, packet->data->toArray(), packet->ackId);
+    default:
+        return;  // acks: the server asks for none
+    }
+}
+
+void ShowServer::Impl::onEvent(SocketClient* client, const QJsonArray& args, std::optional<qint64> ackId) {
+    const QString name = args.first().toString();
+    QJsonArray rest;
+    for (qsizetype i = 1; i < args.size(); ++i) rest.append(args.at(i));
+    record({RecordedSocketEvent::Direction::Received, client->socketId, name, rest});
+    if (ackId) {
+        sendRaw(client, wire::encodePacket({PacketType::Ack, QStringLiteral("/"), ackId, QJsonArray()}));
+    }
+    if (name != QLatin1String("registration")) return;
+
+    // The viewer registers for the show under the user it signed in as, for this application.
+    const QJsonObject payload = args.size() > 1 ? args.at(1).toObject() : QJsonObject();
+    const QJsonValue userId = payload.value(QLatin1String("userId"));
+    const QJsonValue appId = payload.value(QLatin1String("appId"));
+    const QJsonValue language = payload.value(QLatin1String("language"));
+    if (!userId.isString() || userId.toString() != client->userId || !appId.isString() ||
+        appId.toString() != options.appId || !language.isString()) {
+        qCWarning(lcShowServer) << "registration refused: wrong user, application or language";
+        client->connected = false;
+        client->registered = false;
+        sendRaw(client, wire::encodePacket({PacketType::Disconnect, QStringLiteral("/"), std::nullopt,
+                                            std::nullopt}));
+        Q_EMIT q->clientDisconnected(client->socketId);
+        return;
+    }
+    client->registered = true;
+    const QString socketId = client->socketId;
+    sendEvent(client, QStringLiteral("registration_ack"),
+              QJsonObject{{QStringLiteral("result"), QStringLiteral("success")},
+                          {QStringLiteral("socket_id"), socketId}});
+    // Timeline times count from the first viewer's registration.
+    if (clientForSocketId(socketId)) q->startTimeline();
+}
+
+void ShowServer::Impl::sendEvent(SocketClient* client, const QString& event, const QJsonObject& payload) {
+    const QJsonArray args{payload};
+    record({RecordedSocketEvent::Direction::Sent, client->socketId, event, args});
+    QJsonArray frame{event};
+    frame.append(payload);
+    sendRaw(client, wire::encodePacket({PacketType::Event, QStringLiteral("/"), std::nullopt, frame}));
+}
+
+void ShowServer::Impl::sendRaw(SocketClient* client, const QString& frame) {
+    client->ws->sendTextMessage(frame);
+}
+
+void ShowServer::Impl::schedulePing(SocketClient* client) {
+    QWebSocket* raw = client->ws.get();
+    const auto find = [this](QWebSocket* ws) -> SocketClient* {
+        for (const auto& c : clients) {
+            if (c->ws.get() == ws) return c.get();
+        }
+        return nullptr;
+    };
+    client->pingTimer = Scheduler::main().after(
+        options.pingInterval,
+        [this, raw, find] {
+            SocketClient* c = find(raw);
+            if (!c) return;
+            c->awaitingPong = true;
+            sendRaw(c, QStringLiteral("2"));
+            c->pongDeadline = Scheduler::main().after(
+                options.pingTimeout,
+                [this, raw, find] {
+                    SocketClient* late = find(raw);
+                    if (late && late->awaitingPong) dropClient(late);
+                },
+                q);
+        },
+        q);
+}
+
+// A client that stopped answering pings is gone; its socket is closed without a handshake.
+void ShowServer::Impl::dropClient(SocketClient* client) {
+    QWebSocket* ws = client->ws.get();
+    ws->abort();
+    removeClient(ws);
+}
+
+void ShowServer::Impl::removeClient(QWebSocket* ws) {
+    auto it = std::find_if(clients.begin(), clients.end(), [ws](const auto& c) { return c->ws.get() == ws; });
+    if (it == clients.end()) return;
+    std::unique_ptr<SocketClient> client = std::move(*it);
+    clients.erase(it);
+    client->pingTimer.cancel();
+    client->pongDeadline.cancel();
+    ws->disconnect(q);
+    // Deleted later: this may run inside one of the socket's own signals.
+    client->ws.release()->deleteLater();
+    if (client->connected) Q_EMIT q->clientDisconnected(client->socketId);
+}
+
+SocketClient* ShowServer::Impl::clientForSocketId(const QString& id) const {
+    for (const auto& c : clients) {
+        if (c->connected && (c->socketId == id || c->engineSid == id)) return c.get();
+    }
+    return nullptr;
+}
+
+void ShowServer::Impl::dropFrame() { ++droppedFrames; }
+
+}  // namespace tarsio::showserver
