@@ -214,6 +214,22 @@ void ImageLoader::cancel(const QObject* target) {
     if (it != d_->byTarget.end()) d_->cancel(it->second);
 }
 
+void ImageLoader::cancelWithin(const QObject* root) {
+    if (root == nullptr) return;
+    std::vector<LoadId> doomed;
+    for (const auto& [key, id] : d_->byTarget) {
+        auto w = d_->waiters.find(id);
+        if (w == d_->waiters.end()) continue;
+        for (const QObject* o = w->second.target.data(); o != nullptr; o = o->parent()) {
+            if (o == root) {
+                doomed.push_back(id);
+                break;
+            }
+        }
+    }
+    for (LoadId id : doomed) d_->cancel(id);
+}
+
 QUrl ImageLoader::pendingUrl(const QObject* target) const {
     auto it = d_->byTarget.find(target);
     if (it == d_->byTarget.end()) return {};

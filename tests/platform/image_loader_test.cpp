@@ -207,3 +207,67 @@ TEST(ImageLoader, CancellingOneOfTwoWaitersKeepsTheDownloadForTheOther) {
 }
 
 }  // namespace
+
+#include <tarsio/platform/table_view.h>
+#include <tarsio/platform/view_controller.h>
+
+#include <QLabel>
+
+namespace {
+
+using tarsio::platform::TableView;
+using tarsio::platform::TableViewCell;
+using tarsio::platform::TableViewDataSource;
+
+// A product list whose rows load their pictures through the shared loader.
+class PictureRows : public TableViewDataSource {
+public:
+    explicit PictureRows(LoopbackServer& s) : server(s) {}
+    int numberOfRows(TableView&) override { return 50; }
+    TableViewCell* cellForRow(TableView& table, int row) override {
+        auto* cell = table.dequeueReusableCell(QStringLiteral("Picture"));
+        auto* picture = cell->findChild<QLabel*>();
+        // Only row 0 has a picture, and it is slow to come.
+        if (row == 0) {
+            ImageLoader::shared().load(server.url(QStringLiteral("/hold/green.png")),
+                                       [picture, this](const ImageLoadResult& r) {
+                                           if (r) ++pictures[picture];
+                                       },
+                                       picture);
+        }
+        return cell;
+    }
+    LoopbackServer& server;
+    QHash<QLabel*, int> pictures;  // pictures each image view received
+};
+
+TEST(ImageLoaderWithTable, AReusedRowDropsThePictureOfItsFormerRow) {
+    LoopbackServer server;
+    ImageLoader::shared().clearCache();
+    PictureRows rows(server);
+    TableView table;
+    table.setFrame(QRectF(0, 0, 200, 100));
+    table.setRowHeight(50);
+    table.registerCell(QStringLiteral("Picture"), [](const QString& id) {
+        auto* cell = new TableViewCell(id);
+        new QLabel(cell);
+        return cell;
+    });
+    table.setDataSource(&rows);
+    table.reloadData();
+    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green.png"] == 1; }));
+    auto* firstPicture = table.cellForRow(0)->findChild<QLabel*>();
+
+    // Row 0 scrolls away before its picture arrives and its cell is reused for a row without one.
+    table.setContentOffset(QPointF(0, 500));
+    ASSERT_EQ(table.cellForRow(0), nullptr);
+    bool reused = false;
+    for (auto* cell : table.visibleCells()) reused = reused || cell->findChild<QLabel*>() == firstPicture;
+    ASSERT_TRUE(reused);
+    EXPECT_FALSE(ImageLoader::shared().pendingUrl(firstPicture).isValid());
+    server.releaseHeld();
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(rows.pictures.value(firstPicture), 0);
+}
+
+}  // namespace

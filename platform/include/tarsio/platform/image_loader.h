@@ -61,6 +61,8 @@ public:
     void cancel(LoadId id);
     // Cancels the target's current load, if any (e.g. when a row is reused for nothing).
     void cancel(const QObject* target);
+    // Cancels the loads of `root` and of every object inside it (a reused row and its image views).
+    void cancelWithin(const QObject* root);
     // The address of the target's current load; invalid when it has none.
     QUrl pendingUrl(const QObject* target) const;
 

@@ -1,0 +1,213 @@
+#pragma once
+
+#include <tarsio/platform/animation.h>
+#include <tarsio/platform/screen.h>
+#include <tarsio/platform/view.h>
+
+#include <QHash>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tarsio::platform {
+
+class TableView;
+
+// A row of a TableView. Rows are reused: when one scrolls out of sight it waits in its table's
+// pool under its reuse identifier, and `dequeueReusableCell` hands it out again for another row,
+// after `prepareForReuse()`. A subclass resets there whatever a row must not carry over; pictures
+// still loading into the cell through ImageLoader::shared() are cancelled before that.
+class TableViewCell : public View {
+    Q_OBJECT
+public:
+    explicit TableViewCell(QString reuseIdentifier = {}, QWidget* parent = nullptr);
+
+    QString reuseIdentifier() const { return reuseIdentifier_; }
+    // The row it shows now, or -1 while it waits for reuse.
+    int row() const { return row_; }
+
+    // Called before the cell is handed out again.
+    virtual void prepareForReuse() {}
+
+    // With a Qt layout: the layout's height for `size.width()`; otherwise View's answer.
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+
+private:
+    friend class TableView;
+    QString reuseIdentifier_;
+    int row_ = -1;
+};
+
+// Where scrollToRow puts the row: at the top, middle or bottom of the visible area, or (none)
+// the least scrolling that brings it fully into view.
+enum class TableScrollPosition { none, top, middle, bottom };
+
+// What fills the table. The table does not own it. When it is also a QObject, the table stops
+// asking it once it is destroyed.
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual int numberOfRows(TableView& table) = 0;
+    // A cell for the row, normally from table.dequeueReusableCell(identifier).
+    virtual TableViewCell* cellForRow(TableView& table, int row) = 0;
+};
+
+// Optional behaviour. The same ownership rule as for the data source applies.
+class TableViewDelegate {
+public:
+    virtual ~TableViewDelegate() = default;
+    // A fixed height for the row; nothing uses the table's rowHeight.
+    virtual std::optional<double> heightForRow(TableView& /*table*/, int /*row*/) {
+        return std::nullopt;
+    }
+    virtual void willDisplayCell(TableView& /*table*/, TableViewCell& /*cell*/, int /*row*/) {}
+    virtual void didSelectRow(TableView& /*table*/, int /*row*/) {}
+    virtual void didScroll(TableView& /*table*/) {}
+};
+
+// A single-section list of rows as views, built for long lists: only the rows in sight exist as
+// cells, and cells are reused per identifier.
+//
+// Heights. A row's height comes from the delegate, else the table's rowHeight; with rowHeight set
+// to `automaticDimension` it is measured from the cell (sizeThatFits at the table's width) when
+// the row first comes into sight, and until then `estimatedRowHeight` stands for it.
+//
+// Scrolling. contentOffset is the point of the content shown at the table's top edge; contentInset
+// adds room around the content. The wheel and a press-and-drag scroll the table while user
+// interaction is on; a press released without dragging selects the row under it. Animated
+// scrolling (scrollToRow, setContentOffset) is an animation of the content offset, so it runs on
+// the scheduler's clock. The footer view follows the last row at its own height.
+class TableView : public View {
+    Q_OBJECT
+public:
+    static constexpr double automaticDimension = -1;
+    static constexpr double defaultRowHeight = 44;
+    static constexpr double scrollAnimationDuration = 0.3;
+
+    explicit TableView(QWidget* parent = nullptr);
+    ~TableView() override;
+
+    void setDataSource(TableViewDataSource* dataSource);
+    TableViewDataSource* dataSource() const;
+    void setDelegate(TableViewDelegate* delegate);
+    TableViewDelegate* delegate() const;
+
+    // Reuse. A registered factory makes a new cell when the pool for its identifier is empty.
+    using CellFactory = std::function<TableViewCell*(const QString& identifier)>;
+    void registerCell(const QString& identifier, CellFactory factory);
+    template <class Cell>
+    void registerCellClass(const QString& identifier) {
+        registerCell(identifier, [](const QString& id) { return new Cell(id); });
+    }
+    // A waiting cell of that identifier (after prepareForReuse), else a new one from the
+    // registered factory, else null.
+    TableViewCell* dequeueReusableCell(const QString& identifier);
+
+    // Asks the data source again for the number of rows and the cells in sight; the offset stays
+    // (clamped to the new content).
+    void reloadData();
+    int numberOfRows() const { return static_cast<int>(rows_.size()); }
+
+    // Rows with a cell in sight, in order.
+    QList<int> visibleRows() const;
+    QList<TableViewCell*> visibleCells() const;
+    // The row's cell while it is in sight.
+    TableViewCell* cellForRow(int row) const;
+    // The row shown at `point` (table coordinates), or -1.
+    int rowAt(const QPointF& point) const;
+    // The row's rectangle in content coordinates (empty for a row out of range).
+    QRectF rectForRow(int row) const;
+
+    double rowHeight() const { return rowHeight_; }
+    void setRowHeight(double height);
+    double estimatedRowHeight() const { return estimatedRowHeight_; }
+    void setEstimatedRowHeight(double height);
+
+    // Placed after the last row, as wide as the table, at its own height. The table owns it.
+    void setTableFooterView(QWidget* footer);
+    QWidget* tableFooterView() const { return footer_; }
+
+    QSizeF contentSize() const;
+    QPointF contentOffset() const { return offset_.value(); }
+    QPointF presentedContentOffset() const { return offset_.presented(); }
+    void setContentOffset(const QPointF& offset, bool animated = false);
+    EdgeInsets contentInset() const { return inset_; }
+    void setContentInset(const EdgeInsets& inset);
+
+    void scrollToRow(int row, TableScrollPosition position, bool animated);
+
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+    bool allowsSelection() const { return allowsSelection_; }
+    void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
+
+    // Waiting cells per identifier (for tests and diagnostics).
+    int reusableCellCount(const QString& identifier) const;
+
+Q_SIGNALS:
+    void contentOffsetChanged(QPointF offset);
+
+protected:
+    void layoutSubviews() override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Row {
+        double height = 0;
+        bool measured = false;  // false: an estimate stands for it
+    };
+
+    void rebuildHeights();
+    void recomputeOffsets();
+    double heightOfRow(int row) const;
+    double viewportHeight() const { return bounds().height(); }
+    double maximumOffsetY() const;
+    double minimumOffsetY() const { return -inset_.top; }
+    QPointF clamped(QPointF offset) const;
+    void layoutRows();
+    void enqueue(TableViewCell* cell);
+    TableViewCell* obtainCell(int row);
+    bool measure(int row, TableViewCell* cell);
+    void measureRow(int row);
+    double targetOffsetFor(int row, TableScrollPosition position) const;
+    bool canInteract() const;
+
+    QPointer<QObject> dataSourceGuard_;
+    TableViewDataSource* dataSource_ = nullptr;
+    bool dataSourceIsObject_ = false;
+    QPointer<QObject> delegateGuard_;
+    TableViewDelegate* delegate_ = nullptr;
+    bool delegateIsObject_ = false;
+
+    QHash<QString, CellFactory> factories_;
+    QHash<QString, QList<QPointer<TableViewCell>>> pool_;
+    std::map<int, QPointer<TableViewCell>> visible_;
+
+    std::vector<Row> rows_;
+    std::vector<double> tops_;  // rows_.size() + 1 entries: top of each row, then the total
+    double rowHeight_ = defaultRowHeight;
+    double estimatedRowHeight_ = 0;
+    QPointer<QWidget> footer_;
+
+    AnimatableProperty<QPointF> offset_;
+    EdgeInsets inset_;
+    bool scrollEnabled_ = true;
+    bool allowsSelection_ = true;
+    bool layingOut_ = false;
+    double measuredWidth_ = -1;
+
+    std::optional<QPointF> pressPoint_;
+    QPointF pressOffset_;
+    bool dragging_ = false;
+};
+
+}  // namespace tarsio::platform

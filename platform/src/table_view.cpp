@@ -1,0 +1,487 @@
+#include <tarsio/platform/table_view.h>
+
+#include <tarsio/platform/image_loader.h>
+#include <tarsio/platform/view_controller.h>
+
+#include <QDebug>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarsio::platform {
+
+namespace {
+// A press that moves further than this is a drag, not a tap.
+constexpr double kDragThreshold = 6.0;
+// Points scrolled per wheel notch.
+constexpr double kWheelStep = 48.0;
+}  // namespace
+
+TableViewCell::TableViewCell(QString reuseIdentifier, QWidget* parent)
+    : View(parent), reuseIdentifier_(std::move(reuseIdentifier)) {}
+
+QSizeF TableViewCell::sizeThatFits(const QSizeF& size) const {
+    if (QLayout* l = layout()) {
+        const int width = int(std::lround(size.width()));
+        const int height = l->hasHeightForWidth() ? l->totalHeightForWidth(width)
+                                                  : l->totalSizeHint().height();
+        return {size.width(), double(std::max(0, height))};
+    }
+    const QSizeF fitted = View::sizeThatFits(size);
+    if (fitted.height() > 0) return fitted;
+    const QSize hint = sizeHint();
+    return {size.width(), hint.isValid() ? double(std::max(0, hint.height())) : 0.0};
+}
+
+TableView::TableView(QWidget* parent) : View(parent) {
+    offset_.setOnPresentedChanged([this] {
+        layoutRows();
+        Q_EMIT contentOffsetChanged(offset_.presented());
+        if (auto* d = delegate()) d->didScroll(*this);
+    });
+}
+
+TableView::~TableView() {
+    // Children go with the widget; the offset's animation must not lay out a dying table.
+    offset_.setOnPresentedChanged({});
+}
+
+void TableView::setDataSource(TableViewDataSource* dataSource) {
+    dataSource_ = dataSource;
+    auto* object = dynamic_cast<QObject*>(dataSource);
+    dataSourceIsObject_ = object != nullptr;
+    dataSourceGuard_ = object;
+}
+
+TableViewDataSource* TableView::dataSource() const {
+    if (dataSourceIsObject_ && dataSourceGuard_.isNull()) return nullptr;
+    return dataSource_;
+}
+
+void TableView::setDelegate(TableViewDelegate* delegate) {
+    delegate_ = delegate;
+    auto* object = dynamic_cast<QObject*>(delegate);
+    delegateIsObject_ = object != nullptr;
+    delegateGuard_ = object;
+}
+
+TableViewDelegate* TableView::delegate() const {
+    if (delegateIsObject_ && delegateGuard_.isNull()) return nullptr;
+    return delegate_;
+}
+
+void TableView::registerCell(const QString& identifier, CellFactory factory) {
+    if (factory) {
+        factories_.insert(identifier, std::move(factory));
+    } else {
+        factories_.remove(identifier);
+    }
+}
+
+TableViewCell* TableView::dequeueReusableCell(const QString& identifier) {
+    auto& waiting = pool_[identifier];
+    while (!waiting.isEmpty()) {
+        QPointer<TableViewCell> cell = waiting.takeLast();
+        if (cell.isNull()) continue;
+        // Pictures still loading for the row it showed must not land in the row it shows next.
+        ImageLoader::shared().cancelWithin(cell);
+        cell->prepareForReuse();
+        return cell;
+    }
+    const auto factory = factories_.constFind(identifier);
+    if (factory == factories_.constEnd()) return nullptr;
+    TableViewCell* cell = (*factory)(identifier);
+    if (cell == nullptr) return nullptr;
+    if (cell->reuseIdentifier_.isEmpty()) cell->reuseIdentifier_ = identifier;
+    cell->hide();
+    addSubview(cell);
+    cell->hide();
+    return cell;
+}
+
+int TableView::reusableCellCount(const QString& identifier) const {
+    const auto it = pool_.constFind(identifier);
+    if (it == pool_.constEnd()) return 0;
+    return static_cast<int>(std::count_if(it->begin(), it->end(), [](const auto& c) { return !c.isNull(); }));
+}
+
+void TableView::setRowHeight(double height) {
+    rowHeight_ = height < 0 ? automaticDimension : height;
+    reloadData();
+}
+
+void TableView::setEstimatedRowHeight(double height) {
+    estimatedRowHeight_ = std::max(0.0, height);
+    reloadData();
+}
+
+void TableView::setTableFooterView(QWidget* footer) {
+    if (footer_ == footer) return;
+    if (footer_) footer_->deleteLater();
+    footer_ = footer;
+    if (footer != nullptr) {
+        footer->setParent(this);
+        footer->show();
+    }
+    layoutRows();
+}
+
+double TableView::heightOfRow(int row) const {
+    if (auto* d = const_cast<TableView*>(this)->delegate()) {
+        if (auto h = d->heightForRow(*const_cast<TableView*>(this), row)) return std::max(0.0, *h);
+    }
+    return rowHeight_;
+}
+
+void TableView::rebuildHeights() {
+    auto* ds = dataSource();
+    const int count = ds != nullptr ? std::max(0, ds->numberOfRows(*this)) : 0;
+    rows_.assign(std::size_t(count), Row{});
+    const double estimate = estimatedRowHeight_ > 0 ? estimatedRowHeight_ : defaultRowHeight;
+    for (int r = 0; r < count; ++r) {
+        const double h = heightOfRow(r);
+        rows_[std::size_t(r)] = h >= 0 ? Row{h, true} : Row{estimate, false};
+    }
+    recomputeOffsets();
+}
+
+void TableView::recomputeOffsets() {
+    tops_.resize(rows_.size() + 1);
+    double y = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        tops_[i] = y;
+        y += rows_[i].height;
+    }
+    tops_[rows_.size()] = y;
+}
+
+QSizeF TableView::contentSize() const {
+    const double rowsHeight = tops_.empty() ? 0 : tops_.back();
+    const double footerHeight = footer_ ? footer_->height() : 0;
+    return {bounds().width(), rowsHeight + footerHeight};
+}
+
+double TableView::maximumOffsetY() const {
+    return std::max(minimumOffsetY(), contentSize().height() + inset_.bottom - viewportHeight());
+}
+
+QPointF TableView::clamped(QPointF offset) const {
+    offset.setX(0);
+    offset.setY(std::clamp(offset.y(), minimumOffsetY(), maximumOffsetY()));
+    return offset;
+}
+
+void TableView::setContentOffset(const QPointF& offset, bool animated) {
+    const QPointF target = clamped(offset);
+    if (animated && target != offset_.presented()) {
+        animate(scrollAnimationDuration, 0, AnimationOption::curveEaseInOut,
+                [&] { offset_.set(target); });
+    } else {
+        performWithoutAnimation([&] { offset_.set(target); });
+    }
+}
+
+void TableView::setContentInset(const EdgeInsets& inset) {
+    inset_ = inset;
+    setContentOffset(offset_.value(), false);
+    layoutRows();
+}
+
+void TableView::reloadData() {
+    for (auto& [row, cell] : visible_) {
+        if (cell) enqueue(cell);
+    }
+    visible_.clear();
+    rebuildHeights();
+    const QPointF kept = clamped(offset_.value());
+    if (kept != offset_.value()) setContentOffset(kept, false);
+    layoutRows();
+}
+
+QList<int> TableView::visibleRows() const {
+    QList<int> rows;
+    for (const auto& [row, cell] : visible_) {
+        if (cell) rows << row;
+    }
+    return rows;
+}
+
+QList<TableViewCell*> TableView::visibleCells() const {
+    QList<TableViewCell*> cells;
+    for (const auto& [row, cell] : visible_) {
+        if (cell) cells << cell.data();
+    }
+    return cells;
+}
+
+TableViewCell* TableView::cellForRow(int row) const {
+    const auto it = visible_.find(row);
+    return it == visible_.end() ? nullptr : it->second.data();
+}
+
+QRectF TableView::rectForRow(int row) const {
+    if (row < 0 || row >= numberOfRows()) return {};
+    return {0, tops_[std::size_t(row)], bounds().width(), rows_[std::size_t(row)].height};
+}
+
+int TableView::rowAt(const QPointF& point) const {
+    if (point.x() < 0 || point.x() >= bounds().width()) return -1;
+    const double y = point.y() + offset_.presented().y();
+    if (rows_.empty() || y < 0 || y >= tops_.back()) return -1;
+    const auto it = std::upper_bound(tops_.begin(), tops_.end(), y);
+    return static_cast<int>(std::distance(tops_.begin(), it)) - 1;
+}
+
+void TableView::enqueue(TableViewCell* cell) {
+    cell->hide();
+    cell->row_ = -1;
+    if (cell->reuseIdentifier_.isEmpty()) {
+        // Without an identifier nothing can hand it out again.
+        cell->deleteLater();
+        return;
+    }
+    auto& waiting = pool_[cell->reuseIdentifier_];
+    if (!waiting.contains(cell)) waiting.append(cell);
+}
+
+TableViewCell* TableView::obtainCell(int row) {
+    if (auto* cell = cellForRow(row)) return cell;
+    TableViewCell* cell = nullptr;
+    if (auto* ds = dataSource()) cell = ds->cellForRow(*this, row);
+    if (cell == nullptr) {
+        qWarning() << "TableView: the data source gave no cell for row" << row;
+        cell = new TableViewCell;
+    }
+    // The same cell handed out for a second row leaves the first.
+    for (auto it = visible_.begin(); it != visible_.end(); ++it) {
+        if (it->second == cell) {
+            visible_.erase(it);
+            break;
+        }
+    }
+    for (auto& waiting : pool_) waiting.removeAll(cell);
+    if (cell->parentWidget() != this) addSubview(cell);
+    cell->row_ = row;
+    visible_[row] = cell;
+    return cell;
+}
+
+bool TableView::measure(int row, TableViewCell* cell) {
+    auto& r = rows_[std::size_t(row)];
+    if (r.measured) return false;
+    const double h = std::max(0.0, cell->sizeThatFits(QSizeF(bounds().width(), QWIDGETSIZE_MAX)).height());
+    r.measured = true;
+    if (h == r.height) return false;
+    r.height = h;
+    return true;
+}
+
+void TableView::measureRow(int row) {
+    if (row < 0 || row >= numberOfRows() || rows_[std::size_t(row)].measured) return;
+    if (auto* cell = cellForRow(row)) {
+        if (measure(row, cell)) recomputeOffsets();
+        return;
+    }
+    auto* ds = dataSource();
+    TableViewCell* cell = ds != nullptr ? ds->cellForRow(*this, row) : nullptr;
+    if (cell == nullptr) return;
+    if (cell->parentWidget() != this) addSubview(cell);
+    if (measure(row, cell)) recomputeOffsets();
+    // Measured only: back to the pool, unless it is on screen for another row.
+    bool shown = false;
+    for (const auto& [r, c] : visible_) shown = shown || c == cell;
+    if (!shown) enqueue(cell);
+}
+
+void TableView::layoutRows() {
+    if (layingOut_) return;
+    layingOut_ = true;
+    performWithoutAnimation([&] {
+        const double width = bounds().width();
+        const double top = offset_.presented().y();
+        const double bottom = top + viewportHeight();
+        std::map<int, QPointer<TableViewCell>> previous;
+        previous.swap(visible_);
+        // Keep the cells of rows that stay in sight.
+        auto keep = [&](int row) -> TableViewCell* {
+            auto it = previous.find(row);
+            if (it == previous.end() || it->second.isNull()) return nullptr;
+            TableViewCell* cell = it->second;
+            previous.erase(it);
+            visible_[row] = cell;
+            return cell;
+        };
+        // Cells of rows that have left the sight go to the pool first, so the rows coming in
+        // reuse them.
+        for (auto it = previous.begin(); it != previous.end();) {
+            const int row = it->first;
+            const bool inSight = row < numberOfRows() && viewportHeight() > 0 &&
+                                 tops_[std::size_t(row)] < bottom &&
+                                 tops_[std::size_t(row)] + rows_[std::size_t(row)].height > top;
+            if (inSight || it->second.isNull()) {
+                ++it;
+                continue;
+            }
+            enqueue(it->second);
+            it = previous.erase(it);
+        }
+        if (!rows_.empty() && viewportHeight() > 0) {
+            auto first = std::upper_bound(tops_.begin(), tops_.end() - 1, std::max(0.0, top));
+            int row = std::max(0, int(std::distance(tops_.begin(), first)) - 1);
+            for (; row < numberOfRows() && tops_[std::size_t(row)] < bottom; ++row) {
+                TableViewCell* cell = keep(row);
+                const bool fresh = cell == nullptr;
+                if (fresh) cell = obtainCell(row);
+                if (measure(row, cell)) recomputeOffsets();
+                const double h = rows_[std::size_t(row)].height;
+                if (tops_[std::size_t(row)] + h <= top || h <= 0) {
+                    // Measured smaller than estimated: this row is not in sight after all.
+                    visible_.erase(row);
+                    enqueue(cell);
+                    continue;
+                }
+                cell->setFrame(QRectF(0, tops_[std::size_t(row)] - top, width, h));
+                if (fresh) {
+                    if (auto* d = delegate()) d->willDisplayCell(*this, *cell, row);
+                }
+                cell->show();
+            }
+        }
+        for (auto& [row, cell] : previous) {
+            if (cell) enqueue(cell);
+        }
+        if (footer_) {
+            footer_->setGeometry(QRectF(0, tops_.empty() ? 0 : tops_.back() - top, width,
+                                        footer_->height())
+                                     .toRect());
+            footer_->raise();
+        }
+    });
+    layingOut_ = false;
+}
+
+void TableView::layoutSubviews() {
+    View::layoutSubviews();
+    // Measured heights hold for one width: a new width measures the rows again.
+    const double width = bounds().width();
+    if (rowHeight_ < 0 && std::abs(width - measuredWidth_) > 0.5) {
+        for (auto& [row, cell] : visible_) {
+            if (cell) enqueue(cell);
+        }
+        visible_.clear();
+        rebuildHeights();
+    }
+    measuredWidth_ = width;
+    const QPointF kept = clamped(offset_.value());
+    if (kept != offset_.value()) setContentOffset(kept, false);
+    layoutRows();
+}
+
+double TableView::targetOffsetFor(int row, TableScrollPosition position) const {
+    const double rowTop = tops_[std::size_t(row)];
+    const double rowBottom = rowTop + rows_[std::size_t(row)].height;
+    const double visibleTop = inset_.top;
+    const double visibleHeight = viewportHeight() - inset_.top - inset_.bottom;
+    const double current = offset_.value().y();
+    double y = current;
+    switch (position) {
+        case TableScrollPosition::top:
+            y = rowTop - visibleTop;
+            break;
+        case TableScrollPosition::middle:
+            y = (rowTop + rowBottom) / 2 - visibleTop - visibleHeight / 2;
+            break;
+        case TableScrollPosition::bottom:
+            y = rowBottom - visibleTop - visibleHeight;
+            break;
+        case TableScrollPosition::none:
+            if (rowTop < current + visibleTop) {
+                y = rowTop - visibleTop;
+            } else if (rowBottom > current + visibleTop + visibleHeight) {
+                y = rowBottom - visibleTop - visibleHeight;
+            }
+            break;
+    }
+    return std::clamp(y, minimumOffsetY(), maximumOffsetY());
+}
+
+void TableView::scrollToRow(int row, TableScrollPosition position, bool animated) {
+    if (row < 0 || row >= numberOfRows()) {
+        qWarning() << "TableView: no row" << row << "to scroll to; the table has" << numberOfRows();
+        return;
+    }
+    // Rows with estimated heights are measured around the target until the target holds still.
+    double target = targetOffsetFor(row, position);
+    for (int pass = 0; pass < 8; ++pass) {
+        measureRow(row);
+        const double top = targetOffsetFor(row, position);
+        const double bottom = top + viewportHeight();
+        auto first = std::upper_bound(tops_.begin(), tops_.end() - 1, std::max(0.0, top));
+        for (int r = std::max(0, int(std::distance(tops_.begin(), first)) - 1);
+             r < numberOfRows() && tops_[std::size_t(r)] < bottom; ++r) {
+            measureRow(r);
+        }
+        const double next = targetOffsetFor(row, position);
+        const bool settled = std::abs(next - target) < 0.5;
+        target = next;
+        if (settled) break;
+    }
+    setContentOffset(QPointF(0, target), animated);
+}
+
+bool TableView::canInteract() const { return isUserInteractionEnabled() && isEnabled(); }
+
+void TableView::wheelEvent(QWheelEvent* event) {
+    if (!canInteract() || !scrollEnabled_) {
+        event->ignore();
+        return;
+    }
+    const double dy = !event->pixelDelta().isNull() ? event->pixelDelta().y()
+                                                    : event->angleDelta().y() / 120.0 * kWheelStep;
+    const QPointF before = offset_.value();
+    setContentOffset(before - QPointF(0, dy), false);
+    event->setAccepted(offset_.value() != before);
+}
+
+void TableView::mousePressEvent(QMouseEvent* event) {
+    if (!canInteract() || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressPoint_ = event->position();
+    pressOffset_ = offset_.value();
+    dragging_ = false;
+    event->accept();
+}
+
+void TableView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressPoint_) {
+        event->ignore();
+        return;
+    }
+    const double dy = event->position().y() - pressPoint_->y();
+    if (!dragging_ && scrollEnabled_ && std::abs(dy) > kDragThreshold) dragging_ = true;
+    if (dragging_) setContentOffset(pressOffset_ - QPointF(0, dy), false);
+    event->accept();
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressPoint_) {
+        event->ignore();
+        return;
+    }
+    const bool tapped = !dragging_;
+    pressPoint_.reset();
+    dragging_ = false;
+    event->accept();
+    if (!tapped || !allowsSelection_ || !canInteract()) return;
+    const int row = rowAt(event->position());
+    if (row >= 0) {
+        if (auto* d = delegate()) d->didSelectRow(*this, row);
+    }
+}
+
+}  // namespace tarsio::platform

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/table_view.h>
+#include <tarsio/platform/view_controller.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "support/test_support.h"
+
+#include <memory>
+#include <vector>
+
+using namespace tarsio::platform;
+
+namespace {
+
+// A row showing one line of text; counts how often it was made and reused.
+class TextCell : public TableViewCell {
+public:
+    explicit TextCell(const QString& id) : TableViewCell(id) {
+        ++made;
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 8, 16, 8);
+        label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+        setBackgroundColor(Qt::white);
+    }
+    void prepareForReuse() override {
+        ++reused;
+        label->clear();
+    }
+    QLabel* label = nullptr;
+    static inline int made = 0;
+    static inline int reused = 0;
+};
+
+class Source : public TableViewDataSource, public TableViewDelegate {
+public:
+    int rows = 100;
+    std::vector<double> heights;  // empty: the table's rowHeight
+    std::vector<int> selected;
+    std::vector<QString> texts;
+
+    int numberOfRows(TableView&) override { return rows; }
+    TableViewCell* cellForRow(TableView& table, int row) override {
+        auto* cell = static_cast<TextCell*>(table.dequeueReusableCell(QStringLiteral("Text")));
+        cell->label->setText(row < int(texts.size()) ? texts[std::size_t(row)]
+                                                      : QStringLiteral("Row %1").arg(row));
+        return cell;
+    }
+    std::optional<double> heightForRow(TableView&, int row) override {
+        if (heights.empty()) return std::nullopt;
+        return heights[std::size_t(row)];
+    }
+    void didSelectRow(TableView&, int row) override { selected.push_back(row); }
+};
+
+class TableViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TextCell::made = 0;
+        TextCell::reused = 0;
+        table = std::make_unique<TableView>();
+        table->setFrame(QRectF(0, 0, 390, 400));
+        table->registerCellClass<TextCell>(QStringLiteral("Text"));
+        table->setRowHeight(50);
+        table->setDataSource(&source);
+        table->setDelegate(&source);
+        table->show();
+        table->reloadData();
+    }
+
+    QList<int> range(int first, int last) {
+        QList<int> out;
+        for (int i = first; i <= last; ++i) out << i;
+        return out;
+    }
+
+    ManualClock clock;
+    Source source;
+    std::unique_ptr<TableView> table;
+};
+
+TEST_F(TableViewTest, OnlyRowsInSightHaveCellsAndScrolledOutCellsAreReused) {
+    EXPECT_EQ(table->numberOfRows(), 100);
+    EXPECT_EQ(table->visibleRows(), range(0, 7));
+    EXPECT_EQ(TextCell::made, 8);
+    EXPECT_EQ(table->cellForRow(3)->frame(), QRectF(0, 150, 390, 50));
+    EXPECT_EQ(table->cellForRow(3)->row(), 3);
+
+    table->setContentOffset(QPointF(0, 525));  // rows 10 (half) to 18 (half)
+    EXPECT_EQ(table->visibleRows(), range(10, 18));
+    EXPECT_EQ(TextCell::made, 9);  // one more row in sight than before, the rest reused
+    EXPECT_EQ(TextCell::reused, 8);
+    EXPECT_EQ(table->cellForRow(10)->frame().y(), -25);
+    EXPECT_EQ(static_cast<TextCell*>(table->cellForRow(12))->label->text(), QStringLiteral("Row 12"));
+    EXPECT_EQ(table->rowAt(QPointF(10, 0)), 10);
+    EXPECT_EQ(table->rowAt(QPointF(10, 399)), 18);
+
+    // Scrolling far and back never makes more cells than fit on screen at once.
+    for (int y = 0; y <= 5000; y += 37) table->setContentOffset(QPointF(0, y));
+    EXPECT_LE(TextCell::made, 10);
+    // The offset stops at the end of the content.
+    EXPECT_EQ(table->contentOffset().y(), 100 * 50 - 400);
+    EXPECT_EQ(table->visibleRows().last(), 99);
+}
+
+TEST_F(TableViewTest, ScrollToRowPositionsTheRow) {
+    struct Case {
+        int row;
+        TableScrollPosition position;
+        double from;
+        double expected;
+    };
+    const Case cases[] = {
+        {20, TableScrollPosition::top, 0, 1000},
+        {20, TableScrollPosition::middle, 0, 1000 + 25 - 200},
+        {20, TableScrollPosition::bottom, 0, 1050 - 400},
+        {20, TableScrollPosition::none, 0, 1050 - 400},    // below: least scrolling
+        {20, TableScrollPosition::none, 2000, 1000},       // above
+        {20, TableScrollPosition::none, 900, 900},         // already in sight: stays
+        {0, TableScrollPosition::bottom, 900, 0},          // never before the start
+        {99, TableScrollPosition::top, 0, 5000 - 400},     // nor past the end
+    };
+    for (const auto& c : cases) {
+        table->setContentOffset(QPointF(0, c.from));
+        table->scrollToRow(c.row, c.position, false);
+        EXPECT_EQ(table->contentOffset().y(), c.expected) << c.row << " " << int(c.position) << " " << c.from;
+    }
+    table->scrollToRow(100, TableScrollPosition::top, false);  // no such row: nothing happens
+    table->scrollToRow(-1, TableScrollPosition::top, false);
+    EXPECT_EQ(table->contentOffset().y(), 5000 - 400);
+
+    // The insets count as room around the content.
+    table->setContentInset({20, 0, 30, 0});
+    table->scrollToRow(0, TableScrollPosition::top, false);
+    EXPECT_EQ(table->contentOffset().y(), -20);
+    table->scrollToRow(99, TableScrollPosition::bottom, false);
+    EXPECT_EQ(table->contentOffset().y(), 5000 + 30 - 400);
+}
+
+TEST_F(TableViewTest, AnimatedScrollingRunsOnTheClock) {
+    int changes = 0;
+    QObject::connect(table.get(), &TableView::contentOffsetChanged, [&] { ++changes; });
+    table->scrollToRow(29, TableScrollPosition::bottom, true);
+    const double target = 1500 - 400;
+    EXPECT_EQ(table->contentOffset().y(), target);          // the model value is set at once
+    EXPECT_EQ(table->presentedContentOffset().y(), 0);      // the screen has not moved yet
+    EXPECT_EQ(table->visibleRows(), range(0, 7));
+
+    clock.advance(TableView::scrollAnimationDuration / 2);
+    const double middle = table->presentedContentOffset().y();
+    EXPECT_GT(middle, 0);
+    EXPECT_LT(middle, target);
+    EXPECT_EQ(table->visibleRows().first(), int(middle / 50));
+
+    clock.advance(TableView::scrollAnimationDuration);
+    EXPECT_EQ(table->presentedContentOffset().y(), target);
+    EXPECT_EQ(table->visibleRows(), range(22, 29));
+    EXPECT_EQ(table->cellForRow(29)->frame().bottom(), 400);
+    EXPECT_GT(changes, 3);
+}
+
+TEST_F(TableViewTest, EstimatedRowsAreMeasuredSoTheLastRowLandsAtTheBottom) {
+    // A chat: rows of different lengths, heights measured from the cells.
+    source.rows = 40;
+    source.texts.clear();
+    for (int i = 0; i < source.rows; ++i) {
+        source.texts.push_back(i % 3 == 0 ? QStringLiteral("A much longer message that wraps over several "
+                                                           "lines of the row because it does not fit in one %1")
+                                                .arg(i)
+                                          : QStringLiteral("Short %1").arg(i));
+    }
+    table->setRowHeight(TableView::automaticDimension);
+    table->setEstimatedRowHeight(44);
+    table->scrollToRow(39, TableScrollPosition::bottom, false);
+    auto* last = table->cellForRow(39);
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->frame().bottom(), 400, 0.5);
+    EXPECT_GT(table->rectForRow(39).height(), 0);
+    // Long rows were measured taller than short ones.
+    const auto rows = table->visibleRows();
+    double longest = 0, shortest = 1e9;
+    for (int r : rows) {
+        longest = std::max(longest, table->rectForRow(r).height());
+        shortest = std::min(shortest, table->rectForRow(r).height());
+    }
+    EXPECT_GT(longest, shortest + 10);
+}
+
+TEST_F(TableViewTest, ReloadFollowsTheDataSourceAndTheFooterFollowsTheRows) {
+    table->setContentOffset(QPointF(0, 3000));
+    auto* footer = new View;
+    footer->setFrame(QRectF(0, 0, 10, 30));
+    table->setTableFooterView(footer);
+    source.rows = 3;
+    table->reloadData();
+    EXPECT_EQ(table->contentOffset().y(), 0);  // the shorter content pulls the offset back
+    EXPECT_EQ(table->visibleRows(), range(0, 2));
+    EXPECT_EQ(table->contentSize(), QSizeF(390, 180));
+    EXPECT_EQ(footer->geometry(), QRect(0, 150, 390, 30));
+
+    source.rows = 0;
+    table->reloadData();
+    EXPECT_TRUE(table->visibleRows().isEmpty());
+    EXPECT_EQ(footer->geometry().y(), 0);
+    EXPECT_EQ(table->reusableCellCount(QStringLiteral("Text")), 8);
+}
+
+TEST_F(TableViewTest, TapsSelectDragsScrollAndTheInteractionSwitchStopsBoth) {
+    auto press = [&](QWidget* target, QPointF at, QEvent::Type type) {
+        QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    // A tap on a row (the cell passes the press on to the table).
+    QWidget* cell = table->cellForRow(2);
+    press(cell, QPointF(100, 20), QEvent::MouseButtonPress);
+    press(cell, QPointF(100, 20), QEvent::MouseButtonRelease);
+    EXPECT_EQ(source.selected, std::vector<int>{2});
+
+    // A drag scrolls and selects nothing.
+    press(table.get(), QPointF(100, 300), QEvent::MouseButtonPress);
+    press(table.get(), QPointF(100, 200), QEvent::MouseMove);
+    press(table.get(), QPointF(100, 100), QEvent::MouseMove);
+    press(table.get(), QPointF(100, 100), QEvent::MouseButtonRelease);
+    EXPECT_EQ(table->contentOffset().y(), 200);
+    EXPECT_EQ(source.selected, std::vector<int>{2});
+
+    QWheelEvent wheel(QPointF(10, 10), table->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table.get(), &wheel);
+    EXPECT_EQ(table->contentOffset().y(), 248);
+
+    table->setUserInteractionEnabled(false);
+    press(table.get(), QPointF(100, 300), QEvent::MouseButtonPress);
+    press(table.get(), QPointF(100, 100), QEvent::MouseMove);
+    press(table.get(), QPointF(100, 100), QEvent::MouseButtonRelease);
+    QApplication::sendEvent(table.get(), &wheel);
+    EXPECT_EQ(table->contentOffset().y(), 248);
+    EXPECT_EQ(source.selected, std::vector<int>{2});
+    table->scrollToRow(0, TableScrollPosition::top, false);  // code still scrolls it
+    EXPECT_EQ(table->contentOffset().y(), 0);
+}
+
+TEST(TableViewLifetime, ADataSourceThatIsGoneIsNoLongerAsked) {
+    class ObjectSource : public QObject, public TableViewDataSource {
+    public:
+        int numberOfRows(TableView&) override { return 5; }
+        TableViewCell* cellForRow(TableView& t, int) override {
+            return t.dequeueReusableCell(QStringLiteral("Plain"));
+        }
+    };
+    TableView table;
+    table.setFrame(QRectF(0, 0, 100, 100));
+    table.registerCell(QStringLiteral("Plain"), [](const QString& id) { return new TableViewCell(id); });
+    auto source = std::make_unique<ObjectSource>();
+    table.setDataSource(source.get());
+    table.reloadData();
+    EXPECT_EQ(table.numberOfRows(), 5);
+    source.reset();
+    EXPECT_EQ(table.dataSource(), nullptr);
+    table.reloadData();
+    EXPECT_EQ(table.numberOfRows(), 0);
+    // Nothing registered under an identifier: no cell, and the table copes with the gap.
+    EXPECT_EQ(table.dequeueReusableCell(QStringLiteral("Unknown")), nullptr);
+}
+
+TEST(TableViewPicture, AListRendersToPng) {
+    ManualClock clock;
+    View screen;
+    screen.setFrame(QRectF(0, 0, 390, 844));
+    screen.setBackgroundColor(QColor("#F6F4FB"));
+    auto* table = new TableView;
+    table->setFrame(QRectF(0, 60, 390, 784));
+    screen.addSubview(table);
+    Source source;
+    source.rows = 30;
+    for (int i = 0; i < source.rows; ++i) {
+        source.texts.push_back(i % 4 == 1 ? QStringLiteral("Product %1 — a longer description that wraps "
+                                                           "onto a second line to show measured heights")
+                                                .arg(i)
+                                          : QStringLiteral("Product %1").arg(i));
+    }
+    table->registerCell(QStringLiteral("Text"), [](const QString& id) {
+        auto* cell = new TextCell(id);
+        cell->setBorderColor(QColor("#E4E1EC"));
+        cell->setBorderWidth(0.5);
+        return cell;
+    });
+    table->setRowHeight(TableView::automaticDimension);
+    table->setEstimatedRowHeight(44);
+    table->setDataSource(&source);
+    auto* footer = new View;
+    footer->setFrame(QRectF(0, 0, 390, 40));
+    footer->setBackgroundColor(QColor("#FF3B6B"));
+    table->setTableFooterView(footer);
+    screen.show();
+    table->reloadData();
+    tarsio::test::saveScreenshot(&screen, QStringLiteral("table-view-top"));
+    table->scrollToRow(29, TableScrollPosition::bottom, true);
+    clock.advance(1.0);
+    ASSERT_NE(table->cellForRow(29), nullptr);
+    EXPECT_NEAR(table->cellForRow(29)->frame().bottom(), 784, 0.5);
+    tarsio::test::saveScreenshot(&screen, QStringLiteral("table-view-scrolled-to-last"));
+}
+
+}  // namespace
