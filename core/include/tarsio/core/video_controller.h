@@ -1,0 +1,162 @@
+#pragma once
+
+#include <tarsio/platform/scheduler.h>
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QMediaPlayer;
+class QVideoSink;
+class QAudioOutput;
+
+namespace tarsio::core {
+
+// The decoder behind a VideoController: opens an address, starts playing it and hands over every
+// decoded frame. The default one is QMediaPlayer into a QVideoSink; tests give their own to fail
+// on demand. Signals are emitted on the main thread and never from inside play() or stop().
+class VideoPlayback : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~VideoPlayback() override = default;
+
+    // Opens the address (again, when it is the current one) and starts playing it.
+    virtual void play(const QUrl& url) = 0;
+    // Stops decoding and lets go of the address. No frame or failure follows a stop.
+    virtual void stop() = 0;
+
+Q_SIGNALS:
+    void frameReady(const QVideoFrame& frame);
+    void failed(const QString& message);
+};
+
+// QMediaPlayer with its frames going into a QVideoSink. Sound goes to the default audio output
+// when the machine has one (a headless machine plays the picture only).
+class MediaPlayerPlayback final : public VideoPlayback {
+    Q_OBJECT
+public:
+    explicit MediaPlayerPlayback(QObject* parent = nullptr);
+    ~MediaPlayerPlayback() override;
+
+    void play(const QUrl& url) override;
+    void stop() override;
+
+    // Whether this machine has a media backend that can play anything at all.
+    static bool isBackendAvailable();
+
+private:
+    QMediaPlayer* player_ = nullptr;
+    QVideoSink* sink_ = nullptr;
+    QAudioOutput* audio_ = nullptr;
+    // Bumped on every play and stop, so that a frame or error queued for an earlier attempt is
+    // dropped instead of being reported against the current one.
+    std::atomic<quint64> attempt_ = 0;
+    bool failedAttempt_ = false;
+};
+
+// A plain view that paints the latest video frame scaled to fill it (aspect-fill, cropping the
+// overflow), on black until the first frame. It draws nothing else, so controls laid over it
+// composite on the picture, and it can be moved between parents (the show screen, the floating
+// window) while the video keeps playing.
+class VideoView : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoView(QWidget* parent = nullptr);
+
+    void setFrame(const QVideoFrame& frame);
+    // The last frame as an image (null before the first frame).
+    QImage currentImage() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVideoFrame frame_;
+    mutable QImage image_;
+    mutable bool imageStale_ = false;
+};
+
+// How long to wait before the next attempt after `failures` failures in a row: the initial delay,
+// doubled per further failure, never more than the maximum.
+struct VideoRetryPolicy {
+    double initialDelay = 1.0;
+    double maximumDelay = 30.0;
+    double factor = 2.0;
+
+    double delayAfter(int failures) const;
+    bool operator==(const VideoRetryPolicy&) const = default;
+};
+
+// Plays a stream address into its view. A failing address is reported through `onError` every
+// time it fails and is tried again on the scheduler after a capped back-off, until `stop()` or a
+// play of another address; a play of the same address while a retry is pending keeps that retry
+// (so a caller that replays from `onError` never makes a tight loop). The first frame of an
+// attempt resets the back-off.
+class VideoController : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        stopped,   // nothing to play, or stopped
+        loading,   // opened, waiting for the first frame
+        playing,   // frames are arriving
+        retrying,  // the last attempt failed; the next one is scheduled
+    };
+
+    explicit VideoController(QObject* parent = nullptr);
+    // For tests and special decoders; a null playback means the default QMediaPlayer one.
+    explicit VideoController(std::unique_ptr<VideoPlayback> playback, QObject* parent = nullptr);
+    ~VideoController() override;
+
+    // The view the frames are painted in. The controller keeps it alive; embedding it elsewhere
+    // only reparents it.
+    VideoView* view();
+
+    // Run on the main thread after every failed attempt (a dead address, an unreadable stream).
+    std::function<void()> onError;
+
+    void play(const QUrl& url);
+    void stop();
+
+    State state() const { return state_; }
+    QUrl url() const { return url_; }
+    int frameCount() const { return frameCount_; }
+    QVideoFrame lastFrame() const { return lastFrame_; }
+    QString lastError() const { return lastError_; }
+    int consecutiveFailures() const { return failures_; }
+    // Attempts made since the last play of a new address (first play and retries).
+    int attemptCount() const { return attempts_; }
+
+    VideoRetryPolicy retryPolicy() const { return policy_; }
+    void setRetryPolicy(const VideoRetryPolicy& policy) { policy_ = policy; }
+
+Q_SIGNALS:
+    void frameArrived();
+    void errorOccurred(const QString& message);
+
+private:
+    void startAttempt();
+    void handleFrame(const QVideoFrame& frame);
+    void handleFailure(const QString& message);
+
+    std::unique_ptr<VideoPlayback> playback_;
+    QPointer<VideoView> view_;
+    State state_ = State::stopped;
+    QUrl url_;
+    int frameCount_ = 0;
+    QVideoFrame lastFrame_;
+    QString lastError_;
+    int failures_ = 0;
+    int attempts_ = 0;
+    VideoRetryPolicy policy_;
+    platform::TimerHandle retry_;
+};
+
+}  // namespace tarsio::core

@@ -1,0 +1,98 @@
+#include <tarsio/core/video_controller.h>
+
+#include <algorithm>
+
+namespace tarsio::core {
+
+double VideoRetryPolicy::delayAfter(int failures) const {
+    if (failures <= 0) return 0.0;
+    double delay = initialDelay;
+    for (int i = 1; i < failures && delay < maximumDelay; ++i) delay *= factor;
+    return std::min(delay, maximumDelay);
+}
+
+VideoController::VideoController(QObject* parent) : VideoController(nullptr, parent) {}
+
+VideoController::VideoController(std::unique_ptr<VideoPlayback> playback, QObject* parent)
+    : QObject(parent), playback_(std::move(playback)) {
+    if (!playback_) playback_ = std::make_unique<MediaPlayerPlayback>();
+    connect(playback_.get(), &VideoPlayback::frameReady, this, &VideoController::handleFrame);
+    connect(playback_.get(), &VideoPlayback::failed, this, &VideoController::handleFailure);
+}
+
+VideoController::~VideoController() {
+    retry_.cancel();
+    playback_->stop();
+    // The view may sit in another parent (the floating window); it goes with its controller.
+    delete view_.data();
+}
+
+VideoView* VideoController::view() {
+    if (!view_) {
+        view_ = new VideoView();
+        if (lastFrame_.isValid()) view_->setFrame(lastFrame_);
+    }
+    return view_.data();
+}
+
+void VideoController::play(const QUrl& url) {
+    if (url.isEmpty()) {
+        stop();
+        return;
+    }
+    // A replay of the failing address (typically from onError) keeps the back-off in place.
+    if (state_ == State::retrying && url == url_) return;
+    if (url != url_) {
+        failures_ = 0;
+        attempts_ = 0;
+    }
+    url_ = url;
+    retry_.cancel();
+    startAttempt();
+}
+
+void VideoController::stop() {
+    retry_.cancel();
+    state_ = State::stopped;
+    failures_ = 0;
+    playback_->stop();
+}
+
+void VideoController::startAttempt() {
+    ++attempts_;
+    state_ = State::loading;
+    playback_->play(url_);
+}
+
+void VideoController::handleFrame(const QVideoFrame& frame) {
+    if (state_ != State::loading && state_ != State::playing) return;
+    state_ = State::playing;
+    failures_ = 0;
+    ++frameCount_;
+    lastFrame_ = frame;
+    if (view_) view_->setFrame(frame);
+    Q_EMIT frameArrived();
+}
+
+void VideoController::handleFailure(const QString& message) {
+    if (state_ != State::loading && state_ != State::playing) return;
+    ++failures_;
+    lastError_ = message;
+    state_ = State::retrying;
+    playback_->stop();
+    const QPointer<VideoController> self(this);
+    retry_ = platform::Scheduler::main().after(
+        policy_.delayAfter(failures_),
+        [self] {
+            if (self && self->state_ == State::retrying) self->startAttempt();
+        },
+        this);
+
+    Q_EMIT errorOccurred(message);
+    if (!self) return;
+    // A copy, so that the callback may replace or clear onError while it runs.
+    const auto callback = onError;
+    if (callback) callback();
+}
+
+}  // namespace tarsio::core

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace tarsio::test {
+
+// Why media playback cannot be tested on this machine (no media backend, no ffmpeg to make the
+// clip), or an empty string when it can.
+QString mediaUnavailableReason();
+
+// A 1-second 160x120 H.264 clip with an AAC sine tone, made with ffmpeg on first use and cached
+// beside the test binary. Empty when it cannot be made.
+QString testClipPath();
+
+// Skips the test when media playback cannot be tested here, and fails it instead under CI, where
+// the set-up installs the media backend and ffmpeg.
+#define TARSIO_REQUIRE_MEDIA()                                                             \
+    do {                                                                                   \
+        const QString reason = ::tarsio::test::mediaUnavailableReason();                   \
+        if (!reason.isEmpty()) {                                                           \
+            if (qEnvironmentVariableIsSet("CI")) FAIL() << reason.toStdString();           \
+            GTEST_SKIP() << reason.toStdString();                                          \
+        }                                                                                  \
+    } while (false)
+
+// Serves one file over HTTP on 127.0.0.1 from its own thread (the media decoder opens addresses
+// synchronously on the main thread, so a server on the main thread would never be answered).
+// Every path answers with the file; byte ranges are honoured.
+class LoopbackMediaServer {
+public:
+    explicit LoopbackMediaServer(QByteArray body, QByteArray contentType = "video/mp4");
+    ~LoopbackMediaServer();
+    LoopbackMediaServer(const LoopbackMediaServer&) = delete;
+    LoopbackMediaServer& operator=(const LoopbackMediaServer&) = delete;
+
+    QUrl url(const QString& path = QStringLiteral("/show.mp4")) const;
+    int requestCount() const { return requests_->load(); }
+
+private:
+    std::unique_ptr<QThread> thread_;
+    std::shared_ptr<std::atomic<int>> requests_ = std::make_shared<std::atomic<int>>(0);
+    quint16 port_ = 0;
+};
+
+// An address on 127.0.0.1 where nothing listens.
+QUrl deadAddress();
+
+// Runs the Qt event loop until the condition holds or the deadline passes.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+// Runs the Qt event loop for the given time.
+void runEventLoop(int ms);
+
+}  // namespace tarsio::test
