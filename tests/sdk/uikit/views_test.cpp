@@ -1,0 +1,153 @@
+#include "uikit_test_support.h"
+
+#include <tarsio/foundation/localization_manager.h>
+#include <tarsio/platform/notification_center.h>
+#include <tarsio/uikit/confetti_view.h>
+#include <tarsio/uikit/labels.h>
+#include <tarsio/uikit/rounded_views.h>
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+
+namespace tarsio {
+namespace {
+
+class ViewsTest : public ::testing::Test {
+protected:
+    test::UiKitFixture ui;
+};
+
+TEST_F(ViewsTest, ConfettiEmitsFromTheTopEdgeAtTheStartWidthAndStopsOnlyTheLatestEmitter) {
+    auto* confetti = ui.place(new FlurrConfettiView(QRectF(0, 0, 300, 400)),
+                              QRectF(0, 0, 300, 400));
+    EXPECT_FALSE(confetti->isActive());
+    confetti->stopConfetti();  // before any start: nothing to stop
+    EXPECT_EQ(confetti->emitter(), nullptr);
+    EXPECT_FALSE(confetti->isActive());
+    EXPECT_TRUE(confetti->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    confetti->startConfetti();
+    ASSERT_NE(confetti->emitter(), nullptr);
+    ConfettiEmitter* first = confetti->emitter();
+    EXPECT_TRUE(confetti->isActive());
+    EXPECT_EQ(first->position, QPointF(150, 0));
+    EXPECT_EQ(first->size, QSizeF(300, 1));
+    ASSERT_EQ(first->cells.size(), 5);
+    EXPECT_EQ(first->cells[0].color, FlurrConfettiView::defaultColors()[0]);
+    EXPECT_EQ(first->cells[0].birthRate, 3.0f);
+    EXPECT_FALSE(first->cells[0].contents.isNull());  // the bundle's "confetti" shape
+
+    // The line keeps the width of the moment of the start.
+    confetti->setFrame(QRectF(0, 0, 100, 400));
+    ui.clock().advance(1.0);
+    EXPECT_EQ(first->size, QSizeF(300, 1));
+    EXPECT_EQ(first->particles().size(), 15);
+
+    confetti->startConfetti();
+    ConfettiEmitter* second = confetti->emitter();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->size, QSizeF(100, 1));
+    confetti->stopConfetti();
+    EXPECT_FALSE(confetti->isActive());
+    EXPECT_EQ(second->birthRate, 0);
+    EXPECT_EQ(first->birthRate, 1);  // the earlier one goes on emitting
+    ui.clock().advance(1.0);
+    EXPECT_EQ(first->born()[0], 6);
+    EXPECT_EQ(second->born()[0], 0);
+}
+
+TEST_F(ViewsTest, ConfettiShapesAndColourEdgeCases) {
+    FlurrConfettiView view(QRectF(0, 0, 100, 100));
+    for (const auto& type : {FlurrConfettiView::ConfettiType::confetti(),
+                             FlurrConfettiView::ConfettiType::triangle(),
+                             FlurrConfettiView::ConfettiType::star(),
+                             FlurrConfettiView::ConfettiType::diamond()}) {
+        EXPECT_TRUE(view.imageForType(type).has_value());
+    }
+    const auto own = platform::Image::circle(6, Qt::white);
+    EXPECT_EQ(view.imageForType(FlurrConfettiView::ConfettiType::custom(own)), own);
+
+    view.colors.clear();
+    view.startConfetti();
+    EXPECT_TRUE(view.isActive());
+    EXPECT_TRUE(view.emitter()->cells.isEmpty());
+
+    view.colors = {Qt::red};
+    view.intensity = 0;
+    view.startConfetti();
+    EXPECT_EQ(view.emitter()->cells[0].birthRate, 0.0f);
+    EXPECT_EQ(view.emitter()->cells[0].lifetime, 0.0f);
+}
+
+TEST_F(ViewsTest, RoundedViewsTakeTheirRadiusOnceAndMaskWhenPositive) {
+    RoundedView rounded;
+    rounded.setCornerRadius(12);
+    EXPECT_EQ(rounded.cornerRadius(), 12);
+    EXPECT_TRUE(rounded.clipsToBounds());
+    rounded.setCornerRadius(0);
+    EXPECT_FALSE(rounded.clipsToBounds());
+
+    auto* button = ui.place(new RoundedButton(), QRectF(0, 0, 120, 40));
+    button->setCornerBasedOnHeight(true);
+    EXPECT_EQ(button->cornerRadius(), 20);
+    button->setFrame(QRectF(0, 0, 120, 60));
+    ui.settle();
+    EXPECT_EQ(button->cornerRadius(), 20);
+    button->setCornerBasedOnHeight(false);
+    EXPECT_EQ(button->cornerRadius(), 20);
+
+    CircularView circle(QRectF(0, 0, 80, 60));
+    EXPECT_EQ(circle.cornerRadius(), 0);  // made in code: square until awoken
+    circle.awakeFromNib();
+    EXPECT_EQ(circle.cornerRadius(), 30);
+    EXPECT_TRUE(circle.clipsToBounds());
+    RoundRectsView rects(QRectF(0, 0, 80, 60));
+    rects.awakeFromNib();
+    EXPECT_EQ(rects.cornerRadius(), 10);
+    EXPECT_TRUE(rects.clipsToBounds());
+}
+
+TEST_F(ViewsTest, PaddingLabelGrowsByItsInsets) {
+    PaddingLabel label;
+    label.setText(QStringLiteral("Promo"));
+    PaddingLabel plain;
+    plain.setText(QStringLiteral("Promo"));
+    const QSize natural = plain.sizeHint();
+    label.topInset = 4;
+    label.leftInset = 8;
+    label.bottomInset = 4;
+    label.rightInset = 8;
+    EXPECT_EQ(label.sizeHint(), natural + QSize(16, 8));
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+}
+
+TEST_F(ViewsTest, LocalizableLabelLooksUpWhenAwokenAndOnEveryLanguageChange) {
+    auto* label = new LocalizableLabel();
+    label->setText(QStringLiteral("from the file"));
+    label->setKey(QStringLiteral("no.such.key.in.any.table"));
+    label->awakeFromNib();
+    EXPECT_EQ(label->text(), QStringLiteral("no.such.key.in.any.table"));  // a missing key
+
+    label->setKey(QStringLiteral("another.missing.key"));  // not at once...
+    EXPECT_EQ(label->text(), QStringLiteral("no.such.key.in.any.table"));
+    const QString change = LocalizationManager::changedLanguageNotificationName();
+    platform::NotificationCenter::defaultCenter().post(change);  // ...but on the next change
+    EXPECT_EQ(label->text(), QStringLiteral("another.missing.key"));
+
+    auto* empty = new LocalizableLabel();
+    empty->setText(QStringLiteral("kept"));
+    empty->setKey(QString());
+    empty->awakeFromNib();
+    platform::NotificationCenter::defaultCenter().post(change);
+    EXPECT_EQ(empty->text(), QStringLiteral("kept"));
+
+    const int before = platform::NotificationCenter::defaultCenter().observerCount();
+    delete label;
+    delete empty;
+    EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), before - 2);
+    platform::NotificationCenter::defaultCenter().post(change);  // nothing left to call
+}
+
+}  // namespace
+}  // namespace tarsio
