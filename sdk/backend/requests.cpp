@@ -1,0 +1,89 @@
+#include <tarsio/backend/requests.h>
+
+#include <QTextStream>
+#include <QUrl>
+
+namespace tarsio {
+
+namespace {
+
+QString showPath(const QString& showId, QLatin1StringView action) {
+    // One path segment whatever the id holds: "/", "?", "#" and "." are all encoded, so an id
+    // cannot name another path, add a query or climb with "..".
+    const QByteArray segment = QUrl::toPercentEncoding(showId, QByteArray(), QByteArrayLiteral("."));
+    return QStringLiteral("v1/shows/") + QString::fromLatin1(segment) + u'/' + action;
+}
+
+// Answers whose "data" object carries an "error" object count as failures.
+template <class Response>
+void requestShowOrProfile(core::APIManager& api, core::APIRequest request,
+                          std::function<void(std::shared_ptr<Response>)> completion,
+                          std::function<void(const core::ErrorResponse&)> onErrorObject = {}) {
+    auto shared = std::make_shared<decltype(completion)>(std::move(completion));
+    api.requestJSONObject<Response>(
+        request, QStringLiteral("data"),
+        [shared, onErrorObject](std::shared_ptr<Response> response) {
+            if (response->error) {
+                if (onErrorObject) onErrorObject(*response->error);
+                if (*shared) (*shared)(nullptr);
+                return;
+            }
+            if (*shared) (*shared)(std::move(response));
+        },
+        [shared](const core::APIError&) {
+            if (*shared) (*shared)(nullptr);
+        });
+}
+
+void sendFlagRequest(core::APIManager& api, const core::APIRequest& request, FlagCompletion completion) {
+    auto shared = std::make_shared<FlagCompletion>(std::move(completion));
+    api.sendRequest(
+        request, [shared] { if (*shared) (*shared)(true); },
+        [shared](const core::APIError&) { if (*shared) (*shared)(false); });
+}
+
+}  // namespace
+
+QString joinPath(const QString& showId) { return showPath(showId, QLatin1StringView("join")); }
+
+QString likePath(const QString& showId) { return showPath(showId, QLatin1StringView("like")); }
+
+void loadProfile(core::APIManager& api, ProfileCompletion completion) {
+    requestShowOrProfile<ProfileResponse>(
+        api, core::APIRequest(core::HTTPMethod::get, QStringLiteral("v1/user/profile")),
+        std::move(completion), [](const core::ErrorResponse& error) {
+            // The backend's own words about a refused profile, for the host's developers.
+            QTextStream(stdout) << "loadProfile complete with error:  " << error.message.value_or(QString())
+                                << Qt::endl;
+        });
+}
+
+void loadUpcoming(core::APIManager& api, UpcomingCompletion completion) {
+    requestShowOrProfile<UpcomingResponse>(
+        api, core::APIRequest(core::HTTPMethod::get, QStringLiteral("v1/shows/upcoming")),
+        std::move(completion));
+}
+
+void join(core::APIManager& api, const QString& showId, UpcomingCompletion completion) {
+    requestShowOrProfile<UpcomingResponse>(
+        api, core::APIRequest(core::HTTPMethod::post, joinPath(showId)), std::move(completion));
+}
+
+void like(core::APIManager& api, const QString& showId, FlagCompletion completion) {
+    sendFlagRequest(api, core::APIRequest(core::HTTPMethod::post, likePath(showId)), std::move(completion));
+}
+
+void sendMessage(core::APIManager& api, const QString& message, const QString& showId,
+                 const ProfileResponse& user, FlagCompletion completion) {
+    core::APIRequest request(core::HTTPMethod::post, QStringLiteral("v1/shows/broadcast/message"));
+    request.parameters = QJsonObject{
+        {QStringLiteral("show_id"), showId},
+        {QStringLiteral("sender_id"), user.clientUserId},
+        {QStringLiteral("profile_url"), user.profileURL},
+        {QStringLiteral("name"), user.name},
+        {QStringLiteral("message"), message},
+    };
+    sendFlagRequest(api, request, std::move(completion));
+}
+
+}  // namespace tarsio

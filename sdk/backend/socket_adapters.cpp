@@ -1,0 +1,102 @@
+#include <tarsio/backend/pinned_message_api.h>
+#include <tarsio/backend/trigger_question_api.h>
+
+#include "backend/strict_json.h"
+
+namespace tarsio {
+
+using detail::StrictObject;
+
+std::expected<TriggerQuestionTarsioAPIJSONResponse, DecodingFailure>
+TriggerQuestionTarsioAPIJSONResponse::decode(const QJsonObject& payload) {
+    const auto question = StrictObject(payload, QString()).object(QStringLiteral("question"));
+    if (!question) return std::unexpected(question.error());
+
+    TriggerQuestionTarsioAPIJSONResponse response;
+    auto id = question->string(QStringLiteral("id"));
+    if (!id) return std::unexpected(id.error());
+    response.id_ = *id;
+    auto text = question->string(QStringLiteral("text"));
+    if (!text) return std::unexpected(text.error());
+    response.text_ = *text;
+
+    const auto answers = question->array(QStringLiteral("answers"));
+    if (!answers) return std::unexpected(answers.error());
+    const QString answersPath = question->pathOf(QStringLiteral("answers"));
+    for (qsizetype i = 0; i < answers->size(); ++i) {
+        const auto answer = detail::elementObject(*answers, i, answersPath);
+        if (!answer) return std::unexpected(answer.error());
+        auto answerId = answer->string(QStringLiteral("id"));
+        if (!answerId) return std::unexpected(answerId.error());
+        auto answerText = answer->string(QStringLiteral("text"));
+        if (!answerText) return std::unexpected(answerText.error());
+        response.answers_.push_back(
+            std::make_shared<TriggerQuestionAnswerTarsioAPIJSONResponse>(*answerId, *answerText));
+    }
+
+    const auto correct = question->array(QStringLiteral("correct_answers"));
+    if (!correct) return std::unexpected(correct.error());
+    const QString correctPath = question->pathOf(QStringLiteral("correct_answers"));
+    // Every element must be text; the first one is the correct answer.
+    for (qsizetype i = 0; i < correct->size(); ++i) {
+        auto element = detail::elementString(*correct, i, correctPath);
+        if (!element) return std::unexpected(element.error());
+        if (i == 0) response.correctAnswerId_ = *element;
+    }
+    if (correct->isEmpty()) return std::unexpected(DecodingFailure::failToDecode(QStringLiteral("correctAnswerId")));
+    return response;
+}
+
+TriggerQuestionTarsioAPI::TriggerQuestionTarsioAPI(std::shared_ptr<core::SocketManager> socketManager)
+    : socketManager_(std::move(socketManager)) {}
+
+void TriggerQuestionTarsioAPI::subscribeToTriggeredQuestion(
+    std::function<void(const TriggeredQuestionResult&)> completion) {
+    if (!socketManager_ || !completion) return;
+    std::weak_ptr<int> adapter = alive_;
+    socketManager_->listen(QString::fromLatin1(eventName), [adapter, completion](const core::SocketEvent& event) {
+        const QJsonValue payload = event.data();
+        if (!payload.isObject()) {
+            // Reported whether or not the adapter still exists.
+            completion(std::unexpected(TriggerQuestionGatewayError::invalidData(QString::fromLatin1(invalidDataMessage))));
+            return;
+        }
+        if (adapter.expired()) return;
+        auto decoded = TriggerQuestionTarsioAPIJSONResponse::decode(payload.toObject());
+        if (!decoded) {
+            completion(std::unexpected(TriggerQuestionGatewayError::unknown(decoded.error())));
+            return;
+        }
+        completion(std::make_shared<const TriggerQuestionTarsioAPIJSONResponse>(std::move(*decoded)));
+    });
+}
+
+std::expected<TarsioSocketAPIGetPinnedMessageResponse, DecodingFailure> TarsioSocketAPI::decode(
+    const QJsonObject& payload) {
+    const auto container = StrictObject(payload, QString()).object(QStringLiteral("pin_message"));
+    if (!container) return std::unexpected(container.error());
+    auto message = container->string(QStringLiteral("message"));
+    if (!message) return std::unexpected(message.error());
+    return TarsioSocketAPIGetPinnedMessageResponse(*message);
+}
+
+TarsioSocketAPI::TarsioSocketAPI(std::shared_ptr<core::SocketManager> socketManager)
+    : socketManager_(std::move(socketManager)) {}
+
+void TarsioSocketAPI::subscribeToGetPinnedMessage(std::function<void(const PinnedMessageResult&)> completion) {
+    if (!socketManager_ || !completion) return;
+    std::weak_ptr<int> adapter = alive_;
+    socketManager_->listen(QString::fromLatin1(eventName), [adapter, completion](const core::SocketEvent& event) {
+        if (adapter.expired()) return;
+        const QJsonValue payload = event.data();
+        if (!payload.isObject()) return;
+        auto decoded = decode(payload.toObject());
+        if (!decoded) {
+            completion(std::unexpected(ChatActionSubscribingAPIError::unknown(decoded.error())));
+            return;
+        }
+        completion(std::make_shared<const TarsioSocketAPIGetPinnedMessageResponse>(std::move(*decoded)));
+    });
+}
+
+}  // namespace tarsio

@@ -1,0 +1,60 @@
+#pragma once
+
+// The chat's source of pinned messages (the seam the chat's pinned-message stack reads) and its
+// socket implementation, which listens for "pin_message".
+
+#include <tarsio/backend/decoding_failure.h>
+#include <tarsio/backend/pinned_message_response.h>
+#include <tarsio/core/socket_manager.h>
+
+#include <QJsonObject>
+
+#include <expected>
+#include <functional>
+#include <memory>
+
+namespace tarsio {
+
+class ChatActionSubscribingAPIError {
+public:
+    static ChatActionSubscribingAPIError unknown(DecodingFailure cause) {
+        return ChatActionSubscribingAPIError(std::move(cause));
+    }
+    // The lower layer's error.
+    const DecodingFailure& cause() const { return cause_; }
+    QString message() const { return cause_.description(); }
+
+private:
+    explicit ChatActionSubscribingAPIError(DecodingFailure cause) : cause_(std::move(cause)) {}
+    DecodingFailure cause_;
+};
+
+using PinnedMessageResult =
+    std::expected<std::shared_ptr<const GetPinnedMessageResponse>, ChatActionSubscribingAPIError>;
+
+class ChatActionSubscribingAPI {
+public:
+    virtual ~ChatActionSubscribingAPI() = default;
+    virtual void subscribeToGetPinnedMessage(std::function<void(const PinnedMessageResult&)> completion) = 0;
+};
+
+// Listens for "pin_message" ({"pin_message": {"message": s}}) on the socket manager it keeps.
+// Each subscription adds one listener for the manager's whole life; it refers to the adapter
+// weakly and does nothing once the adapter is gone. Payloads that are not objects are ignored.
+class TarsioSocketAPI : public ChatActionSubscribingAPI {
+public:
+    static constexpr auto eventName = "pin_message";
+
+    explicit TarsioSocketAPI(std::shared_ptr<core::SocketManager> socketManager);
+
+    void subscribeToGetPinnedMessage(std::function<void(const PinnedMessageResult&)> completion) override;
+    const std::shared_ptr<core::SocketManager>& socketManager() const { return socketManager_; }
+
+    static std::expected<TarsioSocketAPIGetPinnedMessageResponse, DecodingFailure> decode(const QJsonObject& payload);
+
+private:
+    std::shared_ptr<core::SocketManager> socketManager_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace tarsio

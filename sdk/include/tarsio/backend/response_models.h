@@ -1,0 +1,91 @@
+#pragma once
+
+// The signed-in user's profile, the answer of the upcoming-show and join requests, a small
+// code-and-message record, and one line of the show's chat.
+
+#include <tarsio/backend/live_show_models.h>
+#include <tarsio/core/api_manager.h>
+#include <tarsio/core/json.h>
+
+#include <QHashFunctions>
+#include <QJsonValue>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace tarsio {
+
+struct ProfileResponse {
+    QString id;            // the backend's identifier
+    QString clientUserId;  // the host app's identifier, under which the backend reports chat lines
+    QString name;
+    QString email;
+    QString currency;
+    QString mobile;
+    QString profileURL;
+    QString gender;
+    QString accessToken;
+    std::optional<core::ErrorResponse> error;
+
+    static constexpr auto fields = core::fields(
+        core::field("id", &ProfileResponse::id),
+        core::field("client_user_id", &ProfileResponse::clientUserId),
+        core::field("name", &ProfileResponse::name), core::field("email", &ProfileResponse::email),
+        core::field("currency", &ProfileResponse::currency),
+        core::field("mobile_number", &ProfileResponse::mobile),
+        core::field("profile_url", &ProfileResponse::profileURL),
+        core::field("gender", &ProfileResponse::gender),
+        core::field("access_token", &ProfileResponse::accessToken),
+        core::field("error", &ProfileResponse::error));
+};
+
+struct UpcomingResponse {
+    std::optional<LiveShow> show;
+    std::optional<core::ErrorResponse> error;
+
+    static constexpr auto fields = core::fields(core::field("show", &UpcomingResponse::show),
+                                                core::field("error", &UpcomingResponse::error));
+};
+
+// Same shape as UpcomingResponse; the join request answers with an UpcomingResponse.
+struct JoinResponse {
+    std::optional<LiveShow> show;
+    std::optional<core::ErrorResponse> error;
+
+    static constexpr auto fields = core::fields(core::field("show", &JoinResponse::show),
+                                                core::field("error", &JoinResponse::error));
+};
+
+struct BaseResponse {
+    std::optional<std::int64_t> code;
+    QString message;
+
+    // From any value: a JSON object's whole-number "code" and text "message"; anything else
+    // leaves the defaults.
+    explicit BaseResponse(const QJsonValue& object);
+    // The code travels as text, so it is not taken as a number.
+    BaseResponse(const QString& code, const QString& message);
+};
+
+class ChatMessage {
+public:
+    ChatMessage() = default;
+    ChatMessage(QString name, QString text, bool isSelf = false)
+        : isSelf(isSelf), name(std::move(name)), text(std::move(text)) {}
+
+    bool isSelf = false;  // written by the user on this device
+    QString name;         // the sender's display name
+    QString text;
+
+    // The same line whoever wrote it: name and text count, isSelf does not.
+    bool operator==(const ChatMessage& other) const {
+        return name == other.name && text == other.text;
+    }
+};
+
+inline size_t qHash(const ChatMessage& message, size_t seed = 0) {
+    return qHashMulti(seed, message.name, message.text);
+}
+
+}  // namespace tarsio
