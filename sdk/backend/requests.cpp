@@ -8,9 +8,10 @@ namespace tarsio {
 namespace {
 
 QString showPath(const QString& showId, QLatin1StringView action) {
-    // One path segment whatever the id holds: "/", "?", "#" and "." are all encoded, so an id
-    // cannot name another path, add a query or climb with "..".
-    const QByteArray segment = QUrl::toPercentEncoding(showId, QByteArray(), QByteArrayLiteral("."));
+    // One path segment whatever the id holds: "/", "?" and "#" are encoded, so an id cannot name
+    // another path or add a query. An id of "." or ".." stays as it is, and the API manager
+    // refuses such a path without sending it.
+    const QByteArray segment = QUrl::toPercentEncoding(showId);
     return QStringLiteral("v1/shows/") + QString::fromLatin1(segment) + u'/' + action;
 }
 

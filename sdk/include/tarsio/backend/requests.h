@@ -16,8 +16,8 @@ using ProfileCompletion = std::function<void(std::shared_ptr<ProfileResponse>)>;
 using UpcomingCompletion = std::function<void(std::shared_ptr<UpcomingResponse>)>;
 using FlagCompletion = std::function<void(bool)>;
 
-// The paths, with the show id percent-encoded as one path segment ("." included), so that no id
-// can reach another path.
+// The paths, with the show id percent-encoded as one path segment, so that no id can reach
+// another path ("." and ".." are refused by the API manager, so the completion gets none).
 QString joinPath(const QString& showId);
 QString likePath(const QString& showId);
 

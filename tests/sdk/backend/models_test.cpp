@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <tarsio/backend/live_show_models.h>
+#include <tarsio/backend/response_models.h>
+
+#include <QJsonDocument>
+#include <QSet>
+
+#include <limits>
+
+using namespace tarsio;
+
+namespace {
+
+QJsonObject parse(const char* json) {
+    QJsonParseError error;
+    const auto document = QJsonDocument::fromJson(QByteArray(json), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
+    return document.object();
+}
+
+TEST(Product, PercentsTruncateTowardZeroAndNeedBothPricesAboveZero) {
+    struct Case {
+        double price, discount;
+        std::int64_t percents;
+    };
+    const Case cases[] = {{100, 90, 9},  {100, 80, 19}, {100, 50, 50}, {100, 100, 0},
+                          {100, 150, -50}, {0, 50, 0},  {100, 0, 0},   {-10, 5, 0},
+                          {3, 2, 33}};
+    for (const auto& c : cases) {
+        Product product;
+        product.price = c.price;
+        product.discount = c.discount;
+        EXPECT_EQ(product.percents(), c.percents) << c.price << " / " << c.discount;
+    }
+}
+
+TEST(Product, PercentsSaturateInsteadOfWrappingForAbsurdDiscounts) {
+    Product product;
+    product.price = 1e-300;
+    product.discount = 1e300;
+    EXPECT_EQ(product.percents(), std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(Product, MapsOnlyMembersOfTheRightKind) {
+    const auto product = Product::fromJSON(parse(R"({
+        "id": 7, "title": "Silk scarf", "client_product_id": "SKU-1", "description": null,
+        "symbol": "฿", "image": "https://cdn.example.test/scarf.png", "price": "990", "discount": 790})"));
+    EXPECT_EQ(product.id, QString());  // a numeric id is not text
+    EXPECT_EQ(product.title, QStringLiteral("Silk scarf"));
+    EXPECT_EQ(product.clientProductId, QStringLiteral("SKU-1"));
+    EXPECT_EQ(product.description, QString());
+    EXPECT_EQ(product.currencySymbol, QStringLiteral("฿"));
+    EXPECT_EQ(product.price, 0);  // a price sent as text is not a number
+    EXPECT_EQ(product.discount, 790);
+    EXPECT_EQ(product.percents(), 0);
+    ASSERT_TRUE(product.imageURL());
+    EXPECT_EQ(product.imageURL()->host(), QStringLiteral("cdn.example.test"));
+    EXPECT_FALSE(Product::fromJSON(QJsonObject()).imageURL());
+}
+
+TEST(Product, EqualityAndHashFollowTheIdAlone) {
+    auto a = Product::fromJSON(parse(R"({"id": "p1", "title": "A", "price": 10})"));
+    auto b = Product::fromJSON(parse(R"({"id": "p1", "title": "B", "price": 20})"));
+    auto c = Product::fromJSON(parse(R"({"id": "p2", "title": "A"})"));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_NE(a, c);
+    // Two products without a usable id are the same product.
+    EXPECT_EQ(Product::fromJSON(parse(R"({"id": 1})")), Product::fromJSON(QJsonObject()));
+    EXPECT_EQ((QSet<Product>{a, b, c}).size(), 2);
+}
+
+TEST(LiveShow, EmptyObjectGivesDefaults) {
+    const auto show = LiveShow::fromJSON(QJsonObject());
+    EXPECT_TRUE(show.id.isEmpty());
+    EXPECT_TRUE(show.name.isEmpty());
+    EXPECT_FALSE(show.isDone);
+    EXPECT_FALSE(show.showAtString || show.serverTimeString || show.videoURLString);
+    EXPECT_FALSE(show.activeCollection || show.pinMessage);
+    EXPECT_FALSE(show.videoURL() || show.showAt() || show.serverTime());
+}
+
+TEST(LiveShow, MapsAFullShow) {
+    const auto show = LiveShow::fromJSON(parse(R"({
+        "id": "show-1", "name": "คืนนี้ ลดทั้งร้าน 🎉", "show_at": "2026-12-14T12:00:00Z",
+        "is_done": false, "server_time": "2026-12-14T11:59:30.250Z",
+        "live_url": "http://127.0.0.1:8080/media/demo.mp4",
+        "active_collection": {"id": "c1", "name": "Winter", "products": [{"id": "p1"}, 5, {"id": "p2"}]},
+        "pin_message": {"message": "Free shipping tonight", "extra": 1}})"));
+    EXPECT_EQ(show.name, QStringLiteral("คืนนี้ ลดทั้งร้าน 🎉"));
+    ASSERT_TRUE(show.showAt() && show.serverTime());
+    EXPECT_EQ(show.serverTime()->msecsTo(*show.showAt()), 29750);
+    ASSERT_TRUE(show.videoURL());
+    EXPECT_EQ(show.videoURL()->port(), 8080);
+    ASSERT_TRUE(show.activeCollection);
+    // Objects of a mixed array are taken in order; other elements are skipped.
+    ASSERT_EQ(show.activeCollection->products.size(), 2u);
+    EXPECT_EQ(show.activeCollection->products[1].id, QStringLiteral("p2"));
+    ASSERT_TRUE(show.pinMessage);
+    EXPECT_EQ(show.pinMessage->message(), QStringLiteral("Free shipping tonight"));
+}
+
+TEST(LiveShow, NestedMembersOfTheWrongShape) {
+    struct Case {
+        const char* json;
+        bool hasCollection;
+        bool hasPin;
+        const char* pinText;
+    };
+    const Case cases[] = {
+        {R"({"pin_message": {"message": 5}})", false, false, ""},
+        {R"({"pin_message": {}})", false, false, ""},
+        {R"({"pin_message": "text"})", false, false, ""},
+        {R"({"pin_message": {"message": ""}})", false, true, ""},
+        {R"({"active_collection": []})", false, false, ""},
+        {R"({"active_collection": "c1"})", false, false, ""},
+        {R"({"active_collection": {"id": "c1"}})", true, false, ""},
+    };
+    for (const auto& c : cases) {
+        const auto show = LiveShow::fromJSON(parse(c.json));
+        EXPECT_EQ(show.activeCollection.has_value(), c.hasCollection) << c.json;
+        EXPECT_EQ(show.pinMessage.has_value(), c.hasPin) << c.json;
+        if (show.pinMessage) {
+            EXPECT_EQ(show.pinMessage->message(), QString::fromUtf8(c.pinText));
+        }
+        if (show.activeCollection) {
+            EXPECT_TRUE(show.activeCollection->products.empty());
+        }
+    }
+}
+
+TEST(LiveShow, UnparsableDatesAndAddressesKeepTheirText) {
+    const auto show = LiveShow::fromJSON(parse(R"({"show_at": "tomorrow evening", "live_url": null})"));
+    ASSERT_TRUE(show.showAtString);
+    EXPECT_FALSE(show.showAt());
+    EXPECT_FALSE(show.videoURLString);
+    EXPECT_FALSE(show.videoURL());
+}
+
+TEST(ResponseModels, ProfileAndUpcomingFollowTheMappingRules) {
+    const auto profile = core::mapObject<ProfileResponse>(parse(R"({
+        "id": "u1", "client_user_id": 42, "name": "Ploy", "mobile_number": "0812345678",
+        "error": null})"));
+    EXPECT_EQ(profile.id, QStringLiteral("u1"));
+    EXPECT_TRUE(profile.clientUserId.isEmpty());
+    EXPECT_EQ(profile.mobile, QStringLiteral("0812345678"));
+    EXPECT_FALSE(profile.error);
+    EXPECT_FALSE(core::mapObject<ProfileResponse>(parse(R"({"error": "boom"})")).error);
+    const auto refused = core::mapObject<ProfileResponse>(parse(R"({"error": {"message": "expired"}})"));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->message, QStringLiteral("expired"));
+
+    EXPECT_FALSE(core::mapObject<UpcomingResponse>(parse(R"({"show": []})")).show);
+    const auto upcoming = core::mapObject<UpcomingResponse>(parse(R"({"show": {"id": "s"}})"));
+    ASSERT_TRUE(upcoming.show);
+    EXPECT_EQ(upcoming.show->id, QStringLiteral("s"));
+    EXPECT_FALSE(upcoming.error);
+}
+
+TEST(ResponseModels, VeryLongTextsSurviveMapping) {
+    const QString longName(100000, QChar(u'ก'));
+    const auto profile = core::mapObject<ProfileResponse>(QJsonObject{{QStringLiteral("name"), longName}});
+    EXPECT_EQ(profile.name, longName);
+}
+
+TEST(ResponseModels, BaseResponseTakesOnlyAWholeNumberCodeAndTextMessage) {
+    const BaseResponse full(parse(R"({"code": 404, "message": "Not found"})"));
+    EXPECT_EQ(full.code, 404);
+    EXPECT_EQ(full.message, QStringLiteral("Not found"));
+    const BaseResponse textCode(parse(R"({"code": "404", "message": 7})"));
+    EXPECT_FALSE(textCode.code);
+    EXPECT_TRUE(textCode.message.isEmpty());
+    const BaseResponse notADictionary(QJsonValue(QStringLiteral("oops")));
+    EXPECT_FALSE(notADictionary.code);
+    EXPECT_FALSE(BaseResponse(QJsonValue(1e300)).code);
+    const BaseResponse fromTexts(QStringLiteral("404"), QStringLiteral("gone"));
+    EXPECT_FALSE(fromTexts.code);
+    EXPECT_EQ(fromTexts.message, QStringLiteral("gone"));
+}
+
+TEST(ChatMessage, EqualAndHashedOnNameAndText) {
+    const ChatMessage mine(QStringLiteral("Ploy"), QStringLiteral("สวัสดี"), true);
+    const ChatMessage theirs(QStringLiteral("Ploy"), QStringLiteral("สวัสดี"));
+    EXPECT_FALSE(theirs.isSelf);
+    EXPECT_EQ(mine, theirs);
+    EXPECT_EQ(qHash(mine), qHash(theirs));
+    EXPECT_NE(mine, ChatMessage(QStringLiteral("Ploy"), QStringLiteral("hi")));
+}
+
+}  // namespace

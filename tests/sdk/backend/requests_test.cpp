@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <tarsio/backend/requests.h>
+
+#include <QCoreApplication>
+
+#include <QJsonDocument>
+
+#include "support/fake_http_adapter.h"
+
+using namespace tarsio;
+
+namespace {
+
+class Requests : public ::testing::Test {
+protected:
+    std::shared_ptr<test::FakeHTTPAdapter> http = std::make_shared<test::FakeHTTPAdapter>();
+    core::APIManager api{http, QUrl(QStringLiteral("https://api.test/base/"))};
+
+    QString lastPath() const { return http->requests().back().url.path(); }
+    QJsonObject lastBody() const {
+        return QJsonDocument::fromJson(http->requests().back().body.value_or(QByteArray())).object();
+    }
+};
+
+TEST_F(Requests, ProfileMapsTheDataObject) {
+    http->enqueueJSON(200, R"({"data": {"id": "u1", "client_user_id": "host-7", "name": "Ploy"}})");
+    std::shared_ptr<ProfileResponse> profile;
+    int calls = 0;
+    loadProfile(api, [&](std::shared_ptr<ProfileResponse> p) { profile = std::move(p); ++calls; });
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->clientUserId, QStringLiteral("host-7"));
+    EXPECT_EQ(http->requests().back().method, core::HTTPMethod::get);
+    EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/user/profile"));
+}
+
+TEST_F(Requests, AnEmptyProfileIsStillAProfile) {
+    http->enqueueJSON(200, R"({"data": {}})");
+    std::shared_ptr<ProfileResponse> profile;
+    loadProfile(api, [&](std::shared_ptr<ProfileResponse> p) { profile = std::move(p); });
+    ASSERT_TRUE(profile);
+    EXPECT_TRUE(profile->name.isEmpty());
+}
+
+TEST_F(Requests, AnErrorObjectOrAFailureGivesNone) {
+    struct Case {
+        const char* name;
+        std::function<void()> answer;
+    };
+    const Case cases[] = {
+        {"error object", [&] { http->enqueueJSON(200, R"({"data": {"error": {"message": "expired"}}})"); }},
+        {"error body", [&] { http->enqueueJSON(401, R"({"error": {"message": "bad token"}})"); }},
+        {"transport", [&] { http->enqueueError(core::HTTPAdapterError::transport(QStringLiteral("refused"))); }},
+        {"not json", [&] { http->enqueueJSON(200, "<html>"); }},
+    };
+    for (const auto& c : cases) {
+        for (int request = 0; request < 3; ++request) {
+            c.answer();
+            int calls = 0;
+            bool gotNone = false;
+            auto onUpcoming = [&](std::shared_ptr<UpcomingResponse> r) { ++calls; gotNone = !r; };
+            if (request == 0) loadProfile(api, [&](std::shared_ptr<ProfileResponse> r) { ++calls; gotNone = !r; });
+            if (request == 1) loadUpcoming(api, onUpcoming);
+            if (request == 2) join(api, QStringLiteral("s1"), onUpcoming);
+            EXPECT_EQ(calls, 1) << c.name << " " << request;
+            EXPECT_TRUE(gotNone) << c.name << " " << request;
+        }
+    }
+}
+
+TEST_F(Requests, UpcomingWithoutAShowHasNoShow) {
+    http->enqueueJSON(200, R"({"data": {"show": "none"}})");
+    std::shared_ptr<UpcomingResponse> upcoming;
+    loadUpcoming(api, [&](std::shared_ptr<UpcomingResponse> r) { upcoming = std::move(r); });
+    ASSERT_TRUE(upcoming);
+    EXPECT_FALSE(upcoming->show);
+    EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/shows/upcoming"));
+}
+
+TEST_F(Requests, ShowIdsStayOneSegmentOfTheJoinAndLikePaths) {
+    EXPECT_EQ(joinPath(QStringLiteral("abc")), QStringLiteral("v1/shows/abc/join"));
+    EXPECT_EQ(likePath(QStringLiteral("abc")), QStringLiteral("v1/shows/abc/like"));
+    EXPECT_EQ(joinPath(QString()), QStringLiteral("v1/shows//join"));
+    for (const char* raw : {"abc", "a/b", "a?x=1", "a#b", "../../admin", "a b%2F", "ไลฟ์"}) {
+        const QString id = QString::fromUtf8(raw);
+        const auto before = http->requests().size();
+        http->enqueueJSON(200, R"({"data": {}})");
+        bool answered = false;
+        join(api, id, [&](std::shared_ptr<UpcomingResponse> r) { answered = r != nullptr; });
+        ASSERT_EQ(http->requests().size(), before + 1) << raw;
+        EXPECT_TRUE(answered) << raw;
+        const QUrl sent = http->requests().back().url;
+        EXPECT_EQ(sent.host(), QStringLiteral("api.test")) << raw;
+        EXPECT_FALSE(sent.hasQuery()) << raw;
+        EXPECT_FALSE(sent.hasFragment()) << raw;
+        const QStringList segments = sent.path(QUrl::FullyEncoded).split(u'/');
+        ASSERT_EQ(segments.size(), 6) << raw;  // "", base, v1, shows, <id>, join
+        EXPECT_EQ(segments[5], QStringLiteral("join")) << raw;
+        EXPECT_EQ(QUrl::fromPercentEncoding(segments[4].toUtf8()), id) << raw;
+    }
+    // Dot segments would climb out of the show's path: nothing is sent and the answer is none.
+    for (const char* raw : {".", ".."}) {
+        const auto before = http->requests().size();
+        int calls = 0;
+        bool gotNone = false;
+        join(api, QString::fromLatin1(raw), [&](std::shared_ptr<UpcomingResponse> r) { ++calls; gotNone = !r; });
+        bool liked = true;
+        like(api, QString::fromLatin1(raw), [&](bool ok) { liked = ok; });
+        QCoreApplication::processEvents();  // a refusal is reported in a later pass
+        EXPECT_EQ(http->requests().size(), before) << raw;
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(gotNone);
+        EXPECT_FALSE(liked);
+    }
+}
+
+TEST_F(Requests, LikeAndChatMessageReportAFlag) {
+    http->enqueueJSON(200, "{}");
+    http->enqueueError(core::HTTPAdapterError::transport(QStringLiteral("offline")));
+    std::vector<bool> flags;
+    like(api, QStringLiteral("s1"), [&](bool ok) { flags.push_back(ok); });
+    like(api, QStringLiteral("s1"), [&](bool ok) { flags.push_back(ok); });
+    EXPECT_EQ(flags, (std::vector<bool>{true, false}));
+    EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/shows/s1/like"));
+
+    ProfileResponse user;  // empty texts are sent as they are
+    user.name = QStringLiteral("พลอย");
+    http->enqueueJSON(200, "{}");
+    sendMessage(api, QStringLiteral("สวัสดีค่ะ 👋"), QStringLiteral("s1"), user, [&](bool ok) { flags.push_back(ok); });
+    EXPECT_EQ(flags.back(), true);
+    EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/shows/broadcast/message"));
+    EXPECT_EQ(lastBody(), (QJsonObject{{QStringLiteral("show_id"), QStringLiteral("s1")},
+                                       {QStringLiteral("sender_id"), QString()},
+                                       {QStringLiteral("profile_url"), QString()},
+                                       {QStringLiteral("name"), QStringLiteral("พลอย")},
+                                       {QStringLiteral("message"), QStringLiteral("สวัสดีค่ะ 👋")}}));
+}
+
+TEST_F(Requests, ProfileErrorIsPrintedWithItsMessage) {
+    http->enqueueJSON(200, R"({"data": {"error": {"message": "session expired"}}})");
+    http->enqueueJSON(200, R"({"data": {"error": {}}})");
+    testing::internal::CaptureStdout();
+    loadProfile(api, [](std::shared_ptr<ProfileResponse>) {});
+    loadProfile(api, [](std::shared_ptr<ProfileResponse>) {});
+    http->enqueueJSON(200, R"({"data": {"error": {"message": "quiet"}}})");
+    loadUpcoming(api, [](std::shared_ptr<UpcomingResponse>) {});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "loadProfile complete with error:  session expired\nloadProfile complete with error:  \n");
+}
+
+}  // namespace
