@@ -1,6 +1,7 @@
 #pragma once
 
-// Small shared helpers of the core library: colours, backend dates and prices.
+// Small shared helpers of the core library: colours, backend dates, prices and the top visible
+// controller.
 
 #include <QColor>
 #include <QDateTime>
@@ -9,6 +10,10 @@
 
 #include <cstdint>
 #include <optional>
+
+namespace tarsio::platform {
+class ViewController;
+}
 
 namespace tarsio::core {
 
@@ -33,5 +38,10 @@ std::optional<QDateTime> serverDate(QStringView text);
 // is written in front with a space ("THB 1,290"); an empty currency gives the number alone. A
 // price that is not a finite number gives the empty text.
 QString formattedPrice(double value, const QString& currency);
+
+// The controller the user sees on top of `controller`: through a navigation controller to its
+// visible controller, and through every presented controller to the last one. A navigation
+// controller without screens is its own top. Null for null.
+platform::ViewController* topVisibleController(platform::ViewController* controller);
 
 }  // namespace tarsio::core
