@@ -112,7 +112,7 @@ void Animator::animate(bool isEnabled, double duration, double delay,
                        std::optional<double> usingSpringWithDamping,
                        std::optional<double> initialSpringVelocity,
                        platform::AnimationOptions options, const Block& from, const Block& to,
-                       Completion completion) {
+                       Completion completion, const QObject* owner) {
     const bool animated = isEnabled && Animator::shared().areAnimationsEnabled();
     if (!animated) {
         if (delay <= 0) {
@@ -127,7 +127,8 @@ void Animator::animate(bool isEnabled, double duration, double delay,
                                           [to, completion] {
                                               if (to) to();
                                               if (completion) completion(true);
-                                          });
+                                          },
+                                          owner);
         return;
     }
     if (from) from();
@@ -142,7 +143,7 @@ void Animator::animate(bool isEnabled, double duration, double delay,
 void Animator::animate(const Parameters& p, const Block& from, const Block& to,
                        Completion completion) {
     animate(p.isEnabled, p.duration, p.delay, p.usingSpringWithDamping, p.initialSpringVelocity,
-            p.options, from, to, std::move(completion));
+            p.options, from, to, std::move(completion), p.owner);
 }
 
 }  // namespace tarsio

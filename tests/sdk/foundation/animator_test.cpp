@@ -6,10 +6,12 @@
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/view.h>
 
+#include <QObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,16 @@ TEST_F(AnimateTest, SwitchedOffRunsToAfterTheDelayWithoutFrom) {
     Animator::shared().animate(true, 0.3, 0, std::nullopt, std::nullopt, {}, record("from"),
                                record("to"), completion());
     EXPECT_EQ(log, (std::vector<std::string>{"to", "done"}));  // at once
+}
+
+TEST_F(AnimateTest, DelayedWorkEndsWithItsOwner) {
+    Animator::shared().setEnableAnimations(false);
+    auto owner = std::make_unique<QObject>();
+    Animator::shared().animate({.delay = 0.2, .owner = owner.get()}, {}, record("to"),
+                               completion());
+    owner.reset();
+    clock.advance(1);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(AnimateTest, DisabledCallBehavesAsSwitchedOff) {

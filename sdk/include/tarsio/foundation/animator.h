@@ -2,6 +2,7 @@
 
 #include <tarsio/platform/animation.h>
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -92,7 +93,8 @@ public:
     void animate(bool isEnabled, double duration, double delay,
                  std::optional<double> usingSpringWithDamping,
                  std::optional<double> initialSpringVelocity, platform::AnimationOptions options,
-                 const Block& from, const Block& to, Completion completion = {});
+                 const Block& from, const Block& to, Completion completion = {},
+                 const QObject* owner = nullptr);
 
     // Every argument before `to` takes its default: enabled, Duration::animation, no delay, no
     // spring, no options, no `from`.
@@ -103,6 +105,9 @@ public:
         std::optional<double> usingSpringWithDamping = std::nullopt;
         std::optional<double> initialSpringVelocity = std::nullopt;
         platform::AnimationOptions options = platform::AnimationOption::none;
+        // With animations off and a delay, the delayed `to` and completion are dropped once this
+        // object is destroyed.
+        const QObject* owner = nullptr;
     };
     void animate(const Parameters& parameters, const Block& from, const Block& to,
                  Completion completion = {});
