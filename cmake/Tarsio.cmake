@@ -3,6 +3,22 @@ function(tarsio_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
+# Under Ninja, moc reruns only when one of the files it saw last time changes, so a Q_OBJECT
+# class in a file that a glob finds later is never moc'ed in an existing build folder (the link
+# then fails). When the target's files come or go, dropping moc's stamp makes it run again.
+function(tarsio_moc_follows_files target)
+    string(REPLACE ";" "\n" listing "${ARGN}")
+    set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_files.txt")
+    set(previous "")
+    if(EXISTS "${list_file}")
+        file(READ "${list_file}" previous)
+    endif()
+    if(NOT previous STREQUAL listing)
+        file(WRITE "${list_file}" "${listing}")
+        file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+    endif()
+endfunction()
+
 # A library target whose sources are every .cpp/.h below the given folders, so that adding a
 # file needs no edit here. Public headers live under <root>/include.
 function(tarsio_library name root)
@@ -21,6 +37,7 @@ function(tarsio_library name root)
         set(sources ${empty})
     endif()
     add_library(${name} STATIC ${sources} ${headers})
+    tarsio_moc_follows_files(${name} ${sources} ${headers})
     target_include_directories(${name} PUBLIC "${root}/include" PRIVATE ${root})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
     tarsio_warnings(${name})
