@@ -2,6 +2,7 @@
 
 #include <tarsio/foundation/localization_manager.h>
 #include <tarsio/platform/notification_center.h>
+#include <tarsio/uikit/base_table_view_cell.h>
 #include <tarsio/uikit/confetti_view.h>
 #include <tarsio/uikit/labels.h>
 #include <tarsio/uikit/rounded_views.h>
@@ -147,6 +148,32 @@ TEST_F(ViewsTest, LocalizableLabelLooksUpWhenAwokenAndOnEveryLanguageChange) {
     delete empty;
     EXPECT_EQ(platform::NotificationCenter::defaultCenter().observerCount(), before - 2);
     platform::NotificationCenter::defaultCenter().post(change);  // nothing left to call
+}
+
+}  // namespace
+}  // namespace tarsio
+
+namespace tarsio {
+namespace {
+
+struct Popup : BaseTableViewCellDelegate {
+    QList<BaseTableViewCell*> selected;
+    void didSelectTableViewCell(BaseTableViewCell* cell) override { selected.push_back(cell); }
+};
+
+TEST(BaseTableViewCellTest, ReportsToALiveDelegateOnlyAndNeverKeepsItAlive) {
+    BaseTableViewCell cell(QStringLiteral("choice"));
+    EXPECT_EQ(cell.delegate(), nullptr);
+    cell.tableViewCellDidSelect();  // no delegate: nothing happens
+
+    auto popup = std::make_unique<Popup>();
+    cell.setDelegate(popup.get());
+    cell.tableViewCellDidSelect();
+    EXPECT_EQ(popup->selected, QList<BaseTableViewCell*>{&cell});
+
+    popup.reset();
+    EXPECT_EQ(cell.delegate(), nullptr);
+    cell.tableViewCellDidSelect();  // gone: nothing happens
 }
 
 }  // namespace

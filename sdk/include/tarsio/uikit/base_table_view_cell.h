@@ -1,0 +1,50 @@
+#pragma once
+
+#include <tarsio/platform/table_view.h>
+
+#include <memory>
+
+class QAbstractButton;
+
+namespace tarsio {
+
+class BaseTableViewCell;
+
+// Receives a row's selection report. The cell holds its delegate weakly: a destroyed delegate
+// reads as none (the liveness token below ends with the delegate).
+class BaseTableViewCellDelegate {
+public:
+    BaseTableViewCellDelegate() : alive_(std::make_shared<char>(0)) {}
+    BaseTableViewCellDelegate(const BaseTableViewCellDelegate&) : BaseTableViewCellDelegate() {}
+    BaseTableViewCellDelegate& operator=(const BaseTableViewCellDelegate&) { return *this; }
+    virtual ~BaseTableViewCellDelegate() = default;
+
+    virtual void didSelectTableViewCell(BaseTableViewCell* cell) = 0;
+
+private:
+    friend class BaseTableViewCell;
+    std::shared_ptr<char> alive_;
+};
+
+// The base of the library's table rows: a weak delegate to which a row reports that the user
+// selected it. Reuse does not clear the delegate; the table's owner sets it when it fills a row.
+class BaseTableViewCell : public platform::TableViewCell {
+    Q_OBJECT
+
+public:
+    explicit BaseTableViewCell(QString reuseIdentifier = {}, QWidget* parent = nullptr);
+
+    // None after construction and once the delegate is destroyed.
+    BaseTableViewCellDelegate* delegate() const;
+    void setDelegate(BaseTableViewCellDelegate* delegate);
+
+    // The action a row's button is bound to: reports this row to the delegate, when there is one.
+    // The sender is not used.
+    void tableViewCellDidSelect(QAbstractButton* sender = nullptr);
+
+private:
+    BaseTableViewCellDelegate* delegate_ = nullptr;
+    std::weak_ptr<char> delegateAlive_;
+};
+
+}  // namespace tarsio
