@@ -1,0 +1,79 @@
+#pragma once
+
+#include <tarsio/core/base_view.h>
+#include <tarsio/platform/animation.h>
+#include <tarsio/platform/notification_center.h>
+#include <tarsio/uikit/loader_keyframes.h>
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tarsio {
+
+// The loading screen's ring spinner: a circle outline whose visible length and rotation loop
+// through eight poses, one cycle every 2.6 seconds, for as long as it runs. Stopped, the outline
+// is invisible. The motion is two looping keyframe animations on the platform's transactions.
+class LoaderView : public core::BaseView {
+    Q_OBJECT
+
+public:
+    using Pose = LoaderPose;
+
+    explicit LoaderView(QWidget* parent = nullptr);
+    ~LoaderView() override;
+
+    // The stroke colour, applied at once whatever the state.
+    QColor color() const { return color_; }
+    void setColor(const QColor& color);
+    bool isAnimating() const { return isAnimating_; }
+
+    void startAnimating();
+    void stopAnimating();
+    // Restarts the cycle from the first pose when running.
+    void continueAnimationIfNeeds();
+    // A looping keyframe animation on "strokeEnd" or "transform.rotation", replacing the one on
+    // the same key path.
+    void animateKeyPath(const QString& keyPath, double duration, const QList<double>& times,
+                        const QList<double>& values);
+    static QList<Pose> poses() { return loaderPoses(); }
+
+    // The shape as drawn: stroke and fill colours, line width, the presented stroke end and
+    // rotation.
+    QColor strokeColor() const { return strokeColor_; }
+    std::optional<QColor> fillColor() const { return fillColor_; }
+    double lineWidth() const { return lineWidth_; }
+    double presentedStrokeEnd() const { return strokeEnd_.presented(); }
+    double presentedRotation() const { return rotation_.presented(); }
+    bool hasAnimations() const { return strokeEnd_.isAnimating() || rotation_.isAnimating(); }
+    // The ellipse the stroke follows, in the view's coordinates.
+    QRectF pathRect() const { return pathRect_; }
+
+    // The application's did-become-active notification, which restarts a running spinner.
+    static QString didBecomeActiveNotification();
+
+protected:
+    void viewDidLoad() override;
+    void layoutSubviews() override;
+    void draw(QPainter& painter) override;
+    void didMoveToWindow() override;
+
+private:
+    void animate();
+    void setPath();
+    void removeAllLayerAnimations();
+
+    QColor color_ = Qt::black;
+    bool isAnimating_ = false;
+    QColor strokeColor_ = Qt::transparent;
+    std::optional<QColor> fillColor_ = QColor(Qt::black);
+    double lineWidth_ = 1.0;  // the shape's default until the first start
+    QRectF pathRect_;
+    platform::AnimatableProperty<double> strokeEnd_{1.0};
+    platform::AnimatableProperty<double> rotation_{0.0};
+    std::optional<platform::NotificationCenter::ObserverId> becomeActive_;
+};
+
+}  // namespace tarsio

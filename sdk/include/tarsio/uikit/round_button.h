@@ -1,0 +1,137 @@
+#pragma once
+
+#include <tarsio/platform/image.h>
+#include <tarsio/uikit/base_button.h>
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace tarsio {
+
+namespace core {
+class ImageView;
+}
+
+// A vertical column of views, centred across, without spacing. A label takes its natural size,
+// any other view the size of its frame. Takes no touches.
+class StackView : public platform::View {
+    Q_OBJECT
+
+public:
+    explicit StackView(QWidget* parent = nullptr);
+
+    QList<QWidget*> arrangedSubviews() const;
+    // Appends the view, or leaves it where it is when it is arranged already.
+    void addArrangedSubview(QWidget* view);
+    // The size the column needs.
+    QSizeF fittingSize() const;
+
+protected:
+    void layoutSubviews() override;
+
+private:
+    static QSizeF sizeOf(const QWidget* view);
+    QList<QPointer<QWidget>> arranged_;
+};
+
+// The round icon button: a circle filled with a background colour, a tinted template icon and an
+// optional short caption below it. Its whole look is one Configuration; every change of it
+// re-applies the look at once.
+class RoundButton : public BaseButton {
+    Q_OBJECT
+
+public:
+    struct Configuration {
+        QColor backgroundColor = BaseButton::DefaultConfiguration::backgroungColor();
+        QColor tintColor = BaseButton::DefaultConfiguration::tintColor();
+        std::optional<platform::Image> image;
+        std::optional<QUrl> imageURL;
+        double imageSize = 20;  // points, the image view's width and height
+        std::optional<QString> text;
+        bool operator==(const Configuration&) const = default;
+    };
+
+    explicit RoundButton(QWidget* parent = nullptr);
+    ~RoundButton() override;
+
+    // The look copied into every round button made afterwards; made once on first use.
+    static Configuration defaultConfig();
+    static void setDefaultConfig(const Configuration& config);
+    static void resetDefaultConfig();
+
+    const Configuration& config() const { return config_; }
+    void setConfig(const Configuration& config);
+    // Changes fields of the configuration; one re-application of the look.
+    void updateConfig(const std::function<void(Configuration&)>& change);
+
+    core::ImageView* imageView() const { return imageView_; }
+    QLabel* label() const { return label_; }
+    StackView* stack() const { return stack_; }
+
+    // Where the stack sits, given the button's bounds and the stack's fitting size.
+    using StackPlacement = std::function<QRectF(const QRectF& bounds, const QSizeF& stackSize)>;
+
+protected:
+    void viewDidLoad() override;
+    void layoutSubviews() override;
+    // Applies the configuration.
+    virtual void configure();
+    // Places the stack: centred in the button by default. A subclass may install its own
+    // placement here instead.
+    virtual void setupImageLayouts();
+    void setStackPlacement(StackPlacement placement);
+
+private:
+    Configuration config_;
+    core::ImageView* imageView_;
+    QLabel* label_;
+    StackView* stack_;
+    StackPlacement placement_;
+};
+
+// The live show screen's ready-made round buttons: a translucent circle with the bundle's icon
+// and, except for the chat button, a fixed caption.
+class CartButton : public RoundButton {
+    Q_OBJECT
+public:
+    using RoundButton::RoundButton;
+
+protected:
+    void viewDidLoad() override;
+};
+
+class ChatButton : public RoundButton {
+    Q_OBJECT
+public:
+    using RoundButton::RoundButton;
+
+protected:
+    void viewDidLoad() override;
+};
+
+class PromoCodeButton : public RoundButton {
+    Q_OBJECT
+public:
+    using RoundButton::RoundButton;
+
+protected:
+    void viewDidLoad() override;
+};
+
+class ShareButton : public RoundButton {
+    Q_OBJECT
+public:
+    using RoundButton::RoundButton;
+
+protected:
+    void viewDidLoad() override;
+};
+
+}  // namespace tarsio

@@ -1,0 +1,105 @@
+#include "tarsio/uikit/base_button.h"
+
+#include <tarsio/core/extensions.h>
+#include <tarsio/platform/animation.h>
+#include <tarsio/platform/gestures.h>
+
+#include <optional>
+
+namespace tarsio {
+
+namespace {
+std::optional<QColor>& defaultBackground() {
+    static std::optional<QColor> color;
+    return color;
+}
+std::optional<QColor>& defaultTint() {
+    static std::optional<QColor> color;
+    return color;
+}
+}  // namespace
+
+QColor BaseButton::DefaultConfiguration::backgroungColor() {
+    if (!defaultBackground()) defaultBackground() = QColor(Qt::white);
+    return *defaultBackground();
+}
+
+void BaseButton::DefaultConfiguration::setBackgroungColor(const QColor& color) {
+    defaultBackground() = color;
+}
+
+QColor BaseButton::DefaultConfiguration::tintColor() {
+    if (!defaultTint()) defaultTint() = QColor(Qt::black);
+    return *defaultTint();
+}
+
+void BaseButton::DefaultConfiguration::setTintColor(const QColor& color) { defaultTint() = color; }
+
+void BaseButton::DefaultConfiguration::reset() {
+    defaultBackground().reset();
+    defaultTint().reset();
+}
+
+BaseButton::BaseButton(QWidget* parent) : core::BaseXibView(parent) {}
+
+BaseButton::~BaseButton() = default;
+
+platform::Control* BaseButton::button() {
+    if (button_) return button_;
+    auto* control = new platform::Control(this);
+    control->setBackgroundColor(Qt::transparent);
+    QPointer<BaseButton> self(this);
+    control->onTouchDown = [self] {
+        if (self) self->onTouchDown();
+    };
+    control->onTouchUpInside = [self] {
+        if (self) self->onTouchUp();
+    };
+    control->onTouchCancel = [self] {
+        if (self) self->onTouchCancel();
+    };
+    control->onTouchUpOutside = [self] {
+        if (self) self->onTouchCancel();
+    };
+    button_ = control;
+    return control;
+}
+
+void BaseButton::viewDidLoad() {
+    core::BaseXibView::viewDidLoad();
+    core::addSubviewAndFit(this, button(), 0);
+}
+
+void BaseButton::animateTouchDown() {
+    QPointer<BaseButton> self(this);
+    platform::animate(
+        pressAnimationDuration, 0, platform::AnimationOption::beginFromCurrentState,
+        [self] {
+            if (self) self->setTransform(platform::Transform::scale(0.9));
+        },
+        [](bool) {});
+}
+
+void BaseButton::animateTouchUp() {
+    QPointer<BaseButton> self(this);
+    platform::animate(
+        pressAnimationDuration, 0, platform::AnimationOption::beginFromCurrentState,
+        [self] {
+            if (self) self->setTransform(platform::Transform::identity());
+        },
+        [](bool) {});
+}
+
+void BaseButton::onTouchDown() {
+    animateTouchDown();
+    if (onTappedDown) onTappedDown();
+}
+
+void BaseButton::onTouchUp() {
+    animateTouchUp();
+    if (onTapped) onTapped();
+}
+
+void BaseButton::onTouchCancel() { animateTouchUp(); }
+
+}  // namespace tarsio

@@ -1,0 +1,188 @@
+#include "tarsio/uikit/round_button.h"
+
+#include <tarsio/core/base_view.h>
+#include <tarsio/platform/bundle.h>
+#include <tarsio/platform/fonts.h>
+
+#include <QLabel>
+
+#include <algorithm>
+
+namespace tarsio {
+
+StackView::StackView(QWidget* parent) : platform::View(parent) {
+    setUserInteractionEnabled(false);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QList<QWidget*> StackView::arrangedSubviews() const {
+    QList<QWidget*> views;
+    for (const auto& view : arranged_) {
+        if (view) views.push_back(view);
+    }
+    return views;
+}
+
+void StackView::addArrangedSubview(QWidget* view) {
+    if (!arrangedSubviews().contains(view)) arranged_.push_back(view);
+    if (view->parentWidget() != this) addSubview(view);
+    view->show();
+    setNeedsLayout();
+    if (auto* parent = qobject_cast<platform::View*>(parentWidget())) parent->setNeedsLayout();
+}
+
+QSizeF StackView::sizeOf(const QWidget* view) {
+    if (const auto* label = qobject_cast<const QLabel*>(view)) return label->sizeHint();
+    if (const auto* v = qobject_cast<const platform::View*>(view)) return v->frame().size();
+    return view->size();
+}
+
+QSizeF StackView::fittingSize() const {
+    QSizeF size(0, 0);
+    for (QWidget* view : arrangedSubviews()) {
+        const QSizeF s = sizeOf(view);
+        size.setWidth(std::max(size.width(), s.width()));
+        size.setHeight(size.height() + s.height());
+    }
+    return size;
+}
+
+void StackView::layoutSubviews() {
+    platform::View::layoutSubviews();
+    const double width = bounds().width();
+    double y = 0;
+    for (QWidget* view : arrangedSubviews()) {
+        const QSizeF s = sizeOf(view);
+        const QRectF frame((width - s.width()) / 2.0, y, s.width(), s.height());
+        if (auto* v = qobject_cast<platform::View*>(view)) {
+            v->setFrame(frame);
+        } else {
+            view->setGeometry(frame.toRect());
+        }
+        y += s.height();
+    }
+}
+
+namespace {
+std::optional<RoundButton::Configuration>& classConfig() {
+    static std::optional<RoundButton::Configuration> config;
+    return config;
+}
+}  // namespace
+
+RoundButton::Configuration RoundButton::defaultConfig() {
+    if (!classConfig()) classConfig() = Configuration();
+    return *classConfig();
+}
+
+void RoundButton::setDefaultConfig(const Configuration& config) { classConfig() = config; }
+
+void RoundButton::resetDefaultConfig() { classConfig().reset(); }
+
+RoundButton::RoundButton(QWidget* parent)
+    : BaseButton(parent),
+      config_(defaultConfig()),
+      imageView_(new core::ImageView(this)),
+      label_(new QLabel(this)),
+      stack_(new StackView(this)) {
+    imageView_->setUserInteractionEnabled(false);
+    imageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->setFont(platform::Fonts::font(QStringLiteral("Circular-Regular"), 10));
+    label_->setTextFormat(Qt::PlainText);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->hide();  // shown once a caption joins the stack
+}
+
+RoundButton::~RoundButton() = default;
+
+void RoundButton::setConfig(const Configuration& config) {
+    config_ = config;
+    configure();
+}
+
+void RoundButton::updateConfig(const std::function<void(Configuration&)>& change) {
+    change(config_);
+    configure();
+}
+
+void RoundButton::viewDidLoad() {
+    BaseButton::viewDidLoad();
+    stack_->addArrangedSubview(imageView_);
+    addSubview(stack_);  // above the invisible control
+    setupImageLayouts();
+    configure();
+}
+
+void RoundButton::setupImageLayouts() {
+    setStackPlacement([](const QRectF& bounds, const QSizeF& size) {
+        return QRectF(bounds.center().x() - size.width() / 2.0,
+                      bounds.center().y() - size.height() / 2.0, size.width(), size.height());
+    });
+}
+
+void RoundButton::setStackPlacement(StackPlacement placement) {
+    placement_ = std::move(placement);
+    setNeedsLayout();
+}
+
+void RoundButton::configure() {
+    setBackgroundColor(config_.backgroundColor);
+    core::setTemplateImage(imageView_, config_.image, config_.imageURL);
+    imageView_->setTintColor(config_.tintColor);
+    const QRectF imageFrame = imageView_->frame();
+    imageView_->setFrame(QRectF(imageFrame.topLeft(), QSizeF(config_.imageSize, config_.imageSize)));
+    if (config_.text) {
+        label_->setText(*config_.text);
+        stack_->addArrangedSubview(label_);
+    }
+    stack_->setNeedsLayout();
+    setNeedsLayout();
+}
+
+void RoundButton::layoutSubviews() {
+    BaseButton::layoutSubviews();
+    if (placement_) stack_->setFrame(placement_(bounds(), stack_->fittingSize()));
+    stack_->layoutIfNeeded();
+    // The rounding applies to the fill; nothing is clipped.
+    setCornerRadius(frame().height() / 2.0);
+}
+
+namespace {
+// The feature buttons' common step: the configured background at 60 % opacity, then the icon
+// from the library's bundle (none when it is missing). Two changes, two re-applications.
+void translucentWithIcon(RoundButton* button, const QString& icon) {
+    button->updateConfig([](RoundButton::Configuration& c) { c.backgroundColor.setAlphaF(0.6f); });
+    button->updateConfig([icon](RoundButton::Configuration& c) {
+        const platform::Image image = platform::Bundle::library().image(icon);
+        c.image = image.isNull() ? std::nullopt : std::optional<platform::Image>(image);
+    });
+}
+}  // namespace
+
+void CartButton::viewDidLoad() {
+    RoundButton::viewDidLoad();
+    translucentWithIcon(this, QStringLiteral("cart_button"));
+    updateConfig([](Configuration& c) { c.imageSize = 24; });
+    updateConfig([](Configuration& c) { c.text = QStringLiteral("Shop"); });
+}
+
+void ChatButton::viewDidLoad() {
+    RoundButton::viewDidLoad();
+    translucentWithIcon(this, QStringLiteral("chat_button"));
+}
+
+void PromoCodeButton::viewDidLoad() {
+    RoundButton::viewDidLoad();
+    translucentWithIcon(this, QStringLiteral("promo"));
+    updateConfig([](Configuration& c) { c.imageSize = 24; });
+    updateConfig([](Configuration& c) { c.text = QStringLiteral("Promo"); });
+}
+
+void ShareButton::viewDidLoad() {
+    RoundButton::viewDidLoad();
+    translucentWithIcon(this, QStringLiteral("share_button"));
+    updateConfig([](Configuration& c) { c.imageSize = 24; });
+    updateConfig([](Configuration& c) { c.text = QStringLiteral("Share"); });
+}
+
+}  // namespace tarsio

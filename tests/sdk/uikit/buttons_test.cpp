@@ -1,0 +1,295 @@
+#include "uikit_test_support.h"
+
+#include <tarsio/platform/fonts.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/uikit/alert_button.h>
+#include <tarsio/uikit/base_button.h>
+#include <tarsio/uikit/view_item_button.h>
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <string>
+#include <vector>
+
+namespace tarsio {
+namespace {
+
+using platform::TouchSimulator;
+using platform::Transform;
+
+class ButtonTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        BaseButton::DefaultConfiguration::reset();
+        AlertButton::resetDefaultConfig();
+    }
+    test::UiKitFixture ui;
+};
+
+// Records the callbacks in order.
+struct Calls {
+    std::vector<std::string> log;
+    void wire(BaseButton* button) {
+        button->onTappedDown = [this] { log.push_back("down"); };
+        button->onTapped = [this] { log.push_back("tapped"); };
+    }
+};
+
+TEST_F(ButtonTest, TouchOutcomesRunTheirCallbacksAndSpringBack) {
+    struct Case {
+        const char* name;
+        QPointF releaseAt;  // in the root's coordinates
+        bool cancel;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"up inside", {50, 120}, false, {"down", "tapped"}},
+        {"up outside", {300, 600}, false, {"down"}},
+        {"cancelled", {}, true, {"down"}},
+    };
+    for (const Case& c : cases) {
+        auto* button = ui.place(new BaseButton(), QRectF(20, 100, 80, 40));
+        Calls calls;
+        calls.wire(button);
+        TouchSimulator touch(ui.root());
+        touch.press({30, 110});  // anywhere in the button
+        EXPECT_EQ(calls.log, std::vector<std::string>{"down"}) << c.name;
+        EXPECT_EQ(button->transform(), Transform::scale(0.9)) << c.name;
+        ui.clock().advance(0.2);
+        EXPECT_EQ(button->presentedTransform(), Transform::scale(0.9)) << c.name;
+        if (c.cancel) {
+            auto* control = qobject_cast<platform::Control*>(touch.target());
+            ASSERT_NE(control, nullptr) << c.name;
+            control->cancelTracking();
+        } else {
+            touch.move(c.releaseAt);
+            touch.release(c.releaseAt);
+        }
+        EXPECT_EQ(calls.log, c.expected) << c.name;
+        EXPECT_TRUE(button->transform().isIdentity()) << c.name;
+        ui.clock().advance(0.2);
+        EXPECT_TRUE(button->presentedTransform().isIdentity()) << c.name;
+        delete button;
+    }
+}
+
+TEST_F(ButtonTest, ReleaseDuringThePressSpringsBackFromThePartScale) {
+    auto* button = ui.place(new BaseButton(), QRectF(20, 100, 80, 40));
+    int taps = 0;
+    button->onTapped = [&] { ++taps; };
+    TouchSimulator touch(ui.root());
+    touch.press({60, 120});
+    ui.clock().advance(0.05);
+    const double partway = button->presentedTransform().scaleX;
+    EXPECT_LT(partway, 1.0);
+    EXPECT_GT(partway, 0.9);
+    touch.release({60, 120});
+    EXPECT_EQ(taps, 1);
+    ui.clock().advance(0.01);
+    // Springs back from where it was, never jumping to 0.9 first.
+    EXPECT_GE(button->presentedTransform().scaleX, partway - 1e-9);
+    ui.clock().advance(0.2);
+    EXPECT_TRUE(button->presentedTransform().isIdentity());
+}
+
+TEST_F(ButtonTest, ATapWithoutCallbacksOnlyShrinksAndReturns) {
+    auto* button = ui.place(new BaseButton(), QRectF(20, 100, 80, 40));
+    TouchSimulator touch(ui.root());
+    touch.press({60, 120});
+    EXPECT_EQ(button->transform(), Transform::scale(0.9));
+    touch.release({60, 120});
+    ui.clock().advance(0.3);
+    EXPECT_TRUE(button->presentedTransform().isIdentity());
+}
+
+TEST_F(ButtonTest, AlertButtonLooksAndRadiusFollowTheHeightAtEachConfigure) {
+    auto* back = ui.place(new BackAlertButton(), QRectF(20, 100, 120, 40));
+    EXPECT_EQ(back->label()->text(), QStringLiteral("BACK"));
+    EXPECT_EQ(back->label()->font(), platform::Fonts::systemFont(14, QFont::Bold));
+    EXPECT_EQ(back->borderWidth(), 2);
+    EXPECT_EQ(back->borderColor(), QColor(Qt::black));
+    EXPECT_EQ(back->backgroundColor(), QColor(Qt::transparent));
+    EXPECT_EQ(back->label()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(back->label()->geometry(), QRect(4, 4, 112, 32));
+    EXPECT_EQ(back->cornerRadius(), 20);
+
+    // The radius is taken when the look is applied, not on layout.
+    back->setFrame(QRectF(20, 100, 120, 50));
+    ui.settle();
+    EXPECT_EQ(back->cornerRadius(), 20);
+    back->updateConfig([](AlertButton::Configuration& c) { c.tintColor = Qt::white; });
+    EXPECT_EQ(back->cornerRadius(), 25);
+    EXPECT_EQ(back->borderColor(), QColor(Qt::white));
+    EXPECT_EQ(back->label()->palette().color(QPalette::WindowText), QColor(Qt::white));
+
+    auto* retry = ui.place(new RetryAlertButton(), QRectF(20, 200, 120, 40));
+    EXPECT_EQ(retry->label()->text(), QStringLiteral("RETRY"));
+    auto* plain = ui.place(new AlertButton(), QRectF(20, 300, 120, 40));
+    EXPECT_EQ(plain->label()->text(), QString());
+}
+
+TEST_F(ButtonTest, DefaultTintIsReadWhenAConfigurationIsMade) {
+    BaseButton::DefaultConfiguration::setTintColor(Qt::red);
+    AlertButton::Configuration made;
+    EXPECT_EQ(made.tintColor, QColor(Qt::red));
+    BaseButton::DefaultConfiguration::setTintColor(Qt::blue);
+    EXPECT_EQ(made.tintColor, QColor(Qt::red));
+    EXPECT_EQ(AlertButton::Configuration().tintColor, QColor(Qt::blue));
+}
+
+TEST_F(ButtonTest, ViewItemButtonTitleLastsUntilTheNextConfigurationChange) {
+    auto* button = ui.place(new ViewItemButton(), QRectF(20, 100, 140, 36));
+    EXPECT_EQ(button->title(), QStringLiteral("ADD TO BAG"));
+    EXPECT_EQ(button->backgroundColor(), QColor(Qt::black));
+    EXPECT_EQ(button->cornerRadius(), 8);
+    EXPECT_EQ(button->label()->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(button->label()->font(), platform::Fonts::font(QStringLiteral("Circular-Bold"), 14));
+
+    button->setTitle(QStringLiteral("VIEW ITEM"));
+    EXPECT_EQ(button->label()->text(), QStringLiteral("VIEW ITEM"));
+    EXPECT_EQ(button->title(), QStringLiteral("VIEW ITEM"));
+    button->updateConfig([](ViewItemButton::Configuration& c) { c.tintColor = Qt::yellow; });
+    EXPECT_EQ(button->title(), QStringLiteral("ADD TO BAG"));
+    EXPECT_EQ(button->label()->palette().color(QPalette::WindowText), QColor(Qt::yellow));
+
+    // A touch on the caption reaches the invisible control.
+    int taps = 0;
+    button->onTapped = [&] { ++taps; };
+    TouchSimulator(ui.root()).tap({90, 118});
+    EXPECT_EQ(taps, 1);
+}
+
+}  // namespace
+}  // namespace tarsio
+
+#include <tarsio/core/base_view.h>
+#include <tarsio/platform/bundle.h>
+#include <tarsio/uikit/close_button.h>
+#include <tarsio/uikit/round_button.h>
+
+namespace tarsio {
+namespace {
+
+// Counts the re-applications of the look.
+class CountingRoundButton : public RoundButton {
+public:
+    using RoundButton::RoundButton;
+    int configured = 0;
+
+protected:
+    void configure() override {
+        ++configured;
+        RoundButton::configure();
+    }
+};
+
+class RoundButtonTest : public ButtonTest {
+protected:
+    void TearDown() override {
+        RoundButton::resetDefaultConfig();
+        ButtonTest::TearDown();
+    }
+};
+
+TEST_F(RoundButtonTest, DefaultLookAndCornerRadiusFollowingTheHeight) {
+    auto* button = ui.place(new CountingRoundButton(), QRectF(20, 100, 48, 48));
+    EXPECT_EQ(button->configured, 1);
+    EXPECT_EQ(button->backgroundColor(), QColor(Qt::white));
+    EXPECT_TRUE(button->imageView()->image().isNull());
+    EXPECT_EQ(button->imageView()->frame().size(), QSizeF(20, 20));
+    EXPECT_EQ(button->stack()->frame().center(), QPointF(24, 24));
+    EXPECT_TRUE(button->label()->isHidden());
+    EXPECT_EQ(button->cornerRadius(), 24);
+    button->setFrame(QRectF(20, 100, 48, 60));
+    ui.settle();
+    EXPECT_EQ(button->cornerRadius(), 30);
+}
+
+TEST_F(RoundButtonTest, EachConfigurationChangeReappliesOnce) {
+    auto* button = ui.place(new CountingRoundButton(), QRectF(20, 100, 60, 60));
+    button->updateConfig([](RoundButton::Configuration& c) { c.imageSize = 24; });
+    EXPECT_EQ(button->configured, 2);
+    EXPECT_EQ(button->imageView()->frame().size(), QSizeF(24, 24));
+
+    button->updateConfig([](RoundButton::Configuration& c) { c.text = QStringLiteral("Share"); });
+    EXPECT_EQ(button->label()->text(), QStringLiteral("Share"));
+    EXPECT_EQ(button->stack()->arrangedSubviews().size(), 2);
+    button->updateConfig([](RoundButton::Configuration& c) { c.text = QStringLiteral("Shop"); });
+    EXPECT_EQ(button->stack()->arrangedSubviews().size(), 2);  // no second caption
+    button->updateConfig([](RoundButton::Configuration& c) { c.text.reset(); });
+    EXPECT_EQ(button->label()->text(), QStringLiteral("Shop"));  // a shown caption stays
+    ui.settle();
+    // The caption sits under the icon.
+    EXPECT_GE(button->label()->geometry().top(),
+              qRound(button->imageView()->frame().bottom()) - 1);
+
+    button->updateConfig([](RoundButton::Configuration& c) { c.tintColor = Qt::red; });
+    EXPECT_EQ(button->imageView()->tintColor(), QColor(Qt::red));
+    EXPECT_EQ(button->configured, 6);
+}
+
+TEST_F(RoundButtonTest, ClassDefaultsApplyToButtonsMadeAfterwards) {
+    auto* before = ui.place(new RoundButton(), QRectF(0, 0, 40, 40));
+    RoundButton::Configuration look;
+    look.backgroundColor = Qt::darkBlue;
+    RoundButton::setDefaultConfig(look);
+    auto* after = ui.place(new RoundButton(), QRectF(50, 0, 40, 40));
+    EXPECT_EQ(before->backgroundColor(), QColor(Qt::white));
+    EXPECT_EQ(after->backgroundColor(), QColor(Qt::darkBlue));
+
+    // Feature buttons take the class default at 60 % opacity.
+    auto* share = ui.place(new ShareButton(), QRectF(100, 0, 56, 56));
+    QColor expected(Qt::darkBlue);
+    expected.setAlphaF(0.6f);
+    EXPECT_EQ(share->backgroundColor(), expected);
+}
+
+TEST_F(RoundButtonTest, FeatureButtonsIconsSizesAndCaptions) {
+    struct Case {
+        RoundButton* button;
+        const char* icon;
+        double size;
+        std::optional<QString> caption;
+    };
+    const std::vector<Case> cases{
+        {ui.place(new CartButton(), QRectF(0, 0, 56, 56)), "cart_button", 24, "Shop"},
+        {ui.place(new ChatButton(), QRectF(60, 0, 56, 56)), "chat_button", 20, std::nullopt},
+        {ui.place(new PromoCodeButton(), QRectF(120, 0, 56, 56)), "promo", 24, "Promo"},
+        {ui.place(new ShareButton(), QRectF(180, 0, 56, 56)), "share_button", 24, "Share"},
+    };
+    QColor translucentWhite(Qt::white);
+    translucentWhite.setAlphaF(0.6f);
+    for (const Case& c : cases) {
+        const auto& config = c.button->config();
+        EXPECT_EQ(config.backgroundColor, translucentWhite) << c.icon;
+        ASSERT_TRUE(config.image.has_value()) << c.icon;
+        EXPECT_EQ(*config.image, platform::Bundle::library().image(QString::fromLatin1(c.icon)));
+        EXPECT_EQ(config.imageSize, c.size) << c.icon;
+        EXPECT_EQ(config.text, c.caption) << c.icon;
+        EXPECT_EQ(c.button->imageView()->frame().size(), QSizeF(c.size, c.size)) << c.icon;
+    }
+}
+
+TEST_F(RoundButtonTest, CloseButtonIconIsCentredTintedAndSized) {
+    auto* close = ui.place(new CloseButton(), QRectF(300, 40, 44, 44));
+    ASSERT_TRUE(close->config().image.has_value());
+    EXPECT_FALSE(close->config().image->isNull());
+    EXPECT_EQ(close->imageView()->tintColor(), QColor(Qt::black));
+    EXPECT_EQ(close->imageView()->frame(), QRectF(12, 12, 20, 20));
+    close->updateConfig([](CloseButton::Configuration& c) { c.tintColor = Qt::white; });
+    EXPECT_EQ(close->imageView()->tintColor(), QColor(Qt::white));
+    EXPECT_EQ(close->imageView()->frame().size(), QSizeF(20, 20));
+    close->updateConfig([](CloseButton::Configuration& c) { c.imageSize = 30; });
+    EXPECT_EQ(close->imageView()->frame(), QRectF(7, 7, 30, 30));
+
+    // A touch off the icon still taps.
+    int taps = 0;
+    close->onTapped = [&] { ++taps; };
+    platform::TouchSimulator(ui.root()).tap({302, 42});
+    EXPECT_EQ(taps, 1);
+}
+
+}  // namespace
+}  // namespace tarsio

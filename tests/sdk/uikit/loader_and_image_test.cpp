@@ -1,0 +1,223 @@
+#include "uikit_test_support.h"
+
+#include <tarsio/platform/image_loader.h>
+#include <tarsio/platform/notification_center.h>
+#include <tarsio/uikit/cachable_image_view.h>
+#include <tarsio/uikit/loader_view.h>
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace tarsio {
+namespace {
+
+class LoaderViewTest : public ::testing::Test {
+protected:
+    test::UiKitFixture ui;
+};
+
+TEST_F(LoaderViewTest, RunsTheCycleOnTheClockAndHidesTheRingWhenStopped) {
+    auto* spinner = ui.place(new LoaderView(), QRectF(100, 100, 40, 40));
+    EXPECT_EQ(spinner->strokeColor(), QColor(Qt::transparent));  // stopped: invisible
+    spinner->setColor(Qt::magenta);
+
+    spinner->startAnimating();
+    ui.settle();
+    EXPECT_TRUE(spinner->hasAnimations());
+    EXPECT_EQ(spinner->strokeColor(), QColor(Qt::magenta));
+    EXPECT_FALSE(spinner->fillColor().has_value());
+    EXPECT_EQ(spinner->lineWidth(), 3);
+    EXPECT_EQ(spinner->pathRect(), QRectF(1.5, 1.5, 37, 37));
+    EXPECT_NEAR(spinner->presentedStrokeEnd(), 0.7, 1e-9);
+
+    ui.clock().advance(0.6);
+    EXPECT_NEAR(spinner->presentedStrokeEnd(), 0.5, 0.01);
+    EXPECT_NEAR(spinner->presentedRotation(), M_PI, 0.05);
+    spinner->startAnimating();  // running: no restart
+    ui.clock().advance(1.2);     // 1.8 s into the cycle
+    EXPECT_NEAR(spinner->presentedStrokeEnd(), 0.1, 0.01);
+    EXPECT_NEAR(spinner->presentedRotation(), 3 * M_PI, 0.05);
+    ui.clock().advance(1.0);  // 2.8 s: the loop goes on from its start
+    EXPECT_NEAR(spinner->presentedStrokeEnd(), 0.7 - 0.2 / 0.6 * 0.2, 0.02);
+
+    spinner->stopAnimating();
+    EXPECT_FALSE(spinner->hasAnimations());
+    ui.settle();
+    EXPECT_EQ(spinner->strokeColor(), QColor(Qt::transparent));
+    EXPECT_EQ(spinner->fillColor(), QColor(Qt::transparent));
+    EXPECT_EQ(spinner->lineWidth(), 3);
+    spinner->stopAnimating();  // stopped: nothing
+    EXPECT_FALSE(spinner->isAnimating());
+
+    spinner->setColor(Qt::blue);  // at once, also while stopped
+    EXPECT_EQ(spinner->strokeColor(), QColor(Qt::blue));
+    spinner->setNeedsLayout();
+    ui.settle();
+    EXPECT_EQ(spinner->strokeColor(), QColor(Qt::transparent));
+}
+
+TEST_F(LoaderViewTest, BecomingActiveOrEnteringAWindowRestartsARunningCycle) {
+    auto* spinner = ui.place(new LoaderView(), QRectF(0, 0, 40, 40));
+    spinner->startAnimating();
+    ui.clock().advance(0.6);
+    EXPECT_NEAR(spinner->presentedStrokeEnd(), 0.5, 0.01);
+    platform::NotificationCenter::defaultCenter().post(LoaderView::didBecomeActiveNotification());
+    EXPECT_NEAR(spinner->presentedStrokeEnd(), 0.7, 1e-9);
+    EXPECT_TRUE(spinner->isAnimating());
+
+    // Started before it is in a window, as the loading screen does: entering restarts it.
+    auto* early = new LoaderView();
+    early->startAnimating();
+    ui.clock().advance(0.6);
+    EXPECT_NEAR(early->presentedStrokeEnd(), 0.5, 0.01);
+    ui.place(early, QRectF(50, 0, 40, 40));
+    EXPECT_NEAR(early->presentedStrokeEnd(), 0.7, 1e-9);
+
+    // A stopped spinner stays stopped.
+    auto* idle = ui.place(new LoaderView(), QRectF(100, 0, 40, 40));
+    platform::NotificationCenter::defaultCenter().post(LoaderView::didBecomeActiveNotification());
+    EXPECT_FALSE(idle->isAnimating());
+    EXPECT_FALSE(idle->hasAnimations());
+}
+
+QByteArray pngOf(const QColor& colour) {
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A loopback HTTP server with two pictures; paths under /hold/ answer only when released.
+class PictureServer {
+public:
+    PictureServer() {
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request[socket] += socket->readAll();
+                    if (!request[socket].contains("\r\n\r\n")) return;
+                    const QByteArray path = request[socket].split(' ').value(1);
+                    ++hits[path];
+                    if (path.startsWith("/hold/")) {
+                        held.push_back({socket, path});
+                    } else {
+                        respond(socket, path);
+                    }
+                });
+            }
+        });
+        server.listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path));
+    }
+    void release() {
+        for (auto& [socket, path] : held) {
+            if (socket) respond(socket, path);
+        }
+        held.clear();
+    }
+    void respond(QTcpSocket* socket, const QByteArray& path) {
+        const QByteArray body = pngOf(path.contains("green") ? Qt::green : Qt::blue);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server;
+    QHash<QTcpSocket*, QByteArray> request;
+    QHash<QByteArray, int> hits;
+    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> held;
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+QRgb shownPixel(const core::ImageView& view) { return view.image().render().pixel(1, 1); }
+
+class CachableImageViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::ImageLoader::shared().clearCache(); }
+    void TearDown() override { CachableImageView::resetDefaultDisplayImage(); }
+    const platform::Image placeholder = platform::Image::circle(10, Qt::gray);
+};
+
+TEST_F(CachableImageViewTest, PlaceholderShowsAtOnceAndTheDefaultIsReadAtEachCall) {
+    CachableImageView view;
+    view.setImage(std::nullopt, true, placeholder);
+    EXPECT_EQ(view.image(), placeholder);
+    EXPECT_TRUE(view.pendingUrl().isEmpty());
+
+    // Without the argument, the default of the moment.
+    CachableImageView::setDefaultDisplayImage(placeholder);
+    view.setImage(std::nullopt, true);
+    EXPECT_EQ(view.image(), placeholder);
+    const platform::Image other = platform::Image::circle(10, Qt::red);
+    CachableImageView::setDefaultDisplayImage(other);
+    view.setImage(std::nullopt, true);
+    EXPECT_EQ(view.image(), other);
+    // The host bundle has no "user_profile_empty" here: no default at all.
+    CachableImageView::resetDefaultDisplayImage();
+    EXPECT_FALSE(CachableImageView::defaultDisplayImage().has_value());
+}
+
+TEST_F(CachableImageViewTest, AReusedViewNeverShowsThePictureItWasLoadingBefore) {
+    PictureServer server;
+    CachableImageView view;
+    view.setImage(server.url(QStringLiteral("/hold/green.png")), true, placeholder);
+    EXPECT_EQ(view.image(), placeholder);
+    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green.png"] == 1; }));
+
+    // Reused for another picture before the first has arrived.
+    view.setImage(server.url(QStringLiteral("/blue.png")), true, placeholder);
+    ASSERT_TRUE(waitFor([&] { return !view.image().isNull() && !(view.image() == placeholder); }));
+    EXPECT_EQ(shownPixel(view), QColor(Qt::blue).rgba());
+    // The held picture arrives late and is dropped.
+    server.release();
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(shownPixel(view), QColor(Qt::blue).rgba());
+
+    // Reused for no picture at all: the placeholder, and nothing left loading.
+    view.setImage(server.url(QStringLiteral("/hold/green2.png")), true, placeholder);
+    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green2.png"] == 1; }));
+    view.setImage(std::nullopt, true, placeholder);
+    EXPECT_TRUE(view.pendingUrl().isEmpty());
+    server.release();
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(view.image(), placeholder);
+}
+
+TEST_F(CachableImageViewTest, WithoutForceLoadACachedPictureShowsAtOnce) {
+    PictureServer server;
+    const QUrl blue = server.url(QStringLiteral("/blue.png"));
+    CachableImageView first;
+    first.setImage(blue, false, placeholder);  // not cached: loads
+    ASSERT_TRUE(waitFor([&] { return !(first.image() == placeholder); }));
+
+    CachableImageView second;
+    second.setImage(blue, false, placeholder);
+    EXPECT_EQ(shownPixel(second), QColor(Qt::blue).rgba());  // no placeholder step
+    EXPECT_EQ(server.hits["/blue.png"], 1);
+}
+
+}  // namespace
+}  // namespace tarsio
