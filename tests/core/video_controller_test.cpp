@@ -1,3 +1,4 @@
+#include "media/fake_playback.h"
 #include "media/test_media.h"
 #include "support/test_support.h"
 
@@ -8,59 +9,20 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QVBoxLayout>
-#include <QVideoFrameFormat>
 
-#include <cstring>
 #include <vector>
 
 using tarsio::core::VideoController;
-using tarsio::core::VideoPlayback;
-using tarsio::core::VideoRetryPolicy;
 using tarsio::core::VideoView;
 using tarsio::platform::ManualClock;
 namespace test = tarsio::test;
 
 namespace {
 
-QVideoFrame frameFromImage(const QImage& source) {
-    const QImage image = source.convertToFormat(QImage::Format_RGBX8888);
-    QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::Format_RGBX8888));
-    frame.map(QVideoFrame::WriteOnly);
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), image.constScanLine(y),
-                    static_cast<size_t>(image.width()) * 4);
-    frame.unmap();
-    return frame;
-}
-
-QVideoFrame solidFrame(QColor colour = Qt::red) {
-    QImage image(16, 12, QImage::Format_RGBX8888);
-    image.fill(colour);
-    return frameFromImage(image);
-}
-
-// A decoder that records what it is asked and fails or delivers frames when the test says so.
-class FakePlayback : public VideoPlayback {
-public:
-    void play(const QUrl& url) override { played.push_back(url); }
-    void stop() override { ++stops; }
-    void fail() { Q_EMIT failed(QStringLiteral("Connection refused")); }
-    void deliver(const QVideoFrame& frame) { Q_EMIT frameReady(frame); }
-
-    std::vector<QUrl> played;
-    int stops = 0;
-};
-
-struct FakeVideo {
-    FakeVideo() {
-        auto owned = std::make_unique<FakePlayback>();
-        playback = owned.get();
-        controller = std::make_unique<VideoController>(std::move(owned));
-    }
-    FakePlayback* playback;
-    std::unique_ptr<VideoController> controller;
-};
+using test::FakePlayback;
+using test::FakeVideo;
+using test::frameFromImage;
+using test::solidFrame;
 
 const QUrl kStream(QStringLiteral("https://streams.example.com/live/show.m3u8"));
 

@@ -4,9 +4,8 @@
 
 namespace tarsio::core {
 
-VideoView::VideoView(QWidget* parent) : QWidget(parent) {
-    // Every pixel is painted (black, then the picture), so nothing behind needs drawing first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+VideoView::VideoView(QWidget* parent) : platform::View(parent) {
+    setBackgroundColor(Qt::black);
 }
 
 void VideoView::setFrame(const QVideoFrame& frame) {
@@ -24,9 +23,7 @@ QImage VideoView::currentImage() const {
     return image_;
 }
 
-void VideoView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+void VideoView::draw(QPainter& painter) {
     const QImage image = currentImage();
     if (image.isNull() || width() <= 0 || height() <= 0) return;
 
@@ -34,9 +31,11 @@ void VideoView::paintEvent(QPaintEvent*) {
     const QSizeF filled = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
     const QRectF target((width() - filled.width()) / 2.0, (height() - filled.height()) / 2.0,
                         filled.width(), filled.height());
+    painter.save();
     painter.setClipRect(rect());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, image);
+    painter.restore();
 }
 
 }  // namespace tarsio::core

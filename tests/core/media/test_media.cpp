@@ -20,7 +20,7 @@ namespace tarsio::test {
 QString testClipPath() {
     static const QString path = [] {
         const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/media");
-        const QString clip = dir + QStringLiteral("/clip-160x120-1s.mp4");
+        const QString clip = dir + QStringLiteral("/clip-160x120-3s.mp4");
         if (QFile::exists(clip)) return clip;
         const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
         if (ffmpeg.isEmpty()) return QString();
@@ -30,7 +30,7 @@ QString testClipPath() {
         process.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y",
                                "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
                                "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050",
-                               "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                               "-t", "3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
                                "-c:a", "aac", "-shortest", "-movflags", "+faststart", partial});
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
             process.exitCode() != 0) {

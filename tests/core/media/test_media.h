@@ -16,7 +16,7 @@ namespace tarsio::test {
 // clip), or an empty string when it can.
 QString mediaUnavailableReason();
 
-// A 1-second 160x120 H.264 clip with an AAC sine tone, made with ffmpeg on first use and cached
+// A 3-second 160x120 H.264 clip with an AAC sine tone, made with ffmpeg on first use and cached
 // beside the test binary. Empty when it cannot be made.
 QString testClipPath();
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/view.h>
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <QVideoFrame>
-#include <QWidget>
 
 #include <atomic>
 #include <functional>
@@ -66,7 +66,7 @@ private:
 // overflow), on black until the first frame. It draws nothing else, so controls laid over it
 // composite on the picture, and it can be moved between parents (the show screen, the floating
 // window) while the video keeps playing.
-class VideoView : public QWidget {
+class VideoView : public platform::View {
     Q_OBJECT
 public:
     explicit VideoView(QWidget* parent = nullptr);
@@ -76,7 +76,7 @@ public:
     QImage currentImage() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void draw(QPainter& painter) override;
 
 private:
     QVideoFrame frame_;
