@@ -70,14 +70,19 @@ bool staysBelowBase(const QString& endpoint) {
 
 QString queryText(const QJsonValue& value) {
     switch (value.type()) {
-        case QJsonValue::String: return value.toString();
-        case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        case QJsonValue::Double: return QString::number(value.toDouble(), 'g', 17);
+        case QJsonValue::String:
+            return value.toString();
+        case QJsonValue::Bool:
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case QJsonValue::Double:
+            return QString::number(value.toDouble(), 'g', 17);
         case QJsonValue::Object:
-            return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+            return QString::fromUtf8(
+                QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
         case QJsonValue::Array:
             return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -99,8 +104,9 @@ std::expected<HTTPRequest, APIError> APIManager::makeHTTPRequest(const APIReques
     auto address = url(request);
     if (!address) {
         return std::unexpected(APIError::invalidRequest(
-            baseURL_.isValid() ? QStringLiteral("path leaves the API base: %1").arg(request.endpoint)
-                               : QStringLiteral("no API base address")));
+            baseURL_.isValid()
+                ? QStringLiteral("path leaves the API base: %1").arg(request.endpoint)
+                : QStringLiteral("no API base address")));
     }
     HTTPRequest http(request.method, *address);
     http.headers.insert(QStringLiteral("Accept"), QStringLiteral("application/json"));
@@ -109,7 +115,8 @@ std::expected<HTTPRequest, APIError> APIManager::makeHTTPRequest(const APIReques
     if (request.parameters) {
         if (request.method == HTTPMethod::get) {
             QUrlQuery query(*address);
-            for (auto it = request.parameters->constBegin(); it != request.parameters->constEnd(); ++it)
+            for (auto it = request.parameters->constBegin(); it != request.parameters->constEnd();
+                 ++it)
                 query.addQueryItem(it.key(), queryText(it.value()));
             http.url.setQuery(query);
         } else {
@@ -131,13 +138,14 @@ std::optional<ErrorResponse> APIManager::errorResponse(const std::optional<QByte
     return mapObject<ErrorResponse>(*error);
 }
 
-void APIManager::send(const APIRequest& request,
-                      std::function<void(const HTTPResponse&)> onSuccess, APIErrorCallback onError) {
+void APIManager::send(const APIRequest& request, std::function<void(const HTTPResponse&)> onSuccess,
+                      APIErrorCallback onError) {
     const QString label = httpMethodName(request.method) + u' ' + request.endpoint;
     auto http = makeHTTPRequest(request);
     std::weak_ptr<bool> alive = alive_;
     if (!http) {
-        if (verbose_) qInfo().noquote() << "[TarsioCore]" << label << "not sent:" << http.error().message();
+        if (verbose_)
+            qInfo().noquote() << "[TarsioCore]" << label << "not sent:" << http.error().message();
         // Reported in a later pass, like every other answer.
         const APIError error = http.error();
         QMetaObject::invokeMethod(
@@ -158,7 +166,8 @@ void APIManager::send(const APIRequest& request,
             return;
         }
         const HTTPAdapterError& error = result.error();
-        if (verbose) qInfo().noquote() << "[TarsioCore]" << label << "failed:" << error.description();
+        if (verbose)
+            qInfo().noquote() << "[TarsioCore]" << label << "failed:" << error.description();
         if (!onError) return;
         if (error.kind() == HTTPAdapterError::Kind::status) {
             onError(APIError::server(error, errorResponse(error.body())));

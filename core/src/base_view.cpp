@@ -15,9 +15,13 @@ using platform::View;
 
 // ---- BaseView
 
-BaseView::BaseView(QWidget* parent) : View(parent) { scheduleLoad(); }
+BaseView::BaseView(QWidget* parent) : View(parent) {
+    scheduleLoad();
+}
 
-BaseView::BaseView(const QRectF& frame, QWidget* parent) : View(frame, parent) { scheduleLoad(); }
+BaseView::BaseView(const QRectF& frame, QWidget* parent) : View(frame, parent) {
+    scheduleLoad();
+}
 
 BaseView::~BaseView() = default;
 
@@ -83,9 +87,13 @@ void BaseXibView::registerXib(const QString& name, XibBuilder builder) {
     if (builder) xibRegistry().insert(name, std::move(builder));
 }
 
-void BaseXibView::unregisterXib(const QString& name) { xibRegistry().remove(name); }
+void BaseXibView::unregisterXib(const QString& name) {
+    xibRegistry().remove(name);
+}
 
-bool BaseXibView::hasXib(const QString& name) { return xibRegistry().contains(name); }
+bool BaseXibView::hasXib(const QString& name) {
+    return xibRegistry().contains(name);
+}
 
 bool BaseXibView::buildXib(View* content) {
     const auto it = xibRegistry().constFind(xibName());
@@ -187,7 +195,9 @@ void addSubviewAndFit(QWidget* host, QWidget* view, double margin) {
 
 // ---- ImageView
 
-ImageView::ImageView(QWidget* parent) : View(parent) { setBackgroundColor(Qt::transparent); }
+ImageView::ImageView(QWidget* parent) : View(parent) {
+    setBackgroundColor(Qt::transparent);
+}
 
 ImageView::ImageView(const platform::Image& image, QWidget* parent) : ImageView(parent) {
     setImage(image);
@@ -199,7 +209,9 @@ void ImageView::setImage(const platform::Image& image) {
     update();
 }
 
-QSizeF ImageView::sizeThatFits(const QSizeF&) const { return image_.isNull() ? QSizeF() : image_.size(); }
+QSizeF ImageView::sizeThatFits(const QSizeF&) const {
+    return image_.isNull() ? QSizeF() : image_.size();
+}
 
 void ImageView::draw(QPainter& painter) {
     if (image_.isNull() || width() <= 0 || height() <= 0) return;

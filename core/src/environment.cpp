@@ -35,6 +35,8 @@ void CoreEnvironment::setCurrent(const CoreEnvironment& environment) {
     hostEnvironment() = environment;
 }
 
-void CoreEnvironment::reset() { hostEnvironment().reset(); }
+void CoreEnvironment::reset() {
+    hostEnvironment().reset();
+}
 
 }  // namespace tarsio::core

@@ -12,7 +12,9 @@ using platform::Scheduler;
 
 namespace {
 
-QString iso(const QDateTime& date) { return date.toUTC().toString(Qt::ISODateWithMs); }
+QString iso(const QDateTime& date) {
+    return date.toUTC().toString(Qt::ISODateWithMs);
+}
 
 QJsonObject collection(const QString& showId, const QString& collectionId,
                        const QString& collectionName) {
@@ -25,11 +27,16 @@ QJsonObject collection(const QString& showId, const QString& collectionId,
 
 QString Event::screenName(Screen screen) {
     switch (screen) {
-        case Screen::loadingScreen: return QStringLiteral("loading_screen");
-        case Screen::noLiveShowScreen: return QStringLiteral("no_live_show_screen");
-        case Screen::liveShowScreen: return QStringLiteral("live_show_screen");
-        case Screen::clientScreen: return QStringLiteral("client_screen");
-        case Screen::networkErrorScreen: return QStringLiteral("network_error_screen");
+        case Screen::loadingScreen:
+            return QStringLiteral("loading_screen");
+        case Screen::noLiveShowScreen:
+            return QStringLiteral("no_live_show_screen");
+        case Screen::liveShowScreen:
+            return QStringLiteral("live_show_screen");
+        case Screen::clientScreen:
+            return QStringLiteral("client_screen");
+        case Screen::networkErrorScreen:
+            return QStringLiteral("network_error_screen");
     }
     return {};
 }
@@ -142,24 +149,42 @@ Event Event::chatKeyboardToggled(const QString& showId, bool visible) {
 
 QString Event::name() const {
     switch (kind_) {
-        case Kind::screenShown: return QStringLiteral("screen_shown");
-        case Kind::initializationError: return QStringLiteral("initialization_error");
-        case Kind::sessionStart: return QStringLiteral("session_start");
-        case Kind::showClosed: return QStringLiteral("show_closed");
-        case Kind::catalogShown: return QStringLiteral("catalog_shown");
-        case Kind::catalogClosed: return QStringLiteral("catalog_closed");
-        case Kind::likeTapped: return QStringLiteral("like_tapped");
-        case Kind::shareTapped: return QStringLiteral("share_tapped");
-        case Kind::chatOpened: return QStringLiteral("chat_opened");
-        case Kind::chatMessageSent: return QStringLiteral("chat_message_sent");
-        case Kind::chatClosed: return QStringLiteral("chat_closed");
-        case Kind::collectionUpdated: return QStringLiteral("collection_updated");
-        case Kind::controlsToggled: return QStringLiteral("controls_toggled");
-        case Kind::custom: return QStringLiteral("custom");
-        case Kind::viewItemTapped: return QStringLiteral("view_item_tapped");
-        case Kind::productImageTapped: return QStringLiteral("product_image_tapped");
-        case Kind::sessionDuration: return QStringLiteral("session_duration");
-        case Kind::chatKeyboardToggled: return QStringLiteral("chat_keyboard_toggled");
+        case Kind::screenShown:
+            return QStringLiteral("screen_shown");
+        case Kind::initializationError:
+            return QStringLiteral("initialization_error");
+        case Kind::sessionStart:
+            return QStringLiteral("session_start");
+        case Kind::showClosed:
+            return QStringLiteral("show_closed");
+        case Kind::catalogShown:
+            return QStringLiteral("catalog_shown");
+        case Kind::catalogClosed:
+            return QStringLiteral("catalog_closed");
+        case Kind::likeTapped:
+            return QStringLiteral("like_tapped");
+        case Kind::shareTapped:
+            return QStringLiteral("share_tapped");
+        case Kind::chatOpened:
+            return QStringLiteral("chat_opened");
+        case Kind::chatMessageSent:
+            return QStringLiteral("chat_message_sent");
+        case Kind::chatClosed:
+            return QStringLiteral("chat_closed");
+        case Kind::collectionUpdated:
+            return QStringLiteral("collection_updated");
+        case Kind::controlsToggled:
+            return QStringLiteral("controls_toggled");
+        case Kind::custom:
+            return QStringLiteral("custom");
+        case Kind::viewItemTapped:
+            return QStringLiteral("view_item_tapped");
+        case Kind::productImageTapped:
+            return QStringLiteral("product_image_tapped");
+        case Kind::sessionDuration:
+            return QStringLiteral("session_duration");
+        case Kind::chatKeyboardToggled:
+            return QStringLiteral("chat_keyboard_toggled");
     }
     return {};
 }
@@ -189,8 +214,8 @@ EventTracker::~EventTracker() {
     if (adapter) adapter->send(*http, [adapter](HTTPResult) {});
 }
 
-QJsonObject EventTracker::record(const Event& event, const QString& profileId,
-                                 const QString& appId, const QDateTime& timestamp) {
+QJsonObject EventTracker::record(const Event& event, const QString& profileId, const QString& appId,
+                                 const QDateTime& timestamp) {
     return {{QStringLiteral("name"), event.name()},
             {QStringLiteral("properties"), event.properties()},
             {QStringLiteral("profile_id"), profileId},
@@ -199,8 +224,8 @@ QJsonObject EventTracker::record(const Event& event, const QString& profileId,
 }
 
 void EventTracker::send(const Event& event, Callback callback) {
-    queue_.push_back({record(event, profileId_, appId_, QDateTime::currentDateTimeUtc()),
-                      std::move(callback)});
+    queue_.push_back(
+        {record(event, profileId_, appId_, QDateTime::currentDateTimeUtc()), std::move(callback)});
     // Full: the oldest event that is not under way makes room.
     while (queue_.size() > static_cast<std::size_t>(options_.maxQueuedEvents) &&
            queue_.size() > inFlight_) {
@@ -209,6 +234,8 @@ void EventTracker::send(const Event& event, Callback callback) {
         ++dropped_;
         if (dropped.callback) dropped.callback(false);
     }
+    // A retry pause whose timer is gone (the scheduler's clock was switched) no longer holds.
+    if (retryPause_ && !timer_.isActive()) retryPause_ = false;
     if (inFlight_ > 0 || retryPause_) return;
     const bool full = queue_.size() >= static_cast<std::size_t>(options_.maxBatchSize);
     if (full) {
@@ -219,6 +246,7 @@ void EventTracker::send(const Event& event, Callback callback) {
 }
 
 void EventTracker::flush() {
+    if (retryPause_ && !timer_.isActive()) retryPause_ = false;
     if (inFlight_ > 0 || retryPause_ || queue_.empty()) return;
     timer_.cancel();
     sendBatch();

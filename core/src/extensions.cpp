@@ -12,8 +12,8 @@
 namespace tarsio::core {
 
 QColor colorFromRGB(std::uint32_t rgb) {
-    return QColor::fromRgb(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-                           static_cast<int>(rgb & 0xFF));
+    return QColor::fromRgb(static_cast<int>((rgb >> 16) & 0xFF),
+                           static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
 }
 
 QColor colorFromRGBA(int red, int green, int blue, int alpha) {
@@ -37,9 +37,9 @@ QColor colorFromHex(QStringView hex, double alpha) {
 }
 
 std::optional<QDateTime> serverDate(QStringView text) {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2}):(\d{2})(?:[.,](\d{1,9}))?)"
-        R"((Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2}):(\d{2})(?:[.,](\d{1,9}))?)"
+                       R"((Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
     const auto match = pattern.match(text);
     if (!match.hasMatch()) return std::nullopt;
     const auto number = [&](int group) { return match.capturedView(group).toInt(); };
@@ -78,7 +78,7 @@ QString formattedPrice(double value, const QString& currency) {
     if (number == QStringLiteral("-0")) number = QStringLiteral("0");
     if (currency.isEmpty()) return number;
     const bool isCode = currency.size() == 3 && std::all_of(currency.begin(), currency.end(),
-                                                             [](QChar c) { return c.isUpper(); });
+                                                            [](QChar c) { return c.isUpper(); });
     return isCode ? currency + u' ' + number : currency + number;
 }
 

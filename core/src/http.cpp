@@ -20,8 +20,10 @@ using platform::TimerHandle;
 
 QString httpMethodName(HTTPMethod method) {
     switch (method) {
-        case HTTPMethod::get: return QStringLiteral("GET");
-        case HTTPMethod::post: return QStringLiteral("POST");
+        case HTTPMethod::get:
+            return QStringLiteral("GET");
+        case HTTPMethod::post:
+            return QStringLiteral("POST");
     }
     return QStringLiteral("GET");
 }
@@ -69,13 +71,18 @@ HTTPAdapterError HTTPAdapterError::status(int status, std::optional<QByteArray> 
 
 QString HTTPAdapterError::description() const {
     switch (kind_) {
-        case Kind::unknown: return QStringLiteral("unknown error: %1").arg(cause_);
-        case Kind::invalidRequest: return QStringLiteral("invalid request: %1").arg(cause_);
-        case Kind::transport: return QStringLiteral("transport error: %1").arg(cause_);
+        case Kind::unknown:
+            return QStringLiteral("unknown error: %1").arg(cause_);
+        case Kind::invalidRequest:
+            return QStringLiteral("invalid request: %1").arg(cause_);
+        case Kind::transport:
+            return QStringLiteral("transport error: %1").arg(cause_);
         case Kind::timeout:
-            return phase_ == TimeoutPhase::connect ? QStringLiteral("timed out while connecting")
-                                                   : QStringLiteral("timed out waiting for the answer");
-        case Kind::status: return QStringLiteral("HTTP status %1").arg(code_);
+            return phase_ == TimeoutPhase::connect
+                       ? QStringLiteral("timed out while connecting")
+                       : QStringLiteral("timed out waiting for the answer");
+        case Kind::status:
+            return QStringLiteral("HTTP status %1").arg(code_);
     }
     return {};
 }
@@ -139,9 +146,9 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || url.host().isEmpty() ||
             (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-            const QString reason = QStringLiteral("unsupported address %1")
-                                       .arg(url.toDisplayString(QUrl::RemoveUserInfo |
-                                                                QUrl::RemoveQuery));
+            const QString reason =
+                QStringLiteral("unsupported address %1")
+                    .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
             later([completion = std::move(completion), reason] {
                 completion(std::unexpected(HTTPAdapterError::invalidRequest(reason)));
             });
@@ -164,7 +171,9 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
                 reply = request.body ? nam.sendCustomRequest(networkRequest, "GET", *request.body)
                                      : nam.get(networkRequest);
                 break;
-            case HTTPMethod::post: reply = nam.post(networkRequest, request.body.value_or(QByteArray())); break;
+            case HTTPMethod::post:
+                reply = nam.post(networkRequest, request.body.value_or(QByteArray()));
+                break;
         }
 
         const quint64 id = nextId++;
@@ -176,7 +185,8 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
             timeouts.connect,
             [weak, id] {
                 if (auto self = weak.lock())
-                    self->fail(id, HTTPAdapterError::timeout(HTTPAdapterError::TimeoutPhase::connect));
+                    self->fail(id,
+                               HTTPAdapterError::timeout(HTTPAdapterError::TimeoutPhase::connect));
             },
             reply);
         pending.emplace(id, std::move(p));
@@ -191,8 +201,8 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
                 self->timeouts.transfer,
                 [weak, id] {
                     if (auto s = weak.lock())
-                        s->fail(id,
-                                HTTPAdapterError::timeout(HTTPAdapterError::TimeoutPhase::transfer));
+                        s->fail(id, HTTPAdapterError::timeout(
+                                        HTTPAdapterError::TimeoutPhase::transfer));
                 },
                 reply);
         });
@@ -237,7 +247,8 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
             result = std::unexpected(
                 HTTPAdapterError::transport(errorText, static_cast<int>(networkError)));
         } else {
-            result = std::unexpected(HTTPAdapterError::unknown(QStringLiteral("answer without a status")));
+            result = std::unexpected(
+                HTTPAdapterError::unknown(QStringLiteral("answer without a status")));
         }
         discard(reply);
         p->completion(std::move(result));
@@ -289,7 +300,8 @@ void NetworkHTTPAdapter::send(const HTTPRequest& request, HTTPCompletion complet
             self->start(request, std::move(completion));
         } else {
             completion(std::unexpected(HTTPAdapterError::transport(
-                QStringLiteral("cancelled"), static_cast<int>(QNetworkReply::OperationCanceledError))));
+                QStringLiteral("cancelled"),
+                static_cast<int>(QNetworkReply::OperationCanceledError))));
         }
     });
 }
@@ -307,18 +319,28 @@ int nestingDepth(const QByteArray& data) {
     bool escaped = false;
     for (const char c : data) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
         switch (c) {
-            case '"': inString = true; break;
+            case '"':
+                inString = true;
+                break;
             case '[':
-            case '{': deepest = std::max(deepest, ++depth); break;
+            case '{':
+                deepest = std::max(deepest, ++depth);
+                break;
             case ']':
-            case '}': --depth; break;
-            default: break;
+            case '}':
+                --depth;
+                break;
+            default:
+                break;
         }
     }
     return deepest;
@@ -364,7 +386,8 @@ std::expected<QJsonObject, JSONDecodingError> JSONDecoder::decodeObject(
     return value->toObject();
 }
 
-std::expected<QJsonArray, JSONDecodingError> JSONDecoder::decodeArray(const QByteArray& data) const {
+std::expected<QJsonArray, JSONDecodingError> JSONDecoder::decodeArray(
+    const QByteArray& data) const {
     auto value = decode(data);
     if (!value) return std::unexpected(value.error());
     if (!value->isArray())

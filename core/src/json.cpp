@@ -21,8 +21,7 @@ std::optional<QJsonValue> valueAt(const QJsonObject& object, QStringView keyPath
     qsizetype start = 0;
     while (true) {
         const qsizetype dot = keyPath.indexOf(u'.', start);
-        const QStringView key =
-            dot < 0 ? keyPath.mid(start) : keyPath.mid(start, dot - start);
+        const QStringView key = dot < 0 ? keyPath.mid(start) : keyPath.mid(start, dot - start);
         const auto value = member(current, key);
         if (!value) return std::nullopt;
         if (dot < 0) return value;

@@ -104,8 +104,8 @@ void TarsioCore::fetchLogo(const QUrl& url) {
             return;
         }
         appLogo_ = image;
-        platform::NotificationCenter::defaultCenter().post(
-            QString::fromLatin1(appLogoNotification), {{QStringLiteral("image"), image}});
+        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(appLogoNotification),
+                                                           {{QStringLiteral("image"), image}});
     });
 }
 

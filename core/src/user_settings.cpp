@@ -17,9 +17,12 @@ UserSettings::~UserSettings() = default;
 
 QString UserSettings::genderName(Gender gender) {
     switch (gender) {
-        case Gender::male: return QStringLiteral("male");
-        case Gender::female: return QStringLiteral("female");
-        case Gender::other: return QStringLiteral("other");
+        case Gender::male:
+            return QStringLiteral("male");
+        case Gender::female:
+            return QStringLiteral("female");
+        case Gender::other:
+            return QStringLiteral("other");
     }
     return QStringLiteral("other");
 }

@@ -60,12 +60,14 @@ TEST_F(APIManagerTest, BuildsTheRequestFromBaseTokenAndBody) {
     http->enqueueJSON(200, "{}");
     APIRequest first(HTTPMethod::post, QStringLiteral("v1/shows/broadcast/message"));
     first.parameters = QJsonObject{{"show_id", "s1"}, {"message", "hi"}};
-    api.sendRequest(first, [] {}, [](const APIError&) {});
+    api.sendRequest(
+        first, [] {}, [](const APIError&) {});
 
     api.setAccessToken(QStringLiteral("tok-123"));
     APIRequest second(HTTPMethod::get, QStringLiteral("v1/user/profile"));
     second.parameters = QJsonObject{{"page", 2}, {"q", "a b"}};
-    api.sendRequest(second, [] {}, [](const APIError&) {});
+    api.sendRequest(
+        second, [] {}, [](const APIError&) {});
 
     ASSERT_EQ(http->requests().size(), 2u);
     const HTTPRequest& post = http->requests()[0];
@@ -85,9 +87,14 @@ TEST_F(APIManagerTest, BuildsTheRequestFromBaseTokenAndBody) {
 }
 
 TEST_F(APIManagerTest, PathsThatLeaveTheBaseAreRefusedWithoutSending) {
-    const QString refused[] = {"https://elsewhere.test/v1", "//elsewhere.test/v1", "/v1/user",
-                               "v1/../../admin",           "v1/%2e%2e/admin",     "v1/./x",
-                               "\\\\elsewhere.test\\x",    "javascript:alert(1)"};
+    const QString refused[] = {"https://elsewhere.test/v1",
+                               "//elsewhere.test/v1",
+                               "/v1/user",
+                               "v1/../../admin",
+                               "v1/%2e%2e/admin",
+                               "v1/./x",
+                               "\\\\elsewhere.test\\x",
+                               "javascript:alert(1)"};
     for (const QString& endpoint : refused) {
         SCOPED_TRACE(endpoint.toStdString());
         EXPECT_FALSE(api.url(APIRequest(HTTPMethod::get, endpoint)));
@@ -97,8 +104,9 @@ TEST_F(APIManagerTest, PathsThatLeaveTheBaseAreRefusedWithoutSending) {
 
     api.setAccessToken("secret-token");
     std::vector<APIError> errors;
-    api.sendRequest(APIRequest(HTTPMethod::get, "https://elsewhere.test/steal"), [] {},
-                    [&](const APIError& e) { errors.push_back(e); });
+    api.sendRequest(
+        APIRequest(HTTPMethod::get, "https://elsewhere.test/steal"), [] {},
+        [&](const APIError& e) { errors.push_back(e); });
     EXPECT_TRUE(http->requests().empty());
     EXPECT_TRUE(errors.empty());  // reported later, like any answer
     ASSERT_TRUE(LoopbackServer::waitFor([&] { return !errors.empty(); }));
@@ -106,7 +114,8 @@ TEST_F(APIManagerTest, PathsThatLeaveTheBaseAreRefusedWithoutSending) {
 }
 
 TEST_F(APIManagerTest, MapsTheObjectUnderTheKeyPath) {
-    http->enqueueJSON(200, R"({"data":{"id":"s1","active_collection":{"id":"c1","name":"Deals"}}})");
+    http->enqueueJSON(200,
+                      R"({"data":{"id":"s1","active_collection":{"id":"c1","name":"Deals"}}})");
     http->enqueueJSON(200, R"({"data":{"show":{"id":"deep"}}})");
     http->enqueueJSON(200, R"({"data":{"id":5,"error":{"message":"no show"}}})");
     http->enqueueJSON(200, R"({"data":{}})");
@@ -137,15 +146,17 @@ TEST_F(APIManagerTest, EachFailureCallsTheErrorCallbackOnce) {
         std::optional<QString> message;
     };
     const std::vector<Case> cases = {
-        {"error body", FakeHTTPAdapter::makeResult(404, R"({"error":{"message":"Show not found"}})"),
+        {"error body",
+         FakeHTTPAdapter::makeResult(404, R"({"error":{"message":"Show not found"}})"),
          APIError::Kind::server, 404, "Show not found"},
         {"error without message", FakeHTTPAdapter::makeResult(401, R"({"error":{}})"),
          APIError::Kind::server, 401, std::nullopt},
-        {"plain text error", FakeHTTPAdapter::makeResult(502, "Bad gateway"), APIError::Kind::server,
-         502, std::nullopt},
+        {"plain text error", FakeHTTPAdapter::makeResult(502, "Bad gateway"),
+         APIError::Kind::server, 502, std::nullopt},
         {"not JSON", FakeHTTPAdapter::makeResult(200, "<html>"), APIError::Kind::decoding, 200,
          std::nullopt},
-        {"no body", FakeHTTPAdapter::makeResult(200, ""), APIError::Kind::decoding, 200, std::nullopt},
+        {"no body", FakeHTTPAdapter::makeResult(200, ""), APIError::Kind::decoding, 200,
+         std::nullopt},
         {"no data", FakeHTTPAdapter::makeResult(200, R"({"other":{}})"), APIError::Kind::decoding,
          200, std::nullopt},
         {"data not an object", FakeHTTPAdapter::makeResult(200, R"({"data":[1]})"),
@@ -179,8 +190,9 @@ TEST_F(APIManagerTest, SendRequestIgnoresTheBodyOfASuccess) {
     http->enqueueResponse(204, "");
     int successes = 0;
     for (int i = 0; i < 2; ++i)
-        api.sendRequest(APIRequest(HTTPMethod::post, "v1/shows/s1/like"), [&] { ++successes; },
-                        [](const APIError&) { FAIL(); });
+        api.sendRequest(
+            APIRequest(HTTPMethod::post, "v1/shows/s1/like"), [&] { ++successes; },
+            [](const APIError&) { FAIL(); });
     EXPECT_EQ(successes, 2);
 }
 
@@ -190,8 +202,9 @@ TEST_F(APIManagerTest, NoCallbackAfterTheManagerIsGone) {
     {
         APIManager shortLived(http, QUrl("https://api.example.test/"));
         http->enqueueJSON(200, R"({"data":{}})");
-        shortLived.sendRequest(APIRequest(HTTPMethod::get, "v1/x"), [&] { ++calls; },
-                               [&](const APIError&) { ++calls; });
+        shortLived.sendRequest(
+            APIRequest(HTTPMethod::get, "v1/x"), [&] { ++calls; },
+            [&](const APIError&) { ++calls; });
     }
     EXPECT_EQ(http->deliver(), 1);
     EXPECT_EQ(calls, 0);

@@ -27,7 +27,8 @@ namespace {
 class Badge : public BaseXibView {
     Q_OBJECT
 public:
-    explicit Badge(QWidget* parent = nullptr) : BaseXibView(parent), caption("set by constructor") {}
+    explicit Badge(QWidget* parent = nullptr)
+        : BaseXibView(parent), caption("set by constructor") {}
     struct Ui {
         QLabel* title = nullptr;
         void setupUi(View* root) {

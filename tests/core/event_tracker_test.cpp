@@ -31,7 +31,8 @@ protected:
         for (const auto& request : http->requests()) {
             std::vector<QString> names;
             for (const auto& event : FakeHTTPAdapter::jsonBody(request).value("events").toArray())
-                names.push_back(event.toObject().value("properties").toObject().value("value").toString());
+                names.push_back(
+                    event.toObject().value("properties").toObject().value("value").toString());
             result.push_back(names);
         }
         return result;
@@ -152,17 +153,27 @@ TEST(EventTrackerEvent, CasesCarryTheirPayloadInOrder) {
         const char* name;
         QJsonObject properties;
     } cases[] = {
-        {Event::screenShown("s", EventTracker::Screen::noLiveShowScreen), Event::Kind::screenShown,
-         "screen_shown", {{"show_id", "s"}, {"screen", "no_live_show_screen"}}},
+        {Event::screenShown("s", EventTracker::Screen::noLiveShowScreen),
+         Event::Kind::screenShown,
+         "screen_shown",
+         {{"show_id", "s"}, {"screen", "no_live_show_screen"}}},
         {Event::initializationError("", "API Initialization.login", ""),
-         Event::Kind::initializationError, "initialization_error",
+         Event::Kind::initializationError,
+         "initialization_error",
          {{"show_id", ""}, {"message", "API Initialization.login"}, {"latency", ""}}},
-        {Event::catalogShown("s", "c", "Deals", true), Event::Kind::catalogShown, "catalog_shown",
-         {{"show_id", "s"}, {"collection_id", "c"}, {"collection_name", "Deals"}, {"expanded", true}}},
-        {Event::chatMessageSent("s", "hi", "c", "n"), Event::Kind::chatMessageSent,
+        {Event::catalogShown("s", "c", "Deals", true),
+         Event::Kind::catalogShown,
+         "catalog_shown",
+         {{"show_id", "s"},
+          {"collection_id", "c"},
+          {"collection_name", "Deals"},
+          {"expanded", true}}},
+        {Event::chatMessageSent("s", "hi", "c", "n"),
+         Event::Kind::chatMessageSent,
          "chat_message_sent",
          {{"show_id", "s"}, {"text", "hi"}, {"collection_id", "c"}, {"collection_name", "n"}}},
-        {Event::sessionDuration("s", start, start.addSecs(90)), Event::Kind::sessionDuration,
+        {Event::sessionDuration("s", start, start.addSecs(90)),
+         Event::Kind::sessionDuration,
          "session_duration",
          {{"show_id", "s"},
           {"start", "2023-11-14T22:13:20.000Z"},
@@ -176,5 +187,6 @@ TEST(EventTrackerEvent, CasesCarryTheirPayloadInOrder) {
         EXPECT_EQ(c.event.properties(), c.properties);
     }
     EXPECT_EQ(Event::likeTapped("s", "c", "n", "12 ms"), Event::likeTapped("s", "c", "n", "12 ms"));
-    EXPECT_NE(Event::likeTapped("s", "c", "n", "12 ms"), Event::shareTapped("s", "c", "n", "12 ms"));
+    EXPECT_NE(Event::likeTapped("s", "c", "n", "12 ms"),
+              Event::shareTapped("s", "c", "n", "12 ms"));
 }

@@ -57,9 +57,11 @@ TEST(Colors, FromIntegersAndHex) {
 TEST(FormattedPrice, GroupsThousandsAndShowsCentsOnlyWhenThereAreAny) {
     EXPECT_EQ(formattedPrice(1290, QStringLiteral("฿")), QStringLiteral("฿1,290"));
     EXPECT_EQ(formattedPrice(1290.5, QStringLiteral("฿")), QStringLiteral("฿1,290.50"));
-    EXPECT_EQ(formattedPrice(1234567.891, QStringLiteral("THB")), QStringLiteral("THB 1,234,567.89"));
+    EXPECT_EQ(formattedPrice(1234567.891, QStringLiteral("THB")),
+              QStringLiteral("THB 1,234,567.89"));
     EXPECT_EQ(formattedPrice(0.004, QStringLiteral("$")), QStringLiteral("$0"));
     EXPECT_EQ(formattedPrice(99.999, QString()), QStringLiteral("100"));
     EXPECT_EQ(formattedPrice(-5, QStringLiteral("$")), QStringLiteral("$-5"));
-    EXPECT_EQ(formattedPrice(std::numeric_limits<double>::infinity(), QStringLiteral("$")), QString());
+    EXPECT_EQ(formattedPrice(std::numeric_limits<double>::infinity(), QStringLiteral("$")),
+              QString());
 }

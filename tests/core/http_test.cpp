@@ -75,7 +75,9 @@ TEST(NetworkHTTPAdapterTest, NonSuccessStatusIsAFailureCarryingStatusAndBody) {
     for (const Case& c : {Case{404, R"({"error":{"message":"no show"}})"}, Case{500, "oops"},
                           Case{302, ""}, Case{401, ""}}) {
         SCOPED_TRACE(c.status);
-        LoopbackServer server([&](const LoopbackRequest&) { return LoopbackAnswer{c.status, c.body, {}}; });
+        LoopbackServer server([&](const LoopbackRequest&) {
+            return LoopbackAnswer{c.status, c.body, {}};
+        });
         NetworkHTTPAdapter adapter;
         Recorder recorder;
         adapter.send(HTTPRequest(HTTPMethod::get, server.url("/x")), recorder.completion());
@@ -84,7 +86,8 @@ TEST(NetworkHTTPAdapterTest, NonSuccessStatusIsAFailureCarryingStatusAndBody) {
         const HTTPAdapterError& error = recorder.results[0].error();
         EXPECT_EQ(error.kind(), HTTPAdapterError::Kind::status);
         EXPECT_EQ(error.statusCode(), c.status);
-        EXPECT_EQ(error.body(), c.body.isEmpty() ? std::nullopt : std::optional<QByteArray>(c.body));
+        EXPECT_EQ(error.body(),
+                  c.body.isEmpty() ? std::nullopt : std::optional<QByteArray>(c.body));
     }
 }
 
@@ -145,8 +148,9 @@ TEST(NetworkHTTPAdapterTest, TransportFailuresAndBadAddresses) {
     }
     NetworkHTTPAdapter adapter;
     Recorder recorder;
-    adapter.send(HTTPRequest(HTTPMethod::get, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))),
-                 recorder.completion());
+    adapter.send(
+        HTTPRequest(HTTPMethod::get, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))),
+        recorder.completion());
     adapter.send(HTTPRequest(HTTPMethod::get, QUrl(QStringLiteral("file:///etc/passwd"))),
                  recorder.completion());
     adapter.send(HTTPRequest(HTTPMethod::get, QUrl()), recorder.completion());
@@ -162,9 +166,8 @@ TEST(NetworkHTTPAdapterTest, CompletesOnceOnTheMainThreadWhenSentFromAnotherThre
     LoopbackServer server([](const LoopbackRequest&) { return LoopbackAnswer{200, "x", {}}; });
     NetworkHTTPAdapter adapter;
     Recorder recorder;
-    QThread* worker = QThread::create([&] {
-        adapter.send(HTTPRequest(HTTPMethod::get, server.url()), recorder.completion());
-    });
+    QThread* worker = QThread::create(
+        [&] { adapter.send(HTTPRequest(HTTPMethod::get, server.url()), recorder.completion()); });
     worker->start();
     worker->wait();
     delete worker;
@@ -222,9 +225,10 @@ TEST(NetworkHTTPAdapterTest, TLSPeerVerificationRejectsAServerItCannotTrust) {
 
     NetworkHTTPAdapter adapter;
     Recorder recorder;
-    adapter.send(HTTPRequest(HTTPMethod::get,
-                             QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort()))),
-                 recorder.completion());
+    adapter.send(
+        HTTPRequest(HTTPMethod::get,
+                    QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort()))),
+        recorder.completion());
     ASSERT_TRUE(LoopbackServer::waitFor([&] { return !recorder.results.empty(); }, 5000));
     ASSERT_FALSE(recorder.results[0].has_value());
     EXPECT_EQ(recorder.results[0].error().kind(), HTTPAdapterError::Kind::transport);

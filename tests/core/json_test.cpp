@@ -11,7 +11,9 @@ using namespace tarsio::core;
 
 namespace {
 
-QJsonObject parse(const char* text) { return QJsonDocument::fromJson(text).object(); }
+QJsonObject parse(const char* text) {
+    return QJsonDocument::fromJson(text).object();
+}
 
 struct Pin {
     QString message;
@@ -49,8 +51,8 @@ struct Show {
     static constexpr auto fields = tarsio::core::fields(
         field("id", &Show::id), field("show_at", &Show::showAt), field("is_done", &Show::isDone),
         field("price", &Show::price), field("count", &Show::count), field("big", &Show::big),
-        field("starts_at", &Show::startsAt), field("group", &Show::group),
-        field("pin", &Show::pin), field("tags", &Show::tags), field("extra", &Show::extra));
+        field("starts_at", &Show::startsAt), field("group", &Show::group), field("pin", &Show::pin),
+        field("tags", &Show::tags), field("extra", &Show::extra));
 };
 
 }  // namespace
@@ -86,7 +88,7 @@ TEST(JSONMapper, FieldTakesOnlyItsOwnKind) {
          [](const Show& s) {
              EXPECT_EQ(s.id, "default-id");  // a numeric id maps to nothing
              EXPECT_FALSE(s.showAt);
-             EXPECT_FALSE(s.isDone);  // no number-to-flag conversion
+             EXPECT_FALSE(s.isDone);   // no number-to-flag conversion
              EXPECT_EQ(s.price, 1.5);  // a price sent as text keeps the default
              EXPECT_EQ(s.count, 7);
          }},
@@ -182,7 +184,7 @@ TEST(JSONHelpers, KeyPaths) {
     EXPECT_EQ(json::valueAt(root, u"")->toObject(), root);
     EXPECT_FALSE(json::valueAt(root, u"data.missing"));
     EXPECT_FALSE(json::valueAt(root, u"data.n.x"));  // a step through a number
-    EXPECT_FALSE(json::valueAt(root, u"list.0"));     // paths do not index arrays
+    EXPECT_FALSE(json::valueAt(root, u"list.0"));    // paths do not index arrays
 }
 
 TEST(JSONHelpers, IntegersAreRangeChecked) {
@@ -215,7 +217,8 @@ TEST(JSONDecoderTest, DecodesAnyTopLevelValueAndReportsKinds) {
     EXPECT_TRUE(shallow.decode(R"(["[[[[[["])"));  // brackets inside text do not count
 
     EXPECT_EQ(decoder.decode<Pin>(R"({"message":"m"})")->message, "m");
-    EXPECT_EQ(decoder.decode<Pin>(R"({"message":1})").error().kind, JSONDecodingError::Kind::refused);
+    EXPECT_EQ(decoder.decode<Pin>(R"({"message":1})").error().kind,
+              JSONDecodingError::Kind::refused);
 }
 
 TEST(JSONEncoderTest, CompactByDefault) {

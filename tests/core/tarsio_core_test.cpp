@@ -41,9 +41,11 @@ QByteArray pngBytes() {
 class TarsioCoreTest : public ::testing::Test {
 protected:
     std::shared_ptr<FakeHTTPAdapter> http = std::make_shared<FakeHTTPAdapter>();
-    std::shared_ptr<UserSettings> user = std::make_shared<UserSettings>(
-        "u-1", "Ann", "THB", std::nullopt, "0812345678", std::nullopt, UserSettings::Gender::female);
-    CoreEnvironment environment{QUrl("https://api.example.test/"), QUrl("wss://socket.example.test/")};
+    std::shared_ptr<UserSettings> user =
+        std::make_shared<UserSettings>("u-1", "Ann", "THB", std::nullopt, "0812345678",
+                                       std::nullopt, UserSettings::Gender::female);
+    CoreEnvironment environment{QUrl("https://api.example.test/"),
+                                QUrl("wss://socket.example.test/")};
     std::unique_ptr<TarsioCore> core = std::make_unique<TarsioCore>(
         "app-42", kSecret, "1.0.0", user, /*verbose=*/true, http, environment);
 };
@@ -56,14 +58,16 @@ TEST(TarsioCoreSignature, KnownVector) {
 }
 
 TEST_F(TarsioCoreTest, ValidationIsSignedAndTakesShareTextAndLogo) {
-    http->enqueueJSON(200, R"({"data":{"valid":true,"logo_url":"https://cdn.example.test/logo.png",)"
-                           R"("share_text":"Watch with me"}})");
+    http->enqueueJSON(200,
+                      R"({"data":{"valid":true,"logo_url":"https://cdn.example.test/logo.png",)"
+                      R"("share_text":"Watch with me"}})");
     http->enqueueResponse(200, pngBytes());
     QObject observer;
     std::vector<QImage> posted;
     NotificationCenter::defaultCenter().addObserver(
-        &observer, TarsioCore::appLogoNotification,
-        [&](const auto& n) { posted.push_back(n.userInfo.value("image").template value<QImage>()); });
+        &observer, TarsioCore::appLogoNotification, [&](const auto& n) {
+            posted.push_back(n.userInfo.value("image").template value<QImage>());
+        });
 
     std::vector<bool> results;
     const qint64 before = QDateTime::currentSecsSinceEpoch();
@@ -77,7 +81,8 @@ TEST_F(TarsioCoreTest, ValidationIsSignedAndTakesShareTextAndLogo) {
     EXPECT_EQ(request.headers.value("X-App-Id"), "app-42");
     const QString timestamp = request.headers.value("X-Timestamp");
     EXPECT_NEAR(timestamp.toLongLong(), before, 5);
-    EXPECT_EQ(request.headers.value("X-Signature"), TarsioCore::signature("app-42", kSecret, timestamp));
+    EXPECT_EQ(request.headers.value("X-Signature"),
+              TarsioCore::signature("app-42", kSecret, timestamp));
     for (const auto& value : request.headers) EXPECT_FALSE(value.contains(kSecret));
     EXPECT_FALSE(request.body.value_or(QByteArray()).contains(kSecret.toUtf8()));
 
@@ -103,7 +108,10 @@ TEST_F(TarsioCoreTest, ValidationOutcomes) {
     };
     const std::vector<Case> cases = {
         {"not valid", FakeHTTPAdapter::makeResult(200, R"({"data":{"valid":false}})"), false, {}},
-        {"valid not a flag", FakeHTTPAdapter::makeResult(200, R"({"data":{"valid":"yes"}})"), false, {}},
+        {"valid not a flag",
+         FakeHTTPAdapter::makeResult(200, R"({"data":{"valid":"yes"}})"),
+         false,
+         {}},
         {"error body", FakeHTTPAdapter::makeResult(403, R"({"error":{"message":"Unknown app"}})"),
          std::nullopt, "Unknown app"},
         {"no data", FakeHTTPAdapter::makeResult(200, R"({"valid":true})"), std::nullopt, ""},
@@ -144,13 +152,15 @@ TEST_F(TarsioCoreTest, LoginKeepsTheTokenForLaterCallsAndTheSocket) {
 
     const HTTPRequest& login = http->requests()[0];
     EXPECT_EQ(login.url.path(), "/v1/user/login");
-    EXPECT_EQ(FakeHTTPAdapter::jsonBody(login),
-              (QJsonObject{{"user_id", "u-1"}, {"name", "Ann"}, {"currency", "THB"},
-                           {"mobile", "0812345678"}, {"gender", "female"}}));
+    EXPECT_EQ(FakeHTTPAdapter::jsonBody(login), (QJsonObject{{"user_id", "u-1"},
+                                                             {"name", "Ann"},
+                                                             {"currency", "THB"},
+                                                             {"mobile", "0812345678"},
+                                                             {"gender", "female"}}));
 
     http->enqueueJSON(200, "{}");
-    core->apiManager()->sendRequest(APIRequest(HTTPMethod::get, "v1/user/profile"), [] {},
-                                    [](const APIError&) {});
+    core->apiManager()->sendRequest(
+        APIRequest(HTTPMethod::get, "v1/user/profile"), [] {}, [](const APIError&) {});
     EXPECT_EQ(http->lastRequest().headers.value("Authorization"), "Bearer " + kToken);
 
     const auto socket = core->socketManager();
@@ -185,8 +195,8 @@ TEST_F(TarsioCoreTest, TheSecretAndTheTokenAreNeverLoggedEvenVerbose) {
     });
     core->validateApplication([](bool) {}, [](const QString&, const std::optional<QString>&) {});
     core->login(*user, [](bool) {});
-    core->apiManager()->sendRequest(APIRequest(HTTPMethod::get, "v1/user/profile"), [] {},
-                                    [](const APIError&) {});
+    core->apiManager()->sendRequest(
+        APIRequest(HTTPMethod::get, "v1/user/profile"), [] {}, [](const APIError&) {});
     qInstallMessageHandler(previous);
     EXPECT_FALSE(capturedLog().isEmpty());  // verbose does log
     for (const QString& line : capturedLog()) {

@@ -35,7 +35,8 @@ public:
         enqueue(makeResult(status, body, std::move(headers)));
     }
     void enqueueJSON(int status, const QByteArray& json) {
-        enqueueResponse(status, json, {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}});
+        enqueueResponse(status, json,
+                        {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}});
     }
     void enqueueError(core::HTTPAdapterError error) { enqueue(std::unexpected(std::move(error))); }
 

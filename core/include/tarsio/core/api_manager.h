@@ -105,15 +105,16 @@ public:
     void requestJSONObject(const APIRequest& request, const QString& keyPath,
                            std::function<void(std::shared_ptr<M>)> onSuccess,
                            APIErrorCallback onError) {
-        requestObject(request, keyPath,
-                      [onSuccess = std::move(onSuccess)](const QJsonObject& object)
-                          -> std::optional<APIError> {
-                          auto model = decodeObject<M>(object);
-                          if (!model) return APIError::decoding(QStringLiteral("object refused"));
-                          if (onSuccess) onSuccess(std::make_shared<M>(std::move(*model)));
-                          return std::nullopt;
-                      },
-                      std::move(onError));
+        requestObject(
+            request, keyPath,
+            [onSuccess =
+                 std::move(onSuccess)](const QJsonObject& object) -> std::optional<APIError> {
+                auto model = decodeObject<M>(object);
+                if (!model) return APIError::decoding(QStringLiteral("object refused"));
+                if (onSuccess) onSuccess(std::make_shared<M>(std::move(*model)));
+                return std::nullopt;
+            },
+            std::move(onError));
     }
 
     // The object under `keyPath`, unmapped.

@@ -53,8 +53,8 @@ public:
     // `owner` must not be null.
     void addObserver(const QObject* owner, std::function<void()> handler) {
         if (owner == nullptr || !handler) return;
-        observers_.push_back(
-            std::make_shared<Observer>(Observer{owner, QPointer<const QObject>(owner), std::move(handler)}));
+        observers_.push_back(std::make_shared<Observer>(
+            Observer{owner, QPointer<const QObject>(owner), std::move(handler)}));
     }
 
     // Ends every observer bound to `owner`.

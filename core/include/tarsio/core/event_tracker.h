@@ -24,7 +24,13 @@ namespace tarsio::core {
 class EventTracker {
 public:
     // The screen of a screenShown event.
-    enum class Screen { loadingScreen, noLiveShowScreen, liveShowScreen, clientScreen, networkErrorScreen };
+    enum class Screen {
+        loadingScreen,
+        noLiveShowScreen,
+        liveShowScreen,
+        clientScreen,
+        networkErrorScreen
+    };
 
     // One analytics event: a case and its payload fields, in the order the cases are listed.
     class Event {

@@ -17,9 +17,12 @@ class ObjectContainerView : public QObject {
 
 public:
     static void add(std::shared_ptr<void> object, QWidget* view);
-    // Lets go of the object (compared by address); nothing happens when the widget does not hold it.
+    // Lets go of the object (compared by address); nothing happens when the widget does not hold
+    // it.
     static void remove(const void* object, QWidget* view);
-    static void remove(const std::shared_ptr<void>& object, QWidget* view) { remove(object.get(), view); }
+    static void remove(const std::shared_ptr<void>& object, QWidget* view) {
+        remove(object.get(), view);
+    }
     // Whether the widget holds the object.
     static bool contains(const void* object, const QWidget* view);
 
