@@ -32,7 +32,7 @@ QJsonObject UserSettings::toJSON() const {
                      {QStringLiteral("name"), name},
                      {QStringLiteral("currency"), currency}};
     if (email) body.insert(QStringLiteral("email"), *email);
-    if (mobile) body.insert(QStringLiteral("mobile"), *mobile);
+    if (mobile) body.insert(QStringLiteral("mobile_number"), *mobile);
     if (profileURL) body.insert(QStringLiteral("profile_url"), *profileURL);
     if (gender) body.insert(QStringLiteral("gender"), genderName(*gender));
     return body;

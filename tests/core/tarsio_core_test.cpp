@@ -155,7 +155,7 @@ TEST_F(TarsioCoreTest, LoginKeepsTheTokenForLaterCallsAndTheSocket) {
     EXPECT_EQ(FakeHTTPAdapter::jsonBody(login), (QJsonObject{{"user_id", "u-1"},
                                                              {"name", "Ann"},
                                                              {"currency", "THB"},
-                                                             {"mobile", "0812345678"},
+                                                             {"mobile_number", "0812345678"},
                                                              {"gender", "female"}}));
 
     http->enqueueJSON(200, "{}");

@@ -31,7 +31,7 @@ public:
     std::optional<QString> profileURL;
     std::optional<Gender> gender;
 
-    // The login body: "user_id", "name", "currency" and, when set, "email", "mobile",
+    // The login body: "user_id", "name", "currency" and, when set, "email", "mobile_number",
     // "profile_url", "gender" ("male", "female", "other").
     virtual QJsonObject toJSON() const;
 
