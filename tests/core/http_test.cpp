@@ -110,7 +110,7 @@ TEST(NetworkHTTPAdapterTest, ServerThatNeverAnswersTimesOutOnTheTransferLimit) {
     adapter.send(HTTPRequest(HTTPMethod::get, server.url("/slow")), recorder.completion());
     ASSERT_TRUE(LoopbackServer::waitFor([&] { return !server.requests().empty(); }));
     // The request is written: the connect limit no longer applies.
-    LoopbackServer::waitFor([] { return false; }, 50);
+    LoopbackServer::waitFor([] { return false; }, 200);
     clock.advance(9.0);
     EXPECT_TRUE(recorder.results.empty());
     clock.advance(1.5);
