@@ -173,6 +173,7 @@ TEST(BaseTableViewCellTest, ReportsToALiveDelegateOnlyAndNeverKeepsItAlive) {
 
     popup.reset();
     EXPECT_EQ(cell.delegate(), nullptr);
+    EXPECT_EQ(&cell.animator(), &Animator::shared());
     cell.tableViewCellDidSelect();  // gone: nothing happens
 }
 

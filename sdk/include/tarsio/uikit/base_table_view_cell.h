@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tarsio/foundation/animator.h>
 #include <tarsio/platform/table_view.h>
 
 #include <memory>
@@ -37,6 +38,9 @@ public:
     // None after construction and once the delegate is destroyed.
     BaseTableViewCellDelegate* delegate() const;
     void setDelegate(BaseTableViewCellDelegate* delegate);
+
+    // The shared animation switch with its animate and layout functions, for subclasses.
+    Animator& animator() const { return Animator::shared(); }
 
     // The action a row's button is bound to: reports this row to the delegate, when there is one.
     // The sender is not used.
