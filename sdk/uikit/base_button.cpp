@@ -90,14 +90,15 @@ void BaseButton::animateTouchUp() {
         [](bool) {});
 }
 
+// The callbacks run from a copy: a screen's callback may close the screen and destroy the button.
 void BaseButton::onTouchDown() {
     animateTouchDown();
-    if (onTappedDown) onTappedDown();
+    if (auto callback = onTappedDown) callback();
 }
 
 void BaseButton::onTouchUp() {
     animateTouchUp();
-    if (onTapped) onTapped();
+    if (auto callback = onTapped) callback();
 }
 
 void BaseButton::onTouchCancel() { animateTouchUp(); }

@@ -293,3 +293,18 @@ TEST_F(RoundButtonTest, CloseButtonIconIsCentredTintedAndSized) {
 
 }  // namespace
 }  // namespace tarsio
+
+namespace tarsio {
+namespace {
+
+TEST_F(ButtonTest, ACallbackMayDestroyItsButton) {
+    auto* button = ui.place(new BaseButton(), QRectF(20, 100, 80, 40));
+    QPointer<BaseButton> watch(button);
+    button->onTapped = [button] { delete button; };
+    platform::TouchSimulator(ui.root()).tap({60, 120});
+    EXPECT_TRUE(watch.isNull());
+    ui.clock().advance(0.3);  // the release animation of a gone view does nothing
+}
+
+}  // namespace
+}  // namespace tarsio

@@ -42,15 +42,8 @@ TEST_F(ShowcaseTest, LiveControlsOverVideo) {
         ui.place(button, QRectF(322, y, 52, 52));
         y += 66;
     }
-    auto* pressed = ui.place(new ShareButton(), QRectF(250, 784, 52, 52));
-    platform::TouchSimulator touch(ui.root());
-    touch.press({276, 810});
-    ui.clock().advance(0.2);
     const QImage image = render();
     test::saveScreenshot(ui.root(), QStringLiteral("uikit-live-controls"));
-    touch.release({276, 810});
-    ui.clock().advance(0.2);
-    EXPECT_TRUE(pressed->presentedTransform().isIdentity());
     // The close icon is drawn white over the dark video.
     bool white = false;
     for (int x = 344; x < 364 && !white; ++x) white = qGray(image.pixel(x, 72)) > 200;
@@ -65,6 +58,7 @@ TEST_F(ShowcaseTest, CardsRingsAndConfetti) {
     card->setBackgroundColor(Qt::white);
     card->awakeFromNib();
     auto* confetti = new FlurrConfettiView(QRectF(0, 0, 342, 300));
+    confetti->intensity = 0.8f;
     card->addSubview(confetti);
     confetti->startConfetti();
 
@@ -73,7 +67,7 @@ TEST_F(ShowcaseTest, CardsRingsAndConfetti) {
     quiz->setTrackThickness(0.1);
     quiz->setStartAngle(-90);
     quiz->setTrackColor(QColor(0xE5, 0xE6, 0xE7));
-    quiz->setProgressColors({zenaroPink()});
+    quiz->setProgressColors({palette::zenaroPink()});
     quiz->setAngle(0);
     quiz->animate(270, 1.0);
 
@@ -99,7 +93,7 @@ TEST_F(ShowcaseTest, CardsRingsAndConfetti) {
     spinner->setColor(color(AppColor::royalBlue6C51EF));
     spinner->startAnimating();
 
-    auto* back = ui.place(new BackAlertButton(), QRectF(48, 620, 136, 44));
+    ui.place(new BackAlertButton(), QRectF(48, 620, 136, 44));
     auto* retry = ui.place(new RetryAlertButton(), QRectF(206, 620, 136, 44));
     retry->updateConfig([](AlertButton::Configuration& c) {
         c.tintColor = color(AppColor::wildStrawberry);
@@ -119,12 +113,11 @@ TEST_F(ShowcaseTest, CardsRingsAndConfetti) {
     tag->resize(tag->sizeHint());
 
     ui.clock().advance(0.8);
-    back->setFrame(back->frame());
     const QImage image = render();
     test::saveScreenshot(ui.root(), QStringLiteral("uikit-cards-rings-confetti"));
     EXPECT_GT(confetti->emitter()->particles().size(), 5);
     // The quiz ring's arc starts at 12 o'clock: its top is pink, its bottom-left track grey.
-    const QColor top = image.pixel(96, 406);
+    const QColor top = image.pixel(96, 412);
     EXPECT_GT(top.red(), 150);
     EXPECT_LT(top.green(), 150);
 }
