@@ -88,7 +88,12 @@ TEST_F(RestTest, LoginIssuesAFreshTokenAndTheProfileEchoesTheSettings) {
     EXPECT_EQ(server->requests().last().header("Authorization"), QByteArray("Bearer ***"));
 }
 
-TEST_F(RestTest, LoginRefusesABodyWithoutAUser) {
+TEST_F(RestTest, LoginRefusesABodyWithoutAUserOrApplication) {
+    const QByteArray user = R"({"user_id":"u"})";
+    EXPECT_EQ(request("POST", QStringLiteral("v1/user/login"), user).status, 401);
+    const HttpAnswer otherApp = request("POST", QStringLiteral("v1/user/login"), user, {{"X-App-Id", "other-app"}});
+    EXPECT_EQ(otherApp.status, 401);
+    EXPECT_EQ(otherApp.errorMessage(), QStringLiteral("Unknown application."));
     const struct {
         const char* body;
         const char* message;
@@ -100,7 +105,7 @@ TEST_F(RestTest, LoginRefusesABodyWithoutAUser) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        const HttpAnswer answer = request("POST", QStringLiteral("v1/user/login"), c.body);
+        const HttpAnswer answer = request("POST", QStringLiteral("v1/user/login"), c.body, {{"X-App-Id", "tarsio-demo"}});
         EXPECT_EQ(answer.status, 400);
         EXPECT_EQ(answer.errorMessage(), QString::fromLatin1(c.message));
     }
@@ -286,18 +291,11 @@ TEST(ShowServerMedia, ServesFilesOfTheMediaFolderWithByteRanges) {
     options.mediaDir = root.filePath(QStringLiteral("media"));
     ShowServer server(options);
     ASSERT_TRUE(server.start());
-    QNetworkAccessManager nam;
+    core::NetworkHTTPAdapter http;
     const auto get = [&](const QString& path, const QByteArray& range = {}) {
-        QNetworkRequest req(QUrl(server.baseUrl().toString() + path));
-        if (!range.isEmpty()) req.setRawHeader("Range", range);
-        QNetworkReply* reply = nam.get(req);
-        EXPECT_TRUE(waitUntil([reply] { return reply->isFinished(); }));
-        HttpAnswer a;
-        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        a.body = reply->readAll();
-        a.headers = reply->rawHeaderPairs();
-        reply->deleteLater();
-        return a;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!range.isEmpty()) headers.append({"Range", range});
+        return send(http, "GET", QUrl(server.baseUrl().toString() + path), {}, headers);
     };
 
     const HttpAnswer whole = get(QStringLiteral("media/demo.mp4"));

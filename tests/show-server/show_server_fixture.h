@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tarsio/core/http.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/showserver/show_server.h>
 
@@ -10,9 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringList>
 #include <QWebSocket>
 
@@ -32,9 +30,12 @@ namespace tarsio::showserver::test {
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
     QElapsedTimer timer;
     timer.start();
+    auto& scheduler = platform::Scheduler::main();
     while (!condition()) {
         if (timer.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The core clients hand their results over on the scheduler's next pass.
+        if (scheduler.isManual()) scheduler.flush();
     }
     return true;
 }
@@ -48,19 +49,47 @@ inline QByteArray signature(const QString& appId, const QByteArray& timestamp, c
 struct HttpAnswer {
     int status = 0;
     QByteArray body;
-    QList<QNetworkReply::RawHeaderPair> headers;
+    core::HTTPHeaders headers;
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
     QJsonValue data() const { return json().value(QStringLiteral("data")); }
     QString errorMessage() const {
         return json().value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
     }
     QByteArray header(const QByteArray& name) const {
-        for (const auto& [k, v] : headers) {
-            if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+        for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+            if (it.key().compare(QString::fromLatin1(name), Qt::CaseInsensitive) == 0) return it.value().toUtf8();
         }
         return {};
     }
 };
+
+// Sends one request with the core library's HTTP adapter and waits for its answer; a refusal
+// (a status outside 2xx) comes back with its status and body like any answer.
+inline HttpAnswer send(core::HTTPAdapter& adapter, const QByteArray& method, const QUrl& url,
+                       const QByteArray& body = {}, const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+    core::HTTPHeaders h;
+    if (!body.isEmpty()) h.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    for (const auto& [k, v] : headers) h.insert(QString::fromLatin1(k), QString::fromUtf8(v));
+    const core::HTTPRequest request(method == "GET" ? core::HTTPMethod::get : core::HTTPMethod::post, url, h,
+                                    body.isEmpty() ? std::nullopt : std::optional<QByteArray>(body));
+    std::optional<core::HTTPResult> result;
+    adapter.send(request, [&result](core::HTTPResult r) { result = std::move(r); });
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); })) << "no answer from " << url.toString().toStdString();
+    HttpAnswer answer;
+    if (!result) return answer;
+    if (result->has_value()) {
+        answer.status = (*result)->status;
+        answer.body = (*result)->body.value_or(QByteArray());
+        answer.headers = (*result)->headers;
+    } else {
+        const core::HTTPAdapterError& error = result->error();
+        EXPECT_EQ(error.kind(), core::HTTPAdapterError::Kind::status) << error.description().toStdString();
+        answer.status = error.statusCode();
+        answer.body = error.body().value_or(QByteArray());
+        answer.headers = error.headers();
+    }
+    return answer;
+}
 
 // A bare WebSocket peer that speaks the frames by hand, to see exactly what the server sends.
 class RawSocket {
@@ -124,18 +153,7 @@ protected:
 
     HttpAnswer request(const QByteArray& method, const QString& path, const QByteArray& body = {},
                        const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
-        QNetworkRequest req(server->baseUrl().resolved(QUrl(path)));
-        if (!body.isEmpty()) req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        for (const auto& [k, v] : headers) req.setRawHeader(k, v);
-        QNetworkReply* reply = nam.sendCustomRequest(req, method, body);
-        const bool done = waitUntil([reply] { return reply->isFinished(); });
-        EXPECT_TRUE(done) << "no answer to " << method.constData() << " " << path.toStdString();
-        HttpAnswer answer;
-        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        answer.body = reply->readAll();
-        answer.headers = reply->rawHeaderPairs();
-        reply->deleteLater();
-        return answer;
+        return send(http, method, server->baseUrl().resolved(QUrl(path)), body, headers);
     }
 
     HttpAnswer authed(const QByteArray& method, const QString& path, const QByteArray& body = {}) {
@@ -157,8 +175,8 @@ protected:
                                    {QStringLiteral("mobile_number"), QStringLiteral("+66 81 234 5678")},
                                    {QStringLiteral("profile_url"), QStringLiteral("https://example.com/a.png")},
                                    {QStringLiteral("gender"), QStringLiteral("female")}};
-        const HttpAnswer answer =
-            request("POST", QStringLiteral("v1/user/login"), QJsonDocument(settings).toJson());
+        const HttpAnswer answer = request("POST", QStringLiteral("v1/user/login"),
+                                          QJsonDocument(settings).toJson(), {{"X-App-Id", "tarsio-demo"}});
         ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
         token = answer.data().toObject().value(QStringLiteral("access_token")).toString();
         ASSERT_FALSE(token.isEmpty());
@@ -185,7 +203,7 @@ protected:
     }
 
     platform::ManualClock clock;
-    QNetworkAccessManager nam;
+    core::NetworkHTTPAdapter http;
     std::unique_ptr<ShowServer> server;
     QString token;
 };

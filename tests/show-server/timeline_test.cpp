@@ -1,4 +1,5 @@
-// The show's timeline: the file format, the demo show, and playback on the manual clock.
+// The show's timeline: the file format, the demo show, and events for one user. Playback of the
+// whole demo show is in core_clients_test.cpp.
 #include "show_server_fixture.h"
 
 #include <QSet>
@@ -109,58 +110,6 @@ TEST(TimelineFormat, TheDemoShowHasEveryKindOfEvent) {
 }
 
 class TimelinePlayback : public ShowServerFixture {};
-
-TEST_F(TimelinePlayback, TheDemoShowArrivesInOrderOnTheManualClock) {
-    startServer();
-    login();
-    auto socket = registeredSocket();
-    const Timeline demo = demoTimeline();
-    const double end = demo.entries.back().at;
-
-    // Nothing before its time: half a second before each entry, only the earlier ones are in.
-    std::size_t played = 0;
-    double now = 0;
-    const auto liveEvents = [&] { return socket->eventNames().size() - 2; };  // after connection, ack
-    for (std::size_t i = 0; i < demo.entries.size(); ++i) {
-        const double at = demo.entries[i].at;
-        if (at - 0.5 > now) {
-            clock.advance(at - 0.5 - now);
-            now = at - 0.5;
-            ASSERT_TRUE(waitUntil([&] { return static_cast<std::size_t>(liveEvents()) == played; }));
-            QCoreApplication::processEvents();
-            EXPECT_EQ(static_cast<std::size_t>(liveEvents()), played) << "early event before " << at;
-        }
-        played = i + 1;
-    }
-    clock.advance(end + 1 - now);
-    ASSERT_TRUE(waitUntil([&] { return static_cast<std::size_t>(liveEvents()) == demo.entries.size(); }));
-
-    const QList<QJsonArray> events = socket->events().mid(2);
-    ASSERT_EQ(events.size(), static_cast<qsizetype>(demo.entries.size()));
-    for (std::size_t i = 0; i < demo.entries.size(); ++i) {
-        SCOPED_TRACE(i);
-        const TimelineEntry& entry = demo.entries[i];
-        EXPECT_EQ(events[i].at(0).toString(), entry.event);
-        const QJsonObject payload = events[i].at(1).toObject();
-        EXPECT_TRUE(checkLiveEventPayload(entry.event, payload).isEmpty());
-        if (entry.event == QLatin1String("collection_update")) {
-            // Product images that the server hosts come with its address.
-            const QString image = payload.value(QStringLiteral("active_collection")).toObject()
-                                      .value(QStringLiteral("products")).toArray().first().toObject()
-                                      .value(QStringLiteral("image")).toString();
-            EXPECT_TRUE(image.startsWith(server->baseUrl().toString())) << image.toStdString();
-        } else {
-            EXPECT_EQ(payload, entry.data);
-        }
-    }
-
-    // The show as the timeline left it: the last collection, and no upcoming show once it ended.
-    EXPECT_TRUE(server->showFinished());
-    const HttpAnswer upcoming = authed("GET", QStringLiteral("v1/shows/upcoming"));
-    EXPECT_EQ(upcoming.status, 200);
-    EXPECT_EQ(upcoming.data().toObject(), QJsonObject());
-    EXPECT_EQ(authed("POST", QStringLiteral("v1/shows/demo-show/join")).status, 410);
-}
 
 TEST_F(TimelinePlayback, TargetedEventsReachOnlyTheirUserAndStartCanBeForced) {
     auto timeline = parseTimeline(timelineWith(

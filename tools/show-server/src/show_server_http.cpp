@@ -244,8 +244,7 @@ HttpReply ShowServer::Impl::validate(const QHttpServerRequest& request) {
 
 HttpReply ShowServer::Impl::login(const QHttpServerRequest& request) {
     // The application proves itself with the signed validation request; the login names it.
-    const QByteArray appId = headerValue(request, "X-App-Id");
-    if (!appId.isEmpty() && QString::fromUtf8(appId) != options.appId) {
+    if (QString::fromUtf8(headerValue(request, "X-App-Id")) != options.appId) {
         return failure(401, QStringLiteral("Unknown application."));
     }
     const QJsonDocument doc = QJsonDocument::fromJson(request.body());

@@ -70,7 +70,7 @@ struct RecordedSocketEvent {
 //
 // REST (JSON bodies; errors are {"error":{"message":..}}):
 //   POST /v1/app/validate                  X-App-Id, X-Timestamp (seconds), X-Signature
-//   POST /v1/user/login                    user settings -> {"data":{"access_token":..}}
+//   POST /v1/user/login                    X-App-Id, user settings -> {"data":{"access_token":..}}
 //   POST /v1/analytics/events              {"events":[...]}
 //   GET  /v1/user/profile                  -> {"data":{profile}}
 //   GET  /v1/shows/upcoming                -> {"data":{"show":{show}}} ({"data":{}} once it ended)
