@@ -168,7 +168,7 @@ TEST_F(PIPManagerTest, MovesTheVideoOutAndBackInLifecycleOrder) {
     EXPECT_EQ(frame.size(), QSizeF(PIPContainerController::kWidth, PIPContainerController::kHeight));
     EXPECT_DOUBLE_EQ(frame.right(), Window::kPhoneWidth - safe.right - PIPManager::kMargin);
     EXPECT_DOUBLE_EQ(frame.bottom(), Window::kPhoneHeight - safe.bottom - PIPManager::kMargin);
-    EXPECT_EQ(player->geometry(), pip->view()->rect());
+    EXPECT_EQ(player->geometry(), pip->view()->rect().adjusted(1, 1, -1, -1));
     test::saveScreenshot(&window, QStringLiteral("pip_over_show"));
 
     PIPManager::dismiss(true, [&] {

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QLabel>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using tarsio::core::VideoController;
@@ -104,6 +107,32 @@ TEST(VideoControllerRetry, StopAndANewAddressCancelThePendingRetry) {
     clock.advance(1.0);
     ASSERT_EQ(video.playback->played.size(), 4u);
     EXPECT_EQ(video.playback->played.back(), other);
+}
+
+// A server that accepts and never answers shows no frame: the attempt fails after the start
+// timeout and goes through the same back-off. A frame in time keeps the attempt alive.
+TEST(VideoControllerRetry, AnAttemptWithoutAFrameInTimeCountsAsFailed) {
+    ManualClock clock;
+    FakeVideo video;
+    int errors = 0;
+    video.controller->onError = [&] { ++errors; };
+    const double timeout = video.controller->retryPolicy().startTimeout;
+
+    video.controller->play(kStream);
+    clock.advance(timeout - 0.01);
+    EXPECT_EQ(errors, 0);
+    const int stopsBefore = video.playback->stops;
+    clock.advance(0.01);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(video.controller->state(), VideoController::State::retrying);
+    EXPECT_EQ(video.playback->stops, stopsBefore + 1) << "the stalled attempt is given up";
+    clock.advance(1.0);
+    ASSERT_EQ(video.playback->played.size(), 2u);
+
+    video.playback->deliver(solidFrame());
+    clock.advance(timeout * 3);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(video.controller->state(), VideoController::State::playing);
 }
 
 TEST(VideoControllerRetry, ARetryDueAfterTheControllerIsGoneDoesNothing) {
@@ -220,5 +249,40 @@ TEST_F(VideoPlaybackTest, ADeadAddressReportsThroughOnErrorAndRetriesAfterTheBac
     EXPECT_EQ(video.attemptCount(), 2);
     ASSERT_TRUE(test::waitUntil([&] { return errors == 2; }));
     EXPECT_EQ(video.frameCount(), 0);
+    video.stop();
+}
+
+// The decoder opens the address away from the main thread: a stream server that has stalled
+// never holds the interface, and the attempt ends through the start timeout.
+TEST_F(VideoPlaybackTest, AStalledServerNeverHoldsTheInterface) {
+    test::LoopbackMediaServer stalled({}, test::LoopbackMediaServer::Mode::silent);
+    ManualClock clock;
+    VideoController video;
+    int errors = 0;
+    video.onError = [&] { ++errors; };
+
+    // Should play() wait for the server, the watchdog unblocks it after a while and the test
+    // fails instead of hanging.
+    std::atomic<bool> returned = false;
+    std::atomic<bool> unblocked = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned) {
+            unblocked = true;
+            stalled.dropConnections();
+        }
+    });
+    video.play(stalled.url());
+    returned = true;
+    watchdog.join();
+    ASSERT_FALSE(unblocked) << "play() waited for the stream server";
+
+    ASSERT_TRUE(test::waitUntil([&] { return stalled.requestCount() == 1; }));
+    test::runEventLoop(100);
+    EXPECT_EQ(video.state(), VideoController::State::loading);
+    EXPECT_EQ(errors, 0);
+    clock.advance(video.retryPolicy().startTimeout);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(video.state(), VideoController::State::retrying);
     video.stop();
 }

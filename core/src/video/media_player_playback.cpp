@@ -1,14 +1,27 @@
 #include <tarsio/core/video_controller.h>
 
+#include "src/video/media_decoder.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QThread>
 #include <QVideoSink>
 
 namespace tarsio::core {
 
-MediaPlayerPlayback::MediaPlayerPlayback(QObject* parent) : VideoPlayback(parent) {
+namespace detail {
+
+std::atomic<int>& MediaDecoder::liveCount() {
+    static std::atomic<int> count = 0;
+    return count;
+}
+
+MediaDecoder::~MediaDecoder() { delete player_; }
+
+void MediaDecoder::open(const QUrl& url) {
+    if (cancelled) return;
     player_ = new QMediaPlayer(this);
     sink_ = new QVideoSink(this);
     player_->setVideoSink(sink_);
@@ -18,70 +31,100 @@ MediaPlayerPlayback::MediaPlayerPlayback(QObject* parent) : VideoPlayback(parent
         audio_ = new QAudioOutput(this);
         player_->setAudioOutput(audio_);
     }
-
-    // The sink may be fed from the decoder's thread. Each frame is tagged there with the attempt
-    // it belongs to and passed on through the main thread's event loop, and only while that
-    // attempt is still the current one.
+    // Frames come from the decoder's render thread; the signal crosses to the main thread queued.
     connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (!frame.isValid()) return;
-        const quint64 attempt = attempt_.load();
-        QMetaObject::invokeMethod(
-            this,
-            [this, attempt, frame] {
-                if (attempt == attempt_.load() && !failedAttempt_) Q_EMIT frameReady(frame);
-            },
-            Qt::QueuedConnection);
+        if (frame.isValid() && !cancelled && !failed_) Q_EMIT frameReady(attempt_, frame);
     }, Qt::DirectConnection);
-
-    // The decoder reports an address it cannot open from inside setSource(); the failure is
-    // passed on from the event loop so that no caller is re-entered.
     connect(player_, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString& message) {
-                if (error == QMediaPlayer::NoError || failedAttempt_) return;
-                failedAttempt_ = true;
-                const quint64 attempt = attempt_.load();
-                const QString text = message.isEmpty() ? QStringLiteral("Playback failed") : message;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, attempt, text] {
-                        if (attempt == attempt_.load()) Q_EMIT failed(text);
-                    },
-                    Qt::QueuedConnection);
+                if (error != QMediaPlayer::NoError)
+                    fail(message.isEmpty() ? QStringLiteral("Playback failed") : message);
             });
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status != QMediaPlayer::InvalidMedia || failedAttempt_) return;
-        failedAttempt_ = true;
-        const quint64 attempt = attempt_.load();
+        if (status == QMediaPlayer::InvalidMedia) fail(QStringLiteral("The stream cannot be played"));
+    });
+
+    player_->setSource(url);
+    // Qt 6.4 goes on to "playing" a source that it failed to open; do not ask it to.
+    if (!cancelled && !failed_) player_->play();
+}
+
+void MediaDecoder::fail(const QString& message) {
+    if (failed_) return;
+    failed_ = true;
+    if (!cancelled) Q_EMIT failed(attempt_, message);
+}
+
+void MediaDecoder::close() {
+    cancelled = true;
+    if (player_) player_->stop();
+    delete player_;
+    player_ = nullptr;
+    delete sink_;
+    sink_ = nullptr;
+    delete audio_;
+    audio_ = nullptr;
+    QThread::currentThread()->quit();
+}
+
+}  // namespace detail
+
+using detail::MediaDecoder;
+
+MediaPlayerPlayback::MediaPlayerPlayback(QObject* parent) : VideoPlayback(parent) {}
+
+MediaPlayerPlayback::~MediaPlayerPlayback() { retire(); }
+
+void MediaPlayerPlayback::play(const QUrl& url) {
+    retire();
+    const quint64 attempt = ++attempt_;
+    if (MediaDecoder::liveCount() >= kMaxStalledDecoders) {
+        // Earlier attempts are still stuck opening (a server that accepts and never answers):
+        // fail this one rather than pile up threads; the caller's back-off paces the next try.
         QMetaObject::invokeMethod(
             this,
             [this, attempt] {
-                if (attempt == attempt_.load()) Q_EMIT failed(QStringLiteral("The stream cannot be played"));
+                if (attempt == attempt_) Q_EMIT failed(QStringLiteral("The stream server is not answering"));
             },
             Qt::QueuedConnection);
+        return;
+    }
+
+    auto* thread = new QThread();
+    thread->setObjectName(QStringLiteral("VideoDecoder"));
+    auto* decoder = new MediaDecoder(attempt);
+    decoder->moveToThread(thread);
+    ++MediaDecoder::liveCount();
+    // The thread outlives this object when it is stuck opening; it cleans up after itself once
+    // the open returns and close() has run.
+    connect(thread, &QThread::finished, thread, [thread, decoder] {
+        delete decoder;
+        thread->deleteLater();
+        --MediaDecoder::liveCount();
     });
-}
-
-MediaPlayerPlayback::~MediaPlayerPlayback() {
-    disconnect(sink_, nullptr, this, nullptr);
-    player_->stop();
-}
-
-void MediaPlayerPlayback::play(const QUrl& url) {
-    ++attempt_;
-    failedAttempt_ = false;
-    player_->stop();
-    // Clearing first makes the decoder open the address again even when it is the current one.
-    player_->setSource(QUrl());
-    player_->setSource(url);
-    // Qt 6.4 goes on to "playing" a source that it failed to open; do not ask it to.
-    if (!failedAttempt_) player_->play();
+    connect(decoder, &MediaDecoder::frameReady, this, [this](quint64 from, const QVideoFrame& frame) {
+        if (from == attempt_) Q_EMIT frameReady(frame);
+    });
+    connect(decoder, &MediaDecoder::failed, this, [this](quint64 from, const QString& message) {
+        if (from == attempt_) Q_EMIT failed(message);
+    });
+    decoder_ = decoder;
+    thread->start();
+    QMetaObject::invokeMethod(decoder, [decoder, url] { decoder->open(url); }, Qt::QueuedConnection);
 }
 
 void MediaPlayerPlayback::stop() {
     ++attempt_;
-    failedAttempt_ = true;  // nothing of the stopped attempt is reported any more
-    player_->stop();
-    player_->setSource(QUrl());
+    retire();
+}
+
+void MediaPlayerPlayback::retire() {
+    MediaDecoder* decoder = decoder_;
+    decoder_ = nullptr;
+    if (decoder == nullptr) return;
+    decoder->cancelled = true;
+    disconnect(decoder, nullptr, this, nullptr);
+    QMetaObject::invokeMethod(decoder, [decoder] { decoder->close(); }, Qt::QueuedConnection);
 }
 
 bool MediaPlayerPlayback::isBackendAvailable() {

@@ -22,7 +22,9 @@ protected:
     void layoutSubviews() override {
         platform::View::layoutSubviews();
         const QRectF bounds = this->bounds();
-        if (content && content->parentWidget() == this) content->setGeometry(bounds.toRect());
+        // Inset by the hairline, which subviews would otherwise cover.
+        if (content && content->parentWidget() == this)
+            content->setGeometry(bounds.adjusted(1, 1, -1, -1).toRect());
         if (close) {
             const double size = PIPContainerController::kCloseButtonSize;
             close->setGeometry(QRectF(bounds.width() - size - 4, 4, size, size).toRect());
@@ -71,10 +73,10 @@ void PIPContainerController::loadView() {
     card->setBackgroundColor(Qt::black);
     card->setCornerRadius(kCornerRadius);
     card->setClipsToBounds(true);
-    card->setShadowColor(Qt::black);
-    card->setShadowOpacity(0.35);
-    card->setShadowOffset(QPointF(0, 4));
-    card->setShadowRadius(10);
+    // A hairline keeps the black card apart from dark pages. (A shadow would be painted by the
+    // window under its other screens, so it is not used.)
+    card->setBorderWidth(1);
+    card->setBorderColor(QColor(255, 255, 255, 70));
 
     auto* close = new PIPCloseButton();
     close->onTouchUpInside = [] { detail::pipCloseTapped(); };
@@ -101,7 +103,6 @@ void PIPContainerController::embed(QWidget* view) {
     auto* card = static_cast<PIPCardView*>(this->view());
     if (embedded_ && embedded_ != view && embedded_->parentWidget() == card) releaseEmbeddedView();
     card->insertSubviewBelow(view, close_);
-    view->setGeometry(card->bounds().toRect());
     card->content = view;
     embedded_ = view;
     card->setNeedsLayout();

@@ -22,6 +22,7 @@ VideoController::VideoController(std::unique_ptr<VideoPlayback> playback, QObjec
 
 VideoController::~VideoController() {
     retry_.cancel();
+    startTimer_.cancel();
     playback_->stop();
     // The view may sit in another parent (the floating window); it goes with its controller.
     delete view_.data();
@@ -53,6 +54,7 @@ void VideoController::play(const QUrl& url) {
 
 void VideoController::stop() {
     retry_.cancel();
+    startTimer_.cancel();
     state_ = State::stopped;
     failures_ = 0;
     playback_->stop();
@@ -61,11 +63,21 @@ void VideoController::stop() {
 void VideoController::startAttempt() {
     ++attempts_;
     state_ = State::loading;
+    const QPointer<VideoController> self(this);
+    startTimer_.cancel();
+    startTimer_ = platform::Scheduler::main().after(
+        policy_.startTimeout,
+        [self] {
+            if (self && self->state_ == State::loading)
+                self->handleFailure(QStringLiteral("The stream did not start in time"));
+        },
+        this);
     playback_->play(url_);
 }
 
 void VideoController::handleFrame(const QVideoFrame& frame) {
     if (state_ != State::loading && state_ != State::playing) return;
+    startTimer_.cancel();
     state_ = State::playing;
     failures_ = 0;
     ++frameCount_;
@@ -76,6 +88,7 @@ void VideoController::handleFrame(const QVideoFrame& frame) {
 
 void VideoController::handleFailure(const QString& message) {
     if (state_ != State::loading && state_ != State::playing) return;
+    startTimer_.cancel();
     ++failures_;
     lastError_ = message;
     state_ = State::retrying;

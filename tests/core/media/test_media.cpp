@@ -55,13 +55,14 @@ QString mediaUnavailableReason() {
 namespace {
 
 // Answers every request on one connection with the body (or the asked byte range), then closes.
-void serve(QTcpSocket* socket, const QByteArray& body, const QByteArray& type,
+void serve(QTcpSocket* socket, const QByteArray& body, bool silent,
            const std::shared_ptr<std::atomic<int>>& requests) {
     auto buffer = std::make_shared<QByteArray>();
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [=] {
         buffer->append(socket->readAll());
         if (!buffer->contains("\r\n\r\n")) return;
         ++*requests;
+        if (silent) return;
         qsizetype from = 0;
         static const QRegularExpression range(QStringLiteral("Range: *bytes=(\\d+)-"),
                                               QRegularExpression::CaseInsensitiveOption);
@@ -69,7 +70,7 @@ void serve(QTcpSocket* socket, const QByteArray& body, const QByteArray& type,
         if (match.hasMatch()) from = std::min<qsizetype>(match.captured(1).toLongLong(), body.size());
         const QByteArray part = body.mid(from);
         QByteArray head = match.hasMatch() ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
-        head += "Content-Type: " + type + "\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+        head += "Content-Type: video/mp4\r\nAccept-Ranges: bytes\r\nContent-Length: " +
                 QByteArray::number(part.size()) + "\r\n";
         if (match.hasMatch())
             head += "Content-Range: bytes " + QByteArray::number(from) + "-" +
@@ -84,17 +85,19 @@ void serve(QTcpSocket* socket, const QByteArray& body, const QByteArray& type,
 
 }  // namespace
 
-LoopbackMediaServer::LoopbackMediaServer(QByteArray body, QByteArray contentType) {
+LoopbackMediaServer::LoopbackMediaServer(QByteArray body, Mode mode) {
     QSemaphore ready;
     auto requests = requests_;
-    thread_.reset(QThread::create([this, &ready, body, contentType, requests] {
+    const bool silent = mode == Mode::silent;
+    thread_.reset(QThread::create([this, &ready, body, silent, requests] {
         QTcpServer server;
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
             while (QTcpSocket* socket = server.nextPendingConnection())
-                serve(socket, body, contentType, requests);
+                serve(socket, body, silent, requests);
         });
         port_ = server.serverPort();
+        server_ = &server;
         ready.release();
         // QThread::quit() ends every event loop running in the thread, this one included.
         QEventLoop loop;
@@ -107,6 +110,13 @@ LoopbackMediaServer::LoopbackMediaServer(QByteArray body, QByteArray contentType
 LoopbackMediaServer::~LoopbackMediaServer() {
     thread_->quit();
     thread_->wait();
+}
+
+void LoopbackMediaServer::dropConnections() {
+    QObject* server = server_;
+    QMetaObject::invokeMethod(server, [server] {
+        for (QTcpSocket* socket : server->findChildren<QTcpSocket*>()) socket->abort();
+    }, Qt::QueuedConnection);
 }
 
 QUrl LoopbackMediaServer::url(const QString& path) const {

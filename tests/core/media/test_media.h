@@ -33,21 +33,29 @@ QString testClipPath();
 
 // Serves one file over HTTP on 127.0.0.1 from its own thread (the media decoder opens addresses
 // synchronously on the main thread, so a server on the main thread would never be answered).
-// Every path answers with the file; byte ranges are honoured.
+// Every path answers with the file; byte ranges are honoured. A silent server stands for a
+// stream server that has stalled.
 class LoopbackMediaServer {
 public:
-    explicit LoopbackMediaServer(QByteArray body, QByteArray contentType = "video/mp4");
+    enum class Mode {
+        answer,  // serves the body
+        silent,  // accepts the connection, reads the request and never answers
+    };
+    explicit LoopbackMediaServer(QByteArray body, Mode mode = Mode::answer);
     ~LoopbackMediaServer();
     LoopbackMediaServer(const LoopbackMediaServer&) = delete;
     LoopbackMediaServer& operator=(const LoopbackMediaServer&) = delete;
 
     QUrl url(const QString& path = QStringLiteral("/show.mp4")) const;
     int requestCount() const { return requests_->load(); }
+    // Closes every open connection. Safe from any thread.
+    void dropConnections();
 
 private:
     std::unique_ptr<QThread> thread_;
     std::shared_ptr<std::atomic<int>> requests_ = std::make_shared<std::atomic<int>>(0);
     quint16 port_ = 0;
+    QObject* server_ = nullptr;  // lives in thread_
 };
 
 // An address on 127.0.0.1 where nothing listens.

@@ -43,7 +43,7 @@ public:
     VideoController* videoController() const { return video_; }
     PIPCloseButton* closeButton();
 
-    // Takes the embedded view out of the card (unparented and hidden) when it is still inside,
+    // Takes the embedded view out of the card (unparented) when it is still inside,
     // so that the card can go without taking the view with it.
     void releaseEmbeddedView();
 

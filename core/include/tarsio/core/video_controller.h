@@ -9,13 +9,8 @@
 #include <QUrl>
 #include <QVideoFrame>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-
-class QMediaPlayer;
-class QVideoSink;
-class QAudioOutput;
 
 namespace tarsio::core {
 
@@ -38,11 +33,20 @@ Q_SIGNALS:
     void failed(const QString& message);
 };
 
-// QMediaPlayer with its frames going into a QVideoSink. Sound goes to the default audio output
-// when the machine has one (a headless machine plays the picture only).
+namespace detail {
+class MediaDecoder;
+}
+
+// QMediaPlayer with its frames going into a QVideoSink. Each attempt opens the address on a
+// decoder thread of its own, because Qt 6.4's FFmpeg backend opens it inside setSource() for as
+// long as the server takes: the interface never waits for a stream server. Sound goes to the
+// default audio output when the machine has one (a headless machine plays the picture only).
 class MediaPlayerPlayback final : public VideoPlayback {
     Q_OBJECT
 public:
+    // Attempts still stuck opening beyond which a new attempt fails at once.
+    static constexpr int kMaxStalledDecoders = 4;
+
     explicit MediaPlayerPlayback(QObject* parent = nullptr);
     ~MediaPlayerPlayback() override;
 
@@ -53,13 +57,12 @@ public:
     static bool isBackendAvailable();
 
 private:
-    QMediaPlayer* player_ = nullptr;
-    QVideoSink* sink_ = nullptr;
-    QAudioOutput* audio_ = nullptr;
-    // Bumped on every play and stop, so that a frame or error queued for an earlier attempt is
-    // dropped instead of being reported against the current one.
-    std::atomic<quint64> attempt_ = 0;
-    bool failedAttempt_ = false;
+    // Gives up the current attempt: its decoder closes on its own thread when it can.
+    void retire();
+
+    detail::MediaDecoder* decoder_ = nullptr;
+    // Bumped on every play and stop, so that a frame or error of an earlier attempt is dropped.
+    quint64 attempt_ = 0;
 };
 
 // A plain view that paints the latest video frame scaled to fill it (aspect-fill, cropping the
@@ -85,11 +88,13 @@ private:
 };
 
 // How long to wait before the next attempt after `failures` failures in a row: the initial delay,
-// doubled per further failure, never more than the maximum.
+// doubled per further failure, never more than the maximum. An attempt that shows no frame within
+// the start timeout counts as failed (a server that accepts and never answers).
 struct VideoRetryPolicy {
     double initialDelay = 1.0;
     double maximumDelay = 30.0;
     double factor = 2.0;
+    double startTimeout = 20.0;
 
     double delayAfter(int failures) const;
     bool operator==(const VideoRetryPolicy&) const = default;
@@ -157,6 +162,7 @@ private:
     int attempts_ = 0;
     VideoRetryPolicy policy_;
     platform::TimerHandle retry_;
+    platform::TimerHandle startTimer_;
 };
 
 }  // namespace tarsio::core

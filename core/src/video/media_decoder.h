@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QVideoFrame>
+
+#include <atomic>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QVideoSink;
+
+namespace tarsio::core::detail {
+
+// One attempt at playing an address, on a thread of its own: Qt 6.4's FFmpeg backend opens the
+// address inside QMediaPlayer::setSource, which can take as long as the server does, so it must
+// never run on the main thread. The decoder lives in its thread; open() and close() run there.
+class MediaDecoder : public QObject {
+    Q_OBJECT
+public:
+    explicit MediaDecoder(quint64 attempt) : attempt_(attempt) {}
+    ~MediaDecoder() override;
+
+    void open(const QUrl& url);
+    // Stops and frees the player, then ends the decoder's thread.
+    void close();
+
+    // Set from the main thread when the attempt is given up; nothing is reported after it.
+    std::atomic<bool> cancelled = false;
+
+    // Decoder threads that have not finished yet, stalled ones included.
+    static std::atomic<int>& liveCount();
+
+Q_SIGNALS:
+    void frameReady(quint64 attempt, const QVideoFrame& frame);
+    void failed(quint64 attempt, const QString& message);
+
+private:
+    void fail(const QString& message);
+
+    const quint64 attempt_;
+    QMediaPlayer* player_ = nullptr;
+    QVideoSink* sink_ = nullptr;
+    QAudioOutput* audio_ = nullptr;
+    bool failed_ = false;
+};
+
+}  // namespace tarsio::core::detail
