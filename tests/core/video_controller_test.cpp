@@ -177,6 +177,23 @@ TEST(VideoViewTest, PaintsTheFrameAspectFill) {
     }
 }
 
+// Qt ends the process when a player is made without a media backend; the controller reports an
+// error instead.
+TEST(VideoControllerNoBackend, FailsThroughOnErrorInsteadOfEndingTheProcess) {
+    const QByteArray saved = qgetenv("QT_MEDIA_BACKEND");
+    qputenv("QT_MEDIA_BACKEND", "nosuchbackend");
+    ManualClock clock;
+    VideoController video;
+    int errors = 0;
+    video.onError = [&] { ++errors; };
+    video.play(kStream);
+    EXPECT_TRUE(test::waitUntil([&] { return errors == 1; }, 2000));
+    EXPECT_EQ(video.lastError(), QStringLiteral("No media backend is installed"));
+    EXPECT_EQ(video.state(), VideoController::State::retrying);
+    video.stop();
+    qputenv("QT_MEDIA_BACKEND", saved);
+}
+
 // --- Real playback over loopback HTTP ---
 
 class VideoPlaybackTest : public testing::Test {

@@ -4,6 +4,8 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDir>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QThread>
@@ -78,15 +80,22 @@ MediaPlayerPlayback::~MediaPlayerPlayback() { retire(); }
 void MediaPlayerPlayback::play(const QUrl& url) {
     retire();
     const quint64 attempt = ++attempt_;
+    const auto failSoon = [this, attempt](const QString& message) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, attempt, message] {
+                if (attempt == attempt_) Q_EMIT failed(message);
+            },
+            Qt::QueuedConnection);
+    };
+    if (!isBackendAvailable()) {
+        failSoon(QStringLiteral("No media backend is installed"));
+        return;
+    }
     if (MediaDecoder::liveCount() >= kMaxStalledDecoders) {
         // Earlier attempts are still stuck opening (a server that accepts and never answers):
         // fail this one rather than pile up threads; the caller's back-off paces the next try.
-        QMetaObject::invokeMethod(
-            this,
-            [this, attempt] {
-                if (attempt == attempt_) Q_EMIT failed(QStringLiteral("The stream server is not answering"));
-            },
-            Qt::QueuedConnection);
+        failSoon(QStringLiteral("The stream server is not answering"));
         return;
     }
 
@@ -128,8 +137,16 @@ void MediaPlayerPlayback::retire() {
 }
 
 bool MediaPlayerPlayback::isBackendAvailable() {
-    QMediaPlayer probe;
-    return probe.isAvailable();
+    // Qt 6.4 ends the process (a fatal error) when a media object is made without a backend, so
+    // the plugin is looked for on disk instead: the one QT_MEDIA_BACKEND names, else any.
+    const QString wanted = qEnvironmentVariable("QT_MEDIA_BACKEND");
+    for (const QString& path : QCoreApplication::libraryPaths()) {
+        const QStringList plugins =
+            QDir(path + QStringLiteral("/multimedia")).entryList({QStringLiteral("*mediaplugin*")}, QDir::Files);
+        for (const QString& plugin : plugins)
+            if (wanted.isEmpty() || plugin.contains(wanted, Qt::CaseInsensitive)) return true;
+    }
+    return false;
 }
 
 }  // namespace tarsio::core

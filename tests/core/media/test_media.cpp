@@ -44,10 +44,10 @@ QString testClipPath() {
 
 QString mediaUnavailableReason() {
     if (!core::MediaPlayerPlayback::isBackendAvailable())
-        return QStringLiteral("No Qt Multimedia backend on this machine (QT_MEDIA_BACKEND=%1)")
+        return QStringLiteral("No Qt Multimedia backend on this machine (QT_MEDIA_BACKEND=%1); scripts/setup.sh installs it")
             .arg(qEnvironmentVariable("QT_MEDIA_BACKEND"));
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        return QStringLiteral("ffmpeg is not installed; it makes the test clip");
+        return QStringLiteral("ffmpeg is not installed (it makes the test clip); scripts/setup.sh installs it");
     if (testClipPath().isEmpty()) return QStringLiteral("ffmpeg could not make the test clip");
     return {};
 }

@@ -53,7 +53,8 @@ public:
     void play(const QUrl& url) override;
     void stop() override;
 
-    // Whether this machine has a media backend that can play anything at all.
+    // Whether this machine has a media backend (the one QT_MEDIA_BACKEND names, else any).
+    // Without one every attempt fails with an error instead of ending the process.
     static bool isBackendAvailable();
 
 private:
