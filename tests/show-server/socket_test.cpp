@@ -139,6 +139,21 @@ TEST_F(SocketTest, MalformedFramesAreDroppedAndTheConnectionLivesOn) {
     EXPECT_EQ(server->connectedClientCount(), 1);
 }
 
+TEST_F(SocketTest, AFrameOverThePayloadLimitEndsOnlyThatConnection) {
+    ShowServerOptions options;
+    options.maxPayload = 1000;
+    startServer(options);
+    login();
+    auto big = registeredSocket();
+    auto small = registeredSocket();
+    big->emitEvent(QStringLiteral("chat"), {{QStringLiteral("text"), QString(2000, u'x')}});
+    ASSERT_TRUE(waitUntil([&] { return big->closed; }));
+    EXPECT_EQ(server->connectedClientCount(), 1);
+    for (const RecordedSocketEvent& e : server->socketEvents()) EXPECT_NE(e.event, QStringLiteral("chat"));
+    small->emitEvent(QStringLiteral("chat"), {{QStringLiteral("text"), QStringLiteral("fits")}});
+    EXPECT_TRUE(waitUntil([&] { return server->socketEvents().last().event == QLatin1String("chat"); }));
+}
+
 TEST_F(SocketTest, HeartbeatDropsAClientThatMissesAPong) {
     auto socket = registeredSocket();
     int gone = 0;

@@ -126,11 +126,15 @@ TEST_F(TimelinePlayback, TargetedEventsReachOnlyTheirUserAndStartCanBeForced) {
     auto winner = registeredSocket(QStringLiteral("winner"));
     login(QStringLiteral("other"));
     auto other = registeredSocket(QStringLiteral("other"));
+    // A viewer's like counts on top of the scripted figures.
+    ASSERT_EQ(authed("POST", QStringLiteral("v1/shows/s/like")).data().toObject().value(QStringLiteral("like_count")).toInt(), 1);
     clock.advance(3.0);
-    ASSERT_TRUE(other->waitFrameStartingWith(QStringLiteral("42[\"like_count\"")));
-    ASSERT_TRUE(winner->waitFrameStartingWith(QStringLiteral("42[\"like_count\"")));
-    EXPECT_EQ(winner->eventNames(), (QStringList{"connection", "registration_ack", "user_won_voucher", "like_count"}));
-    EXPECT_EQ(other->eventNames(), (QStringList{"connection", "registration_ack", "like_count"}));
+    ASSERT_TRUE(waitUntil([&] { return other->eventNames().count(QStringLiteral("like_count")) == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return winner->eventNames().count(QStringLiteral("like_count")) == 2; }));
+    EXPECT_EQ(winner->eventNames(),
+              (QStringList{"connection", "registration_ack", "like_count", "user_won_voucher", "like_count"}));
+    EXPECT_EQ(other->eventNames(), (QStringList{"connection", "registration_ack", "like_count", "like_count"}));
+    EXPECT_EQ(other->events().last().at(1).toObject().value(QStringLiteral("like_count")).toInt(), 6);
 }
 
 }  // namespace

@@ -89,7 +89,11 @@ bool ShowServer::timelineStarted() const { return d_->timelineStart.has_value();
 bool ShowServer::showFinished() const { return d_->finished; }
 
 void ShowServer::Impl::playEntry(const TimelineEntry& entry) {
-    const QJsonObject payload = withLinks(entry.data).toObject();
+    QJsonObject payload = withLinks(entry.data).toObject();
+    if (entry.event == QLatin1String("like_count")) {
+        payload.insert(QStringLiteral("like_count"),
+                       payload.value(QLatin1String("like_count")).toInteger() + viewerLikes);
+    }
     applyToShowState(entry.event, payload);
     sendToUsers(entry.event, payload, entry.userId);
 }
@@ -101,7 +105,7 @@ void ShowServer::Impl::applyToShowState(const QString& event, const QJsonObject&
     } else if (event == QLatin1String("collection_update")) {
         show.insert(QStringLiteral("active_collection"), data.value(QLatin1String("active_collection")));
     } else if (event == QLatin1String("like_count")) {
-        likeCount = data.value(QLatin1String("like_count")).toInteger(likeCount);
+        scriptedLikes = data.value(QLatin1String("like_count")).toInteger(scriptedLikes + viewerLikes) - viewerLikes;
     } else if (event == QLatin1String("finish_show")) {
         finished = true;
     }

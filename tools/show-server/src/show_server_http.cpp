@@ -308,8 +308,8 @@ HttpReply ShowServer::Impl::join(const QString& showId) {
 HttpReply ShowServer::Impl::like(const QString& showId) {
     if (showId != show.value(QLatin1String("id")).toString()) return failure(404, QStringLiteral("Show not found."));
     if (finished) return failure(410, QStringLiteral("The show has ended."));
-    ++likeCount;
-    const QJsonObject payload{{QStringLiteral("like_count"), likeCount}};
+    ++viewerLikes;
+    const QJsonObject payload{{QStringLiteral("like_count"), scriptedLikes + viewerLikes}};
     sendToUsers(QStringLiteral("like_count"), payload, {});
     return data(payload);
 }

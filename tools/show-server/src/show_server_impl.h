@@ -81,7 +81,10 @@ struct ShowServer::Impl {
     QHash<QString, QString> backendIds;       // the app's user id -> the backend's id
     QJsonObject show;                         // current show record, without times
     bool finished = false;
-    qint64 likeCount = 0;
+    // The like count is the timeline's figure plus the viewers' own likes, so that it never
+    // drops when the next scripted figure arrives.
+    qint64 scriptedLikes = 0;
+    qint64 viewerLikes = 0;
     std::optional<double> timelineStart;      // scheduler time
     std::vector<platform::TimerHandle> timelineTimers;
 
