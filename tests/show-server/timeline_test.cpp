@@ -19,6 +19,7 @@ TEST(TimelineFormat, RefusesMalformedTimelinesWithTheReason) {
     } cases[] = {
         {"not JSON", "{", "not JSON"},
         {"no show", R"({"events":[]})", "\"show\" must be an object"},
+        {"logo as number", R"({"app":{"logo_url":1},"show":{"id":"s","name":"S"}})", "app: \"logo_url\" must be a text"},
         {"show without id", R"({"show":{"name":"S"}})", "show: \"id\" must be a text"},
         {"negative lead time", R"({"show":{"id":"s","name":"S","starts_in":-1}})", "starts_in"},
         {"event without time", timelineWith(R"({"event":"finish_show"})"), "events[0]: \"at\""},

@@ -234,11 +234,8 @@ HttpReply ShowServer::Impl::validate(const QHttpServerRequest& request) {
             .toHex();
     if (!sameBytes(signature, expected)) return failure(401, QStringLiteral("Invalid signature."));
 
-    QJsonObject answer{{QStringLiteral("valid"), true}};
-    for (const char* key : {"logo_url", "share_text"}) {
-        const QJsonValue v = timeline.app.value(QLatin1String(key));
-        if (v.isString()) answer.insert(QLatin1String(key), withLinks(QJsonObject{{QLatin1String(key), v}}).toObject().value(QLatin1String(key)));
-    }
+    QJsonObject answer = withLinks(timeline.app).toObject();
+    answer.insert(QStringLiteral("valid"), true);
     return data(answer);
 }
 

@@ -135,6 +135,9 @@ std::expected<Timeline, QString> parseTimeline(const QByteArray& json) {
     const QJsonValue app = root.value(QLatin1String("app"));
     if (!app.isUndefined() && !app.isObject()) return std::unexpected(QStringLiteral("\"app\" must be an object"));
     timeline.app = app.toObject();
+    for (auto it = timeline.app.constBegin(); it != timeline.app.constEnd(); ++it) {
+        if (!it.value().isString()) return std::unexpected(QStringLiteral("app: \"%1\" must be a text").arg(it.key()));
+    }
 
     const QJsonValue showValue = root.value(QLatin1String("show"));
     if (!showValue.isObject()) return std::unexpected(QStringLiteral("\"show\" must be an object"));
