@@ -204,6 +204,11 @@ protected:
         ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
         server = std::make_unique<test::LoopbackMediaServer>(clip.readAll());
     }
+    void TearDown() override {
+        // Attempts stuck on a stalled server finish once it has gone; the next test starts clean.
+        EXPECT_TRUE(test::waitUntil(
+            [] { return tarsio::core::MediaPlayerPlayback::stalledAttemptCount() == 0; }));
+    }
     std::unique_ptr<test::LoopbackMediaServer> server;
 };
 
@@ -301,5 +306,40 @@ TEST_F(VideoPlaybackTest, AStalledServerNeverHoldsTheInterface) {
     clock.advance(video.retryPolicy().startTimeout);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(video.state(), VideoController::State::retrying);
+    video.stop();
+}
+
+// Attempts stuck on a stalled server are given up but their threads cannot be stopped; past a
+// few of them a new attempt fails at once instead of adding threads. Once the server lets go,
+// they finish and playing works again.
+TEST_F(VideoPlaybackTest, StalledAttemptsAreBounded) {
+    auto stalled = std::make_unique<test::LoopbackMediaServer>(
+        QByteArray(), test::LoopbackMediaServer::Mode::silent);
+    ManualClock clock;
+    VideoController video;
+    int errors = 0;
+    video.onError = [&] { ++errors; };
+
+    video.play(stalled->url());
+    for (int i = 1; i <= tarsio::core::MediaPlayerPlayback::kMaxStalledDecoders; ++i) {
+        SCOPED_TRACE(testing::Message() << "attempt " << i);
+        ASSERT_TRUE(test::waitUntil([&] { return stalled->requestCount() == i; }));
+        test::runEventLoop(50);  // the decoder thread is now waiting inside the open
+        clock.advance(video.retryPolicy().startTimeout);
+        ASSERT_EQ(errors, i);
+        clock.advance(video.retryPolicy().delayAfter(i));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return errors == 5; }, 2000));
+    EXPECT_EQ(video.lastError(), QStringLiteral("The stream server is not answering"));
+    test::runEventLoop(100);
+    EXPECT_EQ(stalled->requestCount(), 4) << "a fifth connection was opened";
+    EXPECT_EQ(tarsio::core::MediaPlayerPlayback::stalledAttemptCount(), 4);
+
+    stalled.reset();  // the server goes: the stuck threads finish
+    ASSERT_TRUE(test::waitUntil(
+        [] { return tarsio::core::MediaPlayerPlayback::stalledAttemptCount() == 0; }));
+    video.play(server->url());
+    ASSERT_TRUE(test::waitUntil([&] { return video.frameCount() >= 3; }))
+        << video.lastError().toStdString();
     video.stop();
 }

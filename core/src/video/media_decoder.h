@@ -27,9 +27,13 @@ public:
 
     // Set from the main thread when the attempt is given up; nothing is reported after it.
     std::atomic<bool> cancelled = false;
+    // True while the decoder's thread waits in QMediaPlayer::setSource for the server.
+    std::atomic<bool> opening = false;
+    // Main thread only: given up while still opening, and counted in stalledCount().
+    bool countedStalled = false;
 
-    // Decoder threads that have not finished yet, stalled ones included.
-    static std::atomic<int>& liveCount();
+    // Decoders given up while still opening whose threads have not finished yet.
+    static std::atomic<int>& stalledCount();
 
 Q_SIGNALS:
     void frameReady(quint64 attempt, const QVideoFrame& frame);

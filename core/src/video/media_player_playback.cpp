@@ -15,7 +15,7 @@ namespace tarsio::core {
 
 namespace detail {
 
-std::atomic<int>& MediaDecoder::liveCount() {
+std::atomic<int>& MediaDecoder::stalledCount() {
     static std::atomic<int> count = 0;
     return count;
 }
@@ -46,7 +46,9 @@ void MediaDecoder::open(const QUrl& url) {
         if (status == QMediaPlayer::InvalidMedia) fail(QStringLiteral("The stream cannot be played"));
     });
 
+    opening = true;
     player_->setSource(url);
+    opening = false;
     // Qt 6.4 goes on to "playing" a source that it failed to open; do not ask it to.
     if (!cancelled && !failed_) player_->play();
 }
@@ -92,7 +94,7 @@ void MediaPlayerPlayback::play(const QUrl& url) {
         failSoon(QStringLiteral("No media backend is installed"));
         return;
     }
-    if (MediaDecoder::liveCount() >= kMaxStalledDecoders) {
+    if (MediaDecoder::stalledCount() >= kMaxStalledDecoders) {
         // Earlier attempts are still stuck opening (a server that accepts and never answers):
         // fail this one rather than pile up threads; the caller's back-off paces the next try.
         failSoon(QStringLiteral("The stream server is not answering"));
@@ -103,13 +105,12 @@ void MediaPlayerPlayback::play(const QUrl& url) {
     thread->setObjectName(QStringLiteral("VideoDecoder"));
     auto* decoder = new MediaDecoder(attempt);
     decoder->moveToThread(thread);
-    ++MediaDecoder::liveCount();
     // The thread outlives this object when it is stuck opening; it cleans up after itself once
     // the open returns and close() has run.
     connect(thread, &QThread::finished, thread, [thread, decoder] {
+        if (decoder->countedStalled) --MediaDecoder::stalledCount();
         delete decoder;
         thread->deleteLater();
-        --MediaDecoder::liveCount();
     });
     connect(decoder, &MediaDecoder::frameReady, this, [this](quint64 from, const QVideoFrame& frame) {
         if (from == attempt_) Q_EMIT frameReady(frame);
@@ -132,9 +133,15 @@ void MediaPlayerPlayback::retire() {
     decoder_ = nullptr;
     if (decoder == nullptr) return;
     decoder->cancelled = true;
+    if (decoder->opening) {
+        decoder->countedStalled = true;
+        ++MediaDecoder::stalledCount();
+    }
     disconnect(decoder, nullptr, this, nullptr);
     QMetaObject::invokeMethod(decoder, [decoder] { decoder->close(); }, Qt::QueuedConnection);
 }
+
+int MediaPlayerPlayback::stalledAttemptCount() { return MediaDecoder::stalledCount(); }
 
 bool MediaPlayerPlayback::isBackendAvailable() {
     // Qt 6.4 ends the process (a fatal error) when a media object is made without a backend, so

@@ -44,7 +44,8 @@ class MediaDecoder;
 class MediaPlayerPlayback final : public VideoPlayback {
     Q_OBJECT
 public:
-    // Attempts still stuck opening beyond which a new attempt fails at once.
+    // Given-up attempts still stuck opening (a server that accepts and never answers), across
+    // all players, beyond which a new attempt fails at once instead of adding a thread.
     static constexpr int kMaxStalledDecoders = 4;
 
     explicit MediaPlayerPlayback(QObject* parent = nullptr);
@@ -52,6 +53,9 @@ public:
 
     void play(const QUrl& url) override;
     void stop() override;
+
+    // Given-up attempts whose threads are still stuck opening.
+    static int stalledAttemptCount();
 
     // Whether this machine has a media backend (the one QT_MEDIA_BACKEND names, else any).
     // Without one every attempt fails with an error instead of ending the process.
