@@ -21,7 +21,8 @@ public:
     explicit MediaDecoder(quint64 attempt) : attempt_(attempt) {}
     ~MediaDecoder() override;
 
-    void open(const QUrl& url);
+    // `withSound`: route the sound to the default audio output (decided on the main thread).
+    void open(const QUrl& url, bool withSound);
     // Stops and frees the player, then ends the decoder's thread.
     void close();
 

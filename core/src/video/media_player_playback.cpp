@@ -22,14 +22,12 @@ std::atomic<int>& MediaDecoder::stalledCount() {
 
 MediaDecoder::~MediaDecoder() { delete player_; }
 
-void MediaDecoder::open(const QUrl& url) {
+void MediaDecoder::open(const QUrl& url, bool withSound) {
     if (cancelled) return;
     player_ = new QMediaPlayer(this);
     sink_ = new QVideoSink(this);
     player_->setVideoSink(sink_);
-    // Qt 6.4's decoder crashes when it is given an audio output on a machine without any audio
-    // device, so a headless machine plays the picture alone.
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
+    if (withSound) {
         audio_ = new QAudioOutput(this);
         player_->setAudioOutput(audio_);
     }
@@ -120,7 +118,11 @@ void MediaPlayerPlayback::play(const QUrl& url) {
     });
     decoder_ = decoder;
     thread->start();
-    QMetaObject::invokeMethod(decoder, [decoder, url] { decoder->open(url); }, Qt::QueuedConnection);
+    // Qt 6.4's decoder crashes when it is given an audio output on a machine without any audio
+    // device, so a headless machine plays the picture alone.
+    const bool withSound = !QMediaDevices::audioOutputs().isEmpty();
+    QMetaObject::invokeMethod(decoder, [decoder, url, withSound] { decoder->open(url, withSound); },
+                              Qt::QueuedConnection);
 }
 
 void MediaPlayerPlayback::stop() {
