@@ -35,10 +35,26 @@ public:
             painter.restore();
         };
         switch (kind_) {
-            case TransitionKind::fade:
-                drawAt(from_, {}, 1 - p);
-                drawAt(to_, {}, p);
+            case TransitionKind::fade: {
+                // Added rather than stacked, so an opaque pixel stays opaque half way through.
+                const auto faded = [](const QPixmap& source, double opacity) {
+                    QPixmap out(source.size());
+                    out.setDevicePixelRatio(source.devicePixelRatio());
+                    out.fill(Qt::transparent);
+                    QPainter painter(&out);
+                    painter.setOpacity(opacity);
+                    painter.drawPixmap(0, 0, source);
+                    return out;
+                };
+                QPixmap mix = faded(from_, 1 - p);
+                const QPixmap incoming = faded(to_, p);
+                QPainter blend(&mix);
+                blend.setCompositionMode(QPainter::CompositionMode_Plus);
+                blend.drawPixmap(0, 0, incoming);
+                blend.end();
+                drawAt(mix, {}, 1);
                 break;
+            }
             case TransitionKind::pushFromRight:
                 drawAt(from_, {-w * p, 0}, 1);
                 drawAt(to_, {w * (1 - p), 0}, 1);

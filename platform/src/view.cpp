@@ -49,8 +49,13 @@ class ViewEffect : public QGraphicsEffect {
 public:
     explicit ViewEffect(View* view) : QGraphicsEffect(view), view_(view) {}
 
+    // `rect` is in device coordinates: the transform applies about its centre.
     QRectF boundingRectFor(const QRectF& rect) const override {
-        return aboutCentre(view_->presentedTransform(), view_->size()).mapRect(rect);
+        const QPointF c = rect.center();
+        const QTransform m = QTransform::fromTranslate(-c.x(), -c.y()) *
+                             view_->presentedTransform().toQTransform() *
+                             QTransform::fromTranslate(c.x(), c.y());
+        return m.mapRect(rect);
     }
 
 protected:
@@ -375,7 +380,6 @@ void View::didMoveToWindow() {}
 void View::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintSubviewShadows(painter);
     const QRectF rect(QPointF(0, 0), QSizeF(size()));
     const double radius = cornerRadius_.presented();
     const QColor background = background_.presented();
@@ -385,6 +389,7 @@ void View::paintEvent(QPaintEvent* /*event*/) {
     painter.save();
     draw(painter);
     painter.restore();
+    paintSubviewShadows(painter);
     const double border = borderWidth_.presented();
     if (border > 0) {
         const double half = border / 2;

@@ -185,7 +185,7 @@ void ViewController::rootViewParentChanged() {
                                                   host->appearance_ == AppearanceState::appearing);
     const bool onScreen = appearance_ == AppearanceState::appeared ||
                           appearance_ == AppearanceState::appearing;
-    if (hostOnScreen && !onScreen && !view_->isHidden()) {
+    if (hostOnScreen && !onScreen) {
         beginAppearanceTransition(true, false);
         endAppearanceTransition();
     } else if (!hostOnScreen && onScreen) {

@@ -29,8 +29,8 @@ class Window;
 // bounds, so subviews are laid out for the final size while the view animates to it. Geometry
 // set through QWidget (move, resize, a Qt layout) becomes the model frame too.
 //
-// Drawing. paintEvent paints, in order: the shadows of the subviews that have one (see below),
-// the background colour in the (rounded) bounds, `draw()` for the subclass's own content, and the
+// Drawing. paintEvent paints, in order: the background colour in the (rounded) bounds, `draw()`
+// for the subclass's own content, the shadows of the subviews that have one (see below), and the
 // border. Subviews paint above. While the presented alpha is below 1 or the presented transform
 // is not the identity, the view and its subviews are drawn from a snapshot of themselves, made
 // translucent and transformed about the view's centre.

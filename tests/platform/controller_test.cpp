@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <tarsio/platform/navigation_controller.h>
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/view_controller.h>
+
+#include "support/test_support.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tarsio::platform;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Records its lifecycle as "name:event".
+class Screen : public ViewController {
+public:
+    Screen(std::string name, Log& log, QColor colour = Qt::white)
+        : name_(std::move(name)), log_(log), colour_(colour) {}
+
+    void viewDidLoad() override {
+        ViewController::viewDidLoad();
+        view()->setBackgroundColor(colour_);
+        record("load");
+    }
+    void viewWillAppear(bool animated) override { record("willAppear", animated); }
+    void viewDidAppear(bool animated) override { record("didAppear", animated); }
+    void viewWillDisappear(bool animated) override { record("willDisappear", animated); }
+    void viewDidDisappear(bool animated) override { record("didDisappear", animated); }
+    void willMove(ViewController* parent) override {
+        ViewController::willMove(parent);
+        record(parent ? "willMoveTo" : "willMoveFrom");
+    }
+    void didMove(ViewController* parent) override {
+        ViewController::didMove(parent);
+        record(parent ? "didMoveTo" : "didMoveFrom");
+    }
+
+private:
+    void record(const std::string& event, std::optional<bool> animated = {}) {
+        log_.push_back(name_ + ":" + event + (animated.has_value() && *animated ? "*" : ""));
+    }
+    std::string name_;
+    Log& log_;
+    QColor colour_;
+};
+
+class Controllers : public ::testing::Test {
+protected:
+    void SetUp() override { setAnimationsEnabled(true); }
+
+    // Puts `root` into a shown window and clears the log.
+    void show(ViewController* root) {
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        log.clear();
+    }
+    Log take() { return std::exchange(log, {}); }
+
+    ManualClock clock;
+    Log log;
+    Window window;
+};
+
+TEST_F(Controllers, ViewLoadsLazilyOnceAndWindowMakesTheRootAppear) {
+    auto* a = new Screen("A", log);
+    EXPECT_FALSE(a->isViewLoaded());
+    window.setRootViewController(a);
+    EXPECT_TRUE(a->isViewLoaded());
+    EXPECT_EQ(a->view()->frame(), QRectF(0, 0, 390, 844));
+    window.makeKeyAndVisible();
+    EXPECT_EQ(take(), (Log{"A:load", "A:willAppear", "A:didAppear"}));
+    EXPECT_EQ(Window::keyWindow(), &window);
+    EXPECT_EQ(a->containingWindow(), &window);
+}
+
+struct PresentCase {
+    std::string name;
+    ModalPresentationStyle style;
+    Log present;   // at the call
+    Log presented; // when the transition ends
+    Log dismiss;
+    Log dismissed;
+};
+
+class Presentation : public Controllers, public ::testing::WithParamInterface<PresentCase> {};
+
+TEST_P(Presentation, AppearanceCallbacksFollowTheStyle) {
+    const PresentCase& c = GetParam();
+    auto* a = new Screen("A", log);
+    show(a);
+    auto* b = new Screen("B", log);
+    b->setModalPresentationStyle(c.style);
+    bool presented = false;
+    a->present(b, true, [&] { presented = true; });
+    EXPECT_EQ(take(), c.present);
+    EXPECT_TRUE(b->isBeingPresented());
+    clock.advance(kModalTransitionDuration / 2);
+    EXPECT_GT(b->view()->presentedTransform().translationY, 0);  // sliding up
+    EXPECT_LT(b->view()->presentedTransform().translationY, 844);
+    EXPECT_FALSE(presented);
+    clock.advance(kModalTransitionDuration / 2);
+    EXPECT_EQ(take(), c.presented);
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(a->presentedViewController(), b);
+    EXPECT_EQ(b->presentingViewController(), a);
+    EXPECT_EQ(a->view()->isHidden(), c.style == ModalPresentationStyle::fullScreen);
+
+    QPointer<ViewController> ref(b);
+    bool dismissed = false;
+    b->dismiss(true, [&] { dismissed = true; });  // asks its presenter
+    EXPECT_EQ(take(), c.dismiss);
+    clock.advance(kModalTransitionDuration);
+    EXPECT_EQ(take(), c.dismissed);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_FALSE(a->view()->isHidden());
+    clock.flush();
+    EXPECT_TRUE(ref.isNull());  // the presentation owned it
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, Presentation,
+    ::testing::Values(
+        PresentCase{"fullScreen", ModalPresentationStyle::fullScreen,
+                    {"B:load", "A:willDisappear*", "B:willAppear*"},
+                    {"A:didDisappear*", "B:didAppear*"},
+                    {"B:willDisappear*", "A:willAppear*"},
+                    {"B:didDisappear*", "A:didAppear*"}},
+        PresentCase{"overFullScreen", ModalPresentationStyle::overFullScreen,
+                    {"B:load", "B:willAppear*"}, {"B:didAppear*"}, {"B:willDisappear*"},
+                    {"B:didDisappear*"}},
+        PresentCase{"overCurrentContext", ModalPresentationStyle::overCurrentContext,
+                    {"B:load", "B:willAppear*"}, {"B:didAppear*"}, {"B:willDisappear*"},
+                    {"B:didDisappear*"}}),
+    [](const ::testing::TestParamInfo<PresentCase>& info) { return info.param.name; });
+
+TEST_F(Controllers, OverCurrentContextCoversTheControllerThatDefinesTheContext) {
+    auto* root = new Screen("Root", log);
+    show(root);
+    auto* context = new Screen("Context", log);
+    root->addChild(context);
+    root->view()->addSubview(context->view());
+    context->view()->setFrame(QRectF(0, 400, 390, 444));
+    context->didMove(root);
+    context->setDefinesPresentationContext(true);
+    auto* inner = new Screen("Inner", log);
+    context->addChild(inner);
+    context->view()->addSubview(inner->view());
+    inner->didMove(context);
+    take();
+
+    auto* popup = new Screen("Popup", log, Qt::transparent);
+    popup->setModalPresentationStyle(ModalPresentationStyle::overCurrentContext);
+    popup->setModalTransitionStyle(ModalTransitionStyle::crossDissolve);
+    inner->present(popup, false);
+    EXPECT_EQ(take(), (Log{"Popup:load", "Popup:willAppear", "Popup:didAppear"}));
+    EXPECT_EQ(popup->view()->superview(), context->view());
+    EXPECT_EQ(popup->view()->frame(), QRectF(0, 0, 390, 444));
+    EXPECT_EQ(popup->presentingViewController(), context);
+    EXPECT_EQ(inner->presentedViewController(), popup);  // seen from inside the context too
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(Controllers, CrossDissolveFadesAndFullScreenCoversOnlyAfterTheTransition) {
+    auto* a = new Screen("A", log);
+    show(a);
+    auto* b = new Screen("B", log);
+    b->setModalTransitionStyle(ModalTransitionStyle::crossDissolve);
+    a->present(b, true);
+    clock.advance(kModalTransitionDuration / 2);
+    EXPECT_GT(b->view()->presentedAlpha(), 0.0);
+    EXPECT_LT(b->view()->presentedAlpha(), 1.0);
+    EXPECT_FALSE(a->view()->isHidden());  // still visible beneath during the fade
+    clock.advance(kModalTransitionDuration / 2);
+    EXPECT_TRUE(a->view()->isHidden());
+}
+
+TEST_F(Controllers, SecondPresentationIsRefusedWhileOneIsShown) {
+    auto* a = new Screen("A", log);
+    show(a);
+    auto* b = new Screen("B", log);
+    a->present(b, false);
+    auto c = std::make_unique<Screen>("C", log);
+    bool ran = false;
+    a->present(c.get(), false, [&] { ran = true; });
+    clock.flush();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(a->presentedViewController(), b);
+    EXPECT_EQ(c->presentingViewController(), nullptr);
+}
+
+TEST_F(Controllers, DismissingFromTheBottomTakesTheWholeChainAway) {
+    auto* a = new Screen("A", log);
+    show(a);
+    auto* b = new Screen("B", log);
+    auto* c = new Screen("C", log);
+    c->setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
+    a->present(b, false);
+    b->present(c, false);
+    take();
+    a->dismiss(false);
+    EXPECT_EQ(take(), (Log{"C:willDisappear", "B:willDisappear", "A:willAppear", "C:didDisappear",
+                           "B:didDisappear", "A:didAppear"}));
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_EQ(window.topPresentedController(), a);
+}
+
+TEST_F(Controllers, DismissWithNothingPresentedStillCompletesOnTheNextPass) {
+    auto* a = new Screen("A", log);
+    show(a);
+    bool ran = false;
+    a->dismiss(true, [&] { ran = true; });
+    EXPECT_FALSE(ran);
+    clock.flush();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(Controllers, SwitchedOffAnimationsPresentAtOnce) {
+    setAnimationsEnabled(false);
+    auto* a = new Screen("A", log);
+    show(a);
+    auto* b = new Screen("B", log);
+    bool done = false;
+    a->present(b, true, [&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(take(), (Log{"B:load", "A:willDisappear*", "B:willAppear*", "A:didDisappear*",
+                           "B:didAppear*"}));
+    setAnimationsEnabled(true);
+}
+
+TEST_F(Controllers, ChildAppearsWithItsViewAndFollowsItsParent) {
+    auto* parent = new Screen("P", log);
+    show(parent);
+    auto* child = new Screen("C", log);
+
+    // The order a popup shows itself in: notice, view, containment, notice.
+    child->willMove(parent);
+    parent->view()->addSubview(child->view());
+    parent->addChild(child);
+    child->didMove(parent);
+    EXPECT_EQ(take(), (Log{"C:willMoveTo", "C:load", "C:willAppear", "C:didAppear", "C:willMoveTo",
+                           "C:didMoveTo"}));
+    EXPECT_EQ(child->parent(), parent);
+    EXPECT_EQ(parent->children(), (QList<ViewController*>{child}));
+
+    // Covering the parent covers the child.
+    auto* cover = new Screen("Cover", log);
+    parent->present(cover, false);
+    EXPECT_EQ(take(), (Log{"Cover:load", "P:willDisappear", "C:willDisappear", "Cover:willAppear",
+                           "P:didDisappear", "C:didDisappear", "Cover:didAppear"}));
+    cover->dismiss(false);
+    EXPECT_EQ(take(), (Log{"Cover:willDisappear", "P:willAppear", "C:willAppear",
+                           "Cover:didDisappear", "P:didAppear", "C:didAppear"}));
+
+    // Closing: notice, view out (ends the appearance), containment out.
+    QPointer<ViewController> ref(child);
+    child->willMove(nullptr);
+    child->view()->removeFromSuperview();
+    child->removeFromParent();
+    EXPECT_EQ(take(), (Log{"C:willMoveFrom", "C:willDisappear", "C:didDisappear", "C:didMoveFrom"}));
+    EXPECT_TRUE(parent->children().isEmpty());
+    clock.flush();
+    EXPECT_TRUE(ref.isNull());  // the parent owned it
+}
+
+TEST_F(Controllers, ChildAddedBeforeItsParentShowsAppearsWithIt) {
+    auto* parent = new Screen("P", log);
+    auto* child = new Screen("C", log);
+    parent->addChild(child);
+    parent->view()->addSubview(child->view());
+    child->didMove(parent);
+    log.clear();
+    window.setRootViewController(parent);
+    window.makeKeyAndVisible();
+    EXPECT_EQ(take(), (Log{"P:willAppear", "C:willAppear", "P:didAppear", "C:didAppear"}));
+}
+
+TEST_F(Controllers, ControllerWithAnOwnerIsKeptAfterItLeaves) {
+    auto* parent = new Screen("P", log);
+    show(parent);
+    QObject owner;
+    auto* child = new Screen("C", log);
+    child->setParent(&owner);
+    parent->addChild(child);
+    child->removeFromParent();
+    clock.flush();
+    EXPECT_EQ(child->QObject::parent(), &owner);
+    QPointer<ViewController> ref(child);
+    EXPECT_FALSE(ref.isNull());
+}
+
+// --- Navigation ------------------------------------------------------------------------------
+
+class Navigation : public Controllers {};
+
+TEST_F(Navigation, PushAndPopRunTheirAppearanceInOrderAndSlide) {
+    auto* a = new Screen("A", log, QColor(200, 230, 255));
+    auto* nav = new NavigationController(a);
+    nav->setNavigationBarHidden(true);
+    show(nav);
+    EXPECT_EQ(a->navigationController(), nav);
+
+    auto* b = new Screen("B", log, QColor(255, 220, 200));
+    int hooks = 0;
+    nav->push(b, true);
+    nav->afterTransition([&] { ++hooks; });
+    EXPECT_EQ(take(), (Log{"B:willMoveTo", "B:load", "A:willDisappear*", "B:willAppear*"}));
+    EXPECT_TRUE(nav->isTransitioning());
+    clock.advance(kNavigationTransitionDuration / 2);
+    const double x = b->view()->presentedTransform().translationX;
+    EXPECT_GT(x, 0);
+    EXPECT_LT(x, 390);
+    EXPECT_LT(a->view()->presentedTransform().translationX, 0);
+    tarsio::test::saveScreenshot(&window, QStringLiteral("navigation_mid_push"));
+    EXPECT_EQ(hooks, 0);
+    clock.advance(kNavigationTransitionDuration / 2);
+    EXPECT_EQ(take(), (Log{"A:didDisappear*", "B:didAppear*", "B:didMoveTo"}));
+    EXPECT_EQ(hooks, 1);
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_EQ(nav->viewControllers(), (QList<ViewController*>{a, b}));
+    EXPECT_EQ(a->view()->superview(), nullptr);  // off screen
+
+    QPointer<ViewController> ref(b);
+    EXPECT_EQ(nav->pop(true), b);
+    EXPECT_EQ(take(), (Log{"B:willMoveFrom", "B:willDisappear*", "A:willAppear*"}));
+    clock.advance(kNavigationTransitionDuration);
+    EXPECT_EQ(take(), (Log{"B:didDisappear*", "A:didAppear*", "B:didMoveFrom"}));
+    EXPECT_EQ(nav->viewControllers(), (QList<ViewController*>{a}));
+    EXPECT_EQ(nav->pop(true), nullptr);  // never the root
+    clock.flush();
+    EXPECT_TRUE(ref.isNull());
+}
+
+TEST_F(Navigation, OperationsDuringATransitionWaitTheirTurn) {
+    auto* a = new Screen("A", log);
+    auto* nav = new NavigationController(a);
+    show(nav);
+    auto* b = new Screen("B", log);
+    auto* c = new Screen("C", log);
+    std::vector<std::string> order;
+    nav->push(b, true);
+    nav->push(c, true);
+    nav->afterTransition([&] { order.push_back("after both"); });
+    EXPECT_EQ(nav->viewControllers(), (QList<ViewController*>{a, b}));
+    clock.advance(kNavigationTransitionDuration);
+    EXPECT_EQ(nav->viewControllers(), (QList<ViewController*>{a, b, c}));
+    EXPECT_TRUE(order.empty());
+    clock.advance(kNavigationTransitionDuration);
+    EXPECT_EQ(order, (std::vector<std::string>{"after both"}));
+    take();
+
+    const auto popped = nav->popToRoot(false);
+    EXPECT_EQ(popped, (QList<ViewController*>{b, c}));
+    EXPECT_EQ(take(), (Log{"B:willMoveFrom", "C:willMoveFrom", "C:willDisappear", "A:willAppear",
+                           "C:didDisappear", "A:didAppear", "B:didMoveFrom", "C:didMoveFrom"}));
+}
+
+TEST_F(Navigation, StackChangesOffScreenRunNoAppearanceUntilTheContainerShows) {
+    auto* a = new Screen("A", log);
+    auto* b = new Screen("B", log);
+    auto* nav = new NavigationController;
+    nav->setViewControllers({a, b}, true);
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_FALSE(nav->isTransitioning());
+    EXPECT_EQ(take(), (Log{"A:willMoveTo", "B:willMoveTo", "A:didMoveTo", "B:didMoveTo"}));
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+    EXPECT_EQ(take(), (Log{"B:load", "B:willAppear", "B:didAppear"}));
+    EXPECT_FALSE(a->isViewLoaded());
+    EXPECT_EQ(nav->supportedInterfaceOrientations(), Qt::PortraitOrientation);
+    EXPECT_FALSE(nav->shouldAutorotate());
+}
+
+TEST_F(Navigation, PresentedOverTheStackItIsTheVisibleController) {
+    auto* a = new Screen("A", log);
+    auto* nav = new NavigationController(a);
+    show(nav);
+    auto* popup = new Screen("Popup", log);
+    popup->setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
+    a->present(popup, false);
+    EXPECT_EQ(nav->visibleViewController(), popup);
+    EXPECT_EQ(popup->presentingViewController(), nav);  // the stack presents for its screens
+    EXPECT_EQ(window.topPresentedController(), popup);
+}
+
+}  // namespace
