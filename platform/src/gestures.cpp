@@ -258,7 +258,7 @@ QPointF GestureRecognizer::location(const QWidget* view) const {
     const QWidget* target = view != nullptr ? view : view_.data();
     QWidget* top = topLevel();
     if (target == nullptr || top == nullptr) return position_;
-    return target->mapFrom(top, position_);
+    return target->mapFromGlobal(top->mapToGlobal(position_));
 }
 
 void GestureRecognizer::touchCancelled() {
@@ -419,12 +419,14 @@ quint64 nextTimestamp() {
 
 void TouchSimulator::send(int type, QPointF position) {
     if (!root_ || !target_) return;
-    const QPointF local = target_->mapFrom(root_, position);
+    // Through global coordinates: the target may have left the root mid-touch.
+    const QPointF global = root_->mapToGlobal(position);
+    const QPointF local = target_->mapFromGlobal(global);
     const auto eventType = static_cast<QEvent::Type>(type);
     const Qt::MouseButton button = eventType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons buttons =
         eventType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(eventType, local, position, root_->mapToGlobal(position), button, buttons,
+    QMouseEvent event(eventType, local, position, global, button, buttons,
                       Qt::NoModifier);
     event.setTimestamp(nextTimestamp());
     QApplication::sendEvent(target_, &event);
