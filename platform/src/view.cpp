@@ -3,6 +3,7 @@
 #include <tarsio/platform/view.h>
 #include <tarsio/platform/view_controller.h>
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QRegion>
 
 #include <cmath>
+#include <utility>
 
 namespace tarsio::platform {
 
@@ -49,13 +51,20 @@ class ViewEffect : public QGraphicsEffect {
 public:
     explicit ViewEffect(View* view) : QGraphicsEffect(view), view_(view) {}
 
-    // `rect` is in device coordinates: the transform applies about its centre.
+    // `rect` is in device coordinates: the transform applies about its centre. The shadow
+    // reaches out by its radius and offset.
     QRectF boundingRectFor(const QRectF& rect) const override {
         const QPointF c = rect.center();
         const QTransform m = QTransform::fromTranslate(-c.x(), -c.y()) *
                              view_->presentedTransform().toQTransform() *
                              QTransform::fromTranslate(c.x(), c.y());
-        return m.mapRect(rect);
+        QRectF area = rect;
+        if (view_->presentedShadowOpacity() > 0) {
+            const double blur = view_->shadowRadius_.presented();
+            const QPointF offset = view_->shadowOffset_.presented();
+            area = area.united(rect.translated(offset).adjusted(-blur, -blur, blur, blur));
+        }
+        return m.mapRect(area);
     }
 
 protected:
@@ -79,6 +88,7 @@ protected:
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setTransform(aboutCentre(view_->presentedTransform(), view_->size()), true);
+        view_->paintShadow(*painter);
         painter->drawPixmap(offset, pixmap);
         painter->restore();
     }
@@ -314,6 +324,7 @@ void View::setNeedsLayout() {
 }
 
 void View::layoutIfNeeded() {
+    if (!pendingShow_.isEmpty()) showPendingSubviews();
     if (needsLayout_) {
         needsLayout_ = false;
         if (controller_) controller_->viewWillLayoutSubviews();
@@ -356,6 +367,7 @@ QList<GestureRecognizer*> View::gestureRecognizers() const {
 }
 
 QPixmap View::snapshot(double devicePixelRatio) {
+    layoutIfNeeded();
     const QSize pixels = (QSizeF(size()) * devicePixelRatio).toSize();
     QPixmap pixmap(pixels.expandedTo(QSize(1, 1)));
     pixmap.setDevicePixelRatio(devicePixelRatio);
@@ -389,7 +401,6 @@ void View::paintEvent(QPaintEvent* /*event*/) {
     painter.save();
     draw(painter);
     painter.restore();
-    paintSubviewShadows(painter);
     const double border = borderWidth_.presented();
     if (border > 0) {
         const double half = border / 2;
@@ -400,35 +411,27 @@ void View::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
-void View::paintSubviewShadows(QPainter& painter) {
-    for (QWidget* child : subviews()) {
-        auto* view = qobject_cast<View*>(child);
-        if (view == nullptr || view->isHidden()) continue;
-        const double opacity = view->shadowOpacity_.presented() * view->alpha_.presented();
-        if (opacity <= 0) continue;
-        const QRectF geometry(view->geometry());
-        const QTransform placement = aboutCentre(view->transform_.presented(), geometry.size()) *
-                                     QTransform::fromTranslate(geometry.x(), geometry.y());
-        const QPointF offset = view->shadowOffset_.presented();
-        // The toolkit's shadow offset grows downwards with positive y, as the screen does here.
-        const double blur = view->shadowRadius_.presented();
-        const int layers = std::max(1, static_cast<int>(std::ceil(blur)));
-        QColor color = view->shadowColor_.presented();
-        color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity / layers, 0.0, 1.0)));
-        painter.save();
-        painter.setTransform(QTransform::fromTranslate(offset.x(), offset.y()) * placement, true);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        // Stacked outlines from `blur` outside the shape to `blur` inside it: a linear fade that
-        // stands in for a Gaussian blur.
-        const QRectF box(QPointF(0, 0), geometry.size());
-        for (int i = 0; i < layers; ++i) {
-            const double grow = layers == 1 ? 0 : blur * (1.0 - 2.0 * (i + 0.5) / layers);
-            painter.drawPath(roundedPath(box.adjusted(-grow, -grow, grow, grow),
-                                         std::max(0.0, view->cornerRadius_.presented() + grow)));
-        }
-        painter.restore();
+void View::paintShadow(QPainter& painter) const {
+    const double opacity = shadowOpacity_.presented();
+    if (opacity <= 0) return;
+    const QPointF offset = shadowOffset_.presented();
+    const double blur = shadowRadius_.presented();
+    const int layers = std::max(1, static_cast<int>(std::ceil(blur)));
+    QColor color = shadowColor_.presented();
+    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity / layers, 0.0, 1.0)));
+    painter.save();
+    painter.translate(offset);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    // Stacked outlines from `blur` outside the shape to `blur` inside it: a linear fade that
+    // stands in for a Gaussian blur.
+    const QRectF box(QPointF(0, 0), QSizeF(size()));
+    for (int i = 0; i < layers; ++i) {
+        const double grow = layers == 1 ? 0 : blur * (1.0 - 2.0 * (i + 0.5) / layers);
+        painter.drawPath(roundedPath(box.adjusted(-grow, -grow, grow, grow),
+                                     std::max(0.0, cornerRadius_.presented() + grow)));
     }
+    painter.restore();
 }
 
 void View::resizeEvent(QResizeEvent* event) {
@@ -461,6 +464,24 @@ bool View::event(QEvent* event) {
                 return true;
             }
             break;
+        case QEvent::ChildAdded: {
+            // Qt leaves a widget created inside an already visible parent hidden until shown;
+            // a subview here is visible unless hidden on purpose, as on the phone.
+            auto* child = static_cast<QChildEvent*>(event)->child();
+            if (child != nullptr && child->isWidgetType()) {
+                pendingShow_.push_back(static_cast<QWidget*>(child));
+                if (!showScheduled_) {
+                    showScheduled_ = true;
+                    QPointer<View> self(this);
+                    Scheduler::main().nextPass(
+                        [self] {
+                            if (self) self->showPendingSubviews();
+                        },
+                        this);
+                }
+            }
+            break;
+        }
         case QEvent::ParentChange: {
             const bool changed = lastParent_ != parentWidget();
             lastParent_ = parentWidget();
@@ -477,6 +498,17 @@ bool View::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void View::showPendingSubviews() {
+    showScheduled_ = false;
+    const auto pending = std::exchange(pendingShow_, {});
+    for (const auto& child : pending) {
+        if (!child || child->parentWidget() != this || child->isWindow()) continue;
+        const bool explicitlyHidden = child->testAttribute(Qt::WA_WState_Hidden) &&
+                                      child->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        if (!explicitlyHidden) child->show();
+    }
+}
+
 void View::presentedGeometryChanged() {
     const QRect target = roundedGeometry(frame_.presented());
     if (target == geometry()) return;
@@ -489,14 +521,11 @@ void View::presentedGeometryChanged() {
 void View::presentedLookChanged() {
     updateEffect();
     update();
-    if (auto* parent = parentWidget()) {
-        if (shadowOpacity_.presented() > 0 || shadowOpacity_.isAnimating()) parent->update();
-    }
 }
 
 void View::updateEffect() {
     const bool needed = alpha_.presented() < 1.0 || !transform_.presented().isIdentity() ||
-                        static_cast<bool>(contentOverride_);
+                        shadowOpacity_.presented() > 0 || static_cast<bool>(contentOverride_);
     auto* effect = dynamic_cast<ViewEffect*>(graphicsEffect());
     if (needed && effect == nullptr) {
         setGraphicsEffect(new ViewEffect(this));

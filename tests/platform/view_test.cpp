@@ -58,8 +58,11 @@ TEST_F(ViewDrawing, TransformedViewIsDrawnScaledAboutItsCentreWithItsSubviews) {
     EXPECT_EQ(render().pixelColor(185, 100), QColor(Qt::red));
 }
 
-TEST_F(ViewDrawing, ShadowIsPaintedOutsideTheViewByItsSuperview) {
+TEST_F(ViewDrawing, ShadowSpillsOutsideTheViewAndCoversSiblingsBelowIt) {
     build();
+    auto* below = new View(QRectF(0, 150, 200, 50));
+    below->setBackgroundColor(Qt::white);
+    root.insertSubview(below, 0);
     child->setShadowOpacity(0.8);
     child->setShadowRadius(4);
     child->setShadowOffset(QPointF(0, 6));

@@ -30,16 +30,16 @@ class Window;
 // set through QWidget (move, resize, a Qt layout) becomes the model frame too.
 //
 // Drawing. paintEvent paints, in order: the background colour in the (rounded) bounds, `draw()`
-// for the subclass's own content, the shadows of the subviews that have one (see below), and the
-// border. Subviews paint above. While the presented alpha is below 1 or the presented transform
-// is not the identity, the view and its subviews are drawn from a snapshot of themselves, made
-// translucent and transformed about the view's centre.
+// for the subclass's own content, and the border. Subviews paint above. While the presented alpha
+// is below 1, the presented transform is not the identity or the view has a shadow, the view and
+// its subviews are drawn from a snapshot of themselves (a QGraphicsEffect): the shadow first, then
+// the snapshot, translucent and transformed about the view's centre, in the view's place among its
+// siblings.
 //
-// Overflow. A QWidget never paints outside its parent, so whatever must overflow a view is
-// painted by an ancestor or an overlay: a view's shadow is painted by its superview (just before
-// the subviews, using the subview's presented frame, transform, corner radius and alpha), a scaled
-// up snapshot may spill over the view's own rectangle but not over its superview's, and floating
-// content (hearts, confetti) lives in a full-size overlay view added on top.
+// Overflow. A view's snapshot, and so its shadow and a scaled-up look, may spill over the view's
+// own rectangle, but a QWidget never paints outside its superview. Whatever must overflow the
+// superview (floating hearts, confetti) lives in a full-size overlay view added on top of the
+// screen.
 //
 // Clipping. Subviews are always clipped to the view's rectangle (Qt's rule); clipsToBounds adds
 // the clip to the rounded corners.
@@ -72,7 +72,9 @@ public:
     ~View() override;
 
     // Hierarchy. Adding makes the view a child widget (owned by this view) and shows it unless
-    // it was hidden with setHidden(true). removeFromSuperview() hands ownership back to the
+    // it was hidden with setHidden(true). A widget created with a View as its parent is shown
+    // the same way on the next pass (or at layoutIfNeeded), also inside a visible view, where Qt
+    // alone would leave it hidden. removeFromSuperview() hands ownership back to the
     // caller: delete the view or add it elsewhere.
     void addSubview(QWidget* view);
     void insertSubview(QWidget* view, int index);
@@ -200,10 +202,11 @@ private:
     void presentedLookChanged();
     void updateEffect();
     void updateMask();
-    void paintSubviewShadows(QPainter& painter);
+    void paintShadow(QPainter& painter) const;
     void notifyTintChanged();
     void notifyWindowChanged();
     void interactionChanged();
+    void showPendingSubviews();
 
     AnimatableProperty<QRectF> frame_;
     AnimatableProperty<QColor> background_{QColor(Qt::transparent)};
@@ -227,6 +230,8 @@ private:
     QPointer<QWidget> lastParent_;
     QList<QPointer<GestureRecognizer>> recognizers_;
     std::function<void(QPainter&)> contentOverride_;
+    QList<QPointer<QWidget>> pendingShow_;
+    bool showScheduled_ = false;
     friend class ViewEffect;
 };
 

@@ -1,0 +1,50 @@
+#include "gallery.h"
+
+#include <tarsio/platform/animation.h>
+
+#include <QDir>
+#include <QPixmap>
+
+namespace tarsio::gallery {
+
+Page::Page(QString name, QString outputDir)
+    : name_(std::move(name)),
+      outputDir_(std::move(outputDir)),
+      clock_(std::make_unique<platform::ManualClock>()),
+      window_(std::make_unique<platform::Window>()) {
+    platform::setAnimationsEnabled(true);
+}
+
+Page::~Page() {
+    window_.reset();
+    clock_->flush();
+}
+
+void Page::show() {
+    window_->makeKeyAndVisible();
+    window_->layoutIfNeeded();
+    clock_->flush();
+}
+
+void Page::advance(double seconds) { clock_->advance(seconds); }
+
+void Page::capture(const QString& frame, QWidget* widget) {
+    window_->layoutIfNeeded();
+    QWidget* target = widget != nullptr ? widget : window_.get();
+    const QString file = frame.isEmpty() ? name_ + QStringLiteral(".png")
+                                         : name_ + QLatin1Char('-') + frame + QStringLiteral(".png");
+    QDir().mkpath(outputDir_);
+    const QString path = QDir(outputDir_).absoluteFilePath(file);
+    if (target->grab().save(path)) written_.push_back(path);
+}
+
+std::vector<PageEntry>& pages() {
+    static std::vector<PageEntry> entries;
+    return entries;
+}
+
+RegisterPage::RegisterPage(const char* name, const char* description, void (*render)(Page&)) {
+    pages().push_back({QString::fromUtf8(name), QString::fromUtf8(description), render});
+}
+
+}  // namespace tarsio::gallery

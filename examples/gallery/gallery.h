@@ -1,0 +1,75 @@
+#pragma once
+
+// The gallery renders named pages of the UI to PNG files, offscreen, on the manual clock. A page
+// is a function that builds a screen in a fresh phone-shaped window and captures one or more
+// frames of it; time moves only when the page advances the clock, so an animation can be caught
+// at any instant. Pages register themselves from their own file:
+//
+//     #include "gallery.h"
+//
+//     TARSIO_GALLERY_PAGE(cardAppear, "card-appear", "A card fading and scaling in") {
+//         auto* screen = ...;                        // build, then
+//         page.window().setRootViewController(screen);
+//         page.show();
+//         page.capture("t0.00");                     // <output>/card-appear-t0.00.png
+//         page.advance(0.15);
+//         page.capture("t0.15");
+//     }
+
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/view_controller.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tarsio::gallery {
+
+class Page {
+public:
+    Page(QString name, QString outputDir);
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    // A fresh 390 x 844 window for this page.
+    platform::Window& window() { return *window_; }
+    // Shows the window and makes its root appear; lays out pending views.
+    void show();
+    // Moves the manual clock forward.
+    void advance(double seconds);
+    // Writes the window (or `widget`) to <output>/<page>[-<frame>].png.
+    void capture(const QString& frame = {}, QWidget* widget = nullptr);
+
+    const QStringList& written() const { return written_; }
+
+private:
+    QString name_;
+    QString outputDir_;
+    std::unique_ptr<platform::ManualClock> clock_;
+    std::unique_ptr<platform::Window> window_;
+    QStringList written_;
+};
+
+struct PageEntry {
+    QString name;
+    QString description;
+    std::function<void(Page&)> render;
+};
+
+std::vector<PageEntry>& pages();
+
+struct RegisterPage {
+    RegisterPage(const char* name, const char* description, void (*render)(Page&));
+};
+
+}  // namespace tarsio::gallery
+
+#define TARSIO_GALLERY_PAGE(identifier, name, description)                                 \
+    static void identifier(::tarsio::gallery::Page& page);                                 \
+    static const ::tarsio::gallery::RegisterPage identifier##Registration(name, description, \
+                                                                          identifier);     \
+    static void identifier(::tarsio::gallery::Page& page)

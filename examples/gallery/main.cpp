@@ -1,0 +1,50 @@
+// Renders the gallery's pages to PNG files offscreen: TarsioGallery [--output DIR] [--page NAME].
+#include "gallery.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#include <algorithm>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TarsioGallery"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders UI pages to PNG files"));
+    parser.addHelpOption();
+    const QCommandLineOption output(QStringLiteral("output"), QStringLiteral("Folder for the PNG files."),
+                                    QStringLiteral("dir"), QStringLiteral("out/gallery"));
+    const QCommandLineOption only(QStringLiteral("page"), QStringLiteral("Render this page only."),
+                                  QStringLiteral("name"));
+    const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the pages."));
+    parser.addOption(output);
+    parser.addOption(only);
+    parser.addOption(list);
+    parser.process(app);
+
+    auto& pages = tarsio::gallery::pages();
+    std::sort(pages.begin(), pages.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    QTextStream out(stdout);
+    if (parser.isSet(list)) {
+        for (const auto& entry : pages) out << entry.name << "  " << entry.description << "\n";
+        return 0;
+    }
+    const QString wanted = parser.value(only);
+    int rendered = 0;
+    for (const auto& entry : pages) {
+        if (!wanted.isEmpty() && entry.name != wanted) continue;
+        tarsio::gallery::Page page(entry.name, parser.value(output));
+        entry.render(page);
+        for (const auto& path : page.written()) out << path << "\n";
+        ++rendered;
+    }
+    if (rendered == 0) {
+        QTextStream(stderr) << "No page named \"" << wanted << "\"; --list shows them.\n";
+        return 1;
+    }
+    return 0;
+}
