@@ -124,3 +124,41 @@ TEST_F(ShowcaseTest, CardsRingsAndConfetti) {
 
 }  // namespace
 }  // namespace tarsio
+
+#include <tarsio/platform/bundle.h>
+
+#include <QDir>
+#include <QPainter>
+
+namespace tarsio {
+namespace {
+
+TEST(ShowcaseIcons, EveryBundleImageOfTheKitLoadsAndDrawsSharp) {
+    const QStringList names{"close_button", "cart_button", "chat_button", "promo", "share_button",
+                            "confetti",     "triangle",    "star",        "diamond"};
+    QImage sheet(names.size() * 72, 72, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int i = 0; i < names.size(); ++i) {
+        const platform::Image image = platform::Bundle::library().image(names[i]);
+        ASSERT_FALSE(image.isNull()) << names[i].toStdString();
+        // The shapes are white (tinted per particle); the icons are templates.
+        const QColor ink = i >= 5 ? QColor(0xFC, 0x2D, 0x7C) : QColor(0x11, 0x23, 0x51);
+        image.asTemplate().withTint(ink).paint(&painter, QRectF(i * 72 + 8, 8, 56, 56));
+    }
+    painter.end();
+    if (!test::screenshotDir().isEmpty()) {
+        QDir().mkpath(test::screenshotDir());
+        sheet.save(QDir(test::screenshotDir()).filePath(QStringLiteral("uikit-icons.png")));
+    }
+    // Each cell received ink.
+    for (int i = 0; i < names.size(); ++i) {
+        bool inked = false;
+        for (int x = i * 72 + 8; x < i * 72 + 64 && !inked; ++x)
+            for (int y = 8; y < 64 && !inked; ++y) inked = qGray(sheet.pixel(x, y)) < 200;
+        EXPECT_TRUE(inked) << names[i].toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace tarsio
