@@ -1,0 +1,155 @@
+// UI kit gallery pages: the live show's round buttons over the video, and the text buttons of the
+// placeholder screens and the catalog.
+#include "gallery.h"
+
+#include <tarsio/foundation/color.h>
+#include <tarsio/foundation/color_scheme.h>
+#include <tarsio/platform/fonts.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/uikit/alert_button.h>
+#include <tarsio/uikit/close_button.h>
+#include <tarsio/uikit/labels.h>
+#include <tarsio/uikit/round_button.h>
+#include <tarsio/uikit/rounded_views.h>
+#include <tarsio/uikit/view_item_button.h>
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace {
+
+using namespace tarsio;
+
+// Stands in for the show's video: a deep gradient with a soft light.
+class VideoBackdrop : public platform::View {
+public:
+    using platform::View::View;
+
+protected:
+    void draw(QPainter& painter) override {
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0.0, QColor(0x2B, 0x1B, 0x4D));
+        gradient.setColorAt(0.55, QColor(0x11, 0x23, 0x51));
+        gradient.setColorAt(1.0, QColor(0x06, 0x0B, 0x1F));
+        painter.fillRect(rect(), gradient);
+        QRadialGradient light(width() * 0.3, height() * 0.35, width() * 0.8);
+        light.setColorAt(0, QColor(0xFC, 0x2D, 0x7C, 70));
+        light.setColorAt(1, QColor(0xFC, 0x2D, 0x7C, 0));
+        painter.fillRect(rect(), light);
+    }
+};
+
+QLabel* text(platform::View* parent, const QString& value, const QString& font, double size,
+             const QColor& colour, const QRectF& frame, Qt::Alignment align = Qt::AlignLeft) {
+    auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(platform::Fonts::font(font, size));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setAlignment(align | Qt::AlignVCenter);
+    label->setGeometry(frame.toRect());
+    label->show();
+    return label;
+}
+
+template <class T>
+T* add(platform::View& parent, T* view, const QRectF& frame) {
+    view->setFrame(frame);
+    parent.addSubview(view);
+    return view;
+}
+
+}  // namespace
+
+TARSIO_GALLERY_PAGE(uikitLiveButtons, "uikit-live-buttons",
+                    "Close and round feature buttons over the show's video, at rest and pressed") {
+    auto& window = page.window();
+    auto* video = add(window, new VideoBackdrop(), QRectF(0, 0, 390, 844));
+
+    auto* badge = new PaddingLabel(video);
+    badge->setText(QStringLiteral("LIVE"));
+    badge->topInset = badge->bottomInset = 3;
+    badge->leftInset = badge->rightInset = 9;
+    badge->setFont(platform::Fonts::font(QStringLiteral("Circular-Bold"), 12));
+    badge->setAutoFillBackground(true);
+    QPalette palette = badge->palette();
+    palette.setColor(QPalette::Window, color(AppColor::torchRed));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    badge->setPalette(palette);
+    badge->move(20, 62);
+    badge->resize(badge->sizeHint());
+    badge->show();
+    text(video, QStringLiteral("Autumn Sale Live"), QStringLiteral("Circular-Bold"), 16, Qt::white,
+         QRectF(20, 92, 260, 24));
+
+    auto* close = add(*video, new CloseButton(), QRectF(330, 58, 44, 44));
+    close->updateConfig([](CloseButton::Configuration& c) { c.tintColor = Qt::white; });
+
+    double y = 508;
+    for (RoundButton* button : std::initializer_list<RoundButton*>{
+             new ChatButton(), new CartButton(), new PromoCodeButton(), new ShareButton()}) {
+        add(*video, button, QRectF(318, y, 56, 56));
+        y += 70;
+    }
+    page.show();
+    page.capture(QStringLiteral("rest"));
+
+    // A finger on the share button: the whole button shrinks to 90 %.
+    platform::TouchSimulator touch(&window);
+    touch.press(QPointF(346, 746));
+    page.advance(0.2);
+    page.capture(QStringLiteral("pressed"));
+    touch.release(QPointF(346, 746));
+    page.advance(0.2);
+}
+
+TARSIO_GALLERY_PAGE(uikitTextButtons, "uikit-text-buttons",
+                    "Alert buttons of the placeholder screens and the catalog's view-item button") {
+    auto& window = page.window();
+    window.setBackgroundColor(color(AppColor::grayBackground));
+
+    // A placeholder card, as the no-live-show and network error screens show it.
+    auto* card = add(window, new RoundRectsView(), QRectF(24, 96, 342, 300));
+    card->setBackgroundColor(Qt::white);
+    card->awakeFromNib();
+    card->setShadowOpacity(0.12);
+    card->setShadowRadius(16);
+    card->setShadowOffset(QPointF(0, 6));
+    auto* mark = add(*card, new CircularView(), QRectF(139, 28, 64, 64));
+    mark->setBackgroundColor(color(AppColor::whiteLilac));
+    mark->awakeFromNib();
+    auto* icon = add(*mark, new CloseButton(), QRectF(10, 10, 44, 44));
+    icon->updateConfig([](CloseButton::Configuration& c) {
+        c.tintColor = color(AppColor::wildStrawberry);
+        c.imageSize = 28;
+    });
+    text(card, QStringLiteral("No live show right now"), QStringLiteral("Circular-Bold"), 18,
+         color(AppColor::blueZodiac), QRectF(0, 108, 342, 28), Qt::AlignHCenter);
+    text(card, QStringLiteral("Come back soon for the next one."),
+         QStringLiteral("Circular-Regular"), 14, color(AppColor::blueBayoux44607B),
+         QRectF(0, 138, 342, 22), Qt::AlignHCenter);
+    add(*card, new BackAlertButton(), QRectF(32, 206, 130, 44));
+    auto* retry = add(*card, new RetryAlertButton(), QRectF(180, 206, 130, 44));
+    retry->updateConfig([](AlertButton::Configuration& c) {
+        c.tintColor = Qt::white;
+        c.backgroundColor = color(AppColor::wildStrawberry);
+    });
+
+    // A product row with its view-item button.
+    auto* row = add(window, new RoundRectsView(), QRectF(24, 432, 342, 132));
+    row->setBackgroundColor(Qt::white);
+    row->awakeFromNib();
+    auto* photo = add(*row, new RoundedView(), QRectF(16, 16, 100, 100));
+    photo->setBackgroundColor(color(AppColor::moonRaker));
+    photo->setCornerRadius(8);
+    text(row, QStringLiteral("Knit cardigan"), QStringLiteral("Circular-Medium"), 15,
+         color(AppColor::blueZodiac), QRectF(132, 18, 190, 22));
+    text(row, QStringLiteral("THB 1,290"), QStringLiteral("Circular-Bold"), 15,
+         color(AppColor::wildStrawberry), QRectF(132, 42, 190, 22));
+    add(*row, new ViewItemButton(), QRectF(132, 78, 190, 38));
+
+    page.show();
+    page.capture();
+}

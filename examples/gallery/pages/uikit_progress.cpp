@@ -1,0 +1,162 @@
+// UI kit gallery pages: the progress ring as the quiz countdown and in its other fills, the loader
+// spinner through its cycle, and confetti raining over a result card.
+#include "gallery.h"
+
+#include <tarsio/foundation/color.h>
+#include <tarsio/foundation/color_scheme.h>
+#include <tarsio/platform/fonts.h>
+#include <tarsio/uikit/circular_progress.h>
+#include <tarsio/uikit/confetti_view.h>
+#include <tarsio/uikit/loader_view.h>
+#include <tarsio/uikit/rounded_views.h>
+
+#include <QLabel>
+
+namespace {
+
+using namespace tarsio;
+
+QLabel* text(QWidget* parent, const QString& value, const QString& font, double size,
+             const QColor& colour, const QRectF& frame) {
+    auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(platform::Fonts::font(font, size));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(frame.toRect());
+    label->show();
+    return label;
+}
+
+template <class T>
+T* add(platform::View& parent, T* view, const QRectF& frame) {
+    view->setFrame(frame);
+    parent.addSubview(view);
+    return view;
+}
+
+RoundRectsView* card(platform::View& parent, const QRectF& frame) {
+    auto* view = add(parent, new RoundRectsView(), frame);
+    view->setBackgroundColor(Qt::white);
+    view->awakeFromNib();
+    view->setShadowOpacity(0.12);
+    view->setShadowRadius(16);
+    view->setShadowOffset(QPointF(0, 6));
+    return view;
+}
+
+}  // namespace
+
+TARSIO_GALLERY_PAGE(uikitProgressRing, "uikit-progress-ring",
+                    "The quiz countdown ring ticking, and gradient, glowing and blended fills") {
+    auto& window = page.window();
+    window.setBackgroundColor(color(AppColor::grayBackground));
+
+    // The quiz popup's countdown: thin grey track, pink arc from 12 o'clock, one step a second.
+    auto* quiz = card(window, QRectF(24, 80, 342, 250));
+    text(quiz, QStringLiteral("Which city hosts the show tonight?"),
+         QStringLiteral("Circular-Bold"), 16, color(AppColor::blueZodiac),
+         QRectF(32, 150, 278, 52))
+        ->setWordWrap(true);
+    auto* ring = new ZelCircularProgress(QRectF(121, 28, 100, 100));
+    quiz->addSubview(ring);
+    ring->setStartAngle(-90);
+    ring->setProgressThickness(0.2);
+    ring->setTrackThickness(0.1);
+    ring->setTrackColor(color(AppColor::grayBorder));
+    ring->setProgressColors({palette::zenaroPink()});
+    ring->setAngle(0);
+    auto* seconds = text(quiz, QStringLiteral("10"), QStringLiteral("Circular-Bold"), 26,
+                         color(AppColor::blueZodiac), QRectF(121, 28, 100, 100));
+
+    // Three other fills of the same ring.
+    auto* fills = card(window, QRectF(24, 360, 342, 180));
+    struct Fill {
+        QString caption;
+        std::function<void(ZelCircularProgress*)> style;
+    };
+    const std::vector<Fill> styles{
+        {QStringLiteral("Gradient"),
+         [](ZelCircularProgress* r) {
+             r->setProgressColors({color(AppColor::heliotrope), color(AppColor::wildWatermelon)});
+             r->setGlowMode(ZelCircularProgressGlowMode::noGlow);
+             r->setProgress(0.72);
+         }},
+        {QStringLiteral("Glow"),
+         [](ZelCircularProgress* r) {
+             r->setProgressColors({color(AppColor::malibu)});
+             r->setGlowMode(ZelCircularProgressGlowMode::constant);
+             r->setProgress(0.6);
+         }},
+        {QStringLiteral("Blend"),
+         [](ZelCircularProgress* r) {
+             r->setLerpColorMode(true);
+             r->setProgressColors({color(AppColor::shamrock), color(AppColor::seaBuckthorn),
+                                   color(AppColor::torchRed)});
+             r->setGlowMode(ZelCircularProgressGlowMode::noGlow);
+             r->setProgress(0.55);
+         }},
+    };
+    for (int i = 0; i < static_cast<int>(styles.size()); ++i) {
+        auto* r = new ZelCircularProgress(QRectF(24 + i * 104, 24, 86, 86));
+        fills->addSubview(r);
+        r->setStartAngle(-90);
+        r->setProgressThickness(0.3);
+        r->setTrackThickness(0.3);
+        r->setTrackColor(color(AppColor::graySeparateLine));
+        styles[i].style(r);
+        text(fills, styles[i].caption, QStringLiteral("Circular-Medium"), 13,
+             color(AppColor::blueBayoux44607B), QRectF(24 + i * 104, 124, 86, 24));
+    }
+
+    // The loading screen's spinner.
+    auto* loading = card(window, QRectF(24, 570, 342, 180));
+    auto* spinner = new LoaderView();
+    spinner->setFrame(QRectF(147, 40, 48, 48));
+    loading->addSubview(spinner);
+    spinner->setColor(color(AppColor::royalBlue6C51EF));
+    spinner->startAnimating();
+    text(loading, QStringLiteral("Getting the show ready"), QStringLiteral("Circular-Regular"), 14,
+         color(AppColor::blueBayoux44607B), QRectF(0, 108, 342, 24));
+
+    page.show();
+    for (int second = 0; second <= 3; ++second) {
+        seconds->setText(QString::number(10 - second));
+        page.capture(QStringLiteral("t%1").arg(second));
+        ring->animate(std::min(360.0, (second + 1) * 36.0), 1.0);
+        page.advance(second == 3 ? 0.5 : 1.0);
+    }
+    page.capture(QStringLiteral("t3.5"));
+}
+
+TARSIO_GALLERY_PAGE(uikitConfetti, "uikit-confetti",
+                    "Confetti raining over the quiz's right-answer card") {
+    auto& window = page.window();
+    window.setBackgroundColor(QColor(0x0B, 0x12, 0x2B));
+    auto* result = card(window, QRectF(24, 160, 342, 480));
+    auto* tick = add(*result, new CircularView(), QRectF(131, 150, 80, 80));
+    tick->setBackgroundColor(color(AppColor::shamrock));
+    tick->awakeFromNib();
+    text(tick, QStringLiteral("✓"), QStringLiteral("Circular-Bold"), 40, Qt::white,
+         QRectF(0, 0, 80, 80));
+    text(result, QStringLiteral("Correct!"), QStringLiteral("Circular-Bold"), 24,
+         color(AppColor::blueZodiac), QRectF(0, 248, 342, 34));
+    text(result, QStringLiteral("You are through to the next question"),
+         QStringLiteral("Circular-Regular"), 14, color(AppColor::blueBayoux44607B),
+         QRectF(0, 284, 342, 24));
+
+    auto* confetti = new FlurrConfettiView(QRectF(0, 0, 342, 480));
+    result->addSubview(confetti);
+    confetti->intensity = 0.5f;
+    confetti->startConfetti();
+    page.show();
+    page.advance(0.8);
+    page.capture(QStringLiteral("t0.8"));
+    page.advance(1.2);
+    page.capture(QStringLiteral("t2.0"));
+    confetti->stopConfetti();
+    page.advance(1.0);
+    page.capture(QStringLiteral("stopped"));
+}
