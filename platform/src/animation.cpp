@@ -129,6 +129,8 @@ public:
     // Shows the property's value at `now`; returns true when its animation is over.
     static bool step(AnimatablePropertyBase* property, double now) {
         const AnimationTiming& t = *property->timing_;
+        // Started on a clock that has since been replaced (tests switch clocks): end it.
+        if (now < t.start - 1e-9) return true;
         const double elapsed = now - t.start;
         if (elapsed < t.delay) {
             property->present(0);

@@ -374,6 +374,10 @@ TEST_F(Navigation, StackChangesOffScreenRunNoAppearanceUntilTheContainerShows) {
     EXPECT_FALSE(a->isViewLoaded());
     EXPECT_EQ(nav->supportedInterfaceOrientations(), Qt::PortraitOrientation);
     EXPECT_FALSE(nav->shouldAutorotate());
+    // With the bar shown the screen sits below it; hidden, it fills the container.
+    EXPECT_EQ(b->view()->frame().top(), NavigationController::kNavigationBarHeight);
+    nav->setNavigationBarHidden(true);
+    EXPECT_EQ(b->view()->frame(), QRectF(0, 0, 390, 844));
 }
 
 TEST_F(Navigation, PresentedOverTheStackItIsTheVisibleController) {

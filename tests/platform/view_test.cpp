@@ -4,6 +4,7 @@
 #include <tarsio/platform/transition.h>
 #include <tarsio/platform/ui_builder.h>
 #include <tarsio/platform/view.h>
+#include <tarsio/platform/view_controller.h>
 
 #include "support/test_support.h"
 
@@ -193,6 +194,39 @@ TEST(ViewLayout, NeedsLayoutRunsOnceOnTheNextPassAndQtGeometryBecomesTheModel) {
     EXPECT_EQ(view.frame().size(), QSizeF(120, 80));
     clock.flush();
     EXPECT_EQ(view.layouts, 3);
+}
+
+TEST(ViewHierarchy, MovesBetweenWindowsAreReported) {
+    struct Probe : View {
+        int superviewMoves = 0;
+        int windowMoves = 0;
+        void didMoveToSuperview() override { ++superviewMoves; }
+        void didMoveToWindow() override { ++windowMoves; }
+    };
+    Window window;
+    View holder;
+    auto* probe = new Probe;
+    holder.addSubview(probe);
+    EXPECT_EQ(probe->superviewMoves, 1);
+    EXPECT_EQ(probe->windowMoves, 0);
+    window.addSubview(&holder);
+    EXPECT_EQ(probe->containingWindow(), &window);
+    EXPECT_EQ(probe->windowMoves, 1);  // told through its superview's move
+    holder.removeFromSuperview();
+    EXPECT_EQ(probe->containingWindow(), nullptr);
+    EXPECT_EQ(probe->windowMoves, 2);
+}
+
+TEST(ViewHierarchy, SubviewCreatedInsideAVisibleViewIsShownOnTheNextPass) {
+    ManualClock clock;
+    View root(QRectF(0, 0, 100, 100));
+    root.show();
+    auto* shown = new View(QRectF(0, 0, 10, 10), &root);
+    auto* hidden = new View(QRectF(0, 0, 10, 10), &root);
+    hidden->setHidden(true);
+    clock.flush();
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(hidden->isVisible());
 }
 
 TEST(InterfaceBuilder, BuilderFillsTheOutletsAndLaysOutTheCard) {

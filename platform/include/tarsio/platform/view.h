@@ -34,7 +34,7 @@ class Window;
 // is below 1, the presented transform is not the identity or the view has a shadow, the view and
 // its subviews are drawn from a snapshot of themselves (a QGraphicsEffect): the shadow first, then
 // the snapshot, translucent and transformed about the view's centre, in the view's place among its
-// siblings.
+// siblings. The view manages its own QGraphicsEffect for this; do not install another on a View.
 //
 // Overflow. A view's snapshot, and so its shadow and a scaled-up look, may spill over the view's
 // own rectangle, but a QWidget never paints outside its superview. Whatever must overflow the
