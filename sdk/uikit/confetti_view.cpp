@@ -99,8 +99,7 @@ void FlurrConfettiView::tick(double now) {
     if (!busy) frames_.cancel();  // nothing emits and nothing flies
 }
 
-QPixmap FlurrConfettiView::tintedParticle(const ConfettiCell& cell, double dpr) {
-    Q_UNUSED(dpr);
+QPixmap FlurrConfettiView::tintedParticle(const ConfettiCell& cell) {
     const TintKey key{cell.color.rgba(), cell.contents.cacheKey()};
     for (const auto& [cached, pixmap] : tintCache_) {
         if (cached == key) return pixmap;
@@ -121,12 +120,11 @@ QPixmap FlurrConfettiView::tintedParticle(const ConfettiCell& cell, double dpr) 
 void FlurrConfettiView::draw(QPainter& painter) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     for (const auto& emitter : emitters_) {
         for (const ConfettiParticle& p : emitter->particles()) {
             const ConfettiCell& cell = emitter->cells[p.cell];
             if (cell.contents.isNull() || p.scale <= 0) continue;
-            const QPixmap pixmap = tintedParticle(cell, dpr);
+            const QPixmap pixmap = tintedParticle(cell);
             const QSizeF size = pixmap.deviceIndependentSize();
             painter.save();
             painter.translate(p.position);

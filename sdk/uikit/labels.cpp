@@ -1,8 +1,6 @@
 #include "tarsio/uikit/labels.h"
 
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 
 #include <cmath>
 

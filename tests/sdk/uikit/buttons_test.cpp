@@ -239,6 +239,15 @@ TEST_F(RoundButtonTest, ClassDefaultsApplyToButtonsMadeAfterwards) {
     EXPECT_EQ(before->backgroundColor(), QColor(Qt::white));
     EXPECT_EQ(after->backgroundColor(), QColor(Qt::darkBlue));
 
+    // The class default keeps the default tint it was made with.
+    RoundButton::resetDefaultConfig();
+    BaseButton::DefaultConfiguration::setTintColor(Qt::red);
+    EXPECT_EQ(RoundButton::defaultConfig().tintColor, QColor(Qt::red));
+    BaseButton::DefaultConfiguration::setTintColor(Qt::blue);
+    EXPECT_EQ(RoundButton::defaultConfig().tintColor, QColor(Qt::red));
+    EXPECT_EQ(RoundButton::Configuration().tintColor, QColor(Qt::blue));
+    RoundButton::setDefaultConfig(look);
+
     // Feature buttons take the class default at 60 % opacity.
     auto* share = ui.place(new ShareButton(), QRectF(100, 0, 56, 56));
     QColor expected(Qt::darkBlue);

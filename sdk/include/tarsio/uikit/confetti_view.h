@@ -70,7 +70,7 @@ protected:
 private:
     void setup();
     void tick(double now);
-    QPixmap tintedParticle(const ConfettiCell& cell, double dpr);
+    QPixmap tintedParticle(const ConfettiCell& cell);
 
     std::vector<std::unique_ptr<ConfettiEmitter>> emitters_;
     ConfettiEmitter* emitter_ = nullptr;
