@@ -11,7 +11,7 @@
 namespace tarsio {
 
 QString LoaderView::didBecomeActiveNotification() {
-    return QStringLiteral("UIApplicationDidBecomeActiveNotification");
+    return QStringLiteral("ApplicationDidBecomeActiveNotification");
 }
 
 LoaderView::LoaderView(QWidget* parent) : core::BaseView(parent) {
