@@ -25,6 +25,10 @@ TableViewCell::TableViewCell(QString reuseIdentifier, QWidget* parent)
 
 QSizeF TableViewCell::sizeThatFits(const QSizeF& size) const {
     if (QLayout* l = layout()) {
+        // A reused cell's nested layouts still hold the heights of the row it showed before
+        // (a hidden label's new text does not reach them), so they are measured afresh.
+        for (QLayout* nested : findChildren<QLayout*>()) nested->invalidate();
+        l->invalidate();
         const int width = int(std::lround(size.width()));
         const int height = l->hasHeightForWidth() ? l->totalHeightForWidth(width)
                                                   : l->totalSizeHint().height();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -24,12 +25,15 @@ class TextCell : public TableViewCell {
 public:
     explicit TextCell(const QString& id) : TableViewCell(id) {
         ++made;
-        auto* layout = new QVBoxLayout(this);
+        // Nested layouts, as real rows have (a picture beside a column of texts).
+        auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 8, 16, 8);
+        auto* column = new QVBoxLayout;
         label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
-        layout->addWidget(label);
+        column->addWidget(label);
+        layout->addLayout(column);
         setBackgroundColor(Qt::white);
     }
     void prepareForReuse() override {
@@ -193,6 +197,14 @@ TEST_F(TableViewTest, EstimatedRowsAreMeasuredSoTheLastRowLandsAtTheBottom) {
         shortest = std::min(shortest, table->rectForRow(r).height());
     }
     EXPECT_GT(longest, shortest + 10);
+
+    // Reused cells are measured for their new text, not the row they showed before.
+    for (int r : rows) {
+        TextCell fresh(QStringLiteral("Text"));
+        fresh.label->setText(source.texts[std::size_t(r)]);
+        EXPECT_EQ(table->rectForRow(r).height(), fresh.sizeThatFits(QSizeF(390, 10000)).height()) << r;
+    }
+    EXPECT_GT(TextCell::reused, 0);
 }
 
 TEST_F(TableViewTest, ReloadFollowsTheDataSourceAndTheFooterFollowsTheRows) {
