@@ -4,6 +4,5 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TARSIO_BUILD_DIR:-$root/build}"
 
-
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${TARSIO_BUILD_TYPE:-Debug}" >/dev/null
 cmake --build "$build" -j "$(nproc)" "$@"
