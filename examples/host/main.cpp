@@ -1,14 +1,19 @@
-// The demo host application: a shopping app that embeds the live show library.
+// The demo host application: a shopping app that embeds the live show library, played against
+// the local show server running in the same process (or a backend given on the command line).
 // With a display it opens its window; without one it renders its screens to PNG files.
 #include "host_window.h"
 
+#include <tarsio/core/environment.h>
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/screen.h>
+#include <tarsio/showserver/show_server.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QTextStream>
+
+#include <memory>
 
 namespace {
 
@@ -34,7 +39,37 @@ int main(int argc, char** argv) {
                                     QStringLiteral("Folder for the PNG files rendered without a display."),
                                     QStringLiteral("dir"), QStringLiteral("out/demo"));
     parser.addOption(outputOption);
+    QCommandLineOption apiOption(QStringLiteral("api"),
+                                 QStringLiteral("REST base of a show backend to use instead of the embedded one."),
+                                 QStringLiteral("url"));
+    QCommandLineOption socketOption(QStringLiteral("socket"),
+                                    QStringLiteral("Socket base of that backend (with --api)."),
+                                    QStringLiteral("url"));
+    QCommandLineOption mediaOption(QStringLiteral("media"),
+                                   QStringLiteral("Folder the embedded server serves under /media/ (the stream)."),
+                                   QStringLiteral("dir"));
+    parser.addOptions({apiOption, socketOption, mediaOption});
     parser.process(app);
+
+    QTextStream out(stdout);
+    // The backend: the embedded show server on a free loopback port, unless one is given.
+    std::unique_ptr<tarsio::showserver::ShowServer> server;
+    if (parser.isSet(apiOption)) {
+        const QUrl api(parser.value(apiOption));
+        const QUrl socket(parser.isSet(socketOption) ? parser.value(socketOption) : parser.value(apiOption));
+        tarsio::core::CoreEnvironment::setCurrent({api, socket});
+        out << "Show backend: " << api.toString() << Qt::endl;
+    } else {
+        tarsio::showserver::ShowServerOptions options;
+        options.mediaDir = parser.value(mediaOption);
+        server = std::make_unique<tarsio::showserver::ShowServer>(options);
+        if (!server->start()) {
+            QTextStream(stderr) << "could not start the embedded show server: " << server->errorString() << Qt::endl;
+            return 1;
+        }
+        tarsio::core::CoreEnvironment::setCurrent({server->baseUrl(), server->socketUrl()});
+        out << "Embedded show server: " << server->baseUrl().toString() << Qt::endl;
+    }
 
     // The host's own files (quiz sounds, images) are found through its bundle.
     tarsio::platform::Bundle::registerMain(QStringLiteral(TARSIO_HOST_BUNDLE_DIR));
@@ -47,7 +82,6 @@ int main(int argc, char** argv) {
         const QString dir = parser.value(outputOption);
         QDir().mkpath(dir);
         const QString path = QDir(dir).absoluteFilePath(QStringLiteral("01-host.png"));
-        QTextStream out(stdout);
         if (!window.grab().save(path)) {
             QTextStream(stderr) << "could not write " << path << "\n";
             return 1;
