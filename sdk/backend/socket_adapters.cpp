@@ -7,22 +7,27 @@ namespace tarsio {
 
 using detail::StrictObject;
 
+namespace {
+QString key(const char* name) { return QString::fromLatin1(name); }
+}  // namespace
+
 std::expected<TriggerQuestionTarsioAPIJSONResponse, DecodingFailure>
 TriggerQuestionTarsioAPIJSONResponse::decode(const QJsonObject& payload) {
-    const auto question = StrictObject(payload, QString()).object(QStringLiteral("question"));
+    const auto question =
+        StrictObject(payload, QString()).object(key(ContainerCodingKeys::questionContainer));
     if (!question) return std::unexpected(question.error());
 
     TriggerQuestionTarsioAPIJSONResponse response;
-    auto id = question->string(QStringLiteral("id"));
+    auto id = question->string(key(QuestionCodingKeys::id));
     if (!id) return std::unexpected(id.error());
     response.id_ = *id;
-    auto text = question->string(QStringLiteral("text"));
+    auto text = question->string(key(QuestionCodingKeys::text));
     if (!text) return std::unexpected(text.error());
     response.text_ = *text;
 
-    const auto answers = question->array(QStringLiteral("answers"));
+    const auto answers = question->array(key(QuestionCodingKeys::answers));
     if (!answers) return std::unexpected(answers.error());
-    const QString answersPath = question->pathOf(QStringLiteral("answers"));
+    const QString answersPath = question->pathOf(key(QuestionCodingKeys::answers));
     for (qsizetype i = 0; i < answers->size(); ++i) {
         const auto answer = detail::elementObject(*answers, i, answersPath);
         if (!answer) return std::unexpected(answer.error());
@@ -34,16 +39,17 @@ TriggerQuestionTarsioAPIJSONResponse::decode(const QJsonObject& payload) {
             std::make_shared<TriggerQuestionAnswerTarsioAPIJSONResponse>(*answerId, *answerText));
     }
 
-    const auto correct = question->array(QStringLiteral("correct_answers"));
+    const auto correct = question->array(key(QuestionCodingKeys::correctAnswers));
     if (!correct) return std::unexpected(correct.error());
-    const QString correctPath = question->pathOf(QStringLiteral("correct_answers"));
+    const QString correctPath = question->pathOf(key(QuestionCodingKeys::correctAnswers));
     // Every element must be text; the first one is the correct answer.
     for (qsizetype i = 0; i < correct->size(); ++i) {
         auto element = detail::elementString(*correct, i, correctPath);
         if (!element) return std::unexpected(element.error());
         if (i == 0) response.correctAnswerId_ = *element;
     }
-    if (correct->isEmpty()) return std::unexpected(DecodingFailure::failToDecode(QStringLiteral("correctAnswerId")));
+    if (correct->isEmpty())
+        return std::unexpected(DecodingError::failToDecode(QStringLiteral("correctAnswerId")));
     return response;
 }
 
@@ -73,9 +79,11 @@ void TriggerQuestionTarsioAPI::subscribeToTriggeredQuestion(
 
 std::expected<TarsioSocketAPIGetPinnedMessageResponse, DecodingFailure> TarsioSocketAPI::decode(
     const QJsonObject& payload) {
-    const auto container = StrictObject(payload, QString()).object(QStringLiteral("pin_message"));
+    using Keys = TarsioSocketAPIGetPinnedMessageResponse::ContainerCodingKeys;
+    using Message = TarsioSocketAPIGetPinnedMessageResponse::ResponseCodingKeys;
+    const auto container = StrictObject(payload, QString()).object(key(Keys::pinMessageContainer));
     if (!container) return std::unexpected(container.error());
-    auto message = container->string(QStringLiteral("message"));
+    auto message = container->string(key(Message::message));
     if (!message) return std::unexpected(message.error());
     return TarsioSocketAPIGetPinnedMessageResponse(*message);
 }

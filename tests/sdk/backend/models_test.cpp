@@ -174,6 +174,13 @@ TEST(ResponseModels, BaseResponseTakesOnlyAWholeNumberCodeAndTextMessage) {
     const BaseResponse notADictionary(QJsonValue(QStringLiteral("oops")));
     EXPECT_FALSE(notADictionary.code);
     EXPECT_FALSE(BaseResponse(QJsonValue(1e300)).code);
+    // A code outside the 64-bit range, or not whole, is left out rather than converted.
+    for (const char* json : {R"({"code": 1e300})", R"({"code": 9223372036854775808})",
+                             R"({"code": -1e19})", R"({"code": 404.5})"}) {
+        EXPECT_FALSE(BaseResponse(parse(json)).code) << json;
+    }
+    EXPECT_EQ(BaseResponse(parse(R"({"code": -9223372036854775808})")).code,
+              std::numeric_limits<std::int64_t>::min());
     const BaseResponse fromTexts(QStringLiteral("404"), QStringLiteral("gone"));
     EXPECT_FALSE(fromTexts.code);
     EXPECT_EQ(fromTexts.message, QStringLiteral("gone"));

@@ -69,6 +69,49 @@ TEST_F(Requests, AnErrorObjectOrAFailureGivesNone) {
     }
 }
 
+TEST_F(Requests, EachRequestSendsItsMethodPathAndBody) {
+    ProfileResponse user;
+    user.clientUserId = QStringLiteral("host-7");
+    user.profileURL = QStringLiteral("https://img.test/p.png");
+    user.name = QStringLiteral("Ploy");
+    const QString id = QStringLiteral("abc");
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        core::HTTPMethod method;
+        const char* path;
+        QJsonObject body;
+    };
+    const Case cases[] = {
+        {"profile", [&] { loadProfile(api, [](auto) {}); }, core::HTTPMethod::get, "/base/v1/user/profile", {}},
+        {"upcoming", [&] { loadUpcoming(api, [](auto) {}); }, core::HTTPMethod::get, "/base/v1/shows/upcoming", {}},
+        {"join", [&] { join(api, id, [](auto) {}); }, core::HTTPMethod::post, "/base/v1/shows/abc/join", {}},
+        {"like", [&] { like(api, id, [](bool) {}); }, core::HTTPMethod::post, "/base/v1/shows/abc/like", {}},
+        {"message", [&] { sendMessage(api, QStringLiteral("hi"), id, user, [](bool) {}); },
+         core::HTTPMethod::post, "/base/v1/shows/broadcast/message",
+         QJsonObject{{QStringLiteral("show_id"), id},
+                     {QStringLiteral("sender_id"), QStringLiteral("host-7")},
+                     {QStringLiteral("profile_url"), QStringLiteral("https://img.test/p.png")},
+                     {QStringLiteral("name"), QStringLiteral("Ploy")},
+                     {QStringLiteral("message"), QStringLiteral("hi")}}},
+    };
+    for (const auto& c : cases) {
+        http->enqueueJSON(200, R"({"data": {}})");
+        const auto before = http->requests().size();
+        c.call();
+        ASSERT_EQ(http->requests().size(), before + 1) << c.name;
+        const core::HTTPRequest& sent = http->requests().back();
+        EXPECT_EQ(sent.method, c.method) << c.name;
+        EXPECT_EQ(sent.url.path(), QString::fromLatin1(c.path)) << c.name;
+        EXPECT_FALSE(sent.url.hasQuery()) << c.name;
+        if (c.body.isEmpty()) {
+            EXPECT_FALSE(sent.body) << c.name;
+        } else {
+            EXPECT_EQ(lastBody(), c.body) << c.name;
+        }
+    }
+}
+
 TEST_F(Requests, UpcomingWithoutAShowHasNoShow) {
     http->enqueueJSON(200, R"({"data": {"show": "none"}})");
     std::shared_ptr<UpcomingResponse> upcoming;

@@ -156,6 +156,11 @@ TEST_F(SocketAdapters, PinnedMessageOutcomes) {
     }
 }
 
+// A copied adapter would keep the original's listeners running after the original is gone.
+static_assert(!std::is_copy_constructible_v<TarsioSocketAPI> && !std::is_copy_assignable_v<TarsioSocketAPI>);
+static_assert(!std::is_copy_constructible_v<TriggerQuestionTarsioAPI> &&
+              !std::is_copy_assignable_v<TriggerQuestionTarsioAPI>);
+
 TEST_F(SocketAdapters, PinnedMessageListenersEndWithTheirAdapter) {
     auto first = std::make_unique<TarsioSocketAPI>(manager);
     TarsioSocketAPI second(manager);

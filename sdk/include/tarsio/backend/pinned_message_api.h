@@ -46,6 +46,9 @@ public:
     static constexpr auto eventName = "pin_message";
 
     explicit TarsioSocketAPI(std::shared_ptr<core::SocketManager> socketManager);
+    // One adapter, one life: a copy would keep the original's listeners running after it is gone.
+    TarsioSocketAPI(const TarsioSocketAPI&) = delete;
+    TarsioSocketAPI& operator=(const TarsioSocketAPI&) = delete;
 
     void subscribeToGetPinnedMessage(std::function<void(const PinnedMessageResult&)> completion) override;
     const std::shared_ptr<core::SocketManager>& socketManager() const { return socketManager_; }

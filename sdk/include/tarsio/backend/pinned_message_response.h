@@ -19,6 +19,14 @@ class TarsioSocketAPIGetPinnedMessageResponse : public GetPinnedMessageResponse 
     QString message_;
 
 public:
+    // The socket payload's keys: {"pin_message": {"message": s}}.
+    struct ContainerCodingKeys {
+        static constexpr auto pinMessageContainer = "pin_message";
+    };
+    struct ResponseCodingKeys {
+        static constexpr auto message = "message";
+    };
+
     TarsioSocketAPIGetPinnedMessageResponse() = default;
     explicit TarsioSocketAPIGetPinnedMessageResponse(QString message) : message_(std::move(message)) {}
 
@@ -27,7 +35,7 @@ public:
 
     // The mapper refuses an object without a JSON string under "message".
     static constexpr auto fields = core::fields(
-        core::requiredField("message", &TarsioSocketAPIGetPinnedMessageResponse::message_));
+        core::requiredField(ResponseCodingKeys::message, &TarsioSocketAPIGetPinnedMessageResponse::message_));
 
     bool operator==(const TarsioSocketAPIGetPinnedMessageResponse& other) const {
         return message_ == other.message_;

@@ -81,6 +81,19 @@ struct TriggerQuestionAnswerTarsioAPIJSONResponse : TriggeredQuestionAnswerGatew
 // Every listed key is required and must hold the listed kind; other keys are ignored. The first
 // correct answer is kept.
 struct TriggerQuestionTarsioAPIJSONResponse : TriggeredQuestionGatewayResponse {
+    // The payload's keys.
+    struct ContainerCodingKeys {
+        static constexpr auto questionContainer = "question";
+    };
+    struct QuestionCodingKeys {
+        static constexpr auto id = "id";
+        static constexpr auto text = "text";
+        static constexpr auto answers = "answers";
+        static constexpr auto correctAnswers = "correct_answers";
+    };
+    // A payload that does not decode; `failToDecode` names a field left unfilled.
+    using DecodingError = DecodingFailure;
+
     QString id_;
     QString text_;
     std::vector<std::shared_ptr<const TriggeredQuestionAnswerGatewayResponse>> answers_;
@@ -104,7 +117,13 @@ public:
     static constexpr auto eventName = "TRIGGER_QUESTION";
     static constexpr auto invalidDataMessage = "Data not formatted correctly.";
 
+    // A date the adapter could not read (raw value "invalidDate").
+    enum class DateError { invalidDate };
+
     explicit TriggerQuestionTarsioAPI(std::shared_ptr<core::SocketManager> socketManager);
+    // One adapter, one life: a copy would keep the original's listeners running after it is gone.
+    TriggerQuestionTarsioAPI(const TriggerQuestionTarsioAPI&) = delete;
+    TriggerQuestionTarsioAPI& operator=(const TriggerQuestionTarsioAPI&) = delete;
 
     void subscribeToTriggeredQuestion(std::function<void(const TriggeredQuestionResult&)> completion) override;
     const std::shared_ptr<core::SocketManager>& socketManager() const { return socketManager_; }
