@@ -113,12 +113,17 @@ TEST_F(Requests, EachRequestSendsItsMethodPathAndBody) {
 }
 
 TEST_F(Requests, UpcomingWithoutAShowHasNoShow) {
-    http->enqueueJSON(200, R"({"data": {"show": "none"}})");
-    std::shared_ptr<UpcomingResponse> upcoming;
-    loadUpcoming(api, [&](std::shared_ptr<UpcomingResponse> r) { upcoming = std::move(r); });
-    ASSERT_TRUE(upcoming);
-    EXPECT_FALSE(upcoming->show);
-    EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/shows/upcoming"));
+    // A missing or non-object "show" is an answer without a show, not a failure.
+    for (const char* answer : {R"({"data": {"show": "none"}})", R"({"data": {}})",
+                               R"({"data": {"show": null, "error": null}})"}) {
+        http->enqueueJSON(200, answer);
+        std::shared_ptr<UpcomingResponse> upcoming;
+        loadUpcoming(api, [&](std::shared_ptr<UpcomingResponse> r) { upcoming = std::move(r); });
+        ASSERT_TRUE(upcoming) << answer;
+        EXPECT_FALSE(upcoming->show) << answer;
+        EXPECT_FALSE(upcoming->error) << answer;
+        EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/shows/upcoming"));
+    }
 }
 
 TEST_F(Requests, ShowIdsStayOneSegmentOfTheJoinAndLikePaths) {
