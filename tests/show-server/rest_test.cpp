@@ -230,6 +230,7 @@ TEST_F(RestTest, ChatMessagesNeedTheFiveTextsOfAKnownShow) {
         {"numeric sender", "sender_id", QJsonValue(7), 400},
         {"blank message", "message", QJsonValue(QStringLiteral("   ")), 400},
         {"other show", "show_id", QJsonValue(QStringLiteral("other")), 404},
+        {"another viewer's sender id", "sender_id", QJsonValue(QStringLiteral("viewer-mali")), 403},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -200,7 +200,7 @@ HttpReply ShowServer::Impl::route(const QHttpServerRequest& request, const QStri
     if (!user) return unauthorized();
     if (matches(s, {"v1", "user", "profile"})) return get ? profile(*user) : wrongMethod();
     if (matches(s, {"v1", "shows", "upcoming"})) return get ? upcoming() : wrongMethod();
-    if (matches(s, {"v1", "shows", "broadcast", "message"})) return post ? chatMessage(request) : wrongMethod();
+    if (matches(s, {"v1", "shows", "broadcast", "message"})) return post ? chatMessage(request, *user) : wrongMethod();
     if (matches(s, {"v1", "shows", "*", "join"})) return post ? join(s[2]) : wrongMethod();
     return post ? like(s[2]) : wrongMethod();
 }
@@ -311,7 +311,7 @@ HttpReply ShowServer::Impl::like(const QString& showId) {
     return data(payload);
 }
 
-HttpReply ShowServer::Impl::chatMessage(const QHttpServerRequest& request) {
+HttpReply ShowServer::Impl::chatMessage(const QHttpServerRequest& request, const UserSession& user) {
     const QJsonDocument doc = QJsonDocument::fromJson(request.body());
     if (!doc.isObject()) return failure(400, QStringLiteral("The body must be a JSON object."));
     const QJsonObject body = doc.object();
@@ -325,6 +325,11 @@ HttpReply ShowServer::Impl::chatMessage(const QHttpServerRequest& request) {
     }
     if (body.value(QLatin1String("message")).toString().trimmed().isEmpty()) {
         return failure(400, QStringLiteral("The message is empty."));
+    }
+    // Viewers recognise their own lines by the sender id, so a line may only go out under the
+    // id of the user who signed in with this token.
+    if (body.value(QLatin1String("sender_id")).toString() != user.userId) {
+        return failure(403, QStringLiteral("The sender is not the signed-in user."));
     }
     const QJsonObject line{{QStringLiteral("show_id"), body.value(QLatin1String("show_id"))},
                            {QStringLiteral("sender_id"), body.value(QLatin1String("sender_id"))},

@@ -104,7 +104,7 @@ struct ShowServer::Impl {
     HttpReply upcoming();
     HttpReply join(const QString& showId);
     HttpReply like(const QString& showId);
-    HttpReply chatMessage(const QHttpServerRequest& request);
+    HttpReply chatMessage(const QHttpServerRequest& request, const UserSession& user);
     HttpReply selectAnswer(const QHttpServerRequest& request, const QString& answerId);
     HttpReply vouchers(const QString& showId);
     HttpReply media(const QHttpServerRequest& request, const QString& name);

@@ -76,7 +76,8 @@ struct RecordedSocketEvent {
 //   GET  /v1/shows/upcoming                -> {"data":{"show":{show}}} ({"data":{}} once it ended)
 //   POST /v1/shows/{id}/join               -> {"data":{"show":{show}}}
 //   POST /v1/shows/{id}/like               -> {"data":{"like_count":n}}, and "like_count" to all
-//   POST /v1/shows/broadcast/message       {show_id, sender_id, profile_url, name, message}
+//   POST /v1/shows/broadcast/message       {show_id, sender_id, profile_url, name, message};
+//                                          sender_id must be the signed-in user's id
 //   POST /v1/quiz/select-answer/{answerId} Socket-Id header, {"questionId":..}
 //   GET  /v1/show/{showId}/vouchers        -> {"data":[voucher]}
 //   GET  /media/{file}                     files of the media folder, with byte ranges
