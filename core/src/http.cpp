@@ -156,8 +156,17 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
         }
 
         QNetworkRequest networkRequest(url);
-        for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
+        bool credentials = false;
+        for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it) {
             networkRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+            credentials = credentials ||
+                          it.key().compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0;
+        }
+        // A request carrying credentials follows redirects only within its own origin, so that
+        // a redirect can never hand the token to another host.
+        if (credentials)
+            networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                        QNetworkRequest::SameOriginRedirectPolicy);
         if (scheme == QLatin1String("https")) {
             QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
             tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -238,7 +247,12 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
             const QByteArray body = reply->readAll();
             if (!body.isEmpty()) response.body = body;
             if (response.status >= 200 && response.status <= 299) {
-                result = std::move(response);
+                // A success status with a transport error is an answer cut short.
+                if (networkError != QNetworkReply::NoError)
+                    result = std::unexpected(
+                        HTTPAdapterError::transport(errorText, static_cast<int>(networkError)));
+                else
+                    result = std::move(response);
             } else {
                 result = std::unexpected(HTTPAdapterError::status(
                     response.status, std::move(response.body), std::move(response.headers)));

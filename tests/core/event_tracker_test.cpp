@@ -103,6 +103,27 @@ TEST_F(EventTrackerTest, FailedBatchIsRetriedFirstWithGrowingPauses) {
     EXPECT_EQ(tracker->droppedCount(), 0);
 }
 
+TEST_F(EventTrackerTest, RetryPausesStopGrowingAtTheirCap) {
+    http->setHandler([](const HTTPRequest&) {
+        return std::unexpected(HTTPAdapterError::transport("offline"));
+    });
+    auto tracker = makeTracker({.maxBatchSize = 1, .retryDelay = 2.0, .maxRetryDelay = 5.0});
+    tracker->send(numbered(1));
+    tracker->flush();
+    std::vector<double> pauses;
+    double waited = 0;
+    for (std::size_t sent = 1; pauses.size() < 5 && waited < 60; waited += 0.5) {
+        clock.advance(0.5);
+        if (http->requests().size() > sent) {
+            pauses.push_back(waited + 0.5);
+            waited = -0.5;
+            sent = http->requests().size();
+        }
+    }
+    EXPECT_EQ(pauses, (std::vector<double>{2.0, 4.0, 5.0, 5.0, 5.0}));
+    EXPECT_EQ(tracker->pendingCount(), 1);  // still waiting, never dropped for being retried
+}
+
 TEST_F(EventTrackerTest, FullQueueDropsTheOldestWaitingEvents) {
     http->holdAnswers(true);
     auto tracker = makeTracker({.maxBatchSize = 2, .batchDelay = 1.0, .maxQueuedEvents = 4});

@@ -10,6 +10,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include "loopback_server.h"
@@ -193,6 +194,57 @@ TEST(NetworkHTTPAdapterTest, DestroyingTheAdapterCompletesRequestsUnderWayOnce) 
     LoopbackServer::waitFor([] { return false; }, 100);
     ASSERT_EQ(recorder.results.size(), 1u);
     EXPECT_EQ(recorder.results[0].error().kind(), HTTPAdapterError::Kind::transport);
+}
+
+// A server that promises more body than it sends and then hangs up: the answer is cut short, so
+// it is a transport failure, never a success carrying half a body.
+TEST(NetworkHTTPAdapterTest, AnAnswerCutShortIsAFailureNotASuccess) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (!socket->readAll().contains("\r\n\r\n")) return;
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"data\":{\"id\":");
+            socket->flush();
+            socket->disconnectFromHost();
+        });
+    });
+    NetworkHTTPAdapter adapter;
+    Recorder recorder;
+    adapter.send(HTTPRequest(HTTPMethod::get,
+                             QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()))),
+                 recorder.completion());
+    ASSERT_TRUE(recorder.waitForOne());
+    LoopbackServer::waitFor([] { return false; }, 100);
+    ASSERT_EQ(recorder.results.size(), 1u);
+    ASSERT_FALSE(recorder.results[0].has_value());
+    EXPECT_EQ(recorder.results[0].error().kind(), HTTPAdapterError::Kind::transport);
+}
+
+// A redirect to another origin must not carry the bearer token there.
+TEST(NetworkHTTPAdapterTest, TheTokenNeverFollowsARedirectToAnotherOrigin) {
+    LoopbackServer elsewhere([](const LoopbackRequest&) { return LoopbackAnswer{200, "{}", {}}; });
+    LoopbackServer api([&](const LoopbackRequest& request) {
+        if (request.target == "/same") return LoopbackAnswer{302, {}, {{"Location", "/moved"}}};
+        if (request.target == "/moved") return LoopbackAnswer{200, "moved", {}};
+        return LoopbackAnswer{302, {}, {{"Location", elsewhere.url("/collect").toEncoded()}}};
+    });
+    NetworkHTTPAdapter adapter;
+    Recorder recorder;
+    const HTTPHeaders bearer{{QStringLiteral("Authorization"), QStringLiteral("Bearer tok-1")}};
+    adapter.send(HTTPRequest(HTTPMethod::get, api.url("/away"), bearer), recorder.completion());
+    adapter.send(HTTPRequest(HTTPMethod::get, api.url("/same"), bearer), recorder.completion());
+    ASSERT_TRUE(LoopbackServer::waitFor([&] { return recorder.results.size() == 2; }));
+    LoopbackServer::waitFor([] { return false; }, 100);
+    for (const LoopbackRequest& request : elsewhere.requests())
+        EXPECT_FALSE(request.headers.contains("authorization")) << request.target.toStdString();
+    // A redirect within the API's own origin is still followed.
+    const auto moved = std::find_if(recorder.results.begin(), recorder.results.end(),
+                                    [](const HTTPResult& r) { return r.has_value(); });
+    ASSERT_NE(moved, recorder.results.end());
+    EXPECT_EQ((*moved)->body, QByteArray("moved"));
+    EXPECT_EQ(api.requests().back().headers.value("authorization"), "Bearer tok-1");
 }
 
 // A self-signed certificate for 127.0.0.1, made for this test only: no trust store holds it.

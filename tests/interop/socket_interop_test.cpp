@@ -34,6 +34,13 @@ constexpr int kPingTimeoutMs = 400;
 
 QString interopDir() { return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath(); }
 
+// A missing peer (node, the npm packages, openssl) fails the suite: scripts/test.sh installs all
+// of them, so a skip could only hide a broken setup. Someone running the binary by hand on a
+// machine without them may allow skipping with TARSIO_INTEROP_OPTIONAL=1; CI never does.
+bool interopMayBeSkipped() {
+    return qEnvironmentVariableIntValue("TARSIO_INTEROP_OPTIONAL") == 1 && !qEnvironmentVariableIsSet("CI");
+}
+
 // Runs the event loop until done() holds or the deadline passes.
 bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     QDeadlineTimer deadline(ms);
@@ -57,7 +64,7 @@ protected:
             const QString reason = node.isEmpty()
                                        ? QStringLiteral("node is not installed")
                                        : QStringLiteral("tests/interop/node_modules is missing (run scripts/setup.sh)");
-            if (qEnvironmentVariableIsSet("CI")) FAIL() << "interop tests cannot run in CI: " << reason.toStdString();
+            if (!interopMayBeSkipped()) FAIL() << "interop tests cannot run: " << reason.toStdString();
             GTEST_SKIP() << reason.toStdString();
         }
         server_.setProgram(node);
@@ -252,7 +259,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
         if (openssl.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI")) FAIL() << "openssl is not installed (run scripts/setup.sh)";
+            if (!interopMayBeSkipped()) FAIL() << "openssl is not installed (run scripts/setup.sh)";
             GTEST_SKIP() << "openssl is not installed";
         }
         cert_ = dir_.filePath(QStringLiteral("cert.pem"));

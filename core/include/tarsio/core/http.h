@@ -111,7 +111,9 @@ public:
 };
 
 // The default adapter, over QNetworkAccessManager. https is verified against the system's trust
-// store; redirects that would lower the security are refused. Each request has a connect limit
+// store; redirects that would lower the security are refused, and a request with an
+// Authorization header follows redirects only within its own origin. A 2xx answer cut short
+// (the connection ended before the whole body came) is a transport error. Each request has a connect limit
 // (from send until the request is written to the server: name lookup, TCP and TLS) and a transfer
 // limit (from then until the whole answer is in), both timed on the main scheduler. When the
 // adapter is destroyed, requests still under way complete with a transport error.
