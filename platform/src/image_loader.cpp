@@ -132,9 +132,12 @@ struct ImageLoader::Impl {
                                                   QStringLiteral("image larger than %1 bytes").arg(maximumBody), 0});
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError && status == 0) {
+        const bool success = status >= 200 && status <= 299;
+        if (reply->error() != QNetworkReply::NoError && (status == 0 || success)) {
+            // No answer, or a 2xx answer whose transfer broke off (reset, timeout, short body):
+            // what arrived is not the picture, even when it happens to decode.
             return std::unexpected(
-                ImageLoadError{ImageLoadError::Kind::network, reply->errorString(), 0});
+                ImageLoadError{ImageLoadError::Kind::network, reply->errorString(), status});
         }
         if (status < 200 || status > 299) {
             return std::unexpected(ImageLoadError{ImageLoadError::Kind::httpStatus,

@@ -41,6 +41,9 @@ public:
         routes["/hold/green.png"] = {200, pngOf(Qt::green)};
         routes["/text"] = {200, "not an image"};
         routes["/big.png"] = {200, QByteArray(4096, 'x')};
+        // A whole picture, but the connection closes before the length it announced.
+        routes["/cut.png"] = {200, pngOf(Qt::red)};
+        announcedExtra["/cut.png"] = 100;
         QObject::connect(&server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
@@ -70,7 +73,7 @@ public:
     void respond(QTcpSocket* socket, const QByteArray& path) {
         const auto route = routes.value(path, {404, "missing"});
         socket->write("HTTP/1.1 " + QByteArray::number(route.first) + " X\r\nContent-Length: " +
-                      QByteArray::number(route.second.size()) +
+                      QByteArray::number(route.second.size() + announcedExtra.value(path)) +
                       "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
                       route.second);
         socket->disconnectFromHost();
@@ -78,6 +81,7 @@ public:
 
     QTcpServer server;
     QHash<QByteArray, std::pair<int, QByteArray>> routes;
+    QHash<QByteArray, int> announcedExtra;  // bytes announced but never sent
     QHash<QTcpSocket*, QByteArray> buffers;
     QHash<QByteArray, int> hits;
     std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> held;
@@ -139,6 +143,7 @@ TEST(ImageLoader, FailuresSayWhatWentWrongAndAreNotCached) {
         {"/nothing-here.png", ImageLoadError::Kind::httpStatus, 404},
         {"/text", ImageLoadError::Kind::decode, 200},
         {"/big.png", ImageLoadError::Kind::tooLarge, 0},
+        {"/cut.png", ImageLoadError::Kind::network, 200},
     };
     for (const auto& c : cases) {
         std::optional<ImageLoadResult> got;
