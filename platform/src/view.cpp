@@ -220,7 +220,10 @@ void View::setCenter(const QPointF& center) {
 
 void View::setBackgroundColor(const QColor& color) { background_.set(color); }
 
-void View::setAlpha(double alpha) { alpha_.set(std::clamp(alpha, 0.0, 1.0)); }
+void View::setAlpha(double alpha) {
+    alpha_.set(std::clamp(alpha, 0.0, 1.0));
+    interactionChanged();
+}
 
 void View::setTransform(const Transform& transform) { transform_.set(transform); }
 
@@ -247,7 +250,8 @@ void View::setClipsToBounds(bool clips) {
 void View::setUserInteractionEnabled(bool enabled) {
     if (userInteractionEnabled_ == enabled) return;
     userInteractionEnabled_ = enabled;
-    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled || transparentByAlpha_);
+    if (enabled) interactionChanged();
     if (!enabled) Control::cancelTouches(this);
 }
 
@@ -563,6 +567,19 @@ void View::notifyWindowChanged() {
     }
 }
 
-void View::interactionChanged() {}
+// As on the phone, a view whose alpha is all but zero is passed over by hit testing together
+// with its subviews: the touch reaches what lies beneath it. Only the transparency this rule set
+// is taken back when the view shows again (a subclass may make itself transparent for good).
+void View::interactionChanged() {
+    constexpr double kMinimumTouchableAlpha = 0.01;
+    const bool invisible = alpha_.value() < kMinimumTouchableAlpha;
+    if (invisible && !testAttribute(Qt::WA_TransparentForMouseEvents)) {
+        transparentByAlpha_ = true;
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    } else if (!invisible && transparentByAlpha_) {
+        transparentByAlpha_ = false;
+        if (userInteractionEnabled_) setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+}
 
 }  // namespace tarsio::platform

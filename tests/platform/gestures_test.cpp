@@ -147,6 +147,37 @@ TEST_F(Touch, AnimatingViewIgnoresTouchesUnlessItsAnimationAllowsThem) {
     EXPECT_EQ(log, (Log{"down", "upInside"}));
 }
 
+TEST_F(Touch, AnAllButTransparentCoverLetsTheTouchThroughToTheControlBeneath) {
+    struct Case {
+        double alpha;
+        bool interaction;
+        bool reachesControl;
+    };
+    auto* cover = new View(QRectF(0, 0, 300, 300));
+    cover->setBackgroundColor(Qt::black);
+    root.addSubview(cover);  // above the control
+    for (const Case c : {Case{0.0, true, true}, Case{0.005, true, true}, Case{0.5, true, false},
+                         Case{1.0, true, false}, Case{1.0, false, true}, Case{0.0, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "alpha " << c.alpha << ", interaction " << c.interaction);
+        cover->setAlpha(c.alpha);
+        cover->setUserInteractionEnabled(c.interaction);
+        log.clear();
+        touch.tap({150, 150});
+        EXPECT_EQ(log, c.reachesControl ? (Log{"down", "upInside"}) : Log{});
+    }
+    // Shown again, it takes touches again; a view transparent on purpose stays so.
+    cover->setUserInteractionEnabled(true);
+    cover->setAlpha(1.0);
+    log.clear();
+    touch.tap({150, 150});
+    EXPECT_TRUE(log.empty());
+    cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cover->setAlpha(0.0);
+    cover->setAlpha(1.0);
+    touch.tap({150, 150});
+    EXPECT_EQ(log, (Log{"down", "upInside"}));
+}
+
 TEST_F(Touch, ReleaseDuringThePressAnimationStillEndsTheTouch) {
     control->onTouchDown = [this] {
         log.push_back("down");

@@ -136,6 +136,8 @@ public:
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool clips);
 
+    // Off, or with an alpha below 0.01, the view and its subviews take no touches: a touch on
+    // them reaches the views beneath.
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled);
 
@@ -221,6 +223,7 @@ private:
     AnimatableProperty<double> shadowRadius_{3.0};
     bool clipsToBounds_ = false;
     bool userInteractionEnabled_ = true;
+    bool transparentByAlpha_ = false;  // WA_TransparentForMouseEvents set for an alpha near 0
     QColor tint_;
     bool needsLayout_ = false;
     bool syncingGeometry_ = false;
