@@ -149,6 +149,8 @@ void TableView::rebuildHeights() {
         const double h = heightOfRow(r);
         rows_[std::size_t(r)] = h >= 0 ? Row{h, true} : Row{estimate, false};
     }
+    // Rows are measured from now on at this width; only another width measures them again.
+    measuredWidth_ = bounds().width();
     recomputeOffsets();
 }
 
@@ -418,11 +420,15 @@ void TableView::scrollToRow(int row, TableScrollPosition position, bool animated
         return;
     }
     // Rows with estimated heights are measured around the target until the target holds still.
+    // An animated scroll shows every row on its way, and a row measured then would move the
+    // target row away from where it was aimed: those rows are measured first too.
     double target = targetOffsetFor(row, position);
+    const double start = offset_.presented().y();
     for (int pass = 0; pass < 8; ++pass) {
         measureRow(row);
-        const double top = targetOffsetFor(row, position);
-        const double bottom = top + viewportHeight();
+        const double aimed = targetOffsetFor(row, position);
+        const double top = animated ? std::min(aimed, start) : aimed;
+        const double bottom = (animated ? std::max(aimed, start) : aimed) + viewportHeight();
         auto first = std::upper_bound(tops_.begin(), tops_.end() - 1, std::max(0.0, top));
         for (int r = std::max(0, int(std::distance(tops_.begin(), first)) - 1);
              r < numberOfRows() && tops_[std::size_t(r)] < bottom; ++r) {

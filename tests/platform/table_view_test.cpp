@@ -184,10 +184,18 @@ TEST_F(TableViewTest, EstimatedRowsAreMeasuredSoTheLastRowLandsAtTheBottom) {
     }
     table->setRowHeight(TableView::automaticDimension);
     table->setEstimatedRowHeight(44);
-    table->scrollToRow(39, TableScrollPosition::bottom, false);
-    auto* last = table->cellForRow(39);
-    ASSERT_NE(last, nullptr);
-    EXPECT_NEAR(last->frame().bottom(), 400, 0.5);
+    // At once, and animated: the rows shown on the way are measured too, and must not push the
+    // last row out of sight.
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        table->setContentOffset(QPointF(0, 0));
+        table->reloadData();  // every row estimated again
+        table->scrollToRow(39, TableScrollPosition::bottom, animated);
+        clock.advance(TableView::scrollAnimationDuration);
+        auto* last = table->cellForRow(39);
+        ASSERT_NE(last, nullptr);
+        EXPECT_NEAR(last->frame().bottom(), 400, 0.5);
+    }
     EXPECT_GT(table->rectForRow(39).height(), 0);
     // Long rows were measured taller than short ones.
     const auto rows = table->visibleRows();
