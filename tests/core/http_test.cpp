@@ -239,6 +239,10 @@ TEST(NetworkHTTPAdapterTest, TheTokenNeverFollowsARedirectToAnotherOrigin) {
     LoopbackServer::waitFor([] { return false; }, 100);
     for (const LoopbackRequest& request : elsewhere.requests())
         EXPECT_FALSE(request.headers.contains("authorization")) << request.target.toStdString();
+    // The redirect that is not followed is reported as a failure, not as the other host's answer.
+    EXPECT_EQ(std::count_if(recorder.results.begin(), recorder.results.end(),
+                            [](const HTTPResult& r) { return r.has_value(); }),
+              1);
     // A redirect within the API's own origin is still followed.
     const auto moved = std::find_if(recorder.results.begin(), recorder.results.end(),
                                     [](const HTTPResult& r) { return r.has_value(); });
