@@ -91,8 +91,10 @@ protected:
         }
     }
 
-    std::shared_ptr<SocketManager> makeManager(const QString& withToken, const QString& scheme = QStringLiteral("http")) {
+    std::shared_ptr<SocketManager> makeManager(const QString& withToken, const QString& scheme = QStringLiteral("http"),
+                                               qint64 maxPayload = SocketOptions().maxPayload) {
         SocketOptions options;
+        options.maxPayload = maxPayload;
         options.url = QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port_));
         options.token = withToken;
         options.reconnectDelay = 0.05;
@@ -249,6 +251,40 @@ TEST_F(SocketInteropTest, AServerThatStopsPingingIsDetectedAndReconnected) {
     ASSERT_TRUE(waitFor([&] { return events.size() >= 2; }, 8000));
     EXPECT_EQ(events[1].event, ClientEvent::reconnect);
     EXPECT_EQ(manager->status(), SocketStatus::connected);
+}
+
+// Over a real WebSocket: a frame above the payload limit is dropped and counted while the
+// connection stays; one far above it ends the connection before it is buffered whole, and the
+// client comes back.
+TEST_F(SocketInteropTest, OversizedFramesAreDroppedAndHugeOnesEndTheConnection) {
+    auto manager = makeManager(token, QStringLiteral("http"), 1000);
+    const QString first = connectAndGreet(manager);
+    std::vector<SocketEvent> big;
+    std::vector<ClientEventData> events;
+    manager->on(QStringLiteral("big"), [&](const SocketEvent& e) { big.push_back(e); });
+    manager->on(ClientEvent::disconnect, [&](const ClientEventData& d) { events.push_back(d); });
+    manager->on(ClientEvent::reconnect, [&](const ClientEventData& d) { events.push_back(d); });
+    std::vector<QJsonObject> echoes;
+    manager->on(QStringLiteral("echo"), [&](const SocketEvent& e) { echoes.push_back(e.object()); });
+    const auto say = [&](int characters) {
+        manager->emit(QStringLiteral("say"),
+                      QJsonObject{{QStringLiteral("event"), QStringLiteral("big")},
+                                  {QStringLiteral("args"), QJsonArray{QString(characters, u'x')}}});
+    };
+
+    say(2000);
+    manager->emit(QStringLiteral("echo"), QJsonObject{{QStringLiteral("still"), QStringLiteral("here")}});
+    ASSERT_TRUE(waitFor([&] { return !echoes.empty(); }));
+    EXPECT_TRUE(big.empty());
+    EXPECT_EQ(manager->droppedFrameCount(), 1);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+
+    say(20000);
+    ASSERT_TRUE(waitFor([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events[0].event, ClientEvent::disconnect);
+    EXPECT_EQ(events[1].event, ClientEvent::reconnect);
+    EXPECT_TRUE(big.empty());
+    EXPECT_NE(manager->connectionId(), first);
 }
 
 // wss with a certificate made for the test: refused while nothing vouches for it, accepted once
