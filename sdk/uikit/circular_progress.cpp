@@ -247,10 +247,19 @@ void ZelCircularProgress::layoutSubviews() {
 
 void ZelCircularProgress::draw(QPainter& painter) {
     displayed_ = true;
+    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (!angleProperty_.isAnimating()) {
+        // At rest the layer draws itself and keeps its gradient caches between drawings.
+        layer_.bounds = bounds().size();
+        layer_.contentsScale = scale;
+        layer_.draw(painter);
+        return;
+    }
+    // Mid-animation a copy with the angle on screen is drawn; it starts with empty caches.
     ZelCircularProgressViewLayer presentation = layer_;
     presentation.angle = angleProperty_.presented();
     presentation.bounds = bounds().size();
-    presentation.contentsScale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    presentation.contentsScale = scale;
     presentation.draw(painter);
 }
 

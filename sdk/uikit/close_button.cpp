@@ -1,5 +1,7 @@
 #include "tarsio/uikit/close_button.h"
 
+#include "centred_image_view.h"
+
 #include <tarsio/core/base_view.h>
 #include <tarsio/platform/bundle.h>
 
@@ -12,7 +14,7 @@ std::optional<platform::Image> CloseButton::Configuration::defaultImage() {
 }
 
 CloseButton::CloseButton(QWidget* parent)
-    : BaseButton(parent), imageView_(new core::ImageView(this)) {
+    : BaseButton(parent), imageView_(new uikit_detail::CentredImageView(this)) {
     imageView_->setUserInteractionEnabled(false);
     imageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -1,6 +1,7 @@
 #include "tarsio/uikit/labels.h"
 
 #include <QPainter>
+#include <QStyle>
 
 #include <cmath>
 
@@ -25,16 +26,19 @@ QSize PaddingLabel::minimumSizeHint() const {
 }
 
 void PaddingLabel::paintEvent(QPaintEvent* event) {
-    Q_UNUSED(event);
+    if (topInset == 0 && bottomInset == 0 && leftInset == 0 && rightInset == 0) {
+        QLabel::paintEvent(event);  // no margins: exactly a plain label
+        return;
+    }
+    // The label's own text drawing, into its rectangle shrunk by the insets. The background (when
+    // the label fills one) is painted by the widget before this.
     QPainter painter(this);
-    if (autoFillBackground()) painter.fillRect(rect(), palette().window());
     const QRectF inner(leftInset, topInset, width() - (leftInset + rightInset),
                        height() - (topInset + bottomInset));
-    painter.setFont(font());
-    painter.setPen(palette().color(foregroundRole()));
-    int flags = static_cast<int>(alignment());
+    int flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment()));
     if (wordWrap()) flags |= Qt::TextWordWrap;
-    painter.drawText(inner, flags, text());
+    style()->drawItemText(&painter, inner.toAlignedRect(), flags, palette(), isEnabled(), text(),
+                          foregroundRole());
 }
 
 LocalizableLabel::LocalizableLabel(QWidget* parent) : QLabel(parent) {

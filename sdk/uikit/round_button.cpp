@@ -1,5 +1,7 @@
 #include "tarsio/uikit/round_button.h"
 
+#include "centred_image_view.h"
+
 #include <tarsio/core/base_view.h>
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/fonts.h>
@@ -82,7 +84,7 @@ void RoundButton::resetDefaultConfig() { classConfig().reset(); }
 RoundButton::RoundButton(QWidget* parent)
     : BaseButton(parent),
       config_(defaultConfig()),
-      imageView_(new core::ImageView(this)),
+      imageView_(new uikit_detail::CentredImageView(this)),
       label_(new QLabel(this)),
       stack_(new StackView(this)) {
     imageView_->setUserInteractionEnabled(false);

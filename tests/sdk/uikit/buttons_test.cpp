@@ -300,6 +300,43 @@ TEST_F(RoundButtonTest, CloseButtonIconIsCentredTintedAndSized) {
     EXPECT_EQ(taps, 1);
 }
 
+// Whether the image view's rendering shows its red tint at a point (in points).
+bool inkedAt(core::ImageView* view, QPointF at) {
+    const QImage image = view->grab().toImage();
+    const double dpr = image.devicePixelRatio();
+    const QColor pixel = image.pixelColor(qRound(at.x() * dpr), qRound(at.y() * dpr));
+    return pixel.red() > 200 && pixel.green() < 60;
+}
+
+TEST_F(RoundButtonTest, IconsAreDrawnAtTheirOwnSizeCentredNotScaledToTheImageView) {
+    // A 10-point dot in views of 20 and 30 points: it stays 10 points across, in the middle.
+    const platform::Image dot = platform::Image::circle(10, Qt::white);
+    auto* round = ui.place(new RoundButton(), QRectF(20, 100, 56, 56));
+    round->updateConfig([&](RoundButton::Configuration& c) {
+        c.image = dot;
+        c.tintColor = Qt::red;
+    });
+    auto* close = ui.place(new CloseButton(), QRectF(120, 100, 44, 44));
+    close->updateConfig([&](CloseButton::Configuration& c) {
+        c.image = dot;
+        c.imageSize = 30;
+        c.tintColor = Qt::red;
+    });
+    struct Case {
+        core::ImageView* view;
+        double side;
+    };
+    for (const Case c : {Case{round->imageView(), 20}, Case{close->imageView(), 30}}) {
+        ASSERT_EQ(c.view->frame().size(), QSizeF(c.side, c.side));
+        const double mid = c.side / 2.0;
+        EXPECT_TRUE(inkedAt(c.view, {mid, mid})) << c.side;
+        EXPECT_TRUE(inkedAt(c.view, {mid - 4, mid})) << c.side;
+        // A dot scaled to the view would reach these points.
+        EXPECT_FALSE(inkedAt(c.view, {mid - 7, mid})) << c.side;
+        EXPECT_FALSE(inkedAt(c.view, {mid, mid + 7})) << c.side;
+    }
+}
+
 }  // namespace
 }  // namespace tarsio
 

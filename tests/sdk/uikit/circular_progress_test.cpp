@@ -160,5 +160,16 @@ TEST_F(CircularProgressTest, PauseAndStopAtTheEdges) {
     delete view;
 }
 
+TEST_F(CircularProgressTest, ARingAtRestKeepsItsGradientBetweenDrawings) {
+    auto* view = ring();
+    view->setProgressColors({Qt::red, Qt::blue});
+    view->setProgress(0.5);
+    view->grab();
+    ASSERT_TRUE(view->progressLayer().gradientCache().has_value());
+    EXPECT_TRUE(view->progressLayer().locationsCache().has_value());
+    view->setProgressColors({Qt::green, Qt::blue});
+    EXPECT_FALSE(view->progressLayer().gradientCache().has_value());
+}
+
 }  // namespace
 }  // namespace tarsio

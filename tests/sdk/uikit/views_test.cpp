@@ -123,6 +123,40 @@ TEST_F(ViewsTest, PaddingLabelGrowsByItsInsets) {
     EXPECT_EQ(label.textFormat(), Qt::PlainText);
 }
 
+TEST_F(ViewsTest, PaddingLabelDrawsItsTextLikeAPlainLabelInsideItsInsets) {
+    const auto styled = [](QLabel& label) {
+        label.setText(QStringLiteral("Promo"));
+        QPalette palette = label.palette();
+        palette.setColor(QPalette::Window, QColor(0xFC, 0x2D, 0x7C, 128));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        label.setPalette(palette);
+        label.setAutoFillBackground(true);
+    };
+    QLabel plain;
+    styled(plain);
+    plain.resize(plain.sizeHint());
+    const QImage expected = plain.grab().toImage();
+
+    PaddingLabel zero;
+    styled(zero);
+    zero.resize(zero.sizeHint());
+    EXPECT_EQ(zero.grab().toImage(), expected);
+
+    // With insets the same text sits inside them, over one coat of the translucent fill.
+    PaddingLabel padded;
+    styled(padded);
+    padded.topInset = padded.bottomInset = 4;
+    padded.leftInset = padded.rightInset = 8;
+    padded.resize(padded.sizeHint());
+    const QImage image = padded.grab().toImage();
+    const double dpr = image.devicePixelRatio();
+    const QImage inside = image.copy(QRect(qRound(8 * dpr), qRound(4 * dpr),
+                                           expected.width(), expected.height()));
+    EXPECT_EQ(inside.convertToFormat(QImage::Format_ARGB32),
+              expected.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(image.pixel(1, 1), expected.pixel(1, 1));
+}
+
 TEST_F(ViewsTest, LocalizableLabelLooksUpWhenAwokenAndOnEveryLanguageChange) {
     auto* label = new LocalizableLabel();
     label->setText(QStringLiteral("from the file"));
