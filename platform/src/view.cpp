@@ -315,13 +315,14 @@ bool View::isInteractionBlockedByAnimation() const {
 
 void View::setNeedsLayout() {
     needsLayout_ = true;
-    if (layoutScheduled_) return;
-    layoutScheduled_ = true;
+    // Asked of the scheduler rather than remembered: a pass dropped with a replaced clock is
+    // scheduled again.
+    if (layoutPass_.isActive()) return;
     QPointer<View> self(this);
-    Scheduler::main().nextPass(
+    layoutPass_ = Scheduler::main().nextPass(
         [self] {
             if (!self) return;
-            self->layoutScheduled_ = false;
+            self->layoutPass_ = {};
             self->layoutIfNeeded();
         },
         this);
@@ -474,10 +475,9 @@ bool View::event(QEvent* event) {
             auto* child = static_cast<QChildEvent*>(event)->child();
             if (child != nullptr && child->isWidgetType()) {
                 pendingShow_.push_back(static_cast<QWidget*>(child));
-                if (!showScheduled_) {
-                    showScheduled_ = true;
+                if (!showPass_.isActive()) {
                     QPointer<View> self(this);
-                    Scheduler::main().nextPass(
+                    showPass_ = Scheduler::main().nextPass(
                         [self] {
                             if (self) self->showPendingSubviews();
                         },
@@ -503,7 +503,6 @@ bool View::event(QEvent* event) {
 }
 
 void View::showPendingSubviews() {
-    showScheduled_ = false;
     const auto pending = std::exchange(pendingShow_, {});
     for (const auto& child : pending) {
         if (!child || child->parentWidget() != this || child->isWindow()) continue;

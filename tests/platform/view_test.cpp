@@ -196,6 +196,24 @@ TEST(ViewLayout, NeedsLayoutRunsOnceOnTheNextPassAndQtGeometryBecomesTheModel) {
     EXPECT_EQ(view.layouts, 3);
 }
 
+TEST(ViewLayout, WorkPendingWhenTheClockIsReplacedIsScheduledAgain) {
+    // A view made before the manual clock: its pending layout and subview showing were dropped
+    // with the old clock's queue, which must not stop later requests.
+    struct Probe : View {
+        int layouts = 0;
+        void layoutSubviews() override { ++layouts; }
+    } view;
+    view.show();
+    view.setNeedsLayout();
+    auto* child = new View(&view);  // shown on the next pass
+    ManualClock clock;
+    view.setNeedsLayout();
+    new View(&view);
+    clock.flush();
+    EXPECT_EQ(view.layouts, 1);
+    EXPECT_TRUE(child->isVisible());
+}
+
 TEST(ViewHierarchy, MovesBetweenWindowsAreReported) {
     struct Probe : View {
         int superviewMoves = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/platform/animation.h>
+#include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/transform.h>
 
 #include <QColor>
@@ -227,14 +228,14 @@ private:
     QColor tint_;
     bool needsLayout_ = false;
     bool syncingGeometry_ = false;
-    bool layoutScheduled_ = false;
+    TimerHandle layoutPass_;  // the pending layout pass, if any
     ViewController* controller_ = nullptr;  // cleared by the controller when it goes
     Window* window_ = nullptr;  // compared only, never dereferenced
     QPointer<QWidget> lastParent_;
     QList<QPointer<GestureRecognizer>> recognizers_;
     std::function<void(QPainter&)> contentOverride_;
     QList<QPointer<QWidget>> pendingShow_;
-    bool showScheduled_ = false;
+    TimerHandle showPass_;  // the pending pass that shows new subviews, if any
     friend class ViewEffect;
 };
 
