@@ -321,7 +321,10 @@ void ViewController::present(ViewController* controller, bool animated,
         controller->QObject::setParent(presenter);
         controller->ownedByContainer_ = true;
     }
-    const bool onScreen = presenter->appearance_ == AppearanceState::appeared;
+    // A presenter still appearing (mid-push, or from its viewWillAppear) is on screen for this:
+    // what it presents appears with it.
+    const bool onScreen = presenter->appearance_ == AppearanceState::appeared ||
+                          presenter->appearance_ == AppearanceState::appearing;
     const bool covers = style == ModalPresentationStyle::fullScreen;
     const bool run = animationsRun(animated);
 

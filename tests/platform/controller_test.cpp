@@ -6,6 +6,7 @@
 
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +165,28 @@ TEST_F(Controllers, OverCurrentContextCoversTheControllerThatDefinesTheContext) 
     EXPECT_EQ(popup->presentingViewController(), context);
     EXPECT_EQ(inner->presentedViewController(), popup);  // seen from inside the context too
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(Controllers, APopupPresentedWhileItsScreenIsStillAppearingAppearsToo) {
+    auto* a = new Screen("A", log);
+    auto* nav = new NavigationController(a);
+    show(nav);
+    auto* b = new Screen("B", log);
+    b->setDefinesPresentationContext(true);  // the popup covers B, which is still sliding in
+    nav->push(b, true);
+    ASSERT_EQ(b->appearanceState(), AppearanceState::appearing);
+    take();
+
+    auto* popup = new Screen("Popup", log, Qt::transparent);
+    popup->setModalPresentationStyle(ModalPresentationStyle::overCurrentContext);
+    b->present(popup, true);
+    clock.advance(kNavigationTransitionDuration);
+    const Log seen = take();
+    for (const char* event : {"Popup:willAppear*", "Popup:didAppear*", "B:didAppear*"}) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), event), seen.end()) << event;
+    }
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(b->isVisible());
 }
 
 TEST_F(Controllers, CrossDissolveFadesAndFullScreenCoversOnlyAfterTheTransition) {
