@@ -53,17 +53,21 @@ QString TarsioCore::signature(const QString& appID, const QString& appSecret,
             .toHex());
 }
 
+HTTPHeaders TarsioCore::signedHeaders() const {
+    const QString timestamp = QString::number(QDateTime::currentSecsSinceEpoch());
+    return {{QStringLiteral("X-App-Id"), appID_},
+            {QStringLiteral("X-Timestamp"), timestamp},
+            {QStringLiteral("X-Signature"), signature(appID_, appSecret_, timestamp)},
+            {QStringLiteral("X-SDK-Version"), sdkVersion_}};
+}
+
 void TarsioCore::log(const QString& line) const {
     if (verbose_) qInfo().noquote() << "[TarsioCore]" << line;
 }
 
 void TarsioCore::validateApplication(ValidationSuccess success, ValidationFailure failure) {
-    const QString timestamp = QString::number(QDateTime::currentSecsSinceEpoch());
     APIRequest request(HTTPMethod::post, QString::fromLatin1(validateEndpoint));
-    request.headers = {{QStringLiteral("X-App-Id"), appID_},
-                       {QStringLiteral("X-Timestamp"), timestamp},
-                       {QStringLiteral("X-Signature"), signature(appID_, appSecret_, timestamp)},
-                       {QStringLiteral("X-SDK-Version"), sdkVersion_}};
+    request.headers = signedHeaders();
     std::weak_ptr<bool> alive = alive_;
     api_->requestJSONObject(
         request, QStringLiteral("data"),
@@ -112,7 +116,9 @@ void TarsioCore::fetchLogo(const QUrl& url) {
 void TarsioCore::login(const UserSettings& userSettings, std::function<void(bool)> completion) {
     APIRequest request(HTTPMethod::post, QString::fromLatin1(loginEndpoint));
     request.parameters = userSettings.toJSON();
-    request.headers = {{QStringLiteral("X-App-Id"), appID_}};
+    // Signed like the validation, so that only the application holding the secret can sign its
+    // users in.
+    request.headers = signedHeaders();
     std::weak_ptr<bool> alive = alive_;
     auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
     api_->requestJSONObject(

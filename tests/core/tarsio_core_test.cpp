@@ -152,6 +152,11 @@ TEST_F(TarsioCoreTest, LoginKeepsTheTokenForLaterCallsAndTheSocket) {
 
     const HTTPRequest& login = http->requests()[0];
     EXPECT_EQ(login.url.path(), "/v1/user/login");
+    // Signed like the validation; the secret itself never travels.
+    const QString timestamp = login.headers.value("X-Timestamp");
+    EXPECT_EQ(login.headers.value("X-App-Id"), core->appID());
+    EXPECT_EQ(login.headers.value("X-Signature"), TarsioCore::signature(core->appID(), kSecret, timestamp));
+    EXPECT_FALSE(login.body.value_or(QByteArray()).contains(kSecret.toUtf8()));
     EXPECT_EQ(FakeHTTPAdapter::jsonBody(login), (QJsonObject{{"user_id", "u-1"},
                                                              {"name", "Ann"},
                                                              {"currency", "THB"},

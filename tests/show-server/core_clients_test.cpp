@@ -108,6 +108,13 @@ TEST_F(CoreClientsTest, ValidationAndLoginSucceedWithTheRightSecretAndFailWithAW
     ASSERT_TRUE(waitUntil([&] { return step.has_value(); }));
     EXPECT_EQ(*step, QStringLiteral("validate"));
     EXPECT_EQ(*message, QStringLiteral("Invalid signature."));
+
+    // Login is signed as well: a wrong secret signs nobody in, even past the validation.
+    std::optional<bool> loggedIn;
+    wrong->login(*wrong->userSettings(), [&](bool ok) { loggedIn = ok; });
+    ASSERT_TRUE(waitUntil([&] { return loggedIn.has_value(); }));
+    EXPECT_FALSE(*loggedIn);
+    EXPECT_FALSE(wrong->apiManager()->hasAccessToken());
 }
 
 TEST_F(CoreClientsTest, EveryLibraryPathAnswersTheApiManager) {

@@ -90,10 +90,25 @@ TEST_F(RestTest, LoginIssuesAFreshTokenAndTheProfileEchoesTheSettings) {
 
 TEST_F(RestTest, LoginRefusesABodyWithoutAUserOrApplication) {
     const QByteArray user = R"({"user_id":"u"})";
-    EXPECT_EQ(request("POST", QStringLiteral("v1/user/login"), user).status, 401);
-    const HttpAnswer otherApp = request("POST", QStringLiteral("v1/user/login"), user, {{"X-App-Id", "other-app"}});
-    EXPECT_EQ(otherApp.status, 401);
-    EXPECT_EQ(otherApp.errorMessage(), QStringLiteral("Unknown application."));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // Login is signed like the validation: the app id alone, another application or a wrong
+    // secret signs nobody in.
+    const struct {
+        QList<QPair<QByteArray, QByteArray>> headers;
+        const char* message;
+    } refusals[] = {
+        {{}, "Missing application signature."},
+        {{{"X-App-Id", "tarsio-demo"}}, "Missing application signature."},
+        {signedHeaders(QStringLiteral("other-app"), QStringLiteral("tarsio-demo-secret"), now), "Unknown application."},
+        {signedHeaders(QStringLiteral("tarsio-demo"), QStringLiteral("not-the-secret"), now), "Invalid signature."},
+        {signedHeaders(QStringLiteral("tarsio-demo"), QStringLiteral("tarsio-demo-secret"), now - 3600), "Stale timestamp."},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.message);
+        const HttpAnswer answer = request("POST", QStringLiteral("v1/user/login"), user, r.headers);
+        EXPECT_EQ(answer.status, 401);
+        EXPECT_EQ(answer.errorMessage(), QString::fromLatin1(r.message));
+    }
     const struct {
         const char* body;
         const char* message;
@@ -105,7 +120,7 @@ TEST_F(RestTest, LoginRefusesABodyWithoutAUserOrApplication) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        const HttpAnswer answer = request("POST", QStringLiteral("v1/user/login"), c.body, {{"X-App-Id", "tarsio-demo"}});
+        const HttpAnswer answer = request("POST", QStringLiteral("v1/user/login"), c.body, appSignature());
         EXPECT_EQ(answer.status, 400);
         EXPECT_EQ(answer.errorMessage(), QString::fromLatin1(c.message));
     }

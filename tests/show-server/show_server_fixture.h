@@ -166,6 +166,12 @@ protected:
         return {{"X-App-Id", appId.toUtf8()}, {"X-Timestamp", ts}, {"X-Signature", signature(appId, ts, secret)}};
     }
 
+    // The demo application's signature, as the core library sends it with validation and login.
+    QList<QPair<QByteArray, QByteArray>> appSignature() {
+        return signedHeaders(QStringLiteral("tarsio-demo"), QStringLiteral("tarsio-demo-secret"),
+                             QDateTime::currentSecsSinceEpoch());
+    }
+
     // Signs in as the given user; the token is kept for authed().
     void login(const QString& userId = QStringLiteral("host-user-7")) {
         const QJsonObject settings{{QStringLiteral("user_id"), userId},
@@ -176,7 +182,7 @@ protected:
                                    {QStringLiteral("profile_url"), QStringLiteral("https://example.com/a.png")},
                                    {QStringLiteral("gender"), QStringLiteral("female")}};
         const HttpAnswer answer = request("POST", QStringLiteral("v1/user/login"),
-                                          QJsonDocument(settings).toJson(), {{"X-App-Id", "tarsio-demo"}});
+                                          QJsonDocument(settings).toJson(), appSignature());
         ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
         token = answer.data().toObject().value(QStringLiteral("access_token")).toString();
         ASSERT_FALSE(token.isEmpty());

@@ -213,7 +213,7 @@ const UserSession* ShowServer::Impl::bearer(const QHttpServerRequest& request) c
     return it == sessions.constEnd() ? nullptr : &it.value();
 }
 
-HttpReply ShowServer::Impl::validate(const QHttpServerRequest& request) {
+std::optional<HttpReply> ShowServer::Impl::refuseUnsigned(const QHttpServerRequest& request) const {
     const QByteArray appId = headerValue(request, "X-App-Id");
     const QByteArray timestamp = headerValue(request, "X-Timestamp");
     const QByteArray signature = headerValue(request, "X-Signature").toLower();
@@ -233,17 +233,19 @@ HttpReply ShowServer::Impl::validate(const QHttpServerRequest& request) {
                                          QCryptographicHash::Sha256)
             .toHex();
     if (!sameBytes(signature, expected)) return failure(401, QStringLiteral("Invalid signature."));
+    return std::nullopt;
+}
 
+HttpReply ShowServer::Impl::validate(const QHttpServerRequest& request) {
+    if (auto refusal = refuseUnsigned(request)) return std::move(*refusal);
     QJsonObject answer = withLinks(timeline.app).toObject();
     answer.insert(QStringLiteral("valid"), true);
     return data(answer);
 }
 
 HttpReply ShowServer::Impl::login(const QHttpServerRequest& request) {
-    // The application proves itself with the signed validation request; the login names it.
-    if (QString::fromUtf8(headerValue(request, "X-App-Id")) != options.appId) {
-        return failure(401, QStringLiteral("Unknown application."));
-    }
+    // Signed like the validation: without the application's secret nobody can sign a user in.
+    if (auto refusal = refuseUnsigned(request)) return std::move(*refusal);
     const QJsonDocument doc = QJsonDocument::fromJson(request.body());
     if (!doc.isObject()) return failure(400, QStringLiteral("The body must be a JSON object."));
     const QJsonObject settings = userSettings(doc.object());

@@ -97,6 +97,9 @@ struct ShowServer::Impl {
     // REST (show_server_http.cpp)
     void handleHttp(const QHttpServerRequest& request, QTcpSocket* socket);
     HttpReply route(const QHttpServerRequest& request, const QStringList& segments);
+    // The failure to answer when the request does not carry the application's signature
+    // (X-App-Id, X-Timestamp, X-Signature), or nothing when it does.
+    std::optional<HttpReply> refuseUnsigned(const QHttpServerRequest& request) const;
     HttpReply validate(const QHttpServerRequest& request);
     HttpReply login(const QHttpServerRequest& request);
     HttpReply analytics(const QHttpServerRequest& request);

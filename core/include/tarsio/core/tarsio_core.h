@@ -77,6 +77,8 @@ public:
 private:
     void fetchLogo(const QUrl& url);
     void log(const QString& line) const;
+    // X-App-Id, X-Timestamp, X-Signature (see signature()) and X-SDK-Version.
+    HTTPHeaders signedHeaders() const;
 
     QString appID_;
     QString appSecret_;
