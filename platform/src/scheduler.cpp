@@ -117,9 +117,12 @@ struct Scheduler::Impl {
             driver.stop();
             return;
         }
+        // A Qt timer holds an int of milliseconds: a longer wait is armed in steps (the driver
+        // finds nothing due and arms again).
+        constexpr double kLongestWaitMs = 24.0 * 3600 * 1000;
         const double wait = queue.begin()->first.first - now();
-        const int ms = wait <= 0 ? 0 : static_cast<int>(std::ceil(wait * 1000.0));
-        driver.start(ms);
+        const double ms = wait <= 0 ? 0 : std::min(std::ceil(wait * 1000.0), kLongestWaitMs);
+        driver.start(static_cast<int>(ms));
     }
 
     void onDriver() {

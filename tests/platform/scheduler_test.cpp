@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -112,6 +113,26 @@ TEST(Scheduler, RealClockRunsDelayedWorkThroughTheEventLoop) {
     s.after(0.0, [&] { ran = true; });
     for (int i = 0; i < 100 && !ran; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(ran);
+}
+
+TEST(Scheduler, RealClockTakesWorkFarInTheFutureWithoutComplaint) {
+    // A wait beyond what a Qt timer holds (about 24 days) is armed in steps, not overflowed.
+    static QStringList warnings;
+    warnings.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type != QtDebugMsg && type != QtInfoMsg) warnings << message;
+        });
+    auto& s = Scheduler::main();
+    ASSERT_FALSE(s.isManual());
+    bool ran = false;
+    auto far = s.after(1e9, [&] { ran = true; });
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(far.isActive());
+    far.cancel();
 }
 
 }  // namespace
