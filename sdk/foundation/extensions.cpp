@@ -22,10 +22,16 @@ namespace tarsio {
 
 namespace {
 
-// The shortest text that reads back as the same double, with at least one decimal.
+// The shortest text that reads back as the same double, with at least one decimal. Plain
+// decimal notation from 0.0001 up to 2^53 (-1000000.0, 0.0001), where to_chars alone would pick
+// the shorter "-1e+06" or "1e-04"; exponents only beyond that.
 QString shortestDecimal(double value) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const double magnitude = std::abs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 0x1p53);
+    const auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, value,
+                                              std::chars_format::fixed)
+                              : std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string text(buffer, result.ptr);
     if (text.find_first_of(".eni") == std::string::npos) text += ".0";
     return QString::fromStdString(text);

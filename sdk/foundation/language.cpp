@@ -3,6 +3,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 namespace tarsio {
 
 namespace {
@@ -57,10 +60,13 @@ QString Language::localizedImageSuffix() const {
 }
 
 QString Language::displayName() const {
-    const QLocale locale(code());
-    if (locale.language() == QLocale::C) return code();
-    const QString name = locale.nativeLanguageName();
-    return name.isEmpty() ? code() : name;
+    // ICU names the locale as written ("en" is English); QLocale would first widen "en" to
+    // en_US and answer "American English".
+    const icu::Locale locale(code().toStdString().c_str());
+    icu::UnicodeString name;
+    locale.getDisplayName(locale, name);
+    if (locale.isBogus() || name.isEmpty()) return code();
+    return QString(reinterpret_cast<const QChar*>(name.getBuffer()), name.length());
 }
 
 QStringList devicePreferredLanguages() {

@@ -25,6 +25,8 @@ TEST(ReadableString, CountAbbreviations) {
         // Only a ".0" that ends the number is dropped: the digits after it stay.
         {2.05, "2.05"},    {10.01, "10.01"},     {1050, "1.1K"},       {100.0, "100"},
         {20000, "20K"},    {1e9, "1000M"},
+        // Plain decimals below 1000, however far below: never an exponent such as "-1e+06".
+        {-1000000, "-1000000"}, {-2500.5, "-2500.5"}, {0.0001, "0.0001"}, {0.25, "0.25"},
     };
     const QLocale saved;
     QLocale::setDefault(QLocale::c());

@@ -187,10 +187,15 @@ TEST(LocalizableViews, ButtonsAndFieldsSetEveryTime) {
 }
 
 TEST(LocalizableViews, ImageFollowsTheCurrentLanguageSuffix) {
-    const QByteArray svg =
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><rect width="4" height="4"/></svg>)";
+    // The two variants differ in size, so the test can tell which one was picked.
+    const auto svg = [](int side) {
+        return QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="%1" height="%1">)"
+                              R"(<rect width="%1" height="%1"/></svg>)")
+            .arg(side)
+            .toUtf8();
+    };
     tarsio::test::FixtureBundle host;
-    host.write("banner.svg", svg).write("banner_Quorra.svg", svg);
+    host.write("banner.svg", svg(4)).write("banner_Quorra.svg", svg(8));
     tarsio::test::MainBundleScope scope(host);
     auto& preferences = tarsio::platform::Preferences::standard();
     preferences.remove("LocalizationManager.applicationLanguage");
@@ -200,9 +205,11 @@ TEST(LocalizableViews, ImageFollowsTheCurrentLanguageSuffix) {
     preferences.set("LocalizationManager.applicationLanguage", "zh-Hant-HK");
     const auto quorra = tarsio::localizedImage(QString("banner"));
     ASSERT_TRUE(quorra.has_value());
-    EXPECT_FALSE(quorra->isNull());
+    EXPECT_EQ(quorra->size(), QSizeF(8, 8));  // the "_Quorra" variant
     preferences.set("LocalizationManager.applicationLanguage", "th");
-    EXPECT_TRUE(tarsio::localizedImage(QString("banner")).has_value());
+    const auto bare = tarsio::localizedImage(QString("banner"));
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(bare->size(), QSizeF(4, 4));  // the image named by the bare key
     EXPECT_FALSE(tarsio::localizedImage(QString("absent")).has_value());
     EXPECT_FALSE(tarsio::localizedImage(QString("")).has_value());
     preferences.remove("LocalizationManager.applicationLanguage");

@@ -40,6 +40,7 @@ TEST(Language, CodesAreExact) {
     EXPECT_EQ(Language(Language::th).localizedImageSuffix(), "");
     EXPECT_EQ(std::hash<Language>{}(Language::id), 4u);
     EXPECT_EQ(Language(Language::th).displayName(), QString::fromUtf8("ไทย"));
+    EXPECT_EQ(Language(Language::en).displayName(), "English");  // not a regional variant
 }
 
 class DeviceLanguages {
@@ -81,8 +82,9 @@ class ManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         preferences = std::make_unique<Preferences>(prefsDir.filePath("prefs.json"));
+        // The name as observers outside the library spell it.
         NotificationCenter::defaultCenter().addObserver(
-            &observer, LocalizationManager::changedLanguageNotificationName(),
+            &observer, QStringLiteral("LocalizationManager.changedLanguageNotification"),
             [this](const tarsio::platform::Notification&) {
                 ++notices;
                 languageSeen = manager ? manager->currentLanguage() : std::nullopt;
@@ -163,6 +165,7 @@ TEST_F(ManagerTest, DefaultLanguageCountsOnlyWithoutAnApplicationLanguage) {
     host({"en"});
     make();
     manager->setDefaultLanguage(Language::my);
+    EXPECT_EQ(preferences->string("LocalizationManager.defaultLanguageCode"), "my");
     EXPECT_EQ(manager->currentLanguage(), Language::my);
     EXPECT_EQ(notices, 0);
     preferences->set(kApplicationKey, "en");
