@@ -37,10 +37,13 @@ QString shortestDecimal(double value) {
     return QString::fromStdString(text);
 }
 
+// "%.1f" as printf writes it, with the device locale's decimal separator: the locale chooses the
+// separator only, the digits stay 0-9 (a Burmese device would otherwise get "၁.၀K", which keeps
+// its zero and reads differently from every other badge).
 QString scaled(double value, const char* suffix) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', 1) + QLatin1String(suffix);
+    QString text = QString::asprintf("%.1f", value);
+    text.replace(u'.', QLocale().decimalPoint());
+    return text + QLatin1String(suffix);
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ TEST(ReadableString, CountAbbreviations) {
     EXPECT_EQ(readableString(2000), "2,0K");  // a decimal comma is not a ".0"
     EXPECT_EQ(readableString(1500), "1,5K");
     EXPECT_EQ(readableString(999), "999");
+    // The locale picks the separator only; the digits stay 0-9, so ".0" still goes.
+    QLocale::setDefault(QLocale(QLocale::Burmese, QLocale::Myanmar));
+    EXPECT_EQ(readableString(1000), "1K");
+    EXPECT_EQ(readableString(1500), "1.5K");
+    EXPECT_EQ(readableString(2500000), "2.5M");
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    EXPECT_EQ(readableString(1500), QString::fromUtf8("1\u066B5K"));
     QLocale::setDefault(saved);
 }
 
