@@ -86,13 +86,29 @@ FontFace Fonts::parsePostScriptName(const QString& name) {
     return face;
 }
 
-bool Fonts::isFamilyAvailable(const QString& family) {
-    if (family.isEmpty()) return false;
+namespace {
+
+// The installed family a name stands for: the same name, or (as PostScript names write it) the
+// same name without its spaces, case aside. Empty when none is installed.
+QString installedFamily(const QString& family) {
+    if (family.isEmpty()) return {};
     const auto families = QFontDatabase::families();
-    return std::any_of(families.begin(), families.end(), [&](const QString& f) {
-        return f.compare(family, Qt::CaseInsensitive) == 0;
-    });
+    for (const QString& f : families) {
+        if (f.compare(family, Qt::CaseInsensitive) == 0) return f;
+    }
+    QString compact = family;
+    compact.remove(QLatin1Char(' '));
+    for (const QString& f : families) {
+        QString installed = f;
+        installed.remove(QLatin1Char(' '));
+        if (installed.compare(compact, Qt::CaseInsensitive) == 0) return f;
+    }
+    return {};
 }
+
+}  // namespace
+
+bool Fonts::isFamilyAvailable(const QString& family) { return !installedFamily(family).isEmpty(); }
 
 QFont Fonts::systemFont(qreal size, QFont::Weight weight) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -103,7 +119,8 @@ QFont Fonts::systemFont(qreal size, QFont::Weight weight) {
 
 QFont Fonts::font(const QString& name, qreal size) {
     const FontFace face = parsePostScriptName(name);
-    if (!isFamilyAvailable(face.family)) {
+    const QString family = installedFamily(face.family);
+    if (family.isEmpty()) {
         {
             QMutexLocker lock(&reportMutex());
             if (!reportedMissing().contains(face.family)) {
@@ -116,7 +133,7 @@ QFont Fonts::font(const QString& name, qreal size) {
         fallback.setItalic(face.italic);
         return fallback;
     }
-    QFont font(face.family);
+    QFont font(family);
     font.setPointSizeF(pointSizeFor(size));
     font.setWeight(face.weight);
     font.setItalic(face.italic);

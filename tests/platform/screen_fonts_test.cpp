@@ -75,6 +75,12 @@ TEST(Fonts, AMissingFamilyFallsBackToTheSystemFontOfTheSameSize) {
     ASSERT_TRUE(Fonts::isFamilyAvailable(installed));
     EXPECT_EQ(Fonts::font(installed + "-Medium", 14).family(), installed);
     EXPECT_EQ(Fonts::font(installed + "-Medium", 14).weight(), QFont::Medium);
+
+    // A PostScript name writes the family without its spaces.
+    EXPECT_TRUE(Fonts::isFamilyAvailable("DejaVuSerif"));
+    const QFont serif = Fonts::font("DejaVuSerif-Bold", 14);
+    EXPECT_EQ(serif.family(), "DejaVu Serif");
+    EXPECT_EQ(serif.weight(), QFont::Bold);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ public:
     static QFont font(const QString& name, qreal size);
     // The system font at `size` points.
     static QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);
+    // Whether the family is installed, matched case aside and, as PostScript names write it,
+    // with or without its spaces ("DejaVuSerif" is "DejaVu Serif").
     static bool isFamilyAvailable(const QString& family);
 
     // Makes the .ttf and .otf files at the bundle's root and under `fonts/` available; answers how
