@@ -153,7 +153,6 @@ TEST(LocalizableLabel, WithoutKeyKeepsItsTextAndEndsWithTheView) {
     EXPECT_EQ(label->text(), "kept");
     EXPECT_EQ(label->runs, 2);
 
-    QObject owner;
     const int before = NotificationCenter::defaultCenter().observerCount();
     label.reset();  // destroyed while registered: later notices touch nothing
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(), before - 1);
