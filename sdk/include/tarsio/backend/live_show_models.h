@@ -48,7 +48,7 @@ struct Product {
     static Product fromJSON(const QJsonObject& object) { return core::mapObject<Product>(object); }
 };
 
-inline size_t qHash(const Product& product, size_t seed = 0) { return ::qHash(product.id, seed); }
+inline size_t qHash(const Product& product, size_t salt = 0) { return ::qHash(product.id, salt); }
 
 struct ActiveCollection {
     QString id;

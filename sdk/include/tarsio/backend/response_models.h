@@ -84,8 +84,8 @@ public:
     }
 };
 
-inline size_t qHash(const ChatMessage& message, size_t seed = 0) {
-    return qHashMulti(seed, message.name, message.text);
+inline size_t qHash(const ChatMessage& message, size_t salt = 0) {
+    return qHashMulti(salt, message.name, message.text);
 }
 
 }  // namespace tarsio
