@@ -1,6 +1,9 @@
 #include <tarsio/platform/notification_center.h>
 
+#include <tarsio/platform/application.h>
+
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -75,6 +78,24 @@ NotificationCenter::~NotificationCenter() {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
     static NotificationCenter center;
+    // The application's state changes reach observers as notices, as the phone's system posts
+    // them.
+    static const bool watchingState = [] {
+        auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        if (app == nullptr) return false;
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
+                         [previous = app->applicationState()](Qt::ApplicationState state) mutable {
+                             const bool wasActive = previous == Qt::ApplicationActive;
+                             previous = state;
+                             if (state == Qt::ApplicationActive && !wasActive) {
+                                 center.post(ApplicationNotifications::didBecomeActive());
+                             } else if (state != Qt::ApplicationActive && wasActive) {
+                                 center.post(ApplicationNotifications::willResignActive());
+                             }
+                         });
+        return true;
+    }();
+    Q_UNUSED(watchingState);
     return center;
 }
 

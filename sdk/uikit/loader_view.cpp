@@ -1,5 +1,7 @@
 #include "tarsio/uikit/loader_view.h"
 
+#include <tarsio/platform/application.h>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -11,7 +13,7 @@
 namespace tarsio {
 
 QString LoaderView::didBecomeActiveNotification() {
-    return QStringLiteral("ApplicationDidBecomeActiveNotification");
+    return platform::ApplicationNotifications::didBecomeActive();
 }
 
 LoaderView::LoaderView(QWidget* parent) : core::BaseView(parent) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <tarsio/platform/application.h>
 #include <tarsio/platform/notification_center.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QThread>
 
 #include <memory>
@@ -101,6 +103,26 @@ TEST(NotificationCenter, APostFromAnotherThreadIsDeliveredOnTheMainThread) {
     EXPECT_EQ(deliveredOn, nullptr);  // not on the worker, and not yet
     QCoreApplication::processEvents();
     EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
+}
+
+TEST(NotificationCenter, TheApplicationsStateChangesArePostedOnTheDefaultCenter) {
+    using tarsio::platform::ApplicationNotifications;
+    auto& center = tarsio::platform::NotificationCenter::defaultCenter();
+    QObject owner;
+    std::vector<QString> posted;
+    for (const QString& name : {ApplicationNotifications::didBecomeActive(), ApplicationNotifications::willResignActive()})
+        center.addObserver(&owner, name, [&posted, name](const tarsio::platform::Notification&) { posted.push_back(name); });
+
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationInactive);  // a known state to start from
+    posted.clear();
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);  // no change, no notice
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationSuspended);
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationHidden);  // still not active
+    EXPECT_EQ(posted, (std::vector<QString>{ApplicationNotifications::didBecomeActive(),
+                                            ApplicationNotifications::willResignActive()}));
 }
 
 }  // namespace
