@@ -5,14 +5,15 @@
 #include <QThread>
 #include <QUrlQuery>
 
-#include "loopback_server.h"
 #include "support/fake_http_adapter.h"
+#include "support/loopback_http_server.h"
 
 using namespace tarsio::core;
 using tarsio::test::FakeHTTPAdapter;
 using tarsio::test::LoopbackAnswer;
 using tarsio::test::LoopbackRequest;
 using tarsio::test::LoopbackServer;
+using tarsio::test::waitFor;
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(APIManagerTest, PathsThatLeaveTheBaseAreRefusedWithoutSending) {
         [&](const APIError& e) { errors.push_back(e); });
     EXPECT_TRUE(http->requests().empty());
     EXPECT_TRUE(errors.empty());  // reported later, like any answer
-    ASSERT_TRUE(LoopbackServer::waitFor([&] { return !errors.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !errors.empty(); }));
     EXPECT_EQ(errors[0].kind(), APIError::Kind::invalidRequest);
 }
 
@@ -229,10 +230,10 @@ TEST(APIManagerLoopback, TalksToARealServer) {
             [&](const APIError& error) { seen.push_back("error: " + error.message()); });
     };
     request();
-    ASSERT_TRUE(LoopbackServer::waitFor([&] { return seen.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 1; }));
     api.setAccessToken("t-1");
     request();
-    ASSERT_TRUE(LoopbackServer::waitFor([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (std::vector<QString>{"error: Missing token", "live-1"}));
     EXPECT_EQ(server.requests()[1].target, "/api/v1/shows/upcoming");
 }

@@ -9,7 +9,7 @@
 #include <QBuffer>
 #include <QLabel>
 
-#include "loopback_server.h"
+#include "support/loopback_http_server.h"
 #include "support/test_support.h"
 
 using namespace tarsio::core;
@@ -20,6 +20,7 @@ using tarsio::platform::ViewController;
 using tarsio::test::LoopbackAnswer;
 using tarsio::test::LoopbackRequest;
 using tarsio::test::LoopbackServer;
+using tarsio::test::waitFor;
 
 namespace {
 
@@ -208,7 +209,7 @@ TEST_F(BaseViewTest, TemplateImageFromAnAddressAndTheNewerCallWins) {
     ImageView icon;
     setTemplateImage(&icon, std::nullopt, server.url("/slow.png"));
     setTemplateImage(&icon, std::nullopt, server.url("/icon.png"));
-    ASSERT_TRUE(LoopbackServer::waitFor([&] { return !icon.image().isNull(); }));
+    ASSERT_TRUE(waitFor([&] { return !icon.image().isNull(); }));
     EXPECT_TRUE(icon.image().isTemplate());
     EXPECT_EQ(icon.image().size(), QSizeF(8, 8));
 

@@ -10,16 +10,16 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
-#include "loopback_server.h"
+#include "support/loopback_http_server.h"
 
 using namespace tarsio::core;
 using tarsio::platform::ManualClock;
 using tarsio::test::LoopbackAnswer;
 using tarsio::test::LoopbackRequest;
 using tarsio::test::LoopbackServer;
+using tarsio::test::waitFor;
 
 namespace {
 
@@ -34,7 +34,7 @@ struct Recorder {
         };
     }
     bool waitForOne() {
-        return LoopbackServer::waitFor([&] { return !results.empty(); });
+        return waitFor([&] { return !results.empty(); });
     }
 };
 
@@ -109,9 +109,9 @@ TEST(NetworkHTTPAdapterTest, ServerThatNeverAnswersTimesOutOnTheTransferLimit) {
     NetworkHTTPAdapter adapter(NetworkHTTPAdapter::Timeouts{5.0, 10.0});
     Recorder recorder;
     adapter.send(HTTPRequest(HTTPMethod::get, server.url("/slow")), recorder.completion());
-    ASSERT_TRUE(LoopbackServer::waitFor([&] { return !server.requests().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !server.requests().empty(); }));
     // The request is written: the connect limit no longer applies.
-    LoopbackServer::waitFor([] { return false; }, 200);
+    waitFor([] { return false; }, 200);
     clock.advance(9.0);
     EXPECT_TRUE(recorder.results.empty());
     clock.advance(1.5);
@@ -120,7 +120,7 @@ TEST(NetworkHTTPAdapterTest, ServerThatNeverAnswersTimesOutOnTheTransferLimit) {
     EXPECT_EQ(error.kind(), HTTPAdapterError::Kind::timeout);
     EXPECT_EQ(error.timeoutPhase(), HTTPAdapterError::TimeoutPhase::transfer);
     // The aborted reply does not complete a second time.
-    LoopbackServer::waitFor([] { return false; }, 100);
+    waitFor([] { return false; }, 100);
     clock.advance(60);
     EXPECT_EQ(recorder.results.size(), 1u);
 }
@@ -135,7 +135,7 @@ TEST(NetworkHTTPAdapterTest, RequestNotWrittenWithinTheConnectLimitTimesOut) {
     clock.advance(5.5);
     ASSERT_EQ(recorder.results.size(), 1u);
     EXPECT_EQ(recorder.results[0].error().timeoutPhase(), HTTPAdapterError::TimeoutPhase::connect);
-    LoopbackServer::waitFor([] { return false; }, 200);
+    waitFor([] { return false; }, 200);
     EXPECT_EQ(recorder.results.size(), 1u);
 }
 
@@ -156,7 +156,7 @@ TEST(NetworkHTTPAdapterTest, TransportFailuresAndBadAddresses) {
                  recorder.completion());
     adapter.send(HTTPRequest(HTTPMethod::get, QUrl()), recorder.completion());
     EXPECT_TRUE(recorder.results.empty());
-    ASSERT_TRUE(LoopbackServer::waitFor([&] { return recorder.results.size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return recorder.results.size() == 3; }));
     std::vector<HTTPAdapterError::Kind> kinds;
     for (const auto& r : recorder.results) kinds.push_back(r.error().kind());
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), HTTPAdapterError::Kind::transport), 1);
@@ -173,7 +173,7 @@ TEST(NetworkHTTPAdapterTest, CompletesOnceOnTheMainThreadWhenSentFromAnotherThre
     worker->wait();
     delete worker;
     ASSERT_TRUE(recorder.waitForOne());
-    LoopbackServer::waitFor([] { return false; }, 100);
+    waitFor([] { return false; }, 100);
     ASSERT_EQ(recorder.results.size(), 1u);
     EXPECT_EQ(recorder.threads[0], QCoreApplication::instance()->thread());
     EXPECT_TRUE(recorder.results[0].has_value());
@@ -186,12 +186,12 @@ TEST(NetworkHTTPAdapterTest, DestroyingTheAdapterCompletesRequestsUnderWayOnce) 
     {
         NetworkHTTPAdapter adapter(NetworkHTTPAdapter::Timeouts{5.0, 10.0});
         adapter.send(HTTPRequest(HTTPMethod::get, server.url()), recorder.completion());
-        ASSERT_TRUE(LoopbackServer::waitFor([&] { return !server.requests().empty(); }));
+        ASSERT_TRUE(waitFor([&] { return !server.requests().empty(); }));
     }
     EXPECT_TRUE(recorder.results.empty());  // not from inside the destructor
     ASSERT_TRUE(recorder.waitForOne());
     clock.advance(30);
-    LoopbackServer::waitFor([] { return false; }, 100);
+    waitFor([] { return false; }, 100);
     ASSERT_EQ(recorder.results.size(), 1u);
     EXPECT_EQ(recorder.results[0].error().kind(), HTTPAdapterError::Kind::transport);
 }
@@ -199,24 +199,14 @@ TEST(NetworkHTTPAdapterTest, DestroyingTheAdapterCompletesRequestsUnderWayOnce) 
 // A server that promises more body than it sends and then hangs up: the answer is cut short, so
 // it is a transport failure, never a success carrying half a body.
 TEST(NetworkHTTPAdapterTest, AnAnswerCutShortIsAFailureNotASuccess) {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
-        QTcpSocket* socket = server.nextPendingConnection();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-            if (!socket->readAll().contains("\r\n\r\n")) return;
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"data\":{\"id\":");
-            socket->flush();
-            socket->disconnectFromHost();
-        });
+    LoopbackServer server([](const LoopbackRequest&) {
+        return LoopbackAnswer{.body = R"({"data":{"id":)", .missingBytes = 86};  // announces 100
     });
     NetworkHTTPAdapter adapter;
     Recorder recorder;
-    adapter.send(HTTPRequest(HTTPMethod::get,
-                             QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()))),
-                 recorder.completion());
+    adapter.send(HTTPRequest(HTTPMethod::get, server.url()), recorder.completion());
     ASSERT_TRUE(recorder.waitForOne());
-    LoopbackServer::waitFor([] { return false; }, 100);
+    waitFor([] { return false; }, 100);
     ASSERT_EQ(recorder.results.size(), 1u);
     ASSERT_FALSE(recorder.results[0].has_value());
     EXPECT_EQ(recorder.results[0].error().kind(), HTTPAdapterError::Kind::transport);
@@ -235,8 +225,8 @@ TEST(NetworkHTTPAdapterTest, TheTokenNeverFollowsARedirectToAnotherOrigin) {
     const HTTPHeaders bearer{{QStringLiteral("Authorization"), QStringLiteral("Bearer tok-1")}};
     adapter.send(HTTPRequest(HTTPMethod::get, api.url("/away"), bearer), recorder.completion());
     adapter.send(HTTPRequest(HTTPMethod::get, api.url("/same"), bearer), recorder.completion());
-    ASSERT_TRUE(LoopbackServer::waitFor([&] { return recorder.results.size() == 2; }));
-    LoopbackServer::waitFor([] { return false; }, 100);
+    ASSERT_TRUE(waitFor([&] { return recorder.results.size() == 2; }));
+    waitFor([] { return false; }, 100);
     for (const LoopbackRequest& request : elsewhere.requests())
         EXPECT_FALSE(request.headers.contains("authorization")) << request.target.toStdString();
     // The redirect that is not followed is reported as a failure, not as the other host's answer.
@@ -285,7 +275,7 @@ TEST(NetworkHTTPAdapterTest, TLSPeerVerificationRejectsAServerItCannotTrust) {
         HTTPRequest(HTTPMethod::get,
                     QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort()))),
         recorder.completion());
-    ASSERT_TRUE(LoopbackServer::waitFor([&] { return !recorder.results.empty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !recorder.results.empty(); }, 5000));
     ASSERT_FALSE(recorder.results[0].has_value());
     EXPECT_EQ(recorder.results[0].error().kind(), HTTPAdapterError::Kind::transport);
     EXPECT_EQ(recorder.results[0].error().transportCode(),

@@ -3,21 +3,22 @@
 #include <tarsio/platform/image_loader.h>
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QImage>
-#include <QPointer>
 #include <QTcpServer>
-#include <QTcpSocket>
 
-#include <functional>
 #include <memory>
 #include <vector>
+
+#include "support/loopback_http_server.h"
 
 using tarsio::platform::ImageLoader;
 using tarsio::platform::ImageLoadError;
 using tarsio::platform::ImageLoadResult;
+using tarsio::test::LoopbackAnswer;
+using tarsio::test::LoopbackRequest;
+using tarsio::test::LoopbackServer;
+using tarsio::test::waitFor;
 
 namespace {
 
@@ -31,67 +32,23 @@ QByteArray pngOf(QColor colour) {
     return bytes;
 }
 
-// A tiny HTTP/1.1 server on the loopback: one response per connection. Paths under /hold/ are
-// answered only when released.
-class LoopbackServer {
-public:
-    LoopbackServer() {
-        routes["/red.png"] = {200, pngOf(Qt::red)};
-        routes["/blue.png"] = {200, pngOf(Qt::blue)};
-        routes["/hold/green.png"] = {200, pngOf(Qt::green)};
-        routes["/text"] = {200, "not an image"};
-        routes["/big.png"] = {200, QByteArray(4096, 'x')};
+// Pictures and failures on the loopback. Paths under /hold/ are answered only when released.
+LoopbackServer::Handler pictureRoutes() {
+    const QHash<QByteArray, LoopbackAnswer> routes{
+        {"/red.png", {200, pngOf(Qt::red)}},
+        {"/blue.png", {200, pngOf(Qt::blue)}},
+        {"/hold/green.png", {200, pngOf(Qt::green)}},
+        {"/text", {200, "not an image"}},
+        {"/big.png", {200, QByteArray(4096, 'x')}},
         // A whole picture, but the connection closes before the length it announced.
-        routes["/cut.png"] = {200, pngOf(Qt::red)};
-        announcedExtra["/cut.png"] = 100;
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    buffers[socket] += socket->readAll();
-                    if (!buffers[socket].contains("\r\n\r\n")) return;
-                    const QByteArray path = buffers[socket].split(' ').value(1);
-                    ++hits[path];
-                    if (path.startsWith("/hold/")) {
-                        held.push_back({socket, path});
-                    } else {
-                        respond(socket, path);
-                    }
-                });
-            }
-        });
-        server.listen(QHostAddress::LocalHost, 0);
-    }
-    QUrl url(const QString& path) const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path));
-    }
-    void releaseHeld() {
-        for (auto& [socket, path] : held) {
-            if (socket) respond(socket, path);
-        }
-        held.clear();
-    }
-    void respond(QTcpSocket* socket, const QByteArray& path) {
-        const auto route = routes.value(path, {404, "missing"});
-        socket->write("HTTP/1.1 " + QByteArray::number(route.first) + " X\r\nContent-Length: " +
-                      QByteArray::number(route.second.size() + announcedExtra.value(path)) +
-                      "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
-                      route.second);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer server;
-    QHash<QByteArray, std::pair<int, QByteArray>> routes;
-    QHash<QByteArray, int> announcedExtra;  // bytes announced but never sent
-    QHash<QTcpSocket*, QByteArray> buffers;
-    QHash<QByteArray, int> hits;
-    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> held;
-};
-
-// Runs the event loop until `done` or a generous deadline.
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+        {"/cut.png", {.body = pngOf(Qt::red), .missingBytes = 100}},
+    };
+    return [routes](const LoopbackRequest& request) {
+        LoopbackAnswer answer = routes.value(request.target, {404, "missing"});
+        answer.headers = {{"Content-Type", "application/octet-stream"}};
+        answer.held = request.target.startsWith("/hold/");
+        return answer;
+    };
 }
 
 TEST(ImageLoader, RefusesEveryAddressThatIsNotHttpOrHttps) {
@@ -108,7 +65,7 @@ TEST(ImageLoader, RefusesEveryAddressThatIsNotHttpOrHttps) {
 }
 
 TEST(ImageLoader, DownloadsOnceAndAnswersLaterLoadsFromTheCache) {
-    LoopbackServer server;
+    LoopbackServer server(pictureRoutes());
     ImageLoader loader;
     std::vector<ImageLoadResult> results;
     const QUrl red = server.url("/red.png");
@@ -119,7 +76,7 @@ TEST(ImageLoader, DownloadsOnceAndAnswersLaterLoadsFromTheCache) {
     ASSERT_TRUE(results[0].has_value());
     EXPECT_EQ(results[0]->pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(results[0]->size(), QSize(3, 2));
-    EXPECT_EQ(server.hits["/red.png"], 1);
+    EXPECT_EQ(server.hits("/red.png"), 1);
 
     bool cachedAtOnce = false;
     loader.load(red, [&](const ImageLoadResult& r) { cachedAtOnce = r.has_value(); });
@@ -131,7 +88,7 @@ TEST(ImageLoader, DownloadsOnceAndAnswersLaterLoadsFromTheCache) {
 }
 
 TEST(ImageLoader, FailuresSayWhatWentWrongAndAreNotCached) {
-    LoopbackServer server;
+    LoopbackServer server(pictureRoutes());
     ImageLoader loader;
     loader.setMaximumBodySize(1024);
     struct Case {
@@ -168,12 +125,12 @@ TEST(ImageLoader, FailuresSayWhatWentWrongAndAreNotCached) {
 }
 
 TEST(ImageLoader, AReusedTargetOnlyEverShowsItsNewestLoad) {
-    LoopbackServer server;
+    LoopbackServer server(pictureRoutes());
     ImageLoader loader;
     QObject row;  // stands for an image view in a reused row
     std::vector<QString> shown;
     loader.load(server.url("/hold/green.png"), [&](const ImageLoadResult&) { shown.push_back("stale"); }, &row);
-    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green.png"] == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server.hits("/hold/green.png") == 1; }));
     EXPECT_EQ(loader.pendingUrl(&row), server.url("/hold/green.png"));
 
     // The row is reused for another product before the first picture arrives.
@@ -190,7 +147,7 @@ TEST(ImageLoader, AReusedTargetOnlyEverShowsItsNewestLoad) {
     auto view = std::make_unique<QObject>();
     bool called = false;
     loader.load(server.url("/hold/green.png"), [&](const ImageLoadResult&) { called = true; }, view.get());
-    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green.png"] == 2; }));
+    ASSERT_TRUE(waitFor([&] { return server.hits("/hold/green.png") == 2; }));
     view.reset();
     EXPECT_EQ(loader.pendingCount(), 0);
     server.releaseHeld();
@@ -199,12 +156,12 @@ TEST(ImageLoader, AReusedTargetOnlyEverShowsItsNewestLoad) {
 }
 
 TEST(ImageLoader, CancellingOneOfTwoWaitersKeepsTheDownloadForTheOther) {
-    LoopbackServer server;
+    LoopbackServer server(pictureRoutes());
     ImageLoader loader;
     int first = 0, second = 0;
     const auto id = loader.load(server.url("/hold/green.png"), [&](const ImageLoadResult&) { ++first; });
     loader.load(server.url("/hold/green.png"), [&](const ImageLoadResult& r) { second += r.has_value(); });
-    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green.png"] == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server.hits("/hold/green.png") == 1; }));
     loader.cancel(id);
     server.releaseHeld();
     ASSERT_TRUE(waitFor([&] { return second == 1; }));
@@ -247,7 +204,7 @@ public:
 };
 
 TEST(ImageLoaderWithTable, AReusedRowDropsThePictureOfItsFormerRow) {
-    LoopbackServer server;
+    LoopbackServer server(pictureRoutes());
     ImageLoader::shared().clearCache();
     PictureRows rows(server);
     TableView table;
@@ -260,7 +217,7 @@ TEST(ImageLoaderWithTable, AReusedRowDropsThePictureOfItsFormerRow) {
     });
     table.setDataSource(&rows);
     table.reloadData();
-    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green.png"] == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server.hits("/hold/green.png") == 1; }));
     auto* firstPicture = table.cellForRow(0)->findChild<QLabel*>();
 
     // Row 0 scrolls away before its picture arrives and its cell is reused for a row without one.

@@ -8,19 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QHash>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <cmath>
-#include <functional>
-#include <vector>
+
+#include "support/loopback_http_server.h"
 
 namespace tarsio {
 namespace {
+
+using test::waitFor;
 
 class LoaderViewTest : public ::testing::Test {
 protected:
@@ -101,55 +97,16 @@ QByteArray pngOf(const QColor& colour) {
     return bytes;
 }
 
-// A loopback HTTP server with two pictures; paths under /hold/ answer only when released.
-class PictureServer {
-public:
-    PictureServer() {
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    request[socket] += socket->readAll();
-                    if (!request[socket].contains("\r\n\r\n")) return;
-                    const QByteArray path = request[socket].split(' ').value(1);
-                    ++hits[path];
-                    if (path.startsWith("/hold/")) {
-                        held.push_back({socket, path});
-                    } else {
-                        respond(socket, path);
-                    }
-                });
-            }
-        });
-        server.listen(QHostAddress::LocalHost, 0);
-    }
-    QUrl url(const QString& path) const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path));
-    }
-    void release() {
-        for (auto& [socket, path] : held) {
-            if (socket) respond(socket, path);
-        }
-        held.clear();
-    }
-    void respond(QTcpSocket* socket, const QByteArray& path) {
-        const QByteArray body = pngOf(path.contains("green") ? Qt::green : Qt::blue);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer server;
-    QHash<QTcpSocket*, QByteArray> request;
-    QHash<QByteArray, int> hits;
-    std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> held;
-};
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
+// Pictures over the loopback: green where the path says so, blue elsewhere; paths under /hold/
+// answer only when released.
+test::LoopbackServer::Handler pictures() {
+    return [](const test::LoopbackRequest& request) {
+        return test::LoopbackAnswer{
+            .body = pngOf(request.target.contains("green") ? Qt::green : Qt::blue),
+            .headers = {{"Content-Type", "image/png"}},
+            .held = request.target.startsWith("/hold/"),
+        };
+    };
 }
 
 QRgb shownPixel(const core::ImageView& view) { return view.image().render().pixel(1, 1); }
@@ -181,33 +138,33 @@ TEST_F(CachableImageViewTest, PlaceholderShowsAtOnceAndTheDefaultIsReadAtEachCal
 }
 
 TEST_F(CachableImageViewTest, AReusedViewNeverShowsThePictureItWasLoadingBefore) {
-    PictureServer server;
+    test::LoopbackServer server(pictures());
     CachableImageView view;
     view.setImage(server.url(QStringLiteral("/hold/green.png")), true, placeholder);
     EXPECT_EQ(view.image(), placeholder);
-    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green.png"] == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server.hits("/hold/green.png") == 1; }));
 
     // Reused for another picture before the first has arrived.
     view.setImage(server.url(QStringLiteral("/blue.png")), true, placeholder);
     ASSERT_TRUE(waitFor([&] { return !view.image().isNull() && !(view.image() == placeholder); }));
     EXPECT_EQ(shownPixel(view), QColor(Qt::blue).rgba());
     // The held picture arrives late and is dropped.
-    server.release();
+    server.releaseHeld();
     waitFor([] { return false; }, 300);
     EXPECT_EQ(shownPixel(view), QColor(Qt::blue).rgba());
 
     // Reused for no picture at all: the placeholder, and nothing left loading.
     view.setImage(server.url(QStringLiteral("/hold/green2.png")), true, placeholder);
-    ASSERT_TRUE(waitFor([&] { return server.hits["/hold/green2.png"] == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server.hits("/hold/green2.png") == 1; }));
     view.setImage(std::nullopt, true, placeholder);
     EXPECT_TRUE(view.pendingUrl().isEmpty());
-    server.release();
+    server.releaseHeld();
     waitFor([] { return false; }, 300);
     EXPECT_EQ(view.image(), placeholder);
 }
 
 TEST_F(CachableImageViewTest, WithoutForceLoadACachedPictureShowsAtOnce) {
-    PictureServer server;
+    test::LoopbackServer server(pictures());
     const QUrl blue = server.url(QStringLiteral("/blue.png"));
     CachableImageView first;
     first.setImage(blue, false, placeholder);  // not cached: loads
@@ -216,7 +173,7 @@ TEST_F(CachableImageViewTest, WithoutForceLoadACachedPictureShowsAtOnce) {
     CachableImageView second;
     second.setImage(blue, false, placeholder);
     EXPECT_EQ(shownPixel(second), QColor(Qt::blue).rgba());  // no placeholder step
-    EXPECT_EQ(server.hits["/blue.png"], 1);
+    EXPECT_EQ(server.hits("/blue.png"), 1);
 }
 
 }  // namespace
