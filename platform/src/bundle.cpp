@@ -1,4 +1,5 @@
 #include <tarsio/platform/bundle.h>
+#include <tarsio/platform/strings_file.h>
 
 #include <QDebug>
 #include <QDir>
@@ -170,20 +171,8 @@ std::optional<QHash<QString, QString>> Bundle::stringTable(const QString& langua
     std::optional<QHash<QString, QString>> parsed;
     QFile file(*found);
     if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        // String tables are UTF-8, or UTF-16 with a byte order mark.
-        QString text;
-        if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-            const bool little = bytes.startsWith("\xFF\xFE");
-            for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
-                const auto a = static_cast<unsigned char>(bytes[i]);
-                const auto b = static_cast<unsigned char>(bytes[i + 1]);
-                text += QChar(little ? char16_t(a | (b << 8)) : char16_t((a << 8) | b));
-            }
-        } else {
-            text = QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-        }
-        parsed = parseStringTable(text);
+        auto table = parseStringsFile(file.readAll());
+        if (table) parsed = std::move(*table);
         if (!parsed) qWarning().noquote() << "Bundle: malformed string table" << *found;
     }
     QMutexLocker lock(&cache().mutex);
@@ -217,98 +206,6 @@ Image Bundle::image(const QString& name) const {
         }
     }
     return {};
-}
-
-std::optional<QHash<QString, QString>> parseStringTable(const QString& text) {
-    QHash<QString, QString> table;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-
-    auto skipSpaceAndComments = [&]() -> bool {
-        while (i < n) {
-            const QChar c = text[i];
-            if (c.isSpace()) {
-                ++i;
-            } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
-                const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
-                if (end < 0) return false;
-                i = end + 2;
-            } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('/')) {
-                while (i < n && text[i] != QLatin1Char('\n')) ++i;
-            } else {
-                break;
-            }
-        }
-        return true;
-    };
-
-    auto readToken = [&]() -> std::optional<QString> {
-        if (i >= n) return std::nullopt;
-        if (text[i] != QLatin1Char('"')) {
-            // A bare word: letters, digits and a few punctuation marks.
-            QString word;
-            while (i < n && (text[i].isLetterOrNumber() || text[i] == QLatin1Char('_') ||
-                             text[i] == QLatin1Char('.') || text[i] == QLatin1Char('-'))) {
-                word += text[i++];
-            }
-            if (word.isEmpty()) return std::nullopt;
-            return word;
-        }
-        ++i;
-        QString out;
-        while (i < n) {
-            const QChar c = text[i++];
-            if (c == QLatin1Char('"')) return out;
-            if (c != QLatin1Char('\\')) {
-                out += c;
-                continue;
-            }
-            if (i >= n) return std::nullopt;
-            const QChar e = text[i++];
-            switch (e.unicode()) {
-                case 'n': out += QLatin1Char('\n'); break;
-                case 't': out += QLatin1Char('\t'); break;
-                case 'r': out += QLatin1Char('\r'); break;
-                case '0': out += QChar(0); break;
-                case 'u':
-                case 'U': {
-                    if (i + 4 > n) return std::nullopt;
-                    bool ok = false;
-                    const uint code = text.mid(i, 4).toUInt(&ok, 16);
-                    if (!ok) return std::nullopt;
-                    out += QChar(char16_t(code));
-                    i += 4;
-                    break;
-                }
-                default: out += e; break;  // \" \\ \' and any other escaped character
-            }
-        }
-        return std::nullopt;  // unterminated
-    };
-
-    while (true) {
-        if (!skipSpaceAndComments()) return std::nullopt;
-        if (i >= n) break;
-        const auto key = readToken();
-        if (!key) return std::nullopt;
-        if (!skipSpaceAndComments()) return std::nullopt;
-        if (i < n && text[i] == QLatin1Char(';')) {
-            // "key"; is shorthand for "key" = "key";
-            ++i;
-            table.insert(*key, *key);
-            continue;
-        }
-        if (i >= n || text[i] != QLatin1Char('=')) return std::nullopt;
-        ++i;
-        if (!skipSpaceAndComments()) return std::nullopt;
-        const auto value = readToken();
-        if (!value) return std::nullopt;
-        if (!skipSpaceAndComments()) return std::nullopt;
-        if (i >= n || text[i] != QLatin1Char(';')) return std::nullopt;
-        ++i;
-        table.insert(*key, *value);
-    }
-    return table;
 }
 
 }  // namespace tarsio::platform

@@ -2,39 +2,13 @@
 
 #include <tarsio/foundation/language.h>
 #include <tarsio/foundation/localization_manager.h>
-#include <tarsio/foundation/strings_file.h>
 
 #include <QAbstractButton>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
 namespace tarsio {
-
-namespace {
-
-QHash<QString, StringTable>& tableCache() {
-    static QHash<QString, StringTable> cache;
-    return cache;
-}
-
-const StringTable& tableFor(const platform::Bundle& bundle, const QString& localization) {
-    const QString cacheKey = bundle.root() + u'|' + localization;
-    auto it = tableCache().find(cacheKey);
-    if (it == tableCache().end()) {
-        StringTable table;
-        const auto data = bundle.data(QStringLiteral("Localizable"), QStringLiteral("strings"),
-                                      localization + QStringLiteral(".lproj"));
-        if (data) {
-            if (auto parsed = parseStringsFile(*data)) table = std::move(*parsed);
-        }
-        it = tableCache().insert(cacheKey, std::move(table));
-    }
-    return *it;
-}
-
-}  // namespace
 
 QString selectedLocalization(const platform::Bundle& bundle) {
     const QStringList available = bundle.localizations();
@@ -53,7 +27,9 @@ QString selectedLocalization(const platform::Bundle& bundle) {
 
 QString localized(const QString& key) {
     const platform::Bundle bundle = platform::Bundle::library();
-    return tableFor(bundle, selectedLocalization(bundle)).value(key, key);
+    // The bundle reads and caches the table; a missing or broken one answers the key itself.
+    const auto table = bundle.stringTable(selectedLocalization(bundle), QStringLiteral("Localizable"));
+    return table ? table->value(key, key) : key;
 }
 
 QString stringWithFormat(const QString& format, const QStringList& arguments) {
@@ -90,7 +66,6 @@ QString stringWithFormat(const QString& format, const QStringList& arguments) {
     return out;
 }
 
-void clearLocalizedCache() { tableCache().clear(); }
 
 UIViewLocalizable::~UIViewLocalizable() { removeObserver(); }
 

@@ -40,9 +40,9 @@ std::optional<QString> FoundationLocalizedEngine::getLocalizedStringValue(
     if (!table_) {
         const auto data = languageBundle_->data(localizedStringTableName(*applicationTarget_),
                                                 QStringLiteral("strings"));
-        table_ = StringTable{};  // a missing or broken table answers the keys themselves
+        table_ = platform::StringTable{};  // a missing or broken table answers the keys themselves
         if (data) {
-            if (auto parsed = parseStringsFile(*data)) table_ = std::move(*parsed);
+            if (auto parsed = platform::parseStringsFile(*data)) table_ = std::move(*parsed);
         }
     }
     return table_->value(key, key);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <tarsio/platform/bundle.h>
+#include <tarsio/platform/strings_file.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,7 @@
 
 using tarsio::platform::Bundle;
 using tarsio::platform::Image;
-using tarsio::platform::parseStringTable;
+using tarsio::platform::parseStrings;
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(BundleTest, LocalizationsAndStringTables) {
 }
 
 TEST(StringTableParser, AcceptsTheFormatAndRejectsBrokenText) {
-    const auto ok = parseStringTable(R"(
+    const auto ok = parseStrings(R"(
         /* multi
            line */ "a" = "1";  "b"="two words" ;
         bare_key = "3";
@@ -134,9 +135,9 @@ TEST(StringTableParser, AcceptsTheFormatAndRejectsBrokenText) {
     EXPECT_EQ(ok->value("b"), "two words");
     EXPECT_EQ(ok->value("bare_key"), "3");
     EXPECT_EQ(ok->value("only"), "only");
-    EXPECT_TRUE(parseStringTable("")->isEmpty());
+    EXPECT_TRUE(parseStrings("")->isEmpty());
     for (const char* bad : {R"("a" = "1")", R"("a" = "1)", R"("a" "1";)", "/* open", R"("a" = ;)"}) {
-        EXPECT_EQ(parseStringTable(QString::fromUtf8(bad)), std::nullopt) << bad;
+        EXPECT_FALSE(parseStrings(QString::fromUtf8(bad)).has_value()) << bad;
     }
 }
 

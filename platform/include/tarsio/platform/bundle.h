@@ -78,8 +78,4 @@ private:
     QString root_;
 };
 
-// Parses the text of a string table: `"key" = "value";` entries, with /* */ and // comments and
-// the escapes \" \\ \n \t \r \0 and \Uxxxx / \uxxxx. Nothing on a syntax error.
-std::optional<QHash<QString, QString>> parseStringTable(const QString& text);
-
 }  // namespace tarsio::platform

@@ -30,9 +30,6 @@ QString selectedLocalization(const platform::Bundle& bundle = platform::Bundle::
 // the first); "%%" is a percent sign. Missing arguments leave their specifier empty.
 QString stringWithFormat(const QString& format, const QStringList& arguments);
 
-// Drops the string tables `localized` has read (tests that swap bundles or languages).
-void clearLocalizedCache();
-
 // A view whose text comes from a string-table key and that looks it up again whenever the
 // library announces a change of language.
 class UIViewLocalizable {

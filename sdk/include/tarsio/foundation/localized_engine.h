@@ -2,7 +2,7 @@
 
 #include <tarsio/foundation/application_target.h>
 #include <tarsio/foundation/language.h>
-#include <tarsio/foundation/strings_file.h>
+#include <tarsio/platform/strings_file.h>
 
 #include <tarsio/platform/bundle.h>
 
@@ -49,7 +49,7 @@ private:
     std::optional<platform::Bundle> languageBundle_;
     std::optional<ApplicationTarget> applicationTarget_;
     platform::Bundle libraryBundle_;
-    mutable std::optional<StringTable> table_;  // the edition's table, read on first lookup
+    mutable std::optional<platform::StringTable> table_;  // the edition's table, read on first lookup
 };
 
 // Reads `lang-<code>.json` of the host application's bundle: one object of keys to texts.

@@ -6,7 +6,7 @@
 
 #include <expected>
 
-namespace tarsio {
+namespace tarsio::platform {
 
 // Reader of string-table files ("Localizable.strings"): lines of
 //     "key" = "value";
@@ -25,4 +25,4 @@ using StringTable = QHash<QString, QString>;
 std::expected<StringTable, StringsFileError> parseStringsFile(const QByteArray& bytes);
 std::expected<StringTable, StringsFileError> parseStrings(const QString& text);
 
-}  // namespace tarsio
+}  // namespace tarsio::platform

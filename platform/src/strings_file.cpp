@@ -1,10 +1,10 @@
-#include <tarsio/foundation/strings_file.h>
+#include <tarsio/platform/strings_file.h>
 
 #include <QStringDecoder>
 
 #include <optional>
 
-namespace tarsio {
+namespace tarsio::platform {
 
 namespace {
 
@@ -202,4 +202,4 @@ std::expected<StringTable, StringsFileError> parseStringsFile(const QByteArray& 
     return parseStrings(text);
 }
 
-}  // namespace tarsio
+}  // namespace tarsio::platform

@@ -1,11 +1,11 @@
-#include <tarsio/foundation/strings_file.h>
+#include <tarsio/platform/strings_file.h>
 
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
-using tarsio::parseStrings;
-using tarsio::parseStringsFile;
+using tarsio::platform::parseStrings;
+using tarsio::platform::parseStringsFile;
 
 namespace {
 
