@@ -15,9 +15,10 @@ QString showPath(const QString& showId, QLatin1StringView action) {
     return QStringLiteral("v1/shows/") + QString::fromLatin1(segment) + u'/' + action;
 }
 
-// Answers whose "data" object carries an "error" object count as failures.
+// Maps the object under "data" into Response. An answer whose "data" object carries an "error"
+// object, or a failed call, gives none.
 template <class Response>
-void requestShowOrProfile(core::APIManager& api, core::APIRequest request,
+void requestDataObject(core::APIManager& api, core::APIRequest request,
                           std::function<void(std::shared_ptr<Response>)> completion,
                           std::function<void(const core::ErrorResponse&)> onErrorObject = {}) {
     auto shared = std::make_shared<decltype(completion)>(std::move(completion));
@@ -50,7 +51,7 @@ QString joinPath(const QString& showId) { return showPath(showId, QLatin1StringV
 QString likePath(const QString& showId) { return showPath(showId, QLatin1StringView("like")); }
 
 void loadProfile(core::APIManager& api, ProfileCompletion completion) {
-    requestShowOrProfile<ProfileResponse>(
+    requestDataObject<ProfileResponse>(
         api, core::APIRequest(core::HTTPMethod::get, QStringLiteral("v1/user/profile")),
         std::move(completion), [](const core::ErrorResponse& error) {
             // The backend's own words about a refused profile, for the host's developers.
@@ -60,13 +61,13 @@ void loadProfile(core::APIManager& api, ProfileCompletion completion) {
 }
 
 void loadUpcoming(core::APIManager& api, UpcomingCompletion completion) {
-    requestShowOrProfile<UpcomingResponse>(
+    requestDataObject<UpcomingResponse>(
         api, core::APIRequest(core::HTTPMethod::get, QStringLiteral("v1/shows/upcoming")),
         std::move(completion));
 }
 
 void join(core::APIManager& api, const QString& showId, UpcomingCompletion completion) {
-    requestShowOrProfile<UpcomingResponse>(
+    requestDataObject<UpcomingResponse>(
         api, core::APIRequest(core::HTTPMethod::post, joinPath(showId)), std::move(completion));
 }
 
