@@ -123,6 +123,8 @@ View::View(const QRectF& frame, QWidget* parent) : View(parent) {
 }
 
 View::~View() {
+    // The controller lets go while this is still a View.
+    if (controller_ != nullptr) std::exchange(controller_, nullptr)->rootViewDestroying();
     // Animations end here; the property members tell their blocks they did not finish.
     for (auto& recognizer : recognizers_) {
         if (recognizer) recognizer->view_ = nullptr;

@@ -194,8 +194,21 @@ void ViewController::rootViewParentChanged() {
     }
 }
 
+// The root view is being destroyed (from ~View, while it is still a View): the controller lets go
+// of it, so that nothing casts the dying object back to a View once QWidget's destructor runs, and
+// is off screen from now on. No callback runs: the view is already half torn down. Shown again,
+// the controller builds a new view and appears as usual.
+void ViewController::rootViewDestroying() {
+    if (view_) view_->removeEventFilter(this);
+    view_ = nullptr;
+    appearance_ = AppearanceState::disappeared;
+}
+
 bool ViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_.data() && event->type() == QEvent::ParentChange) {
+    // Only a live View can be the root view: ~QWidget sends ParentChange too, when the object is
+    // no longer a View and must not be cast to one.
+    if (event->type() == QEvent::ParentChange && qobject_cast<View*>(watched) != nullptr &&
+        watched == view_.data()) {
         QPointer<ViewController> self(this);
         rootViewParentChanged();
         if (!self) return false;

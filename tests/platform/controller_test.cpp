@@ -53,6 +53,9 @@ private:
 class Controllers : public ::testing::Test {
 protected:
     void SetUp() override { setAnimationsEnabled(true); }
+    // Controllers let go by a dismissal or a pop are deleted on the next pass: run it while the
+    // manual clock is still there (it drops pending work when it goes).
+    void TearDown() override { clock.flush(); }
 
     // Puts `root` into a shown window and clears the log.
     void show(ViewController* root) {
@@ -315,6 +318,38 @@ TEST_F(Controllers, ControllerWithAnOwnerIsKeptAfterItLeaves) {
     EXPECT_EQ(child->QObject::parent(), &owner);
     QPointer<ViewController> ref(child);
     EXPECT_FALSE(ref.isNull());
+}
+
+// Controllers that outlive their window: the window takes their views down with it. Nothing of
+// theirs runs while the views are half destroyed, and shown again they build new views and appear
+// again.
+TEST_F(Controllers, ControllersOutlivingTheirViewsAppearAgainWithNewViews) {
+    QObject owner;
+    auto* parent = new Screen("P", log);
+    auto* child = new Screen("C", log);
+    parent->setParent(&owner);
+    child->setParent(&owner);
+    {
+        Window shortLived;
+        shortLived.setRootViewController(parent);
+        shortLived.makeKeyAndVisible();
+        parent->addChild(child);
+        parent->view()->addSubview(child->view());
+        EXPECT_TRUE(child->isVisible());
+        take();
+    }
+    EXPECT_TRUE(take().empty());
+    EXPECT_FALSE(parent->isViewLoaded());
+    EXPECT_FALSE(child->isViewLoaded());
+    EXPECT_EQ(parent->appearanceState(), AppearanceState::disappeared);
+    EXPECT_EQ(child->appearanceState(), AppearanceState::disappeared);
+
+    window.setRootViewController(parent);
+    window.makeKeyAndVisible();
+    parent->view()->addSubview(child->view());
+    EXPECT_EQ(take(), (Log{"P:load", "P:willAppear", "P:didAppear", "C:load", "C:willAppear",
+                           "C:didAppear"}));
+    window.setRootViewController(nullptr);
 }
 
 // --- Navigation ------------------------------------------------------------------------------

@@ -138,6 +138,7 @@ protected:
     void setView(View* view);
 
 private:
+    friend class View;
     friend class Window;
     friend class NavigationController;
     struct Presentation;
@@ -146,6 +147,7 @@ private:
     void forwardAppearance(bool appearing, bool animated, bool end);
     bool childShouldFollowAppearance(const ViewController* child) const;
     void rootViewParentChanged();
+    void rootViewDestroying();
     void runViewLayout();
     ViewController* presentationRoot();
     ViewController* contextController(ModalPresentationStyle style);
