@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds every suite with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer into
+# build-asan/ (or $TARSIO_ASAN_BUILD_DIR) and runs them. Any report fails its suite. A second full
+# build, so it is run by hand rather than in CI. Extra arguments go to ctest.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TARSIO_ASAN_BUILD_DIR:-$root/build-asan}"
+"$root/scripts/setup.sh"
+
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARSIO_BUILD_BENCHMARKS=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+# Full stacks on allocation (the system libraries keep no frame pointers), so that a leak is
+# traced to its caller and the suppressions match by function.
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error \
+    -j "$(nproc)" "$@"
