@@ -1,8 +1,11 @@
 #include "gallery.h"
 
 #include <tarsio/platform/animation.h>
+#include <tarsio/platform/fonts.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
 
 namespace tarsio::gallery {
@@ -45,6 +48,33 @@ std::vector<PageEntry>& pages() {
 
 RegisterPage::RegisterPage(const char* name, const char* description, void (*render)(Page&)) {
     pages().push_back({QString::fromUtf8(name), QString::fromUtf8(description), render});
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& value, const QFont& font, const QColor& colour) {
+    auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QFont pixelFont(int pixelSize, bool bold) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* text(QWidget* parent, const QString& value, const QString& font, double size,
+             const QColor& colour, const QRectF& frame, Qt::Alignment align) {
+    auto* label = makeLabel(parent, value, platform::Fonts::font(font, size), colour);
+    if (!(align & Qt::AlignVertical_Mask)) align |= Qt::AlignVCenter;
+    label->setAlignment(align);
+    label->setGeometry(frame.toRect());
+    label->show();
+    return label;
 }
 
 }  // namespace tarsio::gallery

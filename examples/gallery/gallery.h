@@ -17,7 +17,12 @@
 //     }
 
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/view.h>
 #include <tarsio/platform/view_controller.h>
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +30,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QLabel;
 
 namespace tarsio::gallery {
 
@@ -53,6 +60,25 @@ private:
     std::unique_ptr<platform::Window> window_;
     QStringList written_;
 };
+
+// Building blocks the pages share.
+
+// A label showing `value` as plain text, in `font` and `colour`.
+QLabel* makeLabel(QWidget* parent, const QString& value, const QFont& font, const QColor& colour);
+// The application's font at a pixel size.
+QFont pixelFont(int pixelSize, bool bold);
+// A shown label in the font named by its PostScript name, placed at `frame`; vertically centred
+// unless `align` says otherwise.
+QLabel* text(QWidget* parent, const QString& value, const QString& font, double size,
+             const QColor& colour, const QRectF& frame, Qt::Alignment align = Qt::AlignLeft);
+
+// Sets the view's frame and adds it to `parent`.
+template <class T>
+T* add(platform::View& parent, T* view, const QRectF& frame) {
+    view->setFrame(frame);
+    parent.addSubview(view);
+    return view;
+}
 
 struct PageEntry {
     QString name;

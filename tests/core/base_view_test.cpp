@@ -83,16 +83,6 @@ protected:
     ManualClock clock;
 };
 
-QByteArray png(const QColor& color) {
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 }  // namespace
 
 TEST_F(BaseViewTest, LoadRunsOnceAfterConstructionWithOutletsConnected) {
@@ -204,7 +194,7 @@ TEST_F(BaseViewTest, TemplateImageTakesTheTintOfTheImageView) {
 TEST_F(BaseViewTest, TemplateImageFromAnAddressAndTheNewerCallWins) {
     LoopbackServer server([](const LoopbackRequest& request) -> std::optional<LoopbackAnswer> {
         if (request.target == "/slow.png") return std::nullopt;  // never answers
-        return LoopbackAnswer{200, png(Qt::blue), {{"Content-Type", "image/png"}}};
+        return LoopbackAnswer{200, tarsio::test::pngOf(Qt::blue, QSize(8, 8)), {{"Content-Type", "image/png"}}};
     });
     ImageView icon;
     setTemplateImage(&icon, std::nullopt, server.url("/slow.png"));

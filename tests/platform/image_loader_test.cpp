@@ -18,30 +18,21 @@ using tarsio::platform::ImageLoadResult;
 using tarsio::test::LoopbackAnswer;
 using tarsio::test::LoopbackRequest;
 using tarsio::test::LoopbackServer;
+using tarsio::test::pngOf;
 using tarsio::test::waitFor;
 
 namespace {
 
-QByteArray pngOf(QColor colour) {
-    QImage img(3, 2, QImage::Format_ARGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Pictures and failures on the loopback. Paths under /hold/ are answered only when released.
 LoopbackServer::Handler pictureRoutes() {
     const QHash<QByteArray, LoopbackAnswer> routes{
-        {"/red.png", {200, pngOf(Qt::red)}},
-        {"/blue.png", {200, pngOf(Qt::blue)}},
-        {"/hold/green.png", {200, pngOf(Qt::green)}},
+        {"/red.png", {200, pngOf(Qt::red, QSize(3, 2))}},
+        {"/blue.png", {200, pngOf(Qt::blue, QSize(3, 2))}},
+        {"/hold/green.png", {200, pngOf(Qt::green, QSize(3, 2))}},
         {"/text", {200, "not an image"}},
         {"/big.png", {200, QByteArray(4096, 'x')}},
         // A whole picture, but the connection closes before the length it announced.
-        {"/cut.png", {.body = pngOf(Qt::red), .missingBytes = 100}},
+        {"/cut.png", {.body = pngOf(Qt::red, QSize(3, 2)), .missingBytes = 100}},
     };
     return [routes](const LoopbackRequest& request) {
         LoopbackAnswer answer = routes.value(request.target, {404, "missing"});

@@ -12,11 +12,15 @@
 //     ... code under test fetches server.url("/greeting") ...
 //     ASSERT_TRUE(tarsio::test::waitFor([&] { return server.hits("/greeting") == 1; }));
 
+#include <QBuffer>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QImage>
 #include <QMap>
 #include <QPointer>
+#include <QSize>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -44,6 +48,17 @@ struct LoopbackAnswer {
     qsizetype missingBytes = 0;  // announced in Content-Length but never sent
     bool held = false;           // sent only by releaseHeld()
 };
+
+// The bytes of a PNG picture of one colour, for servers that answer with pictures.
+inline QByteArray pngOf(const QColor& colour, QSize size = QSize(4, 4)) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // Runs the event loop until `done` holds or `milliseconds` passed; returns `done()`.
 inline bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {

@@ -17,16 +17,8 @@ namespace {
 const QColor kAccent(226, 57, 88);
 
 QLabel* makeLabel(QWidget* parent, int pixelSize, bool bold, QColor colour) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = tarsio::gallery::makeLabel(parent, {}, tarsio::gallery::pixelFont(pixelSize, bold), colour);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
 }
 

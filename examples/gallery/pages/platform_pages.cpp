@@ -14,17 +14,7 @@ using namespace tarsio::platform;
 namespace {
 
 QLabel* makeLabel(View* parent, const QString& text, int pixelSize, bool bold, QColor colour) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    return tarsio::gallery::makeLabel(parent, text, tarsio::gallery::pixelFont(pixelSize, bold), colour);
 }
 
 // A plain screen: a title bar and a few product rows, in the given accent colour.

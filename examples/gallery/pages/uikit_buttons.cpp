@@ -20,6 +20,8 @@
 namespace {
 
 using namespace tarsio;
+using gallery::add;
+using gallery::text;
 
 // Stands in for the show's video: a deep gradient with a soft light.
 class VideoBackdrop : public platform::View {
@@ -39,27 +41,6 @@ protected:
         painter.fillRect(rect(), light);
     }
 };
-
-QLabel* text(platform::View* parent, const QString& value, const QString& font, double size,
-             const QColor& colour, const QRectF& frame, Qt::Alignment align = Qt::AlignLeft) {
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(platform::Fonts::font(font, size));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setAlignment(align | Qt::AlignVCenter);
-    label->setGeometry(frame.toRect());
-    label->show();
-    return label;
-}
-
-template <class T>
-T* add(platform::View& parent, T* view, const QRectF& frame) {
-    view->setFrame(frame);
-    parent.addSubview(view);
-    return view;
-}
 
 }  // namespace
 

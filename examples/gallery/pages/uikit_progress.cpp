@@ -15,26 +15,12 @@
 namespace {
 
 using namespace tarsio;
+using gallery::add;
 
+// Every caption on these cards is centred.
 QLabel* text(QWidget* parent, const QString& value, const QString& font, double size,
              const QColor& colour, const QRectF& frame) {
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(platform::Fonts::font(font, size));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(frame.toRect());
-    label->show();
-    return label;
-}
-
-template <class T>
-T* add(platform::View& parent, T* view, const QRectF& frame) {
-    view->setFrame(frame);
-    parent.addSubview(view);
-    return view;
+    return gallery::text(parent, value, font, size, colour, frame, Qt::AlignCenter);
 }
 
 RoundRectsView* card(platform::View& parent, const QRectF& frame) {

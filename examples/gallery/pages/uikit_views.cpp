@@ -15,19 +15,8 @@
 namespace {
 
 using namespace tarsio;
-
-QLabel* text(QWidget* parent, const QString& value, const QString& font, double size,
-             const QColor& colour, const QRectF& frame) {
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(platform::Fonts::font(font, size));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setGeometry(frame.toRect());
-    label->show();
-    return label;
-}
+using gallery::add;
+using gallery::text;
 
 PaddingLabel* tag(QWidget* parent, const QString& value, const QColor& fill, const QColor& ink,
                   QPointF at) {

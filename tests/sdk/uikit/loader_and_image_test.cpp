@@ -87,22 +87,12 @@ TEST_F(LoaderViewTest, BecomingActiveOrEnteringAWindowRestartsARunningCycle) {
     EXPECT_FALSE(idle->hasAnimations());
 }
 
-QByteArray pngOf(const QColor& colour) {
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Pictures over the loopback: green where the path says so, blue elsewhere; paths under /hold/
 // answer only when released.
 test::LoopbackServer::Handler pictures() {
     return [](const test::LoopbackRequest& request) {
         return test::LoopbackAnswer{
-            .body = pngOf(request.target.contains("green") ? Qt::green : Qt::blue),
+            .body = test::pngOf(request.target.contains("green") ? Qt::green : Qt::blue),
             .headers = {{"Content-Type", "image/png"}},
             .held = request.target.startsWith("/hold/"),
         };
