@@ -2,6 +2,7 @@
 
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/uikit/rounded_views.h>
 
 #include <QApplication>
 #include <QDir>
@@ -75,6 +76,21 @@ QLabel* text(QWidget* parent, const QString& value, const QString& font, double 
     label->setGeometry(frame.toRect());
     label->show();
     return label;
+}
+
+RoundRectsView* shadowedCard(platform::View& parent, const QRectF& frame) {
+    constexpr double kCardRadius = 10;  // RoundRectsView's own
+    auto* holder = add(parent, new platform::View(), frame);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), frame.size()), kCardRadius, kCardRadius);
+    holder->setShadowPath(shape);
+    holder->setShadowOpacity(0.14);
+    holder->setShadowRadius(10);
+    holder->setShadowOffset(QPointF(0, 6));
+    auto* card = add(*holder, new RoundRectsView(), QRectF(QPointF(0, 0), frame.size()));
+    card->setBackgroundColor(Qt::white);
+    card->awakeFromNib();
+    return card;
 }
 
 }  // namespace tarsio::gallery

@@ -33,6 +33,10 @@
 
 class QLabel;
 
+namespace tarsio {
+class RoundRectsView;
+}
+
 namespace tarsio::gallery {
 
 class Page {
@@ -79,6 +83,10 @@ T* add(platform::View& parent, T* view, const QRectF& frame) {
     parent.addSubview(view);
     return view;
 }
+
+// A white card with corner radius 10 that clips its content, as the interface files make it, in a
+// container that casts its soft shadow (a view that clips casts none, as on the phone).
+RoundRectsView* shadowedCard(platform::View& parent, const QRectF& frame);
 
 struct PageEntry {
     QString name;

@@ -3,6 +3,8 @@
 #include <tarsio/platform/view.h>
 #include <tarsio/platform/view_controller.h>
 
+#include "layer_rendering.h"
+
 #include <QChildEvent>
 #include <QEvent>
 #include <QGraphicsEffect>
@@ -33,17 +35,6 @@ QTransform aboutCentre(const Transform& transform, const QSizeF& size) {
            QTransform::fromTranslate(c.x(), c.y());
 }
 
-QPainterPath roundedPath(const QRectF& rect, double radius) {
-    QPainterPath path;
-    const double r = std::min({radius, rect.width() / 2, rect.height() / 2});
-    if (r > 0) {
-        path.addRoundedRect(rect, r, r);
-    } else {
-        path.addRect(rect);
-    }
-    return path;
-}
-
 }  // namespace
 
 // Draws a view (with its subviews) from a snapshot, translucent and transformed about its centre.
@@ -52,17 +43,20 @@ public:
     explicit ViewEffect(View* view) : QGraphicsEffect(view), view_(view) {}
 
     // `rect` is in device coordinates: the transform applies about its centre. The shadow
-    // reaches out by its radius and offset.
+    // reaches three deviations beyond its shape, moved by its offset.
     QRectF boundingRectFor(const QRectF& rect) const override {
         const QPointF c = rect.center();
         const QTransform m = QTransform::fromTranslate(-c.x(), -c.y()) *
                              view_->presentedTransform().toQTransform() *
                              QTransform::fromTranslate(c.x(), c.y());
         QRectF area = rect;
-        if (view_->presentedShadowOpacity() > 0) {
-            const double blur = view_->shadowRadius_.presented();
-            const QPointF offset = view_->shadowOffset_.presented();
-            area = area.united(rect.translated(offset).adjusted(-blur, -blur, blur, blur));
+        if (view_->castsShadow()) {
+            const double reach = std::ceil(3 * view_->shadowRadius_.presented());
+            const QRectF shape = view_->shadowPath_
+                                     ? view_->shadowPath_->boundingRect().translated(rect.topLeft())
+                                     : rect;
+            area = area.united(shape.translated(view_->shadowOffset_.presented())
+                                   .adjusted(-reach, -reach, reach, reach));
         }
         return m.mapRect(area);
     }
@@ -83,13 +77,19 @@ protected:
         QPoint offset;
         const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, NoPad);
         if (pixmap.isNull()) return;
+        QImage content = pixmap.toImage();
+        if (view_->clipsToRoundedCorners()) {
+            clipToRoundedRect(content,
+                              QRectF(QPointF(0, 0), QSizeF(view_->size())).translated(-offset),
+                              view_->cornerRadius_.presented());
+        }
         painter->save();
         painter->setOpacity(painter->opacity() * std::clamp(view_->presentedAlpha(), 0.0, 1.0));
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setTransform(aboutCentre(view_->presentedTransform(), view_->size()), true);
-        view_->paintShadow(*painter);
-        painter->drawPixmap(offset, pixmap);
+        if (view_->castsShadow()) view_->paintShadow(*painter, content, offset);
+        painter->drawImage(QPointF(offset), content);
         painter->restore();
     }
 
@@ -104,10 +104,7 @@ View::View(QWidget* parent) : QWidget(parent) {
     background_.setOnPresentedChanged(look);
     alpha_.setOnPresentedChanged(look);
     transform_.setOnPresentedChanged(look);
-    cornerRadius_.setOnPresentedChanged([this] {
-        updateMask();
-        presentedLookChanged();
-    });
+    cornerRadius_.setOnPresentedChanged(look);
     borderWidth_.setOnPresentedChanged(look);
     borderColor_.setOnPresentedChanged(look);
     shadowColor_.setOnPresentedChanged(look);
@@ -243,10 +240,14 @@ void View::setShadowOffset(const QPointF& offset) { shadowOffset_.set(offset); }
 
 void View::setShadowRadius(double radius) { shadowRadius_.set(std::max(0.0, radius)); }
 
+void View::setShadowPath(std::optional<QPainterPath> path) {
+    shadowPath_ = std::move(path);
+    presentedLookChanged();
+}
+
 void View::setClipsToBounds(bool clips) {
     clipsToBounds_ = clips;
-    updateMask();
-    update();
+    presentedLookChanged();
 }
 
 void View::setUserInteractionEnabled(bool enabled) {
@@ -383,7 +384,10 @@ QPixmap View::snapshot(double devicePixelRatio) {
     if (effect != nullptr) effect->setEnabled(false);
     render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
     if (effect != nullptr) effect->setEnabled(true);
-    return pixmap;
+    if (!clipsToRoundedCorners()) return pixmap;
+    QImage image = pixmap.toImage();
+    clipToRoundedRect(image, QRectF(rect()), cornerRadius_.presented());
+    return QPixmap::fromImage(std::move(image));
 }
 
 void View::layoutSubviews() {}
@@ -402,13 +406,19 @@ void View::paintEvent(QPaintEvent* /*event*/) {
     const QRectF rect(QPointF(0, 0), QSizeF(size()));
     const double radius = cornerRadius_.presented();
     const QColor background = background_.presented();
+    const double border = borderWidth_.presented();
     if (background.isValid() && background.alpha() > 0) {
-        painter.fillPath(roundedPath(rect, radius), background);
+        // Under an opaque border the fill stops half way into it: filled to the very edge, its
+        // anti-aliased rim would show as a faint halo around the border's own.
+        const bool covered = border > 0 && borderColor_.presented().alpha() == 255;
+        const double inset = covered ? border / 2 : 0;
+        painter.fillPath(
+            roundedPath(rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset)),
+            background);
     }
     painter.save();
     draw(painter);
     painter.restore();
-    const double border = borderWidth_.presented();
     if (border > 0) {
         const double half = border / 2;
         QPen pen(borderColor_.presented(), border);
@@ -418,32 +428,30 @@ void View::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
-void View::paintShadow(QPainter& painter) const {
-    const double opacity = shadowOpacity_.presented();
-    if (opacity <= 0) return;
-    const QPointF offset = shadowOffset_.presented();
-    const double blur = shadowRadius_.presented();
-    const int layers = std::max(1, static_cast<int>(std::ceil(blur)));
-    QColor color = shadowColor_.presented();
-    color.setAlphaF(static_cast<float>(std::clamp(color.alphaF() * opacity / layers, 0.0, 1.0)));
+bool View::clipsToRoundedCorners() const {
+    return clipsToBounds_ && cornerRadius_.presented() > 0;
+}
+
+bool View::castsShadow() const {
+    return shadowOpacity_.presented() > 0 && !clipsToBounds_;
+}
+
+void View::paintShadow(QPainter& painter, const QImage& content, QPointF at) const {
+    const double radius = shadowRadius_.presented();
+    const QColor color = shadowColor_.presented();
+    const ShadowImage shadow = shadowPath_ ? shadowOfPath(*shadowPath_, radius, color,
+                                                          painter.device()->devicePixelRatio())
+                                           : shadowOfContent(content, at, radius, color);
+    if (shadow.image.isNull()) return;
     painter.save();
-    painter.translate(offset);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    // Stacked outlines from `blur` outside the shape to `blur` inside it: a linear fade that
-    // stands in for a Gaussian blur.
-    const QRectF box(QPointF(0, 0), QSizeF(size()));
-    for (int i = 0; i < layers; ++i) {
-        const double grow = layers == 1 ? 0 : blur * (1.0 - 2.0 * (i + 0.5) / layers);
-        painter.drawPath(roundedPath(box.adjusted(-grow, -grow, grow, grow),
-                                     std::max(0.0, cornerRadius_.presented() + grow)));
-    }
+    painter.setOpacity(painter.opacity() * shadowOpacity_.presented());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(shadow.rect.translated(shadowOffset_.presented()), shadow.image);
     painter.restore();
 }
 
 void View::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    updateMask();
     if (syncingGeometry_) return;
     const QRectF geometry(this->geometry());
     if (geometry != frame_.presented()) {
@@ -530,7 +538,8 @@ void View::presentedLookChanged() {
 
 void View::updateEffect() {
     const bool needed = alpha_.presented() < 1.0 || !transform_.presented().isIdentity() ||
-                        shadowOpacity_.presented() > 0 || static_cast<bool>(contentOverride_);
+                        castsShadow() || clipsToRoundedCorners() ||
+                        static_cast<bool>(contentOverride_);
     auto* effect = dynamic_cast<ViewEffect*>(graphicsEffect());
     if (needed && effect == nullptr) {
         setGraphicsEffect(new ViewEffect(this));
@@ -545,16 +554,6 @@ void View::setContentOverride(std::function<void(QPainter&)> painter) {
     contentOverride_ = std::move(painter);
     updateEffect();
     update();
-}
-
-void View::updateMask() {
-    const double radius = cornerRadius_.presented();
-    if (clipsToBounds_ && radius > 0 && width() > 0 && height() > 0) {
-        const QPainterPath path = roundedPath(QRectF(rect()), radius);
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    } else if (!mask().isEmpty()) {
-        clearMask();
-    }
 }
 
 void View::notifyWindowChanged() {

@@ -92,12 +92,7 @@ TARSIO_GALLERY_PAGE(uikitTextButtons, "uikit-text-buttons",
     window.setBackgroundColor(color(AppColor::grayBackground));
 
     // A placeholder card, as the no-live-show and network error screens show it.
-    auto* card = add(window, new RoundRectsView(), QRectF(24, 96, 342, 300));
-    card->setBackgroundColor(Qt::white);
-    card->awakeFromNib();
-    card->setShadowOpacity(0.12);
-    card->setShadowRadius(16);
-    card->setShadowOffset(QPointF(0, 6));
+    auto* card = gallery::shadowedCard(window, QRectF(24, 96, 342, 300));
     auto* mark = add(*card, new CircularView(), QRectF(139, 28, 64, 64));
     mark->setBackgroundColor(color(AppColor::whiteLilac));
     mark->awakeFromNib();

@@ -16,21 +16,12 @@ namespace {
 
 using namespace tarsio;
 using gallery::add;
+using gallery::shadowedCard;
 
 // Every caption on these cards is centred.
 QLabel* text(QWidget* parent, const QString& value, const QString& font, double size,
              const QColor& colour, const QRectF& frame) {
     return gallery::text(parent, value, font, size, colour, frame, Qt::AlignCenter);
-}
-
-RoundRectsView* card(platform::View& parent, const QRectF& frame) {
-    auto* view = add(parent, new RoundRectsView(), frame);
-    view->setBackgroundColor(Qt::white);
-    view->awakeFromNib();
-    view->setShadowOpacity(0.12);
-    view->setShadowRadius(16);
-    view->setShadowOffset(QPointF(0, 6));
-    return view;
 }
 
 }  // namespace
@@ -41,7 +32,7 @@ TARSIO_GALLERY_PAGE(uikitProgressRing, "uikit-progress-ring",
     window.setBackgroundColor(color(AppColor::grayBackground));
 
     // The quiz popup's countdown: thin grey track, pink arc from 12 o'clock, one step a second.
-    auto* quiz = card(window, QRectF(24, 80, 342, 250));
+    auto* quiz = shadowedCard(window, QRectF(24, 80, 342, 250));
     text(quiz, QStringLiteral("Which city hosts the show tonight?"),
          QStringLiteral("Circular-Bold"), 16, color(AppColor::blueZodiac),
          QRectF(32, 150, 278, 52))
@@ -58,7 +49,7 @@ TARSIO_GALLERY_PAGE(uikitProgressRing, "uikit-progress-ring",
                          color(AppColor::blueZodiac), QRectF(121, 28, 100, 100));
 
     // Three other fills of the same ring.
-    auto* fills = card(window, QRectF(24, 360, 342, 180));
+    auto* fills = shadowedCard(window, QRectF(24, 360, 342, 180));
     struct Fill {
         QString caption;
         std::function<void(ZelCircularProgress*)> style;
@@ -98,7 +89,7 @@ TARSIO_GALLERY_PAGE(uikitProgressRing, "uikit-progress-ring",
     }
 
     // The loading screen's spinner.
-    auto* loading = card(window, QRectF(24, 570, 342, 180));
+    auto* loading = shadowedCard(window, QRectF(24, 570, 342, 180));
     auto* spinner = new LoaderView();
     spinner->setFrame(QRectF(147, 40, 48, 48));
     loading->addSubview(spinner);
@@ -121,7 +112,7 @@ TARSIO_GALLERY_PAGE(uikitConfetti, "uikit-confetti",
                     "Confetti raining over the quiz's right-answer card") {
     auto& window = page.window();
     window.setBackgroundColor(QColor(0x0B, 0x12, 0x2B));
-    auto* result = card(window, QRectF(24, 160, 342, 480));
+    auto* result = shadowedCard(window, QRectF(24, 160, 342, 480));
     auto* tick = add(*result, new CircularView(), QRectF(131, 150, 80, 80));
     tick->setBackgroundColor(color(AppColor::shamrock));
     tick->awakeFromNib();

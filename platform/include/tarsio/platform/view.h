@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -32,10 +33,16 @@ class Window;
 //
 // Drawing. paintEvent paints, in order: the background colour in the (rounded) bounds, `draw()`
 // for the subclass's own content, and the border. Subviews paint above. While the presented alpha
-// is below 1, the presented transform is not the identity or the view has a shadow, the view and
-// its subviews are drawn from a snapshot of themselves (a QGraphicsEffect): the shadow first, then
-// the snapshot, translucent and transformed about the view's centre, in the view's place among its
-// siblings. The view manages its own QGraphicsEffect for this; do not install another on a View.
+// is below 1, the presented transform is not the identity, the view casts a shadow or clips to
+// rounded corners, the view and its subviews are drawn from a snapshot of themselves (a
+// QGraphicsEffect): cut to the rounded corners, then the shadow, then the snapshot, translucent and
+// transformed about the view's centre, in the view's place among its siblings. The view manages
+// its own QGraphicsEffect for this; do not install another on a View.
+//
+// Shadows. As a layer's on the phone: the shape of what the view and its subviews draw (their
+// alpha), or the shadow path when one is set, offset and blurred (the shadow radius is the blur's
+// standard deviation, in points). A view that clips to its bounds casts none, since its clip cuts
+// the shadow away: give a clipped card a shadow through a container view that does not clip.
 //
 // Overflow. A view's snapshot, and so its shadow and a scaled-up look, may spill over the view's
 // own rectangle, but a QWidget never paints outside its superview. Whatever must overflow the
@@ -43,7 +50,8 @@ class Window;
 // screen.
 //
 // Clipping. Subviews are always clipped to the view's rectangle (Qt's rule); clipsToBounds adds
-// the clip to the rounded corners.
+// the clip to the rounded corners, anti-aliased. The clip is only drawn: touches still reach the
+// whole rectangle, as on the phone.
 //
 // Touches. A hidden view, a view with user interaction off and a view that is animating (unless
 // its animation allows user interaction) take no touches; with the last two the touch goes to the
@@ -114,7 +122,9 @@ public:
     Transform presentedTransform() const { return transform_.presented(); }
 
     double cornerRadius() const { return cornerRadius_.value(); }
-    void setCornerRadius(double radius);
+    // Virtual so that views with a rule of their own (masking that follows the radius) keep it
+    // when set through a View*.
+    virtual void setCornerRadius(double radius);
     double presentedCornerRadius() const { return cornerRadius_.presented(); }
 
     double borderWidth() const { return borderWidth_.value(); }
@@ -122,8 +132,7 @@ public:
     QColor borderColor() const { return borderColor_.value(); }
     void setBorderColor(const QColor& color);
 
-    // Shadow: painted by the superview (see above). Defaults: black, opacity 0, offset (0, -3),
-    // radius 3.
+    // Shadow: see above. Defaults: black, opacity 0, offset (0, -3), radius 3, no path.
     QColor shadowColor() const { return shadowColor_.value(); }
     void setShadowColor(const QColor& color);
     double shadowOpacity() const { return shadowOpacity_.value(); }
@@ -133,6 +142,10 @@ public:
     void setShadowOffset(const QPointF& offset);
     double shadowRadius() const { return shadowRadius_.value(); }
     void setShadowRadius(double radius);
+    // The shadow's shape in the view's coordinates; without one the shadow follows what the view
+    // draws. A path is also cheaper: the content need not be measured on every frame.
+    const std::optional<QPainterPath>& shadowPath() const { return shadowPath_; }
+    void setShadowPath(std::optional<QPainterPath> path);
 
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool clips);
@@ -175,8 +188,8 @@ public:
     void removeGestureRecognizer(GestureRecognizer* recognizer);
     QList<GestureRecognizer*> gestureRecognizers() const;
 
-    // Paints the view tree into a pixmap of its size (device pixel ratio 2 by default), ignoring
-    // this view's own alpha and transform.
+    // Paints the view tree into a pixmap of its size (device pixel ratio 2 by default), cut to its
+    // rounded corners when it clips, ignoring this view's own alpha, transform and shadow.
     QPixmap snapshot(double devicePixelRatio = 2.0);
 
     // While set, the view and its subviews are replaced on screen by what `painter` paints in the
@@ -204,8 +217,10 @@ private:
     void presentedGeometryChanged();
     void presentedLookChanged();
     void updateEffect();
-    void updateMask();
-    void paintShadow(QPainter& painter) const;
+    bool clipsToRoundedCorners() const;
+    bool castsShadow() const;
+    // Under the content drawn from `content`, whose top-left lies at `at`.
+    void paintShadow(QPainter& painter, const QImage& content, QPointF at) const;
     void notifyTintChanged();
     void notifyWindowChanged();
     void interactionChanged();
@@ -222,6 +237,7 @@ private:
     AnimatableProperty<double> shadowOpacity_{0.0};
     AnimatableProperty<QPointF> shadowOffset_{QPointF(0, -3)};
     AnimatableProperty<double> shadowRadius_{3.0};
+    std::optional<QPainterPath> shadowPath_;
     bool clipsToBounds_ = false;
     bool userInteractionEnabled_ = true;
     bool transparentByAlpha_ = false;  // WA_TransparentForMouseEvents set for an alpha near 0

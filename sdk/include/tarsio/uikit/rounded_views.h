@@ -15,8 +15,8 @@ class RoundedView : public platform::View {
 public:
     explicit RoundedView(QWidget* parent = nullptr);
     explicit RoundedView(const QRectF& frame, QWidget* parent = nullptr);
-    // Hides View::setCornerRadius so that the masking follows the radius.
-    void setCornerRadius(double radius);
+    // The masking follows the radius, also when set through a View*.
+    void setCornerRadius(double radius) override;
 
 protected:
     virtual void configure();
@@ -30,7 +30,7 @@ class RoundedButton : public platform::Control {
 public:
     explicit RoundedButton(QWidget* parent = nullptr);
 
-    void setCornerRadius(double radius);
+    void setCornerRadius(double radius) override;
     bool cornerBasedOnHeight() const { return cornerBasedOnHeight_; }
     void setCornerBasedOnHeight(bool based);
 

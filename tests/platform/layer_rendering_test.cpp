@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/view.h>
+
+#include "support/test_support.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QPixmap>
+
+using namespace tarsio::platform;
+
+namespace {
+
+// A white 200 x 200 scene with a 100 x 100 card at (50, 50), drawn at a device pixel ratio.
+class LayerRendering : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root.setFrame(QRectF(0, 0, 200, 200));
+        root.setBackgroundColor(Qt::white);
+        card = new View(QRectF(50, 50, 100, 100));
+        root.addSubview(card);
+    }
+    QImage render(double devicePixelRatio = 1) {
+        QPixmap pixmap((QSizeF(root.size()) * devicePixelRatio).toSize());
+        pixmap.setDevicePixelRatio(devicePixelRatio);
+        pixmap.fill(Qt::white);
+        root.render(&pixmap);
+        return pixmap.toImage();
+    }
+
+    ManualClock clock;
+    View root;
+    View* card = nullptr;
+};
+
+TEST_F(LayerRendering, ClippingToRoundedCornersIsAntiAliasedAtEveryScale) {
+    card->setCornerRadius(30);
+    card->setClipsToBounds(true);
+    auto* filler = new View(QRectF(0, 0, 100, 100));
+    filler->setBackgroundColor(Qt::green);  // a subview: clipped, not just the card's own fill
+    card->addSubview(filler);
+
+    for (const double ratio : {1.0, 3.0}) {
+        const QImage image = render(ratio);
+        // From the card's corner inwards along the diagonal: white outside the curve, green
+        // inside it, and pixels that the curve crosses partly covered, never a hard step.
+        int blended = 0;
+        int previousRed = 255;
+        const int from = static_cast<int>(50 * ratio);
+        for (int i = 0; i < static_cast<int>(30 * ratio); ++i) {
+            const QColor pixel = image.pixelColor(from + i, from + i);
+            EXPECT_LE(pixel.red(), previousRed) << ratio << " at " << i;
+            previousRed = pixel.red();
+            if (pixel.red() > 10 && pixel.red() < 245) ++blended;
+        }
+        EXPECT_GE(blended, 1) << ratio;
+        EXPECT_EQ(image.pixelColor(from + 1, from + 1), QColor(Qt::white)) << ratio;
+        EXPECT_EQ(image.pixelColor(from + static_cast<int>(20 * ratio),
+                                   from + static_cast<int>(20 * ratio)),
+                  QColor(Qt::green))
+            << ratio;
+    }
+    tarsio::test::saveScreenshot(&root, QStringLiteral("layer_rounded_clip"));
+
+    // A snapshot keeps the cut corners.
+    const QImage snapshot = card->snapshot(1).toImage();
+    EXPECT_EQ(snapshot.pixelColor(1, 1).alpha(), 0);
+    EXPECT_EQ(snapshot.pixelColor(50, 50), QColor(Qt::green));
+}
+
+TEST_F(LayerRendering, AViewThatClipsToItsBoundsCastsNoShadow) {
+    struct Case {
+        const char* name;
+        bool clips;
+        double radius;
+        bool shadowBelow;
+    };
+    const Case cases[] = {
+        {"notClipping", false, 12, true},
+        {"clippingRounded", true, 12, false},
+        {"clippingSquare", true, 0, false},
+    };
+    card->setBackgroundColor(Qt::red);
+    card->setShadowOpacity(1);
+    card->setShadowRadius(2);
+    card->setShadowOffset(QPointF(0, 8));
+    for (const auto& c : cases) {
+        card->setCornerRadius(c.radius);
+        card->setClipsToBounds(c.clips);
+        const QColor below = render().pixelColor(100, 154);  // 4 points under the bottom edge
+        if (c.shadowBelow) {
+            EXPECT_LT(below.lightness(), 150) << c.name;
+        } else {
+            EXPECT_EQ(below, QColor(Qt::white)) << c.name;
+        }
+    }
+}
+
+TEST_F(LayerRendering, AShadowFollowsWhatTheViewDrawsOrItsPath) {
+    // A transparent card holding a red dot in its middle.
+    auto* dot = new View(QRectF(40, 40, 20, 20));
+    dot->setBackgroundColor(Qt::red);
+    dot->setCornerRadius(10);
+    card->addSubview(dot);
+    card->setShadowOpacity(1);
+    card->setShadowRadius(1);
+    card->setShadowOffset(QPointF(0, 30));
+
+    QImage image = render();
+    EXPECT_LT(image.pixelColor(100, 130).lightness(), 100);  // under the dot
+    EXPECT_EQ(image.pixelColor(55, 85), QColor(Qt::white));  // the card's empty corner: nothing
+    EXPECT_EQ(image.pixelColor(100, 100), QColor(Qt::red));  // the dot above its shadow
+    const QColor edge = image.pixelColor(100, 121);          // the shadow's top edge: soft
+    EXPECT_GT(edge.lightness(), 20);
+    EXPECT_LT(edge.lightness(), 235);
+
+    // A path replaces the drawn shape: a strip down the card's left side.
+    QPainterPath strip;
+    strip.addRect(QRectF(0, 0, 20, 100));
+    card->setShadowPath(strip);
+    image = render();
+    EXPECT_LT(image.pixelColor(60, 140).lightness(), 100);
+    EXPECT_EQ(image.pixelColor(100, 130), QColor(Qt::white));
+    tarsio::test::saveScreenshot(&root, QStringLiteral("layer_shadow_path"));
+}
+
+}  // namespace
