@@ -12,6 +12,7 @@ packages=(
     ffmpeg                                  # makes the small media files the video tests play
     fonts-dejavu-core fonts-thai-tlwg       # text for offscreen rendering, Latin and Thai
     fonts-wqy-microhei fonts-sil-padauk     # the Chinese and Burmese string tables
+    fonts-inter                             # stands in for the library's "Circular" faces
     openssl                                 # makes the certificate of the wss interop tests
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -88,20 +88,48 @@ FontFace Fonts::parsePostScriptName(const QString& name) {
 
 namespace {
 
-// The installed family a name stands for: the same name, or (as PostScript names write it) the
-// same name without its spaces, case aside. Empty when none is installed.
-QString installedFamily(const QString& family) {
+struct StandIn {
+    const char* family;
+    const char* standIn;
+};
+
+// Families the library's text styles name that no free package ships, and the open family of a
+// similar geometric look that takes their place when they are missing (scripts/setup.sh installs
+// it). Only the family named here: "Circular Std" is another family and falls back as usual.
+constexpr std::array<StandIn, 1> kStandIns{{
+    {"Circular", "Inter"},
+}};
+
+// The same family as PostScript names write it: case aside, with or without its spaces.
+bool sameFamily(const QString& a, const QString& b) {
+    QString compactA = a;
+    QString compactB = b;
+    compactA.remove(QLatin1Char(' '));
+    compactB.remove(QLatin1Char(' '));
+    return compactA.compare(compactB, Qt::CaseInsensitive) == 0;
+}
+
+// The installed family of that name, the exact spelling first. Empty when none is installed.
+QString installedFamilyNamed(const QString& family) {
     if (family.isEmpty()) return {};
     const auto families = QFontDatabase::families();
     for (const QString& f : families) {
         if (f.compare(family, Qt::CaseInsensitive) == 0) return f;
     }
-    QString compact = family;
-    compact.remove(QLatin1Char(' '));
     for (const QString& f : families) {
-        QString installed = f;
-        installed.remove(QLatin1Char(' '));
-        if (installed.compare(compact, Qt::CaseInsensitive) == 0) return f;
+        if (sameFamily(f, family)) return f;
+    }
+    return {};
+}
+
+// The installed family a name stands for: its own, else its stand-in's.
+QString installedFamily(const QString& family) {
+    QString installed = installedFamilyNamed(family);
+    if (!installed.isEmpty()) return installed;
+    for (const auto& s : kStandIns) {
+        if (sameFamily(family, QLatin1String(s.family))) {
+            return installedFamilyNamed(QLatin1String(s.standIn));
+        }
     }
     return {};
 }

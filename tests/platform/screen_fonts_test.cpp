@@ -61,14 +61,14 @@ TEST(Fonts, PostScriptNamesGiveFamilyAndWeight) {
 }
 
 TEST(Fonts, AMissingFamilyFallsBackToTheSystemFontOfTheSameSize) {
-    ASSERT_FALSE(Fonts::isFamilyAvailable("Circular"));  // not shipped in this build
-    const QFont bold = Fonts::font("Circular-Bold", 16);
+    ASSERT_FALSE(Fonts::isFamilyAvailable("Nowhere Grotesk"));
+    const QFont bold = Fonts::font("NowhereGrotesk-Bold", 16);
     const QFont system = Fonts::systemFont(16, QFont::Bold);
     EXPECT_EQ(bold.family(), system.family());
     EXPECT_EQ(bold.weight(), QFont::Bold);
     // One phone point is one logical pixel.
     EXPECT_EQ(QFontInfo(bold).pixelSize(), 16);
-    EXPECT_EQ(QFontInfo(Fonts::font("Circular-Regular", 12)).pixelSize(), 12);
+    EXPECT_EQ(QFontInfo(Fonts::font("NowhereGrotesk-Regular", 12)).pixelSize(), 12);
 
     // An installed family is used as asked.
     const QString installed = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
@@ -81,6 +81,25 @@ TEST(Fonts, AMissingFamilyFallsBackToTheSystemFontOfTheSameSize) {
     const QFont serif = Fonts::font("DejaVuSerif-Bold", 14);
     EXPECT_EQ(serif.family(), "DejaVu Serif");
     EXPECT_EQ(serif.weight(), QFont::Bold);
+}
+
+TEST(Fonts, CircularAndItsWeightsAreDrawnInTheInstalledStandIn) {
+    struct Case {
+        const char* name;
+        const char* style;  // the face really used
+    };
+    const Case cases[] = {
+        {"Circular", "Regular"},
+        {"Circular-Regular", "Regular"},
+        {"Circular-Medium", "Medium"},
+        {"Circular-Bold", "Bold"},
+    };
+    for (const auto& c : cases) {
+        const QFontInfo info(Fonts::font(QString::fromUtf8(c.name), 16));
+        EXPECT_EQ(info.family(), "Inter") << c.name;
+        EXPECT_EQ(info.styleName(), c.style) << c.name;
+        EXPECT_EQ(info.pixelSize(), 16) << c.name;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/screen.h>
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +18,9 @@ using tarsio::platform::Fonts;
 using tarsio::platform::Screen;
 
 namespace {
+
+// The open typeface the setup script installs for "Circular".
+const QString kCircularStandIn = QStringLiteral("Inter");
 
 class ScreenWidth {
 public:
@@ -32,7 +39,10 @@ TEST(Typography, DynamicSizeFollowsTheScreenUpTo414Points) {
         ScreenWidth screen(c.width);
         const BrandStyle& style = typography::liveChoiceText();
         EXPECT_DOUBLE_EQ(style.dynamicFontSize(), c.size) << c.width;
-        EXPECT_EQ(style.dynamicCustomFontSize(), Fonts::font("Circular", c.size)) << c.width;
+        // The font drawn is the typeface at that size (whole pixels on screen).
+        const QFontInfo font(style.dynamicCustomFontSize());
+        EXPECT_EQ(font.family(), kCircularStandIn) << c.width;
+        EXPECT_EQ(font.pixelSize(), std::lround(c.size)) << c.width;
     }
 }
 
@@ -69,12 +79,23 @@ TEST(Typography, MissingTypefaceFallsBackToTheSystemFontOfTheSize) {
     EXPECT_FALSE(tarsio::isFontAvailable(style.fontName));
     EXPECT_EQ(style.customFont(), Fonts::systemFont(14));
 
-    // A typeface the machine has is used as named.
-    const QString installed = QFont().defaultFamily();
-    if (Fonts::isFamilyAvailable(installed)) {
-        const BrandStyle present(installed, 14, Color::platformWhite());
-        EXPECT_EQ(present.customFont().family(), installed);
-    }
+    // A typeface the machine has (the setup script installs it) is used as named.
+    const QString installed = QStringLiteral("DejaVu Serif");
+    ASSERT_TRUE(Fonts::isFamilyAvailable(installed));
+    const BrandStyle present(installed, 14, Color::platformWhite());
+    EXPECT_EQ(QFontInfo(present.customFont()).family(), installed);
+}
+
+TEST(Typography, CircularHasAStandInWhileCircularStdFallsBack) {
+    EXPECT_TRUE(tarsio::isFontAvailable("Circular"));
+    EXPECT_EQ(QFontInfo(typography::liveChoiceText().customFont()).family(), kCircularStandIn);
+
+    const BrandStyle& circularStd = typography::liveSurveyResultMajorPercentText();
+    EXPECT_FALSE(tarsio::isFontAvailable(circularStd.fontName));
+    const QFontInfo fallback(circularStd.customFont());
+    EXPECT_EQ(fallback.family(),
+              QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family());
+    EXPECT_NE(fallback.family(), kCircularStandIn);
 }
 
 TEST(Typography, SetBrandStyleSetsFontAndColourOnly) {

@@ -24,13 +24,14 @@ class Fonts {
 public:
     static FontFace parsePostScriptName(const QString& name);
 
-    // The font `name` at `size` points. When its family is not installed, the system font of the
-    // same size and weight stands in, and the missing family is logged once per process.
+    // The font `name` at `size` points. A family that is not installed may have an open stand-in
+    // of a similar look ("Circular" is drawn in Inter); without one, the system font of the same
+    // size and weight stands in, and the missing family is logged once per process.
     static QFont font(const QString& name, qreal size);
     // The system font at `size` points.
     static QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);
-    // Whether the family is installed, matched case aside and, as PostScript names write it,
-    // with or without its spaces ("DejaVuSerif" is "DejaVu Serif").
+    // Whether the family, or its stand-in, is installed, matched case aside and, as PostScript
+    // names write it, with or without its spaces ("DejaVuSerif" is "DejaVu Serif").
     static bool isFamilyAvailable(const QString& family);
 
     // Makes the .ttf and .otf files at the bundle's root and under `fonts/` available; answers how
