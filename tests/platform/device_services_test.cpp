@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <tarsio/platform/audio_player.h>
+#include <tarsio/platform/gestures.h>
 #include <tarsio/platform/haptics.h>
 #include <tarsio/platform/keyboard.h>
 #include <tarsio/platform/notification_center.h>
 #include <tarsio/platform/pasteboard.h>
+#include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/share_service.h>
+#include <tarsio/platform/view_controller.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -81,39 +85,104 @@ TEST(Haptics, IsSilentByDefaultAndReachesAnInstalledHandler) {
     EXPECT_EQ(played, (std::vector<Haptics::Feedback>{Haptics::Feedback::vibrate, Haptics::Feedback::selection}));
 }
 
-TEST(ShareService, DefaultDialogShowsPlainTextCopiesAndOpensOnlyWebLinks) {
-    std::vector<QUrl> opened;
-    ShareDialog::setLinkOpener([&](const QUrl& u) { opened.push_back(u); return true; });
+// A phone window with a screen in it, on the manual clock, and a way to tap what it shows.
+class ShareSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setAnimationsEnabled(true);
+        screen = new View(window.bounds());
+        window.addSubview(screen);
+        window.show();
+        ShareSheet::setLinkOpener([this](const QUrl& u) {
+            opened.push_back(u);
+            return true;
+        });
+    }
+    void TearDown() override {
+        ShareSheet::setLinkOpener({});
+        Pasteboard::general().clear();
+    }
 
-    QWidget parent;
-    parent.resize(390, 844);
+    ShareSheet* share(const QStringList& items) {
+        ShareService::shared().share(items, screen, [this](ShareOutcome o) { outcome = o; });
+        clock.advance(0.3);  // risen
+        return window.findChild<ShareSheet*>();
+    }
+    void tap(QWidget* target) {
+        TouchSimulator(&window).tap(target->mapTo(&window, target->rect().center()));
+    }
+    // Slid away and deleted.
+    void settle() {
+        clock.advance(0.3);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ManualClock clock;
+    Window window;
+    View* screen = nullptr;
     std::optional<ShareOutcome> outcome;
-    ShareService::shared().share({QStringLiteral("<b>Watch</b> the show"),
-                                  QStringLiteral("https://shop.example/live?id=7")},
-                                 &parent, [&](ShareOutcome o) { outcome = o; });
-    auto* dialog = parent.findChild<ShareDialog*>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->link(), QUrl("https://shop.example/live?id=7"));
-    tarsio::test::saveScreenshot(dialog, QStringLiteral("share-dialog"));
-    dialog->copyButton()->click();
+    std::vector<QUrl> opened;
+};
+
+TEST_F(ShareSheetTest, RisesInsideTheWindowWithThePlainTextAndCopiesIt) {
+    ShareService::shared().share(
+        {QStringLiteral("<b>Watch</b> the show"), QStringLiteral("https://shop.example/live?id=7")},
+        screen, [this](ShareOutcome o) { outcome = o; });
+    auto* sheet = window.findChild<ShareSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), &window);  // a sheet of the app's window, not a window
+    EXPECT_EQ(sheet->frame(), window.bounds());
+    EXPECT_EQ(sheet->card()->presentedFrame().top(), window.height());  // rises from below the edge
+    clock.advance(0.3);
+    const QRectF card = sheet->card()->frame();
+    EXPECT_GT(card.top(), window.height() / 2);
+    EXPECT_GE(card.bottom(), window.height());  // flush with the bottom edge
+    const auto labels = sheet->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(labels.front()->text(),
+              QStringLiteral("<b>Watch</b> the show\nhttps://shop.example/live?id=7"));
+    EXPECT_EQ(sheet->link(), QUrl("https://shop.example/live?id=7"));
+    tarsio::test::saveScreenshot(&window, QStringLiteral("share-sheet"));
+
+    tap(sheet->copyButton());
+    EXPECT_FALSE(outcome);  // told once the sheet has gone
+    settle();
     EXPECT_EQ(outcome, ShareOutcome::copied);
     EXPECT_EQ(Pasteboard::general().string(),
               QStringLiteral("<b>Watch</b> the show\nhttps://shop.example/live?id=7"));
-
-    // No web link: Open is off, even for other schemes.
-    ShareDialog other({QStringLiteral("file:///etc/passwd javascript:alert(1)")});
-    EXPECT_FALSE(other.link().isValid());
-    EXPECT_FALSE(other.openButton()->isEnabled());
-
-    ShareDialog withLink({QStringLiteral("see http://a.example/x")});
-    withLink.openButton()->click();
-    EXPECT_EQ(withLink.outcome(), ShareOutcome::opened);
-    EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("http://a.example/x")}));
-    ShareDialog::setLinkOpener({});
-    Pasteboard::general().clear();
+    EXPECT_EQ(window.findChild<ShareSheet*>(), nullptr);
 }
 
-TEST(ShareService, APresenterReplacesTheDialog) {
+TEST_F(ShareSheetTest, OpenIsOfferedOnlyForAWebLinkAndTheBackdropCancels) {
+    auto* noLink = share({QStringLiteral("file:///etc/passwd javascript:alert(1)")});
+    ASSERT_NE(noLink, nullptr);
+    EXPECT_FALSE(noLink->link().isValid());
+    EXPECT_FALSE(noLink->openButton()->isEnabled());
+    tap(noLink->openButton());
+    TouchSimulator(&window).tap(QPointF(195, 100));  // above the card
+    settle();
+    EXPECT_EQ(outcome, ShareOutcome::cancelled);
+    EXPECT_TRUE(opened.empty());
+
+    auto* withLink = share({QStringLiteral("see http://a.example/x")});
+    ASSERT_NE(withLink, nullptr);
+    tap(withLink->openButton());
+    settle();
+    EXPECT_EQ(outcome, ShareOutcome::opened);
+    EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("http://a.example/x")}));
+}
+
+TEST(ShareService, WithoutAWindowNothingIsSharedAndTheCompletionSaysSo) {
+    QWidget plain;
+    std::optional<ShareOutcome> outcome;
+    ShareService::shared().share({QStringLiteral("hello")}, &plain,
+                                 [&](ShareOutcome o) { outcome = o; });
+    EXPECT_EQ(outcome, ShareOutcome::cancelled);
+    EXPECT_EQ(plain.findChild<ShareSheet*>(), nullptr);
+}
+
+TEST(ShareService, APresenterReplacesTheSheet) {
     QStringList shared;
     ShareService::shared().setPresenter([&](const QStringList& items, QWidget*, ShareService::Completion done) {
         shared = items;

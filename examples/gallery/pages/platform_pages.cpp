@@ -1,8 +1,11 @@
-// Pages that show the platform layer at work: block animations, navigation and presentation.
+// Pages that show the platform layer at work: block animations, navigation, presentation and the
+// share sheet.
 #include "gallery.h"
 
 #include <tarsio/platform/animation.h>
+#include <tarsio/platform/gestures.h>
 #include <tarsio/platform/navigation_controller.h>
+#include <tarsio/platform/share_service.h>
 #include <tarsio/platform/ui_builder.h>
 #include <tarsio/platform/view_controller.h>
 
@@ -134,4 +137,28 @@ TARSIO_GALLERY_PAGE(popupOverContext, "popup-over-context",
     page.capture(QStringLiteral("mid"));
     page.advance(kModalTransitionDuration / 2);
     page.capture(QStringLiteral("end"));
+}
+
+TARSIO_GALLERY_PAGE(shareSheet, "share-sheet",
+                    "The share sheet rising over its screen, then Copy held down") {
+    auto* screen = new SampleScreen(QStringLiteral("Live now"), QColor(226, 57, 88));
+    page.window().setRootViewController(screen);
+    page.show();
+    ShareService::shared().share(
+        {QStringLiteral("Join me at tonight's live show: the autumn collection, with a quiz and "
+                        "vouchers to win!"),
+         QStringLiteral("https://shop.example/live?show=autumn")},
+        screen->view());
+    page.advance(0.15);
+    page.capture(QStringLiteral("mid"));
+    page.advance(0.15);
+    page.capture(QStringLiteral("end"));
+    auto* sheet = page.window().findChild<ShareSheet*>();
+    if (sheet == nullptr) return;
+    auto* copy = sheet->copyButton();
+    TouchSimulator touch(&page.window());
+    touch.press(copy->mapTo(&page.window(), copy->rect().center()));
+    page.capture(QStringLiteral("pressed"));
+    touch.release(copy->mapTo(&page.window(), copy->rect().center()));
+    page.advance(0.3);
 }

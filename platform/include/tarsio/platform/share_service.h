@@ -1,22 +1,23 @@
 #pragma once
 
-#include <QDialog>
+#include <tarsio/platform/view.h>
+
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
 
 class QLabel;
-class QPushButton;
 
 namespace tarsio::platform {
+
+class Control;
 
 // What the user did with a share sheet.
 enum class ShareOutcome { cancelled, copied, opened };
 
-// The share sheet. The default presentation is `ShareDialog`: the shared text with Copy (to the
-// pasteboard) and Open (the first web address in it, in the browser). A host with a real share
-// sheet, or a test, replaces the presenter.
+// The share sheet. The default presentation is `ShareSheet`, a bottom sheet inside the app's
+// window. A host with a real share sheet, or a test, replaces the presenter.
 class ShareService {
 public:
     using Completion = std::function<void(ShareOutcome)>;
@@ -25,10 +26,12 @@ public:
 
     static ShareService& shared();
 
-    // Shares the items (texts; addresses as text) over `parent`. `completion` runs once.
+    // Shares the items (texts; addresses as text) over `parent`, in the window that holds it (the
+    // key window when `parent` is null). `completion` runs once; with no window to show the sheet
+    // in, at once, with `cancelled`.
     void share(const QStringList& items, QWidget* parent, Completion completion = {});
 
-    // An empty presenter restores the default dialog.
+    // An empty presenter restores the default sheet.
     void setPresenter(Presenter presenter);
 
 private:
@@ -36,33 +39,60 @@ private:
     Presenter presenter_;
 };
 
-// The default share sheet. The text is shown as plain text; Open is offered only for an http or
-// https address found in the items.
-class ShareDialog : public QDialog {
+// The default share sheet: over a dimmed backdrop, a card rises from the bottom edge of the window
+// with the shared text (plain text, up to four lines), then Copy (the whole text, to the
+// pasteboard), Open (the first http or https address in the items, in the browser; disabled when
+// there is none) and Cancel. A tap on the backdrop cancels. The outcome is told once, when the
+// sheet has slid away; the sheet then deletes itself.
+class ShareSheet : public View {
     Q_OBJECT
 public:
-    explicit ShareDialog(const QStringList& items, QWidget* parent = nullptr);
+    using Completion = ShareService::Completion;
+
+    explicit ShareSheet(const QStringList& items, QWidget* parent = nullptr);
+    ~ShareSheet() override;
+
+    // Covers `host` (usually the window) and slides the card up; `done` gets the outcome.
+    void present(View* host, Completion done);
+    // Slides the card away, then tells the outcome.
+    void dismiss(ShareOutcome outcome);
 
     QString text() const { return text_; }
     // The address Open would open; invalid when there is none.
     QUrl link() const { return link_; }
     ShareOutcome outcome() const { return outcome_; }
 
-    QPushButton* copyButton() const { return copy_; }
-    QPushButton* openButton() const { return open_; }
-    QPushButton* closeButton() const { return close_; }
+    View* card() const { return card_; }
+    Control* copyButton() const { return copy_; }
+    Control* openButton() const { return open_; }
+    Control* cancelButton() const { return cancel_; }
 
     // How Open opens the link (QDesktopServices by default); tests replace it.
     static void setLinkOpener(std::function<bool(const QUrl&)> opener);
 
+protected:
+    void layoutSubviews() override;
+
 private:
+    QRectF cardFrame() const;
+
     QString text_;
     QUrl link_;
     ShareOutcome outcome_ = ShareOutcome::cancelled;
+    Completion done_;
+    bool shown_ = false;
+    bool dismissing_ = false;
+    double cardHeight_ = 0;
+    View* backdrop_ = nullptr;
+    View* card_ = nullptr;
+    View* preview_ = nullptr;
     QLabel* label_ = nullptr;
-    QPushButton* copy_ = nullptr;
-    QPushButton* open_ = nullptr;
-    QPushButton* close_ = nullptr;
+    View* actions_ = nullptr;
+    View* separator_ = nullptr;
+    View* cancelGroup_ = nullptr;
+    Control* copy_ = nullptr;
+    Control* open_ = nullptr;
+    Control* cancel_ = nullptr;
 };
 
 }  // namespace tarsio::platform
