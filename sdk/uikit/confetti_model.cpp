@@ -39,11 +39,13 @@ void ConfettiEmitter::spawn(int cellIndex) {
     p.cell = cellIndex;
     std::uniform_real_distribution<double> along(-0.5, 0.5);
     p.position = QPointF(position.x() + along(random_) * size.width(), position.y());
-    // The direction lies within the emission range of the longitude; a range of pi covers every
-    // direction. Angles turn clockwise on screen (y grows downwards).
-    const double direction = cell.emissionLongitude + uniform(cell.emissionRange);
+    // As on the phone, the emission range is the whole width of the cone around the longitude,
+    // half on either side. The longitude is measured from the line's outward normal, up out of
+    // the top edge, turning clockwise on screen, so pi points straight down into the view: a
+    // range of pi fans the particles out from one side through down to the other.
+    const double direction = cell.emissionLongitude + uniform(cell.emissionRange / 2);
     const double speed = cell.velocity + uniform(cell.velocityRange);
-    p.velocity = QPointF(std::cos(direction) * speed, std::sin(direction) * speed);
+    p.velocity = QPointF(std::sin(direction) * speed, -std::cos(direction) * speed);
     p.spin = cell.spin + uniform(cell.spinRange);
     p.scale = std::max(0.0, cell.scale + uniform(cell.scaleRange));
     p.scaleSpeed = cell.scaleSpeed;

@@ -1,6 +1,7 @@
 #include "tarsio/uikit/confetti_view.h"
 
 #include <tarsio/platform/bundle.h>
+#include <tarsio/platform/screen.h>
 
 #include <QPainter>
 #include <QPointer>
@@ -8,6 +9,25 @@
 #include <cmath>
 
 namespace tarsio {
+
+namespace {
+
+// Without its shape image a particle is a plain strip, so the effect still shows.
+platform::Image plainStrip() {
+    QImage strip(QSize(4, 8), QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::white);
+    return platform::Image::fromImage(strip);
+}
+
+// On the phone a particle shows its image one pixel a point, and a named image loads at the
+// screen's scale: a particle is its image's size in points times the screen's scale. It is
+// rendered at the screen's scale again, so the enlarged shape stays sharp.
+QImage particleContents(const platform::Image& shape) {
+    const qreal scale = platform::Screen::main().scale();
+    return shape.render(shape.size() * scale, scale);
+}
+
+}  // namespace
 
 QList<QColor> FlurrConfettiView::defaultColors() {
     return {QColor::fromRgbF(0.95f, 0.40f, 0.27f), QColor::fromRgbF(1.00f, 0.78f, 0.36f),
@@ -51,16 +71,8 @@ std::optional<platform::Image> FlurrConfettiView::imageForType(const ConfettiTyp
 }
 
 ConfettiCell FlurrConfettiView::confettiWithColor(const QColor& color) const {
-    QImage contents;
-    if (const auto image = imageForType(type)) {
-        contents = image->render({}, 3.0);
-    } else {
-        // Without its shape image a particle is a plain strip, so the effect still shows.
-        contents = QImage(QSize(15, 30), QImage::Format_ARGB32_Premultiplied);
-        contents.fill(Qt::white);
-        contents.setDevicePixelRatio(3.0);
-    }
-    return confettiCell(color, intensity, contents);
+    const platform::Image shape = imageForType(type).value_or(plainStrip());
+    return confettiCell(color, intensity, particleContents(shape));
 }
 
 void FlurrConfettiView::startConfetti() {

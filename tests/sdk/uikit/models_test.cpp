@@ -86,6 +86,46 @@ TEST(ConfettiEmitter, EmitsAtTheCellRatesAlongItsLineAndLetsParticlesLiveOut) {
     EXPECT_TRUE(emitter.isIdle());
 }
 
+TEST(ConfettiEmitter, ParticlesLeaveWithinTheirConeMeasuredFromStraightUp) {
+    struct Case {
+        const char* name;
+        double longitude;
+        double range;  // the whole width of the cone
+    };
+    const Case cases[] = {
+        {"theViewsFanDownwards", M_PI, M_PI},
+        {"narrowCone", M_PI, M_PI / 2},
+        {"straightDown", M_PI, 0},
+        {"straightRight", M_PI / 2, 0},
+    };
+    for (const auto& c : cases) {
+        ConfettiEmitter emitter;
+        emitter.size = QSizeF(100, 1);
+        ConfettiCell cell = confettiCell(Qt::red, 0.5f, QImage());
+        cell.birthRate = 200;
+        cell.emissionLongitude = c.longitude;
+        cell.emissionRange = c.range;
+        emitter.cells = {cell};
+        emitter.advance(1.0);
+        ASSERT_EQ(emitter.particles().size(), 200) << c.name;
+        double least = 10;
+        double most = -10;
+        for (const ConfettiParticle& p : emitter.particles()) {
+            // Clockwise on screen from straight up (y grows downwards).
+            const double direction = std::atan2(p.velocity.x(), -p.velocity.y());
+            const double off = std::remainder(direction - c.longitude, 2 * M_PI);
+            least = std::min(least, off);
+            most = std::max(most, off);
+        }
+        EXPECT_GE(least, -c.range / 2 - 1e-9) << c.name;
+        EXPECT_LE(most, c.range / 2 + 1e-9) << c.name;
+        if (c.range > 0) {  // spread over the cone, not bunched up on one side
+            EXPECT_LT(least, -c.range / 4) << c.name;
+            EXPECT_GT(most, c.range / 4) << c.name;
+        }
+    }
+}
+
 TEST(ConfettiEmitter, ZeroIntensityEmitsNothing) {
     ConfettiEmitter emitter;
     emitter.size = QSizeF(100, 1);

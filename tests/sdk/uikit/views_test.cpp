@@ -2,6 +2,7 @@
 
 #include <tarsio/foundation/localization_manager.h>
 #include <tarsio/platform/notification_center.h>
+#include <tarsio/platform/screen.h>
 #include <tarsio/uikit/base_table_view_cell.h>
 #include <tarsio/uikit/confetti_view.h>
 #include <tarsio/uikit/labels.h>
@@ -81,12 +82,30 @@ TEST_F(ViewsTest, ConfettiShapesAndColourEdgeCases) {
     EXPECT_EQ(view.emitter()->cells[0].lifetime, 0.0f);
 }
 
+TEST_F(ViewsTest, ConfettiParticlesShowTheirImageOnePixelAPointAtTheScreensScale) {
+    FlurrConfettiView view(QRectF(0, 0, 100, 100));
+    const QSizeF natural = view.imageForType(FlurrConfettiView::ConfettiType::confetti())->size();
+    for (const double scale : {1.0, 2.0, 3.0}) {
+        platform::Screen::main().setScale(scale);
+        const QImage contents = view.confettiWithColor(Qt::red).contents;
+        EXPECT_EQ(contents.deviceIndependentSize(), natural * scale) << scale;
+        EXPECT_EQ(contents.devicePixelRatio(), scale) << scale;  // and sharp on that screen
+    }
+    platform::Screen::main().reset();
+}
+
 TEST_F(ViewsTest, RoundedViewsTakeTheirRadiusOnceAndMaskWhenPositive) {
     RoundedView rounded;
     rounded.setCornerRadius(12);
     EXPECT_EQ(rounded.cornerRadius(), 12);
     EXPECT_TRUE(rounded.clipsToBounds());
     rounded.setCornerRadius(0);
+    EXPECT_FALSE(rounded.clipsToBounds());
+    // The rule holds when the radius is set through the base class too.
+    platform::View& asView = rounded;
+    asView.setCornerRadius(8);
+    EXPECT_TRUE(rounded.clipsToBounds());
+    asView.setCornerRadius(0);
     EXPECT_FALSE(rounded.clipsToBounds());
 
     auto* button = ui.place(new RoundedButton(), QRectF(0, 0, 120, 40));
@@ -97,6 +116,8 @@ TEST_F(ViewsTest, RoundedViewsTakeTheirRadiusOnceAndMaskWhenPositive) {
     EXPECT_EQ(button->cornerRadius(), 20);
     button->setCornerBasedOnHeight(false);
     EXPECT_EQ(button->cornerRadius(), 20);
+    static_cast<platform::View*>(button)->setCornerRadius(0);
+    EXPECT_FALSE(button->clipsToBounds());
 
     CircularView circle(QRectF(0, 0, 80, 60));
     EXPECT_EQ(circle.cornerRadius(), 0);  // made in code: square until awoken

@@ -11,7 +11,9 @@
 namespace tarsio {
 
 // One kind of particle: every particle born from it shares these values (a value plus or minus
-// its range, drawn at birth). Rates per second, angles in radians, speeds in points per second.
+// its range, drawn at birth; the emission range is the whole width of the cone). Rates per second,
+// angles in radians, speeds in points per second. `contents` is drawn at its own logical size
+// (pixels over its device pixel ratio), times the particle's scale.
 struct ConfettiCell {
     float birthRate = 0;
     float lifetime = 0;
@@ -46,7 +48,8 @@ struct ConfettiParticle {
     double lifetime = 0;
 };
 
-// A line emitter: particles leave a horizontal line of `size.width()` centred on `position`.
+// A line emitter: particles leave a horizontal line of `size.width()` centred on `position`, in
+// directions measured from straight up, turning clockwise on screen (pi is straight down).
 // `birthRate` multiplies every cell's rate (1 while emitting, 0 once stopped); particles in flight
 // live out their lifetime. Time moves only through advance(), so it runs on any clock.
 class ConfettiEmitter {
