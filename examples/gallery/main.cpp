@@ -1,5 +1,7 @@
-// Renders the gallery's pages to PNG files offscreen: TarsioGallery [--output DIR] [--page NAME].
+// Renders the gallery's pages to PNG files offscreen:
+// TarsioGallery [--output DIR] [--page NAME] [--scale N].
 #include "gallery.h"
+#include "startup_scale.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -9,6 +11,7 @@
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    tarsio::examples::applyStartupScale(argc, argv, tarsio::examples::kPhoneScale);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarsioGallery"));
 
@@ -20,10 +23,20 @@ int main(int argc, char** argv) {
     const QCommandLineOption only(QStringLiteral("page"), QStringLiteral("Render this page only."),
                                   QStringLiteral("name"));
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the pages."));
+    const QCommandLineOption scale(
+        QStringLiteral("scale"),
+        QStringLiteral("Device pixels a point (default 3, as on the phones)."),
+        QStringLiteral("ratio"), QStringLiteral("3"));
     parser.addOption(output);
     parser.addOption(only);
     parser.addOption(list);
+    parser.addOption(scale);
     parser.process(app);
+    if (!tarsio::examples::parseScale(parser.value(scale))) {
+        QTextStream(stderr) << "--scale takes a ratio above 0 and up to "
+                            << tarsio::examples::kMaximumScale << ".\n";
+        return 1;
+    }
 
     auto& pages = tarsio::gallery::pages();
     std::sort(pages.begin(), pages.end(),

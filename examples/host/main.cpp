@@ -2,6 +2,7 @@
 // the local show server running in the same process (or a backend given on the command line).
 // With a display it opens its window; without one it renders its screens to PNG files.
 #include "host_window.h"
+#include "startup_scale.h"
 
 #include <tarsio/core/environment.h>
 #include <tarsio/platform/bundle.h>
@@ -28,6 +29,10 @@ bool hasDisplay() {
 int main(int argc, char** argv) {
     const bool offscreen = !hasDisplay();
     if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Rendered screens are drawn as on the phones; a desktop window keeps the desktop's ratio.
+    tarsio::examples::applyStartupScale(
+        argc, argv,
+        offscreen ? std::optional<double>(tarsio::examples::kPhoneScale) : std::nullopt);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarsioDemoHost"));
@@ -48,8 +53,17 @@ int main(int argc, char** argv) {
     QCommandLineOption mediaOption(QStringLiteral("media"),
                                    QStringLiteral("Folder the embedded server serves under /media/ (the stream)."),
                                    QStringLiteral("dir"));
-    parser.addOptions({apiOption, socketOption, mediaOption});
+    QCommandLineOption scaleOption(
+        QStringLiteral("scale"),
+        QStringLiteral("Device pixels a point (rendered without a display: 3, as on the phones)."),
+        QStringLiteral("ratio"));
+    parser.addOptions({apiOption, socketOption, mediaOption, scaleOption});
     parser.process(app);
+    if (parser.isSet(scaleOption) && !tarsio::examples::parseScale(parser.value(scaleOption))) {
+        QTextStream(stderr) << "--scale takes a ratio above 0 and up to "
+                            << tarsio::examples::kMaximumScale << ".\n";
+        return 1;
+    }
 
     QTextStream out(stdout);
     // The backend: the embedded show server on a free loopback port, unless one is given.
