@@ -2,6 +2,7 @@
 #include <tarsio/backend/response_models.h>
 #include <tarsio/core/extensions.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,7 +24,9 @@ std::optional<QDateTime> parsedDate(const std::optional<QString>& text) {
 }
 }  // namespace
 
-std::optional<QUrl> Product::imageURL() const { return parsedURL(imageURLString); }
+std::optional<QUrl> Product::imageURL() const {
+    return parsedURL(imageURLString);
+}
 
 std::int64_t Product::percents() const {
     if (!(price > 0) || !(discount > 0)) return 0;
@@ -40,13 +43,22 @@ std::int64_t Product::percents() const {
     return static_cast<std::int64_t>(p);  // truncates toward zero
 }
 
+bool sameProducts(const ProductList& lhs, const ProductList& rhs) {
+    return std::ranges::equal(
+        lhs, rhs, [](const auto& a, const auto& b) { return a == b || (a && b && *a == *b); });
+}
+
 std::optional<QUrl> LiveShow::videoURL() const {
     return videoURLString ? parsedURL(*videoURLString) : std::nullopt;
 }
 
-std::optional<QDateTime> LiveShow::showAt() const { return parsedDate(showAtString); }
+std::optional<QDateTime> LiveShow::showAt() const {
+    return parsedDate(showAtString);
+}
 
-std::optional<QDateTime> LiveShow::serverTime() const { return parsedDate(serverTimeString); }
+std::optional<QDateTime> LiveShow::serverTime() const {
+    return parsedDate(serverTimeString);
+}
 
 BaseResponse::BaseResponse(const QJsonValue& object) {
     const detail::LooseObject dict(object);
@@ -55,6 +67,7 @@ BaseResponse::BaseResponse(const QJsonValue& object) {
 }
 
 BaseResponse::BaseResponse(const QString& code, const QString& message)
-    : BaseResponse(QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}) {}
+    : BaseResponse(
+          QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}) {}
 
 }  // namespace tarsio

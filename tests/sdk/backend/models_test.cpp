@@ -4,7 +4,6 @@
 #include <tarsio/backend/response_models.h>
 
 #include <QJsonDocument>
-#include <QSet>
 
 #include <limits>
 
@@ -24,61 +23,111 @@ TEST(Product, PercentsTruncateTowardZeroAndNeedBothPricesAboveZero) {
         double price, discount;
         std::int64_t percents;
     };
-    const Case cases[] = {{100, 90, 9},  {100, 80, 19}, {100, 50, 50}, {100, 100, 0},
-                          {100, 150, -50}, {0, 50, 0},  {100, 0, 0},   {-10, 5, 0},
-                          {3, 2, 33}};
+    const Case cases[] = {{100, 90, 9},  {100, 80, 19},   {100, 50, 50},
+                          {100, 100, 0}, {100, 150, -50}, {0, 50, 0},
+                          {100, 0, 0},   {-10, 5, 0},     {3, 2, 33}};
     for (const auto& c : cases) {
-        Product product;
-        product.price = c.price;
-        product.discount = c.discount;
-        EXPECT_EQ(product.percents(), c.percents) << c.price << " / " << c.discount;
+        auto product = std::make_shared<Product>();
+        product->price = c.price;
+        product->discount = c.discount;
+        EXPECT_EQ(product->percents(), c.percents) << c.price << " / " << c.discount;
     }
 }
 
 TEST(Product, PercentsSaturateInsteadOfWrappingForAbsurdDiscounts) {
-    Product product;
-    product.price = 1e-300;
-    product.discount = 1e300;
-    EXPECT_EQ(product.percents(), std::numeric_limits<std::int64_t>::min());
+    auto product = std::make_shared<Product>();
+    product->price = 1e-300;
+    product->discount = 1e300;
+    EXPECT_EQ(product->percents(), std::numeric_limits<std::int64_t>::min());
 }
 
 TEST(Product, MapsOnlyMembersOfTheRightKind) {
     const auto product = Product::fromJSON(parse(R"({
         "id": 7, "title": "Silk scarf", "client_product_id": "SKU-1", "description": null,
         "symbol": "฿", "image": "https://cdn.example.test/scarf.png", "price": "990", "discount": 790})"));
-    EXPECT_EQ(product.id, QString());  // a numeric id is not text
-    EXPECT_EQ(product.title, QStringLiteral("Silk scarf"));
-    EXPECT_EQ(product.clientProductId, QStringLiteral("SKU-1"));
-    EXPECT_EQ(product.description, QString());
-    EXPECT_EQ(product.currencySymbol, QStringLiteral("฿"));
-    EXPECT_EQ(product.price, 0);  // a price sent as text is not a number
-    EXPECT_EQ(product.discount, 790);
-    EXPECT_EQ(product.percents(), 0);
-    ASSERT_TRUE(product.imageURL());
-    EXPECT_EQ(product.imageURL()->host(), QStringLiteral("cdn.example.test"));
-    EXPECT_FALSE(Product::fromJSON(QJsonObject()).imageURL());
+    EXPECT_EQ(product->id, QString());  // a numeric id is not text
+    EXPECT_EQ(product->title, QStringLiteral("Silk scarf"));
+    EXPECT_EQ(product->clientProductId, QStringLiteral("SKU-1"));
+    EXPECT_EQ(product->description, QString());
+    EXPECT_EQ(product->currencySymbol, QStringLiteral("฿"));
+    EXPECT_EQ(product->price, 0);  // a price sent as text is not a number
+    EXPECT_EQ(product->discount, 790);
+    EXPECT_EQ(product->percents(), 0);
+    ASSERT_TRUE(product->imageURL());
+    EXPECT_EQ(product->imageURL()->host(), QStringLiteral("cdn.example.test"));
+    EXPECT_FALSE(Product::fromJSON(QJsonObject())->imageURL());
 }
 
 TEST(Product, EqualityAndHashFollowTheIdAlone) {
     auto a = Product::fromJSON(parse(R"({"id": "p1", "title": "A", "price": 10})"));
     auto b = Product::fromJSON(parse(R"({"id": "p1", "title": "B", "price": 20})"));
     auto c = Product::fromJSON(parse(R"({"id": "p2", "title": "A"})"));
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(qHash(a), qHash(b));
-    EXPECT_NE(a, c);
+    EXPECT_EQ(*a, *b);
+    EXPECT_EQ(qHash(*a), qHash(*b));
+    EXPECT_NE(*a, *c);
     // Two products without a usable id are the same product.
-    EXPECT_EQ(Product::fromJSON(parse(R"({"id": 1})")), Product::fromJSON(QJsonObject()));
-    EXPECT_EQ((QSet<Product>{a, b, c}).size(), 2);
+    EXPECT_EQ(*Product::fromJSON(parse(R"({"id": 1})")), *Product::fromJSON(QJsonObject()));
+}
+
+TEST(Product, ListsAreTheSameWhenTheirIdsMatchInOrder) {
+    const auto make = [](const char* id, double price) {
+        auto product = std::make_shared<Product>();
+        product->id = QString::fromLatin1(id);
+        product->price = price;
+        return product;
+    };
+    const ProductList list{make("p1", 10), make("p2", 20)};
+    struct Case {
+        const char* name;
+        ProductList other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same objects", list, true},
+        {"new prices, same ids", {make("p1", 99), make("p2", 1)}, true},
+        {"another order", {make("p2", 20), make("p1", 10)}, false},
+        {"one more", {make("p1", 10), make("p2", 20), make("p3", 30)}, false},
+        {"one less", {make("p1", 10)}, false},
+        {"empty", {}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sameProducts(list, c.other), c.same) << c.name;
+        EXPECT_EQ(sameProducts(c.other, list), c.same) << c.name;
+    }
+    EXPECT_TRUE(sameProducts({}, {}));
+}
+
+// Whoever holds a model shares it: none of them can be copied into a second, diverging object.
+template <class... M>
+constexpr bool noneCopyable = ((!std::is_copy_constructible_v<M> &&
+                                !std::is_copy_assignable_v<M>)&&...);
+static_assert(noneCopyable<LiveShow, ActiveCollection, Product, ProfileResponse, UpcomingResponse,
+                           JoinResponse, ChatMessage>);
+
+TEST(LiveShow, HoldsItsCollectionAndProductsAsSharedObjects) {
+    const auto show = LiveShow::fromJSON(parse(R"({"id": "s1",
+        "active_collection": {"id": "c1", "products": [{"id": "p1", "price": 100}]}})"));
+    ASSERT_TRUE(show->activeCollection);
+    const std::shared_ptr<ActiveCollection> catalog = show->activeCollection;  // another holder
+    const std::shared_ptr<Product> row = catalog->products.at(0);
+    row->discount = 50;  // seen by the show, whoever changed it
+    EXPECT_EQ(show->activeCollection->products.at(0)->percents(), 50);
+
+    // A new collection replaces the show's; the old one stays whole for those still holding it.
+    show->activeCollection = ActiveCollection::fromJSON(parse(R"({"id": "c2", "products": []})"));
+    EXPECT_EQ(show->activeCollection->id, QStringLiteral("c2"));
+    EXPECT_EQ(catalog->id, QStringLiteral("c1"));
+    EXPECT_EQ(catalog->products.size(), 1u);
 }
 
 TEST(LiveShow, EmptyObjectGivesDefaults) {
     const auto show = LiveShow::fromJSON(QJsonObject());
-    EXPECT_TRUE(show.id.isEmpty());
-    EXPECT_TRUE(show.name.isEmpty());
-    EXPECT_FALSE(show.isDone);
-    EXPECT_FALSE(show.showAtString || show.serverTimeString || show.videoURLString);
-    EXPECT_FALSE(show.activeCollection || show.pinMessage);
-    EXPECT_FALSE(show.videoURL() || show.showAt() || show.serverTime());
+    EXPECT_TRUE(show->id.isEmpty());
+    EXPECT_TRUE(show->name.isEmpty());
+    EXPECT_FALSE(show->isDone);
+    EXPECT_FALSE(show->showAtString || show->serverTimeString || show->videoURLString);
+    EXPECT_FALSE(show->activeCollection || show->pinMessage);
+    EXPECT_FALSE(show->videoURL() || show->showAt() || show->serverTime());
 }
 
 TEST(LiveShow, MapsAFullShow) {
@@ -88,17 +137,17 @@ TEST(LiveShow, MapsAFullShow) {
         "live_url": "http://127.0.0.1:8080/media/demo.mp4",
         "active_collection": {"id": "c1", "name": "Winter", "products": [{"id": "p1"}, 5, {"id": "p2"}]},
         "pin_message": {"message": "Free shipping tonight", "extra": 1}})"));
-    EXPECT_EQ(show.name, QStringLiteral("คืนนี้ ลดทั้งร้าน 🎉"));
-    ASSERT_TRUE(show.showAt() && show.serverTime());
-    EXPECT_EQ(show.serverTime()->msecsTo(*show.showAt()), 29750);
-    ASSERT_TRUE(show.videoURL());
-    EXPECT_EQ(show.videoURL()->port(), 8080);
-    ASSERT_TRUE(show.activeCollection);
+    EXPECT_EQ(show->name, QStringLiteral("คืนนี้ ลดทั้งร้าน 🎉"));
+    ASSERT_TRUE(show->showAt() && show->serverTime());
+    EXPECT_EQ(show->serverTime()->msecsTo(*show->showAt()), 29750);
+    ASSERT_TRUE(show->videoURL());
+    EXPECT_EQ(show->videoURL()->port(), 8080);
+    ASSERT_TRUE(show->activeCollection);
     // Objects of a mixed array are taken in order; other elements are skipped.
-    ASSERT_EQ(show.activeCollection->products.size(), 2u);
-    EXPECT_EQ(show.activeCollection->products[1].id, QStringLiteral("p2"));
-    ASSERT_TRUE(show.pinMessage);
-    EXPECT_EQ(show.pinMessage->message(), QStringLiteral("Free shipping tonight"));
+    ASSERT_EQ(show->activeCollection->products.size(), 2u);
+    EXPECT_EQ(show->activeCollection->products[1]->id, QStringLiteral("p2"));
+    ASSERT_TRUE(show->pinMessage);
+    EXPECT_EQ(show->pinMessage->message(), QStringLiteral("Free shipping tonight"));
 }
 
 TEST(LiveShow, NestedMembersOfTheWrongShape) {
@@ -119,49 +168,50 @@ TEST(LiveShow, NestedMembersOfTheWrongShape) {
     };
     for (const auto& c : cases) {
         const auto show = LiveShow::fromJSON(parse(c.json));
-        EXPECT_EQ(show.activeCollection.has_value(), c.hasCollection) << c.json;
-        EXPECT_EQ(show.pinMessage.has_value(), c.hasPin) << c.json;
-        if (show.pinMessage) {
-            EXPECT_EQ(show.pinMessage->message(), QString::fromUtf8(c.pinText));
+        EXPECT_EQ(show->activeCollection != nullptr, c.hasCollection) << c.json;
+        EXPECT_EQ(show->pinMessage.has_value(), c.hasPin) << c.json;
+        if (show->pinMessage) {
+            EXPECT_EQ(show->pinMessage->message(), QString::fromUtf8(c.pinText));
         }
-        if (show.activeCollection) {
-            EXPECT_TRUE(show.activeCollection->products.empty());
+        if (show->activeCollection) {
+            EXPECT_TRUE(show->activeCollection->products.empty());
         }
     }
 }
 
 TEST(LiveShow, UnparsableDatesAndAddressesKeepTheirText) {
-    const auto show = LiveShow::fromJSON(parse(R"({"show_at": "tomorrow evening", "live_url": null})"));
-    ASSERT_TRUE(show.showAtString);
-    EXPECT_FALSE(show.showAt());
-    EXPECT_FALSE(show.videoURLString);
-    EXPECT_FALSE(show.videoURL());
+    const auto show =
+        LiveShow::fromJSON(parse(R"({"show_at": "tomorrow evening", "live_url": null})"));
+    ASSERT_TRUE(show->showAtString);
+    EXPECT_FALSE(show->showAt());
+    EXPECT_FALSE(show->videoURLString);
+    EXPECT_FALSE(show->videoURL());
 }
 
 TEST(ResponseModels, ProfileAndUpcomingFollowTheMappingRules) {
-    const auto profile = core::mapObject<ProfileResponse>(parse(R"({
+    const auto profile = ProfileResponse::fromJSON(parse(R"({
         "id": "u1", "client_user_id": 42, "name": "Ploy", "mobile_number": "0812345678",
         "error": null})"));
-    EXPECT_EQ(profile.id, QStringLiteral("u1"));
-    EXPECT_TRUE(profile.clientUserId.isEmpty());
-    EXPECT_EQ(profile.mobile, QStringLiteral("0812345678"));
-    EXPECT_FALSE(profile.error);
-    EXPECT_FALSE(core::mapObject<ProfileResponse>(parse(R"({"error": "boom"})")).error);
-    const auto refused = core::mapObject<ProfileResponse>(parse(R"({"error": {"message": "expired"}})"));
-    ASSERT_TRUE(refused.error);
-    EXPECT_EQ(refused.error->message, QStringLiteral("expired"));
+    EXPECT_EQ(profile->id, QStringLiteral("u1"));
+    EXPECT_TRUE(profile->clientUserId.isEmpty());
+    EXPECT_EQ(profile->mobile, QStringLiteral("0812345678"));
+    EXPECT_FALSE(profile->error);
+    EXPECT_FALSE(ProfileResponse::fromJSON(parse(R"({"error": "boom"})"))->error);
+    const auto refused = ProfileResponse::fromJSON(parse(R"({"error": {"message": "expired"}})"));
+    ASSERT_TRUE(refused->error);
+    EXPECT_EQ(refused->error->message, QStringLiteral("expired"));
 
-    EXPECT_FALSE(core::mapObject<UpcomingResponse>(parse(R"({"show": []})")).show);
-    const auto upcoming = core::mapObject<UpcomingResponse>(parse(R"({"show": {"id": "s"}})"));
-    ASSERT_TRUE(upcoming.show);
-    EXPECT_EQ(upcoming.show->id, QStringLiteral("s"));
-    EXPECT_FALSE(upcoming.error);
+    EXPECT_FALSE(UpcomingResponse::fromJSON(parse(R"({"show": []})"))->show);
+    const auto upcoming = UpcomingResponse::fromJSON(parse(R"({"show": {"id": "s"}})"));
+    ASSERT_TRUE(upcoming->show);
+    EXPECT_EQ(upcoming->show->id, QStringLiteral("s"));
+    EXPECT_FALSE(upcoming->error);
 }
 
 TEST(ResponseModels, VeryLongTextsSurviveMapping) {
     const QString longName(100000, QChar(u'ก'));
-    const auto profile = core::mapObject<ProfileResponse>(QJsonObject{{QStringLiteral("name"), longName}});
-    EXPECT_EQ(profile.name, longName);
+    const auto profile = ProfileResponse::fromJSON(QJsonObject{{QStringLiteral("name"), longName}});
+    EXPECT_EQ(profile->name, longName);
 }
 
 TEST(ResponseModels, BaseResponseTakesOnlyAWholeNumberCodeAndTextMessage) {

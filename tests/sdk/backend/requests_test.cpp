@@ -19,7 +19,8 @@ protected:
 
     QString lastPath() const { return http->requests().back().url.path(); }
     QJsonObject lastBody() const {
-        return QJsonDocument::fromJson(http->requests().back().body.value_or(QByteArray())).object();
+        return QJsonDocument::fromJson(http->requests().back().body.value_or(QByteArray()))
+            .object();
     }
 };
 
@@ -27,7 +28,10 @@ TEST_F(Requests, ProfileMapsTheDataObject) {
     http->enqueueJSON(200, R"({"data": {"id": "u1", "client_user_id": "host-7", "name": "Ploy"}})");
     std::shared_ptr<ProfileResponse> profile;
     int calls = 0;
-    loadProfile(api, [&](std::shared_ptr<ProfileResponse> p) { profile = std::move(p); ++calls; });
+    loadProfile(api, [&](std::shared_ptr<ProfileResponse> p) {
+        profile = std::move(p);
+        ++calls;
+    });
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->clientUserId, QStringLiteral("host-7"));
@@ -49,9 +53,11 @@ TEST_F(Requests, AnErrorObjectOrAFailureGivesNone) {
         std::function<void()> answer;
     };
     const Case cases[] = {
-        {"error object", [&] { http->enqueueJSON(200, R"({"data": {"error": {"message": "expired"}}})"); }},
+        {"error object",
+         [&] { http->enqueueJSON(200, R"({"data": {"error": {"message": "expired"}}})"); }},
         {"error body", [&] { http->enqueueJSON(401, R"({"error": {"message": "bad token"}})"); }},
-        {"transport", [&] { http->enqueueError(core::HTTPAdapterError::transport(QStringLiteral("refused"))); }},
+        {"transport",
+         [&] { http->enqueueError(core::HTTPAdapterError::transport(QStringLiteral("refused"))); }},
         {"not json", [&] { http->enqueueJSON(200, "<html>"); }},
     };
     for (const auto& c : cases) {
@@ -59,8 +65,15 @@ TEST_F(Requests, AnErrorObjectOrAFailureGivesNone) {
             c.answer();
             int calls = 0;
             bool gotNone = false;
-            auto onUpcoming = [&](std::shared_ptr<UpcomingResponse> r) { ++calls; gotNone = !r; };
-            if (request == 0) loadProfile(api, [&](std::shared_ptr<ProfileResponse> r) { ++calls; gotNone = !r; });
+            auto onUpcoming = [&](std::shared_ptr<UpcomingResponse> r) {
+                ++calls;
+                gotNone = !r;
+            };
+            if (request == 0)
+                loadProfile(api, [&](std::shared_ptr<ProfileResponse> r) {
+                    ++calls;
+                    gotNone = !r;
+                });
             if (request == 1) loadUpcoming(api, onUpcoming);
             if (request == 2) join(api, QStringLiteral("s1"), onUpcoming);
             EXPECT_EQ(calls, 1) << c.name << " " << request;
@@ -83,10 +96,26 @@ TEST_F(Requests, EachRequestSendsItsMethodPathAndBody) {
         QJsonObject body;
     };
     const Case cases[] = {
-        {"profile", [&] { loadProfile(api, [](auto) {}); }, core::HTTPMethod::get, "/base/v1/user/profile", {}},
-        {"upcoming", [&] { loadUpcoming(api, [](auto) {}); }, core::HTTPMethod::get, "/base/v1/shows/upcoming", {}},
-        {"join", [&] { join(api, id, [](auto) {}); }, core::HTTPMethod::post, "/base/v1/shows/abc/join", {}},
-        {"like", [&] { like(api, id, [](bool) {}); }, core::HTTPMethod::post, "/base/v1/shows/abc/like", {}},
+        {"profile",
+         [&] { loadProfile(api, [](auto) {}); },
+         core::HTTPMethod::get,
+         "/base/v1/user/profile",
+         {}},
+        {"upcoming",
+         [&] { loadUpcoming(api, [](auto) {}); },
+         core::HTTPMethod::get,
+         "/base/v1/shows/upcoming",
+         {}},
+        {"join",
+         [&] { join(api, id, [](auto) {}); },
+         core::HTTPMethod::post,
+         "/base/v1/shows/abc/join",
+         {}},
+        {"like",
+         [&] { like(api, id, [](bool) {}); },
+         core::HTTPMethod::post,
+         "/base/v1/shows/abc/like",
+         {}},
         {"message", [&] { sendMessage(api, QStringLiteral("hi"), id, user, [](bool) {}); },
          core::HTTPMethod::post, "/base/v1/shows/broadcast/message",
          QJsonObject{{QStringLiteral("show_id"), id},
@@ -152,7 +181,10 @@ TEST_F(Requests, ShowIdsStayOneSegmentOfTheJoinAndLikePaths) {
         const auto before = http->requests().size();
         int calls = 0;
         bool gotNone = false;
-        join(api, QString::fromLatin1(raw), [&](std::shared_ptr<UpcomingResponse> r) { ++calls; gotNone = !r; });
+        join(api, QString::fromLatin1(raw), [&](std::shared_ptr<UpcomingResponse> r) {
+            ++calls;
+            gotNone = !r;
+        });
         bool liked = true;
         like(api, QString::fromLatin1(raw), [&](bool ok) { liked = ok; });
         QCoreApplication::processEvents();  // a refusal is reported in a later pass
@@ -175,7 +207,8 @@ TEST_F(Requests, LikeAndChatMessageReportAFlag) {
     ProfileResponse user;  // empty texts are sent as they are
     user.name = QStringLiteral("พลอย");
     http->enqueueJSON(200, "{}");
-    sendMessage(api, QStringLiteral("สวัสดีค่ะ 👋"), QStringLiteral("s1"), user, [&](bool ok) { flags.push_back(ok); });
+    sendMessage(api, QStringLiteral("สวัสดีค่ะ 👋"), QStringLiteral("s1"), user,
+                [&](bool ok) { flags.push_back(ok); });
     EXPECT_EQ(flags.back(), true);
     EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/shows/broadcast/message"));
     EXPECT_EQ(lastBody(), (QJsonObject{{QStringLiteral("show_id"), QStringLiteral("s1")},
@@ -185,16 +218,25 @@ TEST_F(Requests, LikeAndChatMessageReportAFlag) {
                                        {QStringLiteral("message"), QStringLiteral("สวัสดีค่ะ 👋")}}));
 }
 
-TEST_F(Requests, ProfileErrorIsPrintedWithItsMessage) {
-    http->enqueueJSON(200, R"({"data": {"error": {"message": "session expired"}}})");
-    http->enqueueJSON(200, R"({"data": {"error": {}}})");
+TEST_F(Requests, OnlyAProfileErrorObjectIsPrinted) {
     testing::internal::CaptureStdout();
+    http->enqueueJSON(200, R"({"data": {"error": {"message": "session expired"}}})");
     loadProfile(api, [](std::shared_ptr<ProfileResponse>) {});
+    http->enqueueJSON(200, R"({"data": {"error": {}}})");
+    loadProfile(api, [](std::shared_ptr<ProfileResponse>) {});
+    // Failures of the call itself print nothing, whatever the request.
+    http->enqueueError(core::HTTPAdapterError::transport(QStringLiteral("refused")));
+    int noneAfterFailure = 0;
+    loadProfile(api, [&](std::shared_ptr<ProfileResponse> p) { noneAfterFailure += p ? 0 : 1; });
+    http->enqueueJSON(401, R"({"error": {"message": "bad token"}})");
     loadProfile(api, [](std::shared_ptr<ProfileResponse>) {});
     http->enqueueJSON(200, R"({"data": {"error": {"message": "quiet"}}})");
     loadUpcoming(api, [](std::shared_ptr<UpcomingResponse>) {});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "loadProfile complete with error:  session expired\nloadProfile complete with error:  \n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "loadProfile complete with error:  session expired\nloadProfile complete with error:  \n");
+    EXPECT_EQ(noneAfterFailure, 1);
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.start()) << server.errorString().toStdString();
         core::CoreEnvironment::setCurrent({server.baseUrl(), server.socketUrl()});
-        auto user = std::make_shared<core::UserSettings>(QStringLiteral("host-user-7"), QStringLiteral("พลอย"),
-                                                         QStringLiteral("THB"));
-        tarsio = std::make_unique<core::TarsioCore>(QStringLiteral("tarsio-demo"), QStringLiteral("tarsio-demo-secret"),
+        auto user = std::make_shared<core::UserSettings>(
+            QStringLiteral("host-user-7"), QStringLiteral("พลอย"), QStringLiteral("THB"));
+        tarsio = std::make_unique<core::TarsioCore>(QStringLiteral("tarsio-demo"),
+                                                    QStringLiteral("tarsio-demo-secret"),
                                                     QStringLiteral("1.0.0"), user, false);
         std::optional<bool> loggedIn;
         tarsio->login(*user, [&](bool ok) { loggedIn = ok; });
@@ -53,7 +54,10 @@ protected:
 TEST_F(ShowServerLoopback, StartUpRequestsLoadTheProfileAndJoinTheShow) {
     std::shared_ptr<ProfileResponse> profile;
     bool done = false;
-    loadProfile(*api, [&](std::shared_ptr<ProfileResponse> p) { profile = std::move(p); done = true; });
+    loadProfile(*api, [&](std::shared_ptr<ProfileResponse> p) {
+        profile = std::move(p);
+        done = true;
+    });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->clientUserId, QStringLiteral("host-user-7"));
@@ -62,35 +66,41 @@ TEST_F(ShowServerLoopback, StartUpRequestsLoadTheProfileAndJoinTheShow) {
 
     std::shared_ptr<UpcomingResponse> upcoming;
     done = false;
-    loadUpcoming(*api, [&](std::shared_ptr<UpcomingResponse> r) { upcoming = std::move(r); done = true; });
+    loadUpcoming(*api, [&](std::shared_ptr<UpcomingResponse> r) {
+        upcoming = std::move(r);
+        done = true;
+    });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(upcoming && upcoming->show);
-    const LiveShow show = *upcoming->show;
-    EXPECT_FALSE(show.id.isEmpty());
-    EXPECT_TRUE(show.showAt() && show.serverTime());
-    ASSERT_TRUE(show.activeCollection);
-    EXPECT_FALSE(show.activeCollection->products.empty());
+    const std::shared_ptr<LiveShow> show = upcoming->show;
+    EXPECT_FALSE(show->id.isEmpty());
+    EXPECT_TRUE(show->showAt() && show->serverTime());
+    ASSERT_TRUE(show->activeCollection);
+    EXPECT_FALSE(show->activeCollection->products.empty());
 
     std::shared_ptr<UpcomingResponse> joined;
     done = false;
-    join(*api, show.id, [&](std::shared_ptr<UpcomingResponse> r) { joined = std::move(r); done = true; });
+    join(*api, show->id, [&](std::shared_ptr<UpcomingResponse> r) {
+        joined = std::move(r);
+        done = true;
+    });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(joined && joined->show);
-    EXPECT_EQ(joined->show->id, show.id);
+    EXPECT_EQ(joined->show->id, show->id);
     EXPECT_EQ(lastRequest().method, QStringLiteral("POST"));
-    EXPECT_EQ(lastRequest().path, QStringLiteral("/v1/shows/%1/join").arg(show.id));
+    EXPECT_EQ(lastRequest().path, QStringLiteral("/v1/shows/%1/join").arg(show->id));
 
     std::optional<bool> liked, sent;
-    like(*api, show.id, [&](bool ok) { liked = ok; });
+    like(*api, show->id, [&](bool ok) { liked = ok; });
     ASSERT_TRUE(waitUntil([&] { return liked.has_value(); }));
     EXPECT_TRUE(*liked);
-    sendMessage(*api, QStringLiteral("สวัสดีค่ะ 👋"), show.id, *profile, [&](bool ok) { sent = ok; });
+    sendMessage(*api, QStringLiteral("สวัสดีค่ะ 👋"), show->id, *profile, [&](bool ok) { sent = ok; });
     ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
     EXPECT_TRUE(*sent);
     const QJsonObject body = lastRequest().jsonBody();
     EXPECT_EQ(body.value(QStringLiteral("message")).toString(), QStringLiteral("สวัสดีค่ะ 👋"));
     EXPECT_EQ(body.value(QStringLiteral("sender_id")).toString(), QStringLiteral("host-user-7"));
-    EXPECT_EQ(body.value(QStringLiteral("show_id")).toString(), show.id);
+    EXPECT_EQ(body.value(QStringLiteral("show_id")).toString(), show->id);
 }
 
 TEST_F(ShowServerLoopback, ErrorBodiesAndHostileIdsGiveNoneOrFalse) {
@@ -99,11 +109,15 @@ TEST_F(ShowServerLoopback, ErrorBodiesAndHostileIdsGiveNoneOrFalse) {
     for (const QString& id : {QStringLiteral("no-such-show"), QStringLiteral("../user/profile"),
                               QStringLiteral("x?y=1#z")}) {
         bool done = false, gotNone = false;
-        join(*api, id, [&](std::shared_ptr<UpcomingResponse> r) { gotNone = !r; done = true; });
+        join(*api, id, [&](std::shared_ptr<UpcomingResponse> r) {
+            gotNone = !r;
+            done = true;
+        });
         ASSERT_TRUE(waitUntil([&] { return done; }));
         EXPECT_TRUE(gotNone) << id.toStdString();
         EXPECT_EQ(lastRequest().status, 404) << id.toStdString();
-        EXPECT_EQ(lastRequest().path, QStringLiteral("/v1/shows/%1/join").arg(id)) << id.toStdString();
+        EXPECT_EQ(lastRequest().path, QStringLiteral("/v1/shows/%1/join").arg(id))
+            << id.toStdString();
         std::optional<bool> liked;
         like(*api, id, [&](bool ok) { liked = ok; });
         ASSERT_TRUE(waitUntil([&] { return liked.has_value(); }));
@@ -117,9 +131,13 @@ TEST_F(ShowServerLoopback, TransportFailureGivesNoneOrFalse) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const quint16 deadPort = probe.serverPort();
     probe.close();
-    core::APIManager dead(api->adapter(), QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(deadPort)));
+    core::APIManager dead(api->adapter(),
+                          QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(deadPort)));
     bool done = false, gotNone = false;
-    loadUpcoming(dead, [&](std::shared_ptr<UpcomingResponse> r) { gotNone = !r; done = true; });
+    loadUpcoming(dead, [&](std::shared_ptr<UpcomingResponse> r) {
+        gotNone = !r;
+        done = true;
+    });
     std::optional<bool> liked;
     like(dead, QStringLiteral("s"), [&](bool ok) { liked = ok; });
     ASSERT_TRUE(waitUntil([&] { return done && liked.has_value(); }));
@@ -139,20 +157,24 @@ TEST_F(ShowServerLoopback, SocketAdaptersReceiveTheServersEvents) {
     TarsioSocketAPI pins(socket);
     std::vector<TriggeredQuestionResult> asked;
     std::vector<PinnedMessageResult> pinned;
-    questions.subscribeToTriggeredQuestion([&](const TriggeredQuestionResult& r) { asked.push_back(r); });
+    questions.subscribeToTriggeredQuestion(
+        [&](const TriggeredQuestionResult& r) { asked.push_back(r); });
     pins.subscribeToGetPinnedMessage([&](const PinnedMessageResult& r) { pinned.push_back(r); });
 
-    server.broadcast(QStringLiteral("TRIGGER_QUESTION"),
-                     QJsonObject{{QStringLiteral("question"),
-                                  QJsonObject{{QStringLiteral("id"), QStringLiteral("q9")},
-                                              {QStringLiteral("text"), QStringLiteral("ข้อไหนถูก?")},
-                                              {QStringLiteral("answers"),
-                                               QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a")},
-                                                                      {QStringLiteral("text"), QStringLiteral("หนึ่ง")}}}},
-                                              {QStringLiteral("correct_answers"), QJsonArray{QStringLiteral("a")}}}}});
-    server.broadcast(QStringLiteral("pin_message"),
-                     QJsonObject{{QStringLiteral("pin_message"),
-                                  QJsonObject{{QStringLiteral("message"), QStringLiteral("ส่งฟรีทั้งคืน")}}}});
+    server.broadcast(
+        QStringLiteral("TRIGGER_QUESTION"),
+        QJsonObject{
+            {QStringLiteral("question"),
+             QJsonObject{{QStringLiteral("id"), QStringLiteral("q9")},
+                         {QStringLiteral("text"), QStringLiteral("ข้อไหนถูก?")},
+                         {QStringLiteral("answers"),
+                          QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a")},
+                                                 {QStringLiteral("text"), QStringLiteral("หนึ่ง")}}}},
+                         {QStringLiteral("correct_answers"), QJsonArray{QStringLiteral("a")}}}}});
+    server.broadcast(
+        QStringLiteral("pin_message"),
+        QJsonObject{{QStringLiteral("pin_message"),
+                     QJsonObject{{QStringLiteral("message"), QStringLiteral("ส่งฟรีทั้งคืน")}}}});
     ASSERT_TRUE(waitUntil([&] { return !asked.empty() && !pinned.empty(); }));
     ASSERT_TRUE(asked[0].has_value());
     EXPECT_EQ(asked[0].value()->text(), QStringLiteral("ข้อไหนถูก?"));

@@ -2,6 +2,7 @@
 
 #include <tarsio/backend/pinned_message_api.h>
 #include <tarsio/backend/trigger_question_api.h>
+#include <tarsio/core/http.h>
 #include <tarsio/platform/scheduler.h>
 
 #include <QJsonArray>
@@ -15,6 +16,13 @@ namespace {
 
 QJsonValue parse(const char* json) {
     return QJsonDocument::fromJson(QByteArray("[") + json + "]").array().first();
+}
+
+// The decoding failure an error carries, when that is what it carries.
+std::optional<DecodingFailure> decodingFailure(const std::optional<Error>& error) {
+    if (!error) return std::nullopt;
+    if (const auto* failure = error->as<DecodingFailure>()) return *failure;
+    return std::nullopt;
 }
 
 class SocketAdapters : public ::testing::Test {
@@ -42,7 +50,8 @@ constexpr const char* kQuestion = R"({"question": {"id": "q1", "text": "ข้�
 TEST_F(SocketAdapters, TriggeredQuestionDecodesAndKeepsAnswerOrder) {
     TriggerQuestionTarsioAPI api(manager);
     std::vector<TriggeredQuestionResult> results;
-    api.subscribeToTriggeredQuestion([&](const TriggeredQuestionResult& r) { results.push_back(r); });
+    api.subscribeToTriggeredQuestion(
+        [&](const TriggeredQuestionResult& r) { results.push_back(r); });
     send("TRIGGER_QUESTION", kQuestion);
     ASSERT_EQ(results.size(), 1u);
     ASSERT_TRUE(results[0].has_value());
@@ -70,8 +79,8 @@ TEST_F(SocketAdapters, TriggeredQuestionFailureTable) {
         {"5", invalid, std::nullopt},
         {R"({})", unknown, DecodingFailure{Kind::keyNotFound, "question"}},
         {R"({"question": null})", unknown, DecodingFailure{Kind::valueNotFound, "question"}},
-        {R"({"question": {"id": 1, "text": "t", "answers": [], "correct_answers": ["a"]}})", unknown,
-         DecodingFailure{Kind::typeMismatch, "question.id"}},
+        {R"({"question": {"id": 1, "text": "t", "answers": [], "correct_answers": ["a"]}})",
+         unknown, DecodingFailure{Kind::typeMismatch, "question.id"}},
         {R"({"question": {"id": "q", "text": "t", "answers": [{"id": 2, "text": "x"}], "correct_answers": ["a"]}})",
          unknown, DecodingFailure{Kind::typeMismatch, "question.answers[0].id"}},
         {R"({"question": {"id": "q", "text": "t", "answers": [], "correct_answers": []}})", unknown,
@@ -81,16 +90,18 @@ TEST_F(SocketAdapters, TriggeredQuestionFailureTable) {
     };
     TriggerQuestionTarsioAPI api(manager);
     std::vector<TriggeredQuestionResult> results;
-    api.subscribeToTriggeredQuestion([&](const TriggeredQuestionResult& r) { results.push_back(r); });
+    api.subscribeToTriggeredQuestion(
+        [&](const TriggeredQuestionResult& r) { results.push_back(r); });
     for (const auto& c : cases) {
         results.clear();
         send("TRIGGER_QUESTION", c.payload);
         ASSERT_EQ(results.size(), 1u) << c.payload;
         ASSERT_FALSE(results[0].has_value()) << c.payload;
         EXPECT_EQ(results[0].error().kind(), c.kind) << c.payload;
-        EXPECT_EQ(results[0].error().cause(), c.cause) << c.payload;
+        EXPECT_EQ(decodingFailure(results[0].error().cause()), c.cause) << c.payload;
         if (c.kind == invalid) {
-            EXPECT_EQ(results[0].error().message(), QStringLiteral("Data not formatted correctly."));
+            EXPECT_EQ(results[0].error().message(),
+                      QStringLiteral("Data not formatted correctly."));
         }
     }
 }
@@ -99,9 +110,11 @@ TEST_F(SocketAdapters, TriggeredQuestionEdgeSuccesses) {
     TriggerQuestionTarsioAPI api(manager);
     std::vector<TriggeredQuestionResult> first, second;
     api.subscribeToTriggeredQuestion([&](const TriggeredQuestionResult& r) { first.push_back(r); });
-    api.subscribeToTriggeredQuestion([&](const TriggeredQuestionResult& r) { second.push_back(r); });
+    api.subscribeToTriggeredQuestion(
+        [&](const TriggeredQuestionResult& r) { second.push_back(r); });
     // No answers, and a correct answer that matches none: both decode.
-    send("TRIGGER_QUESTION", R"({"question": {"id": "q", "text": "t", "answers": [], "correct_answers": ["zz"]}})");
+    send("TRIGGER_QUESTION",
+         R"({"question": {"id": "q", "text": "t", "answers": [], "correct_answers": ["zz"]}})");
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(second.size(), 1u);
     ASSERT_TRUE(first[0].has_value());
@@ -112,7 +125,8 @@ TEST_F(SocketAdapters, TriggeredQuestionEdgeSuccesses) {
 TEST_F(SocketAdapters, TriggeredQuestionAfterTheAdapterIsGone) {
     auto api = std::make_unique<TriggerQuestionTarsioAPI>(manager);
     std::vector<TriggeredQuestionResult> results;
-    api->subscribeToTriggeredQuestion([&](const TriggeredQuestionResult& r) { results.push_back(r); });
+    api->subscribeToTriggeredQuestion(
+        [&](const TriggeredQuestionResult& r) { results.push_back(r); });
     api.reset();
     send("TRIGGER_QUESTION", kQuestion);
     EXPECT_TRUE(results.empty());
@@ -130,11 +144,20 @@ TEST_F(SocketAdapters, PinnedMessageOutcomes) {
         std::optional<DecodingFailure> cause;
     };
     const Case cases[] = {
-        {R"({"pin_message": {"message": "ส่งฟรีคืนนี้", "by": "host"}, "x": 1})", true, QStringLiteral("ส่งฟรีคืนนี้"), {}},
+        {R"({"pin_message": {"message": "ส่งฟรีคืนนี้", "by": "host"}, "x": 1})",
+         true,
+         QStringLiteral("ส่งฟรีคืนนี้"),
+         {}},
         {R"({"pin_message": {"message": ""}})", true, QString(), {}},
-        {R"({"message": "top level"})", true, {}, DecodingFailure{Kind::keyNotFound, "pin_message"}},
+        {R"({"message": "top level"})",
+         true,
+         {},
+         DecodingFailure{Kind::keyNotFound, "pin_message"}},
         {R"({"pin_message": null})", true, {}, DecodingFailure{Kind::valueNotFound, "pin_message"}},
-        {R"({"pin_message": {"message": 5}})", true, {}, DecodingFailure{Kind::typeMismatch, "pin_message.message"}},
+        {R"({"pin_message": {"message": 5}})",
+         true,
+         {},
+         DecodingFailure{Kind::typeMismatch, "pin_message.message"}},
         {"[1]", false, {}, {}},
         {R"("text")", false, {}, {}},
     };
@@ -151,13 +174,14 @@ TEST_F(SocketAdapters, PinnedMessageOutcomes) {
             EXPECT_EQ(results[0].value()->message(), *c.message);
         } else {
             ASSERT_FALSE(results[0].has_value()) << c.payload;
-            EXPECT_EQ(results[0].error().cause(), *c.cause) << c.payload;
+            EXPECT_EQ(decodingFailure(results[0].error().cause()), *c.cause) << c.payload;
         }
     }
 }
 
 // A copied adapter would keep the original's listeners running after the original is gone.
-static_assert(!std::is_copy_constructible_v<TarsioSocketAPI> && !std::is_copy_assignable_v<TarsioSocketAPI>);
+static_assert(!std::is_copy_constructible_v<TarsioSocketAPI> &&
+              !std::is_copy_assignable_v<TarsioSocketAPI>);
 static_assert(!std::is_copy_constructible_v<TriggerQuestionTarsioAPI> &&
               !std::is_copy_assignable_v<TriggerQuestionTarsioAPI>);
 
@@ -174,6 +198,23 @@ TEST_F(SocketAdapters, PinnedMessageListenersEndWithTheirAdapter) {
     send("pin_message", R"({"pin_message": {"message": "b"}})");
     EXPECT_EQ(firstCalls, 1);
     EXPECT_EQ(secondCalls, 2);
+}
+
+TEST(GatewayErrors, UnknownKeepsWhateverErrorTheLayerBelowGave) {
+    // A gateway over another transport hands its failure up unchanged, not as a decoding failure.
+    const auto refused = core::HTTPAdapterError::transport(QStringLiteral("refused"));
+    const auto question = TriggerQuestionGatewayError::unknown(refused);
+    EXPECT_EQ(question.kind(), TriggerQuestionGatewayError::Kind::unknown);
+    ASSERT_TRUE(question.cause() && question.cause()->is<core::HTTPAdapterError>());
+    EXPECT_EQ(*question.cause()->as<core::HTTPAdapterError>(), refused);
+    EXPECT_EQ(question.message(), refused.description());
+
+    // Each layer's error is itself a lower error for the layer above it.
+    const auto pinned = ChatActionSubscribingAPIError::unknown(question);
+    ASSERT_TRUE(pinned.cause().is<TriggerQuestionGatewayError>());
+    EXPECT_EQ(pinned.description(), refused.description());
+    EXPECT_TRUE(
+        ChatActionSubscribingAPIError::unknown(pinned.cause()).cause().isSameError(pinned.cause()));
 }
 
 TEST(PinnedMessageResponse, MapperNeedsATextMessage) {

@@ -6,6 +6,7 @@
 #include <tarsio/backend/decoding_failure.h>
 #include <tarsio/backend/pinned_message_response.h>
 #include <tarsio/core/socket_manager.h>
+#include <tarsio/foundation/error.h>
 
 #include <QJsonObject>
 
@@ -15,18 +16,21 @@
 
 namespace tarsio {
 
+// The one failure of a pinned-message source: `unknown`, keeping the lower layer's error (the
+// socket adapter's decoding failure, or whatever another source reads through) unchanged, so
+// that the chat's layers above can wrap the very same error again.
 class ChatActionSubscribingAPIError {
 public:
-    static ChatActionSubscribingAPIError unknown(DecodingFailure cause) {
+    static ChatActionSubscribingAPIError unknown(Error cause) {
         return ChatActionSubscribingAPIError(std::move(cause));
     }
     // The lower layer's error.
-    const DecodingFailure& cause() const { return cause_; }
-    QString message() const { return cause_.description(); }
+    [[nodiscard]] const Error& cause() const { return cause_; }
+    QString description() const { return cause_.description(); }
 
 private:
-    explicit ChatActionSubscribingAPIError(DecodingFailure cause) : cause_(std::move(cause)) {}
-    DecodingFailure cause_;
+    explicit ChatActionSubscribingAPIError(Error cause) : cause_(std::move(cause)) {}
+    Error cause_;
 };
 
 using PinnedMessageResult =
@@ -35,7 +39,8 @@ using PinnedMessageResult =
 class ChatActionSubscribingAPI {
 public:
     virtual ~ChatActionSubscribingAPI() = default;
-    virtual void subscribeToGetPinnedMessage(std::function<void(const PinnedMessageResult&)> completion) = 0;
+    virtual void subscribeToGetPinnedMessage(
+        std::function<void(const PinnedMessageResult&)> completion) = 0;
 };
 
 // Listens for "pin_message" ({"pin_message": {"message": s}}) on the socket manager it keeps.
@@ -50,10 +55,12 @@ public:
     TarsioSocketAPI(const TarsioSocketAPI&) = delete;
     TarsioSocketAPI& operator=(const TarsioSocketAPI&) = delete;
 
-    void subscribeToGetPinnedMessage(std::function<void(const PinnedMessageResult&)> completion) override;
+    void subscribeToGetPinnedMessage(
+        std::function<void(const PinnedMessageResult&)> completion) override;
     const std::shared_ptr<core::SocketManager>& socketManager() const { return socketManager_; }
 
-    static std::expected<TarsioSocketAPIGetPinnedMessageResponse, DecodingFailure> decode(const QJsonObject& payload);
+    static std::expected<TarsioSocketAPIGetPinnedMessageResponse, DecodingFailure> decode(
+        const QJsonObject& payload);
 
 private:
     std::shared_ptr<core::SocketManager> socketManager_;

@@ -2,6 +2,14 @@
 
 // The signed-in user's profile, the answer of the upcoming-show and join requests, a small
 // code-and-message record, and one line of the show's chat.
+//
+// The profile, the two answers and the chat line are shared objects like the show models
+// (live_show_models.h): made as std::shared_ptr, held and passed as such, never copied. The
+// requests hand out the profile and the answers that way, and the chat list holds
+// std::shared_ptr<ChatMessage>:
+//
+//     auto line = std::make_shared<ChatMessage>(profile->name, text, true);
+//     chat.append(line);
 
 #include <tarsio/backend/live_show_models.h>
 #include <tarsio/core/api_manager.h>
@@ -16,7 +24,8 @@
 
 namespace tarsio {
 
-struct ProfileResponse {
+class ProfileResponse final : detail::SharedModel {
+public:
     QString id;            // the backend's identifier
     QString clientUserId;  // the host app's identifier, under which the backend reports chat lines
     QString name;
@@ -38,23 +47,35 @@ struct ProfileResponse {
         core::field("gender", &ProfileResponse::gender),
         core::field("access_token", &ProfileResponse::accessToken),
         core::field("error", &ProfileResponse::error));
+
+    static std::shared_ptr<ProfileResponse> fromJSON(const QJsonObject& object) {
+        return detail::makeShared<ProfileResponse>(object);
+    }
 };
 
-struct UpcomingResponse {
-    std::optional<LiveShow> show;
+class UpcomingResponse final : detail::SharedModel {
+public:
+    std::shared_ptr<LiveShow> show;  // null: none
     std::optional<core::ErrorResponse> error;
 
     static constexpr auto fields = core::fields(core::field("show", &UpcomingResponse::show),
                                                 core::field("error", &UpcomingResponse::error));
+    static std::shared_ptr<UpcomingResponse> fromJSON(const QJsonObject& object) {
+        return detail::makeShared<UpcomingResponse>(object);
+    }
 };
 
 // Same shape as UpcomingResponse; the join request answers with an UpcomingResponse.
-struct JoinResponse {
-    std::optional<LiveShow> show;
+class JoinResponse final : detail::SharedModel {
+public:
+    std::shared_ptr<LiveShow> show;  // null: none
     std::optional<core::ErrorResponse> error;
 
     static constexpr auto fields = core::fields(core::field("show", &JoinResponse::show),
                                                 core::field("error", &JoinResponse::error));
+    static std::shared_ptr<JoinResponse> fromJSON(const QJsonObject& object) {
+        return detail::makeShared<JoinResponse>(object);
+    }
 };
 
 struct BaseResponse {
@@ -68,7 +89,7 @@ struct BaseResponse {
     BaseResponse(const QString& code, const QString& message);
 };
 
-class ChatMessage {
+class ChatMessage final : detail::SharedModel {
 public:
     ChatMessage() = default;
     ChatMessage(QString name, QString text, bool isSelf = false)

@@ -5,6 +5,7 @@
 
 #include <tarsio/backend/decoding_failure.h>
 #include <tarsio/core/socket_manager.h>
+#include <tarsio/foundation/error.h>
 
 #include <QJsonObject>
 #include <QString>
@@ -29,10 +30,14 @@ public:
     virtual ~TriggeredQuestionGatewayResponse() = default;
     virtual QString id() const = 0;
     virtual QString text() const = 0;
-    virtual std::vector<std::shared_ptr<const TriggeredQuestionAnswerGatewayResponse>> answers() const = 0;
+    virtual std::vector<std::shared_ptr<const TriggeredQuestionAnswerGatewayResponse>> answers()
+        const = 0;
     virtual QString correctAnswerId() const = 0;
 };
 
+// Why a triggered question did not reach the subscriber: `invalidData` when the payload was not
+// a JSON object (with a message), `unknown` for any failure of a lower layer (decoding, or
+// whatever a gateway of its own reads through), whose error it keeps unchanged.
 class TriggerQuestionGatewayError {
 public:
     enum class Kind { invalidData, unknown };
@@ -40,30 +45,34 @@ public:
     static TriggerQuestionGatewayError invalidData(QString message) {
         return TriggerQuestionGatewayError(Kind::invalidData, std::move(message), std::nullopt);
     }
-    static TriggerQuestionGatewayError unknown(DecodingFailure cause) {
-        return TriggerQuestionGatewayError(Kind::unknown, cause.description(), std::move(cause));
+    static TriggerQuestionGatewayError unknown(Error cause) {
+        QString message = cause.description();
+        return TriggerQuestionGatewayError(Kind::unknown, std::move(message), std::move(cause));
     }
 
-    Kind kind() const { return kind_; }
-    const QString& message() const { return message_; }
+    [[nodiscard]] Kind kind() const { return kind_; }
+    // The message of `invalidData`; the cause's description for `unknown`.
+    [[nodiscard]] const QString& message() const { return message_; }
     // The lower layer's error, for `unknown`.
-    const std::optional<DecodingFailure>& cause() const { return cause_; }
+    [[nodiscard]] const std::optional<Error>& cause() const { return cause_; }
 
 private:
-    TriggerQuestionGatewayError(Kind kind, QString message, std::optional<DecodingFailure> cause)
+    TriggerQuestionGatewayError(Kind kind, QString message, std::optional<Error> cause)
         : kind_(kind), message_(std::move(message)), cause_(std::move(cause)) {}
     Kind kind_;
     QString message_;
-    std::optional<DecodingFailure> cause_;
+    std::optional<Error> cause_;
 };
 
 using TriggeredQuestionResult =
-    std::expected<std::shared_ptr<const TriggeredQuestionGatewayResponse>, TriggerQuestionGatewayError>;
+    std::expected<std::shared_ptr<const TriggeredQuestionGatewayResponse>,
+                  TriggerQuestionGatewayError>;
 
 class TriggerQuestionGateway {
 public:
     virtual ~TriggerQuestionGateway() = default;
-    virtual void subscribeToTriggeredQuestion(std::function<void(const TriggeredQuestionResult&)> completion) = 0;
+    virtual void subscribeToTriggeredQuestion(
+        std::function<void(const TriggeredQuestionResult&)> completion) = 0;
 };
 
 struct TriggerQuestionAnswerTarsioAPIJSONResponse : TriggeredQuestionAnswerGatewayResponse {
@@ -77,9 +86,9 @@ struct TriggerQuestionAnswerTarsioAPIJSONResponse : TriggeredQuestionAnswerGatew
 };
 
 // The decoded "TRIGGER_QUESTION" payload:
-// {"question": {"id": s, "text": s, "answers": [{"id": s, "text": s}...], "correct_answers": [s...]}}
-// Every listed key is required and must hold the listed kind; other keys are ignored. The first
-// correct answer is kept.
+// {"question": {"id": s, "text": s, "answers": [{"id": s, "text": s}...], "correct_answers":
+// [s...]}} Every listed key is required and must hold the listed kind; other keys are ignored. The
+// first correct answer is kept.
 struct TriggerQuestionTarsioAPIJSONResponse : TriggeredQuestionGatewayResponse {
     // The payload's keys.
     struct ContainerCodingKeys {
@@ -101,12 +110,14 @@ struct TriggerQuestionTarsioAPIJSONResponse : TriggeredQuestionGatewayResponse {
 
     QString id() const override { return id_; }
     QString text() const override { return text_; }
-    std::vector<std::shared_ptr<const TriggeredQuestionAnswerGatewayResponse>> answers() const override {
+    std::vector<std::shared_ptr<const TriggeredQuestionAnswerGatewayResponse>> answers()
+        const override {
         return answers_;
     }
     QString correctAnswerId() const override { return correctAnswerId_; }
 
-    static std::expected<TriggerQuestionTarsioAPIJSONResponse, DecodingFailure> decode(const QJsonObject& payload);
+    static std::expected<TriggerQuestionTarsioAPIJSONResponse, DecodingFailure> decode(
+        const QJsonObject& payload);
 };
 
 // Listens for "TRIGGER_QUESTION" on the socket manager it keeps. Each subscription adds one
@@ -125,7 +136,8 @@ public:
     TriggerQuestionTarsioAPI(const TriggerQuestionTarsioAPI&) = delete;
     TriggerQuestionTarsioAPI& operator=(const TriggerQuestionTarsioAPI&) = delete;
 
-    void subscribeToTriggeredQuestion(std::function<void(const TriggeredQuestionResult&)> completion) override;
+    void subscribeToTriggeredQuestion(
+        std::function<void(const TriggeredQuestionResult&)> completion) override;
     const std::shared_ptr<core::SocketManager>& socketManager() const { return socketManager_; }
 
 private:
