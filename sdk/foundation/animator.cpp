@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace tarsio {
 
@@ -41,26 +42,37 @@ QString links::facebookInvitationUrl() {
         .value_or(QStringLiteral("https://tarsio.live/invite"));
 }
 
-Animator& animator() { return Animator::shared(); }
+Animator& animator() {
+    return Animator::shared();
+}
 
 QString Animator::areAnimationsEnabledEncodedKey() {
     return QStringLiteral("Animator.areAnimationsEnabledEncodedKey");
 }
 
+namespace {
+std::unique_ptr<Animator>& sharedSlot() {
+    static std::unique_ptr<Animator> slot;
+    return slot;
+}
+}  // namespace
+
 Animator& Animator::shared() {
-    // Reads the standard preferences on every use, so a test that reloads them is followed.
-    static Animator instance(nullptr);
-    return instance;
+    auto& slot = sharedSlot();
+    if (!slot) slot.reset(new Animator());
+    return *slot;
 }
 
-Animator::Animator(platform::Preferences& userDefaults) : Animator(&userDefaults) {}
+void Animator::resetShared() {
+    sharedSlot().reset();
+}
 
-Animator::Animator(platform::Preferences* userDefaults) : userDefaults_(userDefaults) {
+Animator::Animator() {
     restoreAreAnimationsEnabledValue();
 }
 
-platform::Preferences& Animator::store() const {
-    return userDefaults_ ? *userDefaults_ : platform::Preferences::standard();
+platform::Preferences& Animator::store() {
+    return platform::Preferences::standard();
 }
 
 void Animator::assign(bool enabled) {
@@ -81,7 +93,9 @@ std::optional<bool> Animator::getRestoredAreAnimationsEnabledValue() const {
     return store().boolValue(areAnimationsEnabledEncodedKey());
 }
 
-void Animator::initialAreAnimationsEnabled() { setEnableAnimations(true); }
+void Animator::initialAreAnimationsEnabled() {
+    setEnableAnimations(true);
+}
 
 void Animator::restoreAreAnimationsEnabledValue() {
     if (const auto stored = getRestoredAreAnimationsEnabledValue()) {
@@ -123,12 +137,13 @@ void Animator::animate(bool isEnabled, double duration, double delay,
         // Whole milliseconds, as the main queue counts them; a sub-millisecond delay still waits
         // for the next pass instead of running during the call.
         const auto milliseconds = static_cast<std::int64_t>(std::trunc(delay * 1000.0));
-        platform::Scheduler::main().after(static_cast<double>(milliseconds) / 1000.0,
-                                          [to, completion] {
-                                              if (to) to();
-                                              if (completion) completion(true);
-                                          },
-                                          owner);
+        platform::Scheduler::main().after(
+            static_cast<double>(milliseconds) / 1000.0,
+            [to, completion] {
+                if (to) to();
+                if (completion) completion(true);
+            },
+            owner);
         return;
     }
     if (from) from();

@@ -9,7 +9,9 @@
 
 namespace tarsio {
 
-platform::Bundle currentSDKBundle() { return platform::Bundle::library(); }
+platform::Bundle currentSDKBundle() {
+    return platform::Bundle::library();
+}
 
 namespace {
 
@@ -38,12 +40,55 @@ std::optional<bool> convert<bool>(const QJsonValue& value) {
     return std::nullopt;
 }
 
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// The digits from `i` on; answers how many there were.
+qsizetype skipDigits(QStringView text, qsizetype& i) {
+    const qsizetype start = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    return i - start;
+}
+
+void skipSign(QStringView text, qsizetype& i) {
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
+}
+
+// Text that reads as an integer: an optional sign and ASCII digits, nothing around them.
+bool isIntegerText(QStringView text) {
+    qsizetype i = 0;
+    skipSign(text, i);
+    return skipDigits(text, i) > 0 && i == text.size();
+}
+
+// Text that reads as a number: an integer, optionally with a fraction and an exponent ("2.5",
+// ".5", "1e3"); nothing around it, and no spelled-out "inf" or "nan".
+bool isNumberText(QStringView text) {
+    qsizetype i = 0;
+    skipSign(text, i);
+    qsizetype digits = skipDigits(text, i);
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        digits += skipDigits(text, i);
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        skipSign(text, i);
+        if (skipDigits(text, i) == 0) return false;
+    }
+    return i == text.size();
+}
+
 template <typename Int>
 std::optional<Int> convertInteger(const QJsonValue& value) {
     if (value.isDouble()) return integerFrom<Int>(value.toDouble());
     if (value.isString()) {
+        const QString text = value.toString();
+        if (!isIntegerText(text)) return std::nullopt;
         bool ok = false;
-        const qlonglong number = value.toString().toLongLong(&ok);
+        const qlonglong number = text.toLongLong(&ok);
         if (!ok || number < std::numeric_limits<Int>::min() ||
             number > std::numeric_limits<Int>::max()) {
             return std::nullopt;
@@ -67,9 +112,12 @@ template <>
 std::optional<double> convert<double>(const QJsonValue& value) {
     if (value.isDouble()) return value.toDouble();
     if (value.isString()) {
+        const QString text = value.toString();
+        if (!isNumberText(text)) return std::nullopt;
         bool ok = false;
-        const double number = value.toString().toDouble(&ok);
-        if (ok) return number;
+        const double number = text.toDouble(&ok);
+        // Out of the double range ("1e999") is no number either.
+        if (ok && std::isfinite(number)) return number;
     }
     return std::nullopt;
 }
@@ -137,8 +185,7 @@ QHash<QString, bool> FeatureJSONLoader::loadFeatures(const QString& resource) co
     return decodeFeatureData(*data).value_or(QHash<QString, bool>{});
 }
 
-FeatureConfiguration::FeatureConfiguration(platform::Bundle bundle)
-    : featureJSONLoader_(bundle) {
+FeatureConfiguration::FeatureConfiguration(platform::Bundle bundle) : featureJSONLoader_(bundle) {
     // A build without the key reads no file: every switch is off.
     featureResource_ = Configuration::value<QString>(QStringLiteral("FEATURE_RESOURCE"), bundle)
                            .value_or(QString());

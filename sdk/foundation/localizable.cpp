@@ -28,7 +28,8 @@ QString selectedLocalization(const platform::Bundle& bundle) {
 QString localized(const QString& key) {
     const platform::Bundle bundle = platform::Bundle::library();
     // The bundle reads and caches the table; a missing or broken one answers the key itself.
-    const auto table = bundle.stringTable(selectedLocalization(bundle), QStringLiteral("Localizable"));
+    const auto table =
+        bundle.stringTable(selectedLocalization(bundle), QStringLiteral("Localizable"));
     return table ? table->value(key, key) : key;
 }
 
@@ -66,8 +67,9 @@ QString stringWithFormat(const QString& format, const QStringList& arguments) {
     return out;
 }
 
-
-UIViewLocalizable::~UIViewLocalizable() { removeObserver(); }
+UIViewLocalizable::~UIViewLocalizable() {
+    removeObserver();
+}
 
 void UIViewLocalizable::addLCLLanguageChangeNotification() {
     QObject* owner = localizableObject();
@@ -87,7 +89,8 @@ void UIViewLocalizable::handleLanguageChangeNotification(const platform::Notific
 }
 
 void UIViewLocalizable::removeObserver() {
-    for (const auto id : registrations_) platform::NotificationCenter::defaultCenter().removeObserver(id);
+    for (const auto id : registrations_)
+        platform::NotificationCenter::defaultCenter().removeObserver(id);
     registrations_.clear();
 }
 
@@ -116,6 +119,11 @@ std::optional<platform::Image> localizedImage(const std::optional<QString>& key)
     platform::Image image = platform::Bundle::main().image(*key + language->localizedImageSuffix());
     if (image.isNull()) return std::nullopt;
     return image;
+}
+
+void setBrandStyle(core::ImageView* imageView, const BrandStyle& style) {
+    Q_UNUSED(imageView);
+    Q_UNUSED(style);
 }
 
 }  // namespace tarsio

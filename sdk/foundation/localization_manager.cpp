@@ -144,22 +144,30 @@ bool LocalizationManager::isAvailableLanguage(Language language) const {
     return getAvailableLanguages().contains(language);
 }
 
-std::unique_ptr<LocalizedEngine> LocalizationManager::getLocalizer(LocalizerType type,
-                                                                   Language language) const {
+namespace {
+// Every engine the manager makes meets the whole engine interface, its constructor included.
+template <LocalizedEngineType Engine, class... More>
+std::unique_ptr<LocalizedEngineProtocols> makeEngine(Language language, More&&... more) {
+    return std::make_unique<Engine>(language, std::forward<More>(more)...);
+}
+}  // namespace
+
+std::unique_ptr<LocalizedEngineProtocols> LocalizationManager::getLocalizer(
+    LocalizerType type, Language language) const {
     switch (type) {
         case LocalizerType::foundation: {
             std::optional<ApplicationTarget> target;
             if (const auto& application = ConfigurationManager::shared().application) {
                 target = application->target();
             }
-            return std::make_unique<FoundationLocalizedEngine>(
+            return makeEngine<FoundationLocalizedEngine>(
                 language, target, libraryBundle_.value_or(platform::Bundle::library()));
         }
         case LocalizerType::JSON:
         case LocalizerType::plist:
-            return std::make_unique<JSONLocalizedEngine>(language);
+            return makeEngine<JSONLocalizedEngine>(language);
     }
-    return std::make_unique<JSONLocalizedEngine>(language);
+    return makeEngine<JSONLocalizedEngine>(language);
 }
 
 std::optional<QString> LocalizationManager::getReplacedText(const std::optional<QString>& text) {

@@ -7,12 +7,12 @@
 #include <tarsio/platform/view.h>
 
 #include <QObject>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using tarsio::Animator;
@@ -25,30 +25,35 @@ namespace {
 
 const QString kKey = "Animator.areAnimationsEnabledEncodedKey";
 
+// The one animator; a test starts "another process" with Animator::resetShared().
+static_assert(!std::is_default_constructible_v<Animator> &&
+              !std::is_copy_constructible_v<Animator>);
+
 TEST(Animator, SwitchIsPersistedAndMirroredOntoThePlatform) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("prefs.json");
-    {
-        Preferences prefs(file);
-        Animator first(prefs);  // first run: on, and stored
-        EXPECT_TRUE(first.areAnimationsEnabled());
-        EXPECT_EQ(prefs.boolValue(kKey), true);
-        EXPECT_TRUE(tarsio::platform::areAnimationsEnabled());
-        first.setEnableAnimations(false);
-        EXPECT_FALSE(tarsio::platform::areAnimationsEnabled());
-    }
+    // Each round reads the preferences file again and makes the animator afresh, as a new
+    // process would.
+    const auto nextProcess = [] {
+        Preferences::resetStandard();
+        Animator::resetShared();
+    };
+    Preferences::standard().remove(kKey);
+    nextProcess();
+    EXPECT_TRUE(Animator::shared().areAnimationsEnabled());  // first run: on, and stored
+    EXPECT_EQ(Preferences::standard().boolValue(kKey), true);
+    EXPECT_TRUE(tarsio::platform::areAnimationsEnabled());
+    Animator::shared().setEnableAnimations(false);
+    EXPECT_FALSE(tarsio::platform::areAnimationsEnabled());
+
     tarsio::platform::setAnimationsEnabled(true);
-    {
-        Preferences prefs(file);  // the next process
-        Animator next(prefs);
-        EXPECT_FALSE(next.areAnimationsEnabled());
-        EXPECT_FALSE(tarsio::platform::areAnimationsEnabled());
-        prefs.set(kKey, "false");  // not a Boolean: counts as absent
-        next.restoreAreAnimationsEnabledValue();
-        EXPECT_TRUE(next.areAnimationsEnabled());
-        EXPECT_EQ(prefs.boolValue(kKey), true);
-        EXPECT_TRUE(tarsio::platform::areAnimationsEnabled());
-    }
+    nextProcess();
+    EXPECT_FALSE(Animator::shared().areAnimationsEnabled());
+    EXPECT_FALSE(tarsio::platform::areAnimationsEnabled());  // set as soon as it is made
+
+    Preferences::standard().set(kKey, "false");  // not a Boolean: counts as absent
+    nextProcess();
+    EXPECT_TRUE(Animator::shared().areAnimationsEnabled());
+    EXPECT_EQ(Preferences::standard().boolValue(kKey), true);
+    EXPECT_TRUE(tarsio::platform::areAnimationsEnabled());
     EXPECT_EQ(&Animator::shared(), &tarsio::animator());
 }
 
@@ -114,16 +119,16 @@ TEST_F(AnimateTest, DelayedWorkEndsWithItsOwner) {
 
 TEST_F(AnimateTest, DisabledCallBehavesAsSwitchedOff) {
     AnimatableProperty<double> value(1.0);
-    Animator::shared().animate({.isEnabled = false}, record("from"), [&] { value.set(0.0); },
-                               completion());
+    Animator::shared().animate(
+        {.isEnabled = false}, record("from"), [&] { value.set(0.0); }, completion());
     EXPECT_EQ(value.presented(), 0.0);  // jumped
     EXPECT_EQ(log, (std::vector<std::string>{"done"}));
 }
 
 TEST_F(AnimateTest, AnimatedRunsFromAtOnceAndToAfterTheDelay) {
     AnimatableProperty<double> value(1.0);
-    Animator::shared().animate({.duration = 0.2, .delay = 0.5}, record("from"),
-                               [&] { value.set(0.0); }, completion());
+    Animator::shared().animate(
+        {.duration = 0.2, .delay = 0.5}, record("from"), [&] { value.set(0.0); }, completion());
     EXPECT_EQ(log, (std::vector<std::string>{"from"}));
     EXPECT_EQ(value.value(), 0.0);  // the model changes at once
     clock.advance(0.45);
@@ -148,9 +153,9 @@ double peak(ManualClock& clock, const Animator::Parameters& parameters) {
 }
 
 TEST_F(AnimateTest, SpringNeedsBothDampingAndVelocity) {
-    EXPECT_GT(peak(clock, {.duration = 1, .usingSpringWithDamping = 0.2,
-                           .initialSpringVelocity = 0}),
-              1.05);  // a spring overshoots
+    EXPECT_GT(
+        peak(clock, {.duration = 1, .usingSpringWithDamping = 0.2, .initialSpringVelocity = 0}),
+        1.05);  // a spring overshoots
     EXPECT_LE(peak(clock, {.duration = 1, .usingSpringWithDamping = 0.2}), 1.0);
     EXPECT_LE(peak(clock, {.duration = 1, .initialSpringVelocity = 3}), 1.0);
 }
@@ -170,8 +175,8 @@ TEST_F(AnimateTest, LayoutSwitchedOffLaysOutBeforeReturning) {
     Animator::shared().setEnableAnimations(false);
     CountingView view;
     bool done = false;
-    Animator::shared().layout(true, 0.3, [&] { view.setNeedsLayout(); }, &view,
-                              [&](bool finished) { done = finished; });
+    Animator::shared().layout(
+        true, 0.3, [&] { view.setNeedsLayout(); }, &view, [&](bool finished) { done = finished; });
     EXPECT_EQ(view.layouts, 1);
     EXPECT_TRUE(done);
 

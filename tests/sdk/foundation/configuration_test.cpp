@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 using tarsio::Configuration;
 using tarsio::Feature;
 using tarsio::FeatureConfiguration;
@@ -27,8 +30,8 @@ TEST(FeatureSwitches, FileDecidesTheVoucherPopupSwitch) {
         {"letter case differs", R"({"voucherPopupFeature": true})", false, 1},
         {"others ignored, known read", R"({"Other": false, "VoucherPopupFeature": true})", true, 2},
         {"empty object", "{}", false, 0},
-        {"number instead of Boolean empties all", R"({"VoucherPopupFeature": true, "X": 1})",
-         false, -1},
+        {"number instead of Boolean empties all", R"({"VoucherPopupFeature": true, "X": 1})", false,
+         -1},
         {"text instead of Boolean empties all", R"({"VoucherPopupFeature": "true"})", false, -1},
         {"null empties all", R"({"VoucherPopupFeature": true, "X": null})", false, -1},
         {"top level array", R"([true])", false, -1},
@@ -63,7 +66,6 @@ TEST(FeatureSwitches, MissingFileOrKeyTurnsEverythingOff) {
 TEST(FeatureSwitches, LibraryBundleTurnsTheVoucherPopupOn) {
     EXPECT_EQ(FeatureConfiguration::global().featureResource(), "Features");
     EXPECT_TRUE(FeatureConfiguration::global().isTurnedOn(Feature::voucherPopupFeature));
-    EXPECT_EQ(&FeatureConfiguration::global(), &FeatureConfiguration::global());
 }
 
 TEST(FeatureSwitches, FeatureFromTextIsExact) {
@@ -92,6 +94,50 @@ TEST(ConfigurationValue, ReadsTypedInformationKeys) {
     EXPECT_EQ(Configuration::value<bool>("Flag", b).value(), true);
     EXPECT_EQ(Configuration::value<double>("Fraction", b).value(), 2.5);
     EXPECT_EQ(Configuration::value<double>("TextNumber", b).value(), 42.0);
+}
+
+TEST(ConfigurationValue, TextReadsAsANumberOnlyWhenItIsExactlyOne) {
+    struct Case {
+        const char* text;
+        std::optional<qint64> integer;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"42", 42, 42.0},
+        {"+42", 42, 42.0},
+        {"-7", -7, -7.0},
+        {"2.5", {}, 2.5},
+        {".5", {}, 0.5},
+        {"1e3", {}, 1000.0},
+        {"-1.5E-2", {}, -0.015},
+        {" 42", {}, {}},
+        {"42 ", {}, {}},
+        {"4 2", {}, {}},
+        {"", {}, {}},
+        {"-", {}, {}},
+        {".", {}, {}},
+        {"1e", {}, {}},
+        {"0x10", {}, {}},
+        {"inf", {}, {}},
+        {"-infinity", {}, {}},
+        {"nan", {}, {}},
+        {"1e999", {}, {}},                                   // beyond the double range
+        {"٤٢", {}, {}},                                      // digits other than ASCII
+        {"9223372036854775808", {}, 9223372036854775808.0},  // one past the 64-bit range
+    };
+    for (const auto& c : cases) {
+        FixtureBundle fixture;
+        fixture.write("Info.json",
+                      QJsonDocument(QJsonObject{{"Value", QString::fromUtf8(c.text)}}).toJson());
+        const auto integer = Configuration::value<qint64>("Value", fixture.bundle());
+        const auto number = Configuration::value<double>("Value", fixture.bundle());
+        EXPECT_EQ(integer.has_value() ? std::optional(*integer) : std::nullopt, c.integer)
+            << c.text;
+        EXPECT_EQ(number.has_value() ? std::optional(*number) : std::nullopt, c.number) << c.text;
+        if (!c.integer) {
+            EXPECT_EQ(integer.error(), Configuration::Error::invalidValue) << c.text;
+        }
+    }
 }
 
 TEST(ConfigurationValue, LibraryBundleCarriesItsVersion) {

@@ -10,10 +10,12 @@
 #include "support/test_support.h"
 
 #include <QAbstractButton>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -21,8 +23,8 @@
 
 #include <memory>
 
-using tarsio::localized;
 using tarsio::LocalizationManager;
+using tarsio::localized;
 using tarsio::platform::NotificationCenter;
 
 namespace {
@@ -37,11 +39,11 @@ public:
 
 // Every key the library looks up in its string table. None of them may reach the screen raw.
 const char* const kLibraryKeys[] = {
-    "LiveQuiz_GetExtraLife_Text",       "LiveQuizResult_Correct_Text",
-    "LiveQuizResult_Wrong_Text",        "LiveQuizResult_Missed_Text",
-    "LiveQuizResult_ExtraLife_Text",    "LiveQuiz_Eliminated_Text",
-    "LiveQuiz_TimeUp_Text",             "LiveQuiz_Spectator_Text",
-    "LiveQuiz_NotAllow_Text",           "LiveNewsResult_NotReceivedScore_Text",
+    "LiveQuiz_GetExtraLife_Text",    "LiveQuizResult_Correct_Text",
+    "LiveQuizResult_Wrong_Text",     "LiveQuizResult_Missed_Text",
+    "LiveQuizResult_ExtraLife_Text", "LiveQuiz_Eliminated_Text",
+    "LiveQuiz_TimeUp_Text",          "LiveQuiz_Spectator_Text",
+    "LiveQuiz_NotAllow_Text",        "LiveNewsResult_NotReceivedScore_Text",
 };
 
 TEST(Localized, EveryLibraryKeyHasATextInEachLanguage) {
@@ -49,8 +51,11 @@ TEST(Localized, EveryLibraryKeyHasATextInEachLanguage) {
         const char* device;
         const char* folder;
     };
-    const Language languages[] = {{"en-US", "en"}, {"th-TH", "th"}, {"zh-Hant-HK", "zh-Hant-HK"},
-                                  {"my-MM", "my"}, {"id-ID", "id"}};
+    const Language languages[] = {{"en-US", "en"},
+                                  {"th-TH", "th"},
+                                  {"zh-Hant-HK", "zh-Hant-HK"},
+                                  {"my-MM", "my"},
+                                  {"id-ID", "id"}};
     QHash<QString, QString> english;
     for (const auto& language : languages) {
         DeviceLanguages device({language.device});
@@ -90,7 +95,9 @@ public:
     std::optional<QString> key() const override { return key_; }
     void setKey(std::optional<QString> key) override { key_ = std::move(key); }
     std::optional<QString> placeholderKey() const override { return placeholderKey_; }
-    void setPlaceholderKey(std::optional<QString> key) override { placeholderKey_ = std::move(key); }
+    void setPlaceholderKey(std::optional<QString> key) override {
+        placeholderKey_ = std::move(key);
+    }
     void localized() override {
         ++runs;
         tarsio::localizeLabel(this, key_);
@@ -106,7 +113,8 @@ private:
 };
 
 void postLanguageChange() {
-    NotificationCenter::defaultCenter().post(LocalizationManager::changedLanguageNotificationName());
+    NotificationCenter::defaultCenter().post(
+        LocalizationManager::changedLanguageNotificationName());
 }
 
 TEST(LocalizableLabel, RelocalizesOnTheLanguageChangeNotification) {
@@ -160,7 +168,8 @@ TEST(LocalizableLabel, WithoutKeyKeepsItsTextAndEndsWithTheView) {
 }
 
 TEST(Localized, FormatsFillTheirArgumentsInOrder) {
-    EXPECT_EQ(tarsio::stringWithFormat("You earned %@ extra lives", {"2"}), "You earned 2 extra lives");
+    EXPECT_EQ(tarsio::stringWithFormat("You earned %@ extra lives", {"2"}),
+              "You earned 2 extra lives");
     EXPECT_EQ(tarsio::stringWithFormat("%@ of %d, 100%%", {"3", "10"}), "3 of 10, 100%");
     EXPECT_EQ(tarsio::stringWithFormat("%2$@ before %1$@", {"a", "b"}), "b before a");
     EXPECT_EQ(tarsio::stringWithFormat("%@ and %@", {"only"}), "only and ");
@@ -214,20 +223,45 @@ TEST(LocalizableViews, ImageFollowsTheCurrentLanguageSuffix) {
     preferences.remove("LocalizationManager.applicationLanguage");
 }
 
-TEST(LocalizableLabel, Screenshot) {
+// Whether every character of the text lays out with a real glyph in the font or a fallback of
+// it: glyph 0 is a font's missing-glyph box.
+bool everyGlyphFound(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.isEmpty()) return false;
+    for (const QGlyphRun& run : runs) {
+        for (const quint32 glyph : run.glyphIndexes()) {
+            if (glyph == 0) return false;
+        }
+    }
+    return true;
+}
+
+TEST(LocalizableLabel, ShowsTheFilledExtraLifeTextOfEachLanguageInRealGlyphs) {
+    struct Case {
+        const char* device;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en-US", "You earned 2 extra lives"},       {"th-TH", "คุณได้รับชีวิตพิเศษ 2 ชีวิต"},
+        {"zh-Hant-HK", "你獲得了 2 條額外生命"},     {"my-MM", "အပိုအသက် 2 ခု ရရှိပါပြီ"},
+        {"id-ID", "Kamu mendapat 2 nyawa tambahan"},
+    };
     QWidget screen;
     screen.resize(320, 160);
     auto* layout = new QVBoxLayout(&screen);
-    const char* devices[] = {"en-US", "th-TH", "zh-Hant-HK", "my-MM", "id-ID"};
-    std::vector<KeyLabel*> labels;
-    for (const char* d : devices) {
-        DeviceLanguages device({d});
+    for (const auto& c : cases) {
+        DeviceLanguages device({c.device});
         auto* label = new KeyLabel(&screen);
         label->setKey(QString("LiveQuiz_GetExtraLife_Text"));
         label->localized();
         label->setText(tarsio::stringWithFormat(label->text(), {"2"}));
         layout->addWidget(label);
-        EXPECT_FALSE(label->text().isEmpty());
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.text)) << c.device;
+        EXPECT_TRUE(everyGlyphFound(label->text(), label->font())) << c.device;
     }
     tarsio::test::saveScreenshot(&screen, "foundation_localized_labels");
 }

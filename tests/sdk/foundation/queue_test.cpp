@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -73,6 +74,24 @@ TEST(SubscriberStore, EntriesEndWithTheirOwner) {
     shared.reset();
     EXPECT_TRUE(store.getCompletion(address).empty());
     EXPECT_TRUE(store.all().empty());
+}
+
+TEST(SubscriberStore, StartsFromAReadyMap) {
+    QObject first;
+    auto second = std::make_shared<int>(0);
+    auto gone = std::make_unique<QObject>();
+    QObject empty;
+    SubscriberStore<int> store(SubscriberStore<int>::Subscribers{
+        {&first, {1, 2}}, {second, {3}}, {gone.get(), {4}}, {&empty, {}}});
+    gone.reset();  // ready entries end with their owner too
+
+    EXPECT_EQ(store.getCompletion(&first), (std::vector<int>{1, 2}));
+    EXPECT_EQ(store.getCompletion(second), (std::vector<int>{3}));
+    store.add(5, &empty);  // an owner given an empty list starts with nothing
+    EXPECT_EQ(store.getCompletion(&empty), (std::vector<int>{5}));
+    std::vector<int> all = store.all();
+    std::ranges::sort(all);
+    EXPECT_EQ(all, (std::vector<int>{1, 2, 3, 5}));
 }
 
 }  // namespace

@@ -19,10 +19,14 @@ namespace tarsio {
 enum class Duration { highlight, presentingQuestion, decisionChoices, animation };
 constexpr double value(Duration duration) {
     switch (duration) {
-        case Duration::highlight: return 1;
-        case Duration::presentingQuestion: return 2;
-        case Duration::decisionChoices: return 3;
-        case Duration::animation: return 0.3;
+        case Duration::highlight:
+            return 1;
+        case Duration::presentingQuestion:
+            return 2;
+        case Duration::decisionChoices:
+            return 3;
+        case Duration::animation:
+            return 0.3;
     }
     return 0;
 }
@@ -61,11 +65,16 @@ public:
     using Completion = std::function<void(bool finished)>;
 
     // The one animator, over the standard preferences; made on first use, when it also sets the
-    // platform switch to the stored value (on, and stored, on the first run).
+    // platform switch to the stored value (on, and stored, on the first run). No other animator
+    // can be made.
     static Animator& shared();
 
-    // An animator over the given preferences (tests; the library uses `shared`).
-    explicit Animator(platform::Preferences& userDefaults);
+    // Test seam: forgets the one animator, so that the next `shared()` makes it again from the
+    // standard preferences, as a new process would. Nothing may keep a reference to the old one.
+    static void resetShared();
+
+    Animator(const Animator&) = delete;
+    Animator& operator=(const Animator&) = delete;
 
     bool areAnimationsEnabled() const { return areAnimationsEnabled_; }
     // Sets, mirrors and persists the switch.
@@ -118,14 +127,14 @@ public:
     static QString areAnimationsEnabledEncodedKey();
 
 private:
-    explicit Animator(platform::Preferences* userDefaults);  // null: the standard preferences
-    platform::Preferences& store() const;
+    Animator();
+    // The standard preferences, looked up on every use (a test may replace them).
+    static platform::Preferences& store();
     void assign(bool enabled);
     void storeAreAnimationsEnabledEncoded();
     std::optional<bool> getRestoredAreAnimationsEnabledValue() const;
     void initialAreAnimationsEnabled();
 
-    platform::Preferences* userDefaults_;
     bool areAnimationsEnabled_ = true;
 };
 

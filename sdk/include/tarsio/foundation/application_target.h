@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <concepts>
 #include <expected>
 #include <optional>
 
@@ -44,6 +45,12 @@ private:
     QString defaultText_;
 };
 
+// A configuration kept in a file of its own: the type names the file (class-level `filename`).
+template <class T>
+concept ConfigurationTypeProtolcol = requires {
+    { T::filename() } -> std::convertible_to<QString>;
+};
+
 // Five optional application settings, read from and written to a keyed document.
 struct ApplicationConfiguration {
     std::optional<QString> calendarIdentifierString;
@@ -76,6 +83,8 @@ struct ApplicationConfiguration {
 
     bool operator==(const ApplicationConfiguration&) const = default;
 };
+
+static_assert(ConfigurationTypeProtolcol<ApplicationConfiguration>);
 
 // Process-wide holder of the application configuration; empty until something sets it.
 class ConfigurationManager {

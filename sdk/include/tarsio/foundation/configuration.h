@@ -20,9 +20,11 @@ public:
     enum class Error { missingKey, invalidValue };
 
     // The value under `key` as T (bool, int, qint64, double or QString). A value already of
-    // that kind is answered as it is; text is converted when it reads as T ("42" as an integer);
-    // anything else fails with invalidValue, an absent key with missingKey. No default is ever
-    // substituted.
+    // that kind is answered as it is; text is converted when it reads as T, exactly: "true" or
+    // "false"; an optional sign and ASCII digits for an integer ("42", "-7"), which a number may
+    // follow with a fraction and an exponent ("2.5", "1e3"). Blanks around the text, other
+    // digits, "inf" and "nan" do not read. Anything else fails with invalidValue, an absent key
+    // with missingKey. No default is ever substituted.
     template <typename T>
     static std::expected<T, Error> value(const QString& key);
 

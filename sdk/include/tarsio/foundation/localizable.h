@@ -15,7 +15,13 @@ class QLabel;
 class QLineEdit;
 class QObject;
 
+namespace tarsio::core {
+class ImageView;
+}
+
 namespace tarsio {
+
+struct BrandStyle;
 
 // The text for `key` in the library bundle's "Localizable" table, in the localization picked for
 // the library's bundle from the device's preferred languages (English when none matches); the key
@@ -70,5 +76,9 @@ void localizeTextField(QLineEdit* field, const std::optional<QString>& placehold
 // an image view shows the host bundle's image named key + the current language's image suffix,
 // when the key is present, a current language is set and that image exists; otherwise none.
 std::optional<platform::Image> localizedImage(const std::optional<QString>& key);
+
+// Image views take a text style as labels do (see setBrandStyle for labels); an image has no
+// text, so nothing changes.
+void setBrandStyle(core::ImageView* imageView, const BrandStyle& style);
 
 }  // namespace tarsio

@@ -57,7 +57,7 @@ public:
     // line feed and "[SINGLE_QUOTE]" by "'", in that order, literally and case-sensitively.
     static std::optional<QString> getReplacedText(const std::optional<QString>& text);
 
-    const LocalizedEngine* engine() const { return localizeEngine_.get(); }
+    const LocalizedEngineProtocols* engine() const { return localizeEngine_.get(); }
 
 protected:
     std::optional<QStringList> storedOptionalLanguageCodes() const;
@@ -74,14 +74,15 @@ private:
     void updateApplicationLanguage(Language language);
     bool isApplicationSupportsLanguage(Language language) const;
     bool isAvailableLanguage(Language language) const;
-    std::unique_ptr<LocalizedEngine> getLocalizer(LocalizerType type, Language language) const;
+    std::unique_ptr<LocalizedEngineProtocols> getLocalizer(LocalizerType type,
+                                                           Language language) const;
     QList<Language> getUserDeviceCurrentLanguages() const;
     QList<Language> getAvailableSettingLanguage() const;
     std::optional<Language> getInitialApplicationLanguage(
         const QList<Language>& userDeviceCurrentLanguages,
         const QList<Language>& availableLanguages) const;
 
-    std::unique_ptr<LocalizedEngine> localizeEngine_;
+    std::unique_ptr<LocalizedEngineProtocols> localizeEngine_;
     platform::Preferences* userDefaults_ = nullptr;
     bool standardPreferences_ = false;
     std::optional<platform::Bundle> libraryBundle_;

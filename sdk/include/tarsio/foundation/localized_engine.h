@@ -10,14 +10,19 @@
 #include <QString>
 
 #include <any>
+#include <concepts>
 #include <optional>
 
 namespace tarsio {
 
 // A localization engine holds the texts of one language and answers a text for a key.
-class LocalizedEngine {
+//
+// The interface's first requirement is a constructor that takes the language and loads it at
+// once. A constructor cannot be virtual, so the concept `LocalizedEngineType` below states it
+// beside the virtual requirements; the manager makes its engines through it.
+class LocalizedEngineProtocols {
 public:
-    virtual ~LocalizedEngine() = default;
+    virtual ~LocalizedEngineProtocols() = default;
     // Whether the engine counts the language as available.
     virtual bool isLanguageAvaliable(Language language) const = 0;
     // Loads the language's resource, replacing what the engine holds.
@@ -27,14 +32,19 @@ public:
     virtual std::optional<QString> getLocalizedStringValue(const QString& key) const = 0;
 };
 
+// An engine: the interface above, and built from the language it loads at once.
+template <class E>
+concept LocalizedEngineType =
+    std::derived_from<E, LocalizedEngineProtocols> && std::constructible_from<E, Language>;
+
 // Reads `<code>.lproj/<edition table>.strings` of the library's bundle. Without an edition
 // target it answers no text; with one, a key (or table) the folder lacks comes back as the key.
 // A language counts as available when the host application's bundle has a `<code>.lproj`.
-class FoundationLocalizedEngine : public LocalizedEngine {
+class FoundationLocalizedEngine : public LocalizedEngineProtocols {
 public:
-    explicit FoundationLocalizedEngine(Language language,
-                                       std::optional<ApplicationTarget> target = std::nullopt,
-                                       platform::Bundle libraryBundle = platform::Bundle::library());
+    explicit FoundationLocalizedEngine(
+        Language language, std::optional<ApplicationTarget> target = std::nullopt,
+        platform::Bundle libraryBundle = platform::Bundle::library());
 
     bool isLanguageAvaliable(Language language) const override;
     void setLocalizedFile(Language language) override;
@@ -49,13 +59,14 @@ private:
     std::optional<platform::Bundle> languageBundle_;
     std::optional<ApplicationTarget> applicationTarget_;
     platform::Bundle libraryBundle_;
-    mutable std::optional<platform::StringTable> table_;  // the edition's table, read on first lookup
+    mutable std::optional<platform::StringTable>
+        table_;  // the edition's table, read on first lookup
 };
 
 // Reads `lang-<code>.json` of the host application's bundle: one object of keys to texts.
 // A language counts as available when the host bundle has `<code>.json`. A missing or malformed
 // file leaves the texts already loaded in place.
-class JSONLocalizedEngine : public LocalizedEngine {
+class JSONLocalizedEngine : public LocalizedEngineProtocols {
 public:
     explicit JSONLocalizedEngine(Language language);
 
@@ -70,5 +81,8 @@ private:
     QString langFileType_ = QStringLiteral("json");
     QJsonObject localizedJson_;
 };
+
+static_assert(LocalizedEngineType<FoundationLocalizedEngine>);
+static_assert(LocalizedEngineType<JSONLocalizedEngine>);
 
 }  // namespace tarsio

@@ -37,31 +37,78 @@ private:
     std::deque<T> items_;
 };
 
+// An owner as the subscriber registry knows it: its address, and whether it still lives. Owners
+// are QObjects (tracked with QPointer) or objects held by shared_ptr (tracked with weak_ptr); a
+// key never keeps its owner alive. Keys are equal when their addresses are.
+class SubscriberKey {
+public:
+    SubscriberKey(const QObject* owner)  // NOLINT(google-explicit-constructor)
+        : address_(addressOf(owner)) {
+        QPointer<const QObject> tracked(owner);
+        alive_ = [tracked] { return !tracked.isNull(); };
+    }
+    template <typename U>
+    SubscriberKey(const std::shared_ptr<U>& owner)  // NOLINT(google-explicit-constructor)
+        : address_(addressOf(owner.get())) {
+        std::weak_ptr<U> tracked(owner);
+        alive_ = [tracked] { return !tracked.expired(); };
+    }
+
+    // Only the address, for looking an owner up (it counts as gone).
+    static SubscriberKey probe(const void* owner) { return SubscriberKey(addressOf(owner)); }
+
+    std::intptr_t address() const { return address_; }
+    bool isAlive() const { return alive_ && alive_(); }
+    bool operator==(const SubscriberKey& other) const { return address_ == other.address_; }
+
+private:
+    explicit SubscriberKey(std::intptr_t address) : address_(address) {}
+    static std::intptr_t addressOf(const void* owner) {
+        return reinterpret_cast<std::intptr_t>(owner);
+    }
+    std::intptr_t address_;
+    std::function<bool()> alive_;
+};
+
+}  // namespace tarsio
+
+template <>
+struct std::hash<tarsio::SubscriberKey> {
+    std::size_t operator()(const tarsio::SubscriberKey& key) const noexcept {
+        return std::hash<std::intptr_t>()(key.address());
+    }
+};
+
+namespace tarsio {
+
 // Elements (usually callbacks) grouped by the object that registered them, so that one owner's
 // entries can be found or dropped together and all of them reached at once. A plain value:
 // copies are independent.
 //
 // Owners are found by identity, but an entry is bound to its owner's lifetime: once the owner is
 // destroyed its entries are gone, so a new object that happens to get the same address starts
-// with none. Owners are QObjects (tracked with QPointer) or objects held by shared_ptr (tracked
-// with weak_ptr); the registry never keeps an owner alive.
+// with none. The registry never keeps an owner alive.
 template <typename T>
 class SubscriberStore {
 public:
+    using Subscribers = std::unordered_map<SubscriberKey, std::vector<T>>;
+
     SubscriberStore() = default;
+    // A registry holding a ready map; owners given an empty list hold nothing.
+    explicit SubscriberStore(Subscribers subscribers) : subscribers_(std::move(subscribers)) {
+        std::erase_if(subscribers_, [](const auto& item) { return item.second.empty(); });
+    }
 
     void add(T element, const QObject* owner) {
-        QPointer<const QObject> tracked(owner);
-        slotFor(owner, [tracked] { return !tracked.isNull(); }).push_back(std::move(element));
+        slotFor(SubscriberKey(owner)).push_back(std::move(element));
     }
     template <typename U>
     void add(T element, const std::shared_ptr<U>& owner) {
-        std::weak_ptr<U> tracked(owner);
-        slotFor(owner.get(), [tracked] { return !tracked.expired(); }).push_back(std::move(element));
+        slotFor(SubscriberKey(owner)).push_back(std::move(element));
     }
 
     // Drops every element the owner registered; nothing happens when it has none.
-    void remove(const void* owner) { entries_.erase(key(owner)); }
+    void remove(const void* owner) { subscribers_.erase(SubscriberKey::probe(owner)); }
     template <typename U>
     void remove(const std::shared_ptr<U>& owner) {
         remove(static_cast<const void*>(owner.get()));
@@ -69,9 +116,9 @@ public:
 
     // The owner's elements in the order they were added; empty when it has none.
     std::vector<T> getCompletion(const void* owner) const {
-        const auto it = entries_.find(key(owner));
-        if (it == entries_.end() || !it->second.alive()) return {};
-        return it->second.elements;
+        const auto it = subscribers_.find(SubscriberKey::probe(owner));
+        if (it == subscribers_.end() || !it->first.isAlive()) return {};
+        return it->second;
     }
     template <typename U>
     std::vector<T> getCompletion(const std::shared_ptr<U>& owner) const {
@@ -82,41 +129,32 @@ public:
     // the owners among themselves is not defined.
     std::vector<T> all() const {
         std::vector<T> result;
-        for (const auto& [_, entry] : entries_) {
-            if (!entry.alive()) continue;
-            result.insert(result.end(), entry.elements.begin(), entry.elements.end());
+        for (const auto& [owner, elements] : subscribers_) {
+            if (!owner.isAlive()) continue;
+            result.insert(result.end(), elements.begin(), elements.end());
         }
         return result;
     }
 
     // Forgets the entries of owners that are gone (they are already invisible to every reader).
     void purge() {
-        std::erase_if(entries_, [](const auto& item) { return !item.second.alive(); });
+        std::erase_if(subscribers_, [](const auto& item) { return !item.first.isAlive(); });
     }
 
     bool isEmpty() const { return all().empty(); }
 
 private:
-    struct Entry {
-        std::function<bool()> alive;
-        std::vector<T> elements;
-    };
-
-    static std::intptr_t key(const void* owner) { return reinterpret_cast<std::intptr_t>(owner); }
-
-    std::vector<T>& slotFor(const void* owner, std::function<bool()> alive) {
-        auto it = entries_.find(key(owner));
-        if (it != entries_.end() && !it->second.alive()) {
-            entries_.erase(it);  // a former owner at this address: its entries are not ours
-            it = entries_.end();
+    std::vector<T>& slotFor(const SubscriberKey& owner) {
+        auto it = subscribers_.find(owner);
+        if (it != subscribers_.end() && !it->first.isAlive()) {
+            subscribers_.erase(it);  // a former owner at this address: its entries are not ours
+            it = subscribers_.end();
         }
-        if (it == entries_.end()) {
-            it = entries_.emplace(key(owner), Entry{std::move(alive), {}}).first;
-        }
-        return it->second.elements;
+        if (it == subscribers_.end()) it = subscribers_.emplace(owner, std::vector<T>{}).first;
+        return it->second;
     }
 
-    std::unordered_map<std::intptr_t, Entry> entries_;
+    Subscribers subscribers_;
 };
 
 }  // namespace tarsio
