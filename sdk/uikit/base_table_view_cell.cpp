@@ -2,8 +2,13 @@
 
 namespace tarsio {
 
-BaseTableViewCell::BaseTableViewCell(QString reuseIdentifier, QWidget* parent)
-    : platform::TableViewCell(std::move(reuseIdentifier), parent) {}
+BaseTableViewCell::BaseTableViewCell(TableViewCellStyle style,
+                                     std::optional<QString> reuseIdentifier, QWidget* parent)
+    : platform::TableViewCell(std::move(reuseIdentifier).value_or(QString()), parent),
+      style_(style) {}
+
+BaseTableViewCell::BaseTableViewCell(QWidget* parent)
+    : BaseTableViewCell(TableViewCellStyle::defaultStyle, std::nullopt, parent) {}
 
 BaseTableViewCellDelegate* BaseTableViewCell::delegate() const {
     return delegateAlive_.expired() ? nullptr : delegate_;

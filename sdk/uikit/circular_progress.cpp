@@ -67,7 +67,9 @@ void ZelCircularProgress::checkAndSetIBColors() {
     if (!colors.isEmpty()) setProgressColors(colors);
 }
 
-void ZelCircularProgress::awakeFromNib() { checkAndSetIBColors(); }
+void ZelCircularProgress::awakeFromNib() {
+    checkAndSetIBColors();
+}
 
 void ZelCircularProgress::prepareForInterfaceBuilder() {
     setInitialValues();
@@ -83,7 +85,8 @@ void ZelCircularProgress::pushAngle(double angle) {
 }
 
 void ZelCircularProgress::presentedChanged() {
-    if (angleProperty_.isAnimating()) displayed_ = true;
+    // An animated frame of a ring on screen counts as displayed even before it is painted.
+    if (angleProperty_.isAnimating() && isVisible()) displayed_ = true;
     update();
 }
 
@@ -115,43 +118,36 @@ void ZelCircularProgress::setClockwise(bool clockwise) {
 void ZelCircularProgress::setRoundedCorners(bool rounded) {
     roundedCorners_ = rounded;
     layer_.roundedCorners = rounded;
-    update();
 }
 
 void ZelCircularProgress::setLerpColorMode(bool lerp) {
     lerpColorMode_ = lerp;
     layer_.lerpColorMode = lerp;
-    update();
 }
 
 void ZelCircularProgress::setGradientRotateSpeed(double speed) {
     gradientRotateSpeed_ = speed;
     layer_.setGradientRotateSpeed(speed);
-    update();
 }
 
 void ZelCircularProgress::setGlowAmount(double amount) {
     glowAmount_ = Utility::clamp(amount, 0.0, 1.0);
     layer_.glowAmount = glowAmount_;
-    update();
 }
 
 void ZelCircularProgress::setGlowMode(ZelCircularProgressGlowMode mode) {
     glowMode_ = mode;
     layer_.glowMode = mode;
-    update();
 }
 
 void ZelCircularProgress::setProgressThickness(double thickness) {
     progressThickness_ = Utility::clamp(thickness, 0.0, 1.0);
     layer_.progressThickness = progressThickness_ / 2.0;
-    update();
 }
 
 void ZelCircularProgress::setTrackThickness(double thickness) {
     trackThickness_ = Utility::clamp(thickness, 0.0, 1.0);
     layer_.trackThickness = trackThickness_ / 2.0;
-    update();
 }
 
 void ZelCircularProgress::setTrackColor(const QColor& color) {
@@ -163,7 +159,6 @@ void ZelCircularProgress::setTrackColor(const QColor& color) {
 void ZelCircularProgress::setProgressInsideFillColor(const std::optional<QColor>& color) {
     progressInsideFillColor_ = color;
     layer_.progressInsideFillColor = color.value_or(QColor(Qt::transparent));
-    update();
 }
 
 void ZelCircularProgress::setProgressColors(const QList<QColor>& colors) {
@@ -203,8 +198,9 @@ void ZelCircularProgress::animate(double toAngle, double duration, bool relative
 }
 
 void ZelCircularProgress::pauseAnimation() {
-    // A ring that was never on screen has nothing presented to freeze.
-    if (!displayed_ && !isVisible()) return;  // `displayed_` also counts animated frames
+    // A ring that has never been displayed has nothing presented to freeze, even when it is
+    // about to be (visible, not yet drawn).
+    if (!displayed_) return;
     const double onScreen = angleProperty_.presented();
     const bool wasRunning = running_;
     attached_ = false;

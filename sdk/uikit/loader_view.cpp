@@ -16,10 +16,15 @@ QString LoaderView::didBecomeActiveNotification() {
     return platform::ApplicationNotifications::didBecomeActive();
 }
 
-LoaderView::LoaderView(QWidget* parent) : core::BaseView(parent) {
-    strokeEnd_.setOnPresentedChanged([this] { update(); });
-    rotation_.setOnPresentedChanged([this] { update(); });
+namespace {
+// One name per animated value: "transform.rotation.z" is the rotation about the screen's axis.
+QString canonicalKeyPath(const QString& keyPath) {
+    if (keyPath == u"transform.rotation.z") return QStringLiteral("transform.rotation");
+    return keyPath;
 }
+}  // namespace
+
+LoaderView::LoaderView(QWidget* parent) : core::BaseView(parent) {}
 
 LoaderView::~LoaderView() {
     if (becomeActive_) platform::NotificationCenter::defaultCenter().removeObserver(*becomeActive_);
@@ -61,21 +66,41 @@ void LoaderView::continueAnimationIfNeeds() {
 }
 
 void LoaderView::removeAllLayerAnimations() {
-    strokeEnd_.removeAnimation();
-    rotation_.removeAnimation();
+    for (auto& [_, property] : animations_) property->removeAnimation();
 }
 
-void LoaderView::animateKeyPath(const QString& keyPath, double duration,
-                                const QList<double>& times, const QList<double>& values) {
-    platform::AnimatableProperty<double>* property = nullptr;
-    if (keyPath == QStringLiteral("strokeEnd")) property = &strokeEnd_;
-    if (keyPath == QStringLiteral("transform.rotation")) property = &rotation_;
-    if (property == nullptr) return;
-    property->animateKeyframes(std::vector<double>(values.begin(), values.end()),
-                               std::vector<double>(times.begin(), times.end()), duration,
-                               platform::AnimationOption::curveLinear |
-                                   platform::AnimationOption::repeat,
-                               0);
+bool LoaderView::hasAnimations() const {
+    return std::ranges::any_of(animations_,
+                               [](const auto& entry) { return entry.second->isAnimating(); });
+}
+
+double LoaderView::modelValue(const QString& keyPath) const {
+    if (keyPath == u"strokeEnd" || keyPath == u"opacity" || keyPath == u"transform.scale") {
+        return 1.0;
+    }
+    if (keyPath == u"lineWidth") return lineWidth_;
+    return 0.0;  // strokeStart, the rotation, and any value the shape does not draw
+}
+
+double LoaderView::presentedValue(const QString& keyPath) const {
+    const QString key = canonicalKeyPath(keyPath);
+    const auto it = animations_.find(key);
+    if (it != animations_.end() && it->second->isAnimating()) return it->second->presented();
+    return modelValue(key);
+}
+
+void LoaderView::animateKeyPath(const QString& keyPath, double duration, const QList<double>& times,
+                                const QList<double>& values) {
+    const QString key = canonicalKeyPath(keyPath);
+    auto& property = animations_[key];
+    if (!property) {
+        property = std::make_unique<platform::AnimatableProperty<double>>(modelValue(key));
+        property->setOnPresentedChanged([this] { update(); });
+    }
+    property->animateKeyframes(
+        std::vector<double>(values.cbegin(), values.cend()),
+        std::vector<double>(times.cbegin(), times.cend()), duration,
+        platform::AnimationOption::curveLinear | platform::AnimationOption::repeat, 0);
 }
 
 void LoaderView::animate() {
@@ -106,28 +131,36 @@ void LoaderView::setPath() {
 
 void LoaderView::draw(QPainter& painter) {
     if (pathRect_.isEmpty()) return;
+    const double opacity = std::clamp(presentedValue(QStringLiteral("opacity")), 0.0, 1.0);
+    if (opacity <= 0) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    // The rotation turns the whole shape about the view's centre, clockwise on screen.
+    painter.setOpacity(painter.opacity() * opacity);
+    // The rotation and scale act on the whole shape about the view's centre (a positive rotation
+    // turns clockwise on screen).
     const QPointF centre = bounds().center();
+    const double scale = presentedValue(QStringLiteral("transform.scale"));
     painter.translate(centre);
-    painter.rotate(rotation_.presented() * 180.0 / M_PI);
+    painter.rotate(presentedRotation() * 180.0 / M_PI);
+    painter.scale(scale, scale);
     painter.translate(-centre);
     if (fillColor_ && fillColor_->alpha() > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(*fillColor_);
         painter.drawEllipse(pathRect_);
     }
-    const double end = std::clamp(strokeEnd_.presented(), 0.0, 1.0);
-    if (strokeColor_.alpha() > 0 && end > 0 && lineWidth_ > 0) {
-        QPen pen(strokeColor_, lineWidth_);
+    // The ellipse's path starts at 3 o'clock; the stroke runs from its start share to its end.
+    const double start = std::clamp(presentedValue(QStringLiteral("strokeStart")), 0.0, 1.0);
+    const double end = std::clamp(presentedStrokeEnd(), 0.0, 1.0);
+    const double width = presentedValue(QStringLiteral("lineWidth"));
+    if (strokeColor_.alpha() > 0 && end > start && width > 0) {
+        QPen pen(strokeColor_, width);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        // The ellipse's path starts at 3 o'clock; the stroke end shows that share of it.
         QPainterPath path;
-        path.arcMoveTo(pathRect_, 0);
-        path.arcTo(pathRect_, 0, -360.0 * end);
+        path.arcMoveTo(pathRect_, -360.0 * start);
+        path.arcTo(pathRect_, -360.0 * start, -360.0 * (end - start));
         painter.drawPath(path);
     }
     painter.restore();

@@ -38,8 +38,9 @@ PaddingLabel* tag(QWidget* parent, const QString& value, const QColor& fill, con
 
 }  // namespace
 
-TARSIO_GALLERY_PAGE(uikitRowsAndLabels, "uikit-rows-and-labels",
-                    "Rows on the base cell: circular avatars with placeholders, tags, rounded cards") {
+TARSIO_GALLERY_PAGE(
+    uikitRowsAndLabels, "uikit-rows-and-labels",
+    "Rows on the base cell: circular avatars with placeholders, tags, rounded cards") {
     auto& window = page.window();
     window.setBackgroundColor(color(AppColor::grayBackground));
     text(&window, QStringLiteral("Tonight's hosts"), QStringLiteral("Circular-Bold"), 22,
@@ -52,7 +53,8 @@ TARSIO_GALLERY_PAGE(uikitRowsAndLabels, "uikit-rows-and-labels",
     list->awakeFromNib();
 
     // No host bundle image here: the placeholder is drawn in code.
-    CachableImageView::setDefaultDisplayImage(platform::Image::circle(44, color(AppColor::moonRaker)));
+    CachableImageView::setDefaultDisplayImage(
+        platform::Image::circle(44, color(AppColor::moonRaker)));
     struct Host {
         QString name, role, badge;
         QColor badgeFill, badgeInk;
@@ -62,11 +64,11 @@ TARSIO_GALLERY_PAGE(uikitRowsAndLabels, "uikit-rows-and-labels",
          QStringLiteral("LIVE"), color(AppColor::torchRed), Qt::white},
         {QStringLiteral("Ken Arakawa"), QStringLiteral("Gadgets · 8.1K followers"),
          QStringLiteral("NEXT"), color(AppColor::moonRaker), color(AppColor::royalBlue6C51EF)},
-        {QStringLiteral("Ana Lopes"), QStringLiteral("Home · 5K followers"),
-         QStringLiteral("FRI"), color(AppColor::catskillWhite), color(AppColor::blueBayoux44607B)},
+        {QStringLiteral("Ana Lopes"), QStringLiteral("Home · 5K followers"), QStringLiteral("FRI"),
+         color(AppColor::catskillWhite), color(AppColor::blueBayoux44607B)},
     };
     for (int i = 0; i < static_cast<int>(hosts.size()); ++i) {
-        auto* row = new BaseTableViewCell(QStringLiteral("host"));
+        auto* row = new BaseTableViewCell(TableViewCellStyle::defaultStyle, QStringLiteral("host"));
         row->setFrame(QRectF(0, i * 76, 358, 76));
         list->addSubview(row);
         auto* avatar = new CircularView(QRectF(16, 16, 44, 44));

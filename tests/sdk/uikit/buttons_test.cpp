@@ -19,6 +19,13 @@ namespace {
 using platform::TouchSimulator;
 using platform::Transform;
 
+// The invisible touch receiver is the base button's own: no subclass or screen reaches it.
+template <class B>
+concept ExposesItsTouchReceiver = requires(B& b) {
+    b.button();
+};
+static_assert(!ExposesItsTouchReceiver<BaseButton>);
+
 class ButtonTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -222,8 +229,7 @@ TEST_F(RoundButtonTest, EachConfigurationChangeReappliesOnce) {
     EXPECT_EQ(button->label()->text(), QStringLiteral("Shop"));  // a shown caption stays
     ui.settle();
     // The caption sits under the icon.
-    EXPECT_GE(button->label()->geometry().top(),
-              qRound(button->imageView()->frame().bottom()) - 1);
+    EXPECT_GE(button->label()->geometry().top(), qRound(button->imageView()->frame().bottom()) - 1);
 
     button->updateConfig([](RoundButton::Configuration& c) { c.tintColor = Qt::red; });
     EXPECT_EQ(button->imageView()->tintColor(), QColor(Qt::red));

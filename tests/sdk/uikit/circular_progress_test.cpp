@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace tarsio {
@@ -33,8 +34,7 @@ TEST_F(CircularProgressTest, InputsAreNormalisedAndMirroredIntoTheLayer) {
     struct StartCase {
         double given, stored;
     };
-    for (const StartCase c :
-         {StartCase{370, 10}, {-90, 270}, {360, 360}, {720, 360}, {-360, 0}}) {
+    for (const StartCase c : {StartCase{370, 10}, {-90, 270}, {360, 360}, {720, 360}, {-360, 0}}) {
         view.setStartAngle(c.given);
         EXPECT_EQ(view.startAngle(), c.stored) << c.given;
         EXPECT_EQ(view.progressLayer().startAngle, c.stored) << c.given;
@@ -138,12 +138,21 @@ TEST_F(CircularProgressTest, CompletionRunsOnceWithTheFirstStopReport) {
 }
 
 TEST_F(CircularProgressTest, PauseAndStopAtTheEdges) {
-    // Never displayed: a pause has nothing on screen to freeze.
+    // Never displayed: a pause has nothing on screen to freeze, also when the ring has run
+    // frames out of sight, or is in the window but not drawn yet.
     ZelCircularProgress hidden(QRectF(0, 0, 100, 100));
     hidden.animate(0, 90, 1.0, true);
-    hidden.pauseAnimation();
-    EXPECT_EQ(hidden.angle(), 90);
-    EXPECT_TRUE(hidden.isAnimating());
+    ui.clock().advance(0.5);
+    auto* justAdded = new ZelCircularProgress(QRectF(0, 0, 100, 100));
+    ui.root()->addSubview(justAdded);
+    ASSERT_TRUE(justAdded->isVisible());
+    justAdded->animate(0, 90, 1.0, true);
+    for (ZelCircularProgress* never : {&hidden, justAdded}) {
+        never->pauseAnimation();
+        EXPECT_EQ(never->angle(), 90);
+        EXPECT_TRUE(never->isAnimating());
+    }
+    delete justAdded;
     // Stop without an animation still resets the angle.
     ZelCircularProgress idle(QRectF(0, 0, 100, 100));
     idle.setAngle(120);
@@ -158,6 +167,54 @@ TEST_F(CircularProgressTest, PauseAndStopAtTheEdges) {
     EXPECT_FALSE(view->isAnimating());
     EXPECT_NEAR(view->angle(), 100, 2);
     delete view;
+}
+
+// Counts the ring's drawings.
+class CountingRing : public ZelCircularProgress {
+public:
+    using ZelCircularProgress::ZelCircularProgress;
+    int drawings = 0;
+
+protected:
+    void draw(QPainter& painter) override {
+        ++drawings;
+        ZelCircularProgress::draw(painter);
+    }
+};
+
+TEST_F(CircularProgressTest, OnlyTheSettersMarkedSoAskForARedraw) {
+    auto* view = ui.place(new CountingRing(QRectF(0, 0, 100, 100)), QRectF(20, 20, 100, 100));
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        bool redraws;
+    };
+    const Case cases[] = {
+        {"angle", [&] { view->setAngle(90); }, true},
+        {"start angle", [&] { view->setStartAngle(45); }, true},
+        {"clockwise", [&] { view->setClockwise(false); }, true},
+        {"track colour", [&] { view->setTrackColor(Qt::red); }, true},
+        {"colour stops",
+         [&] {
+             view->setProgressColors({Qt::red, Qt::blue});
+         },
+         true},
+        {"rounded corners", [&] { view->setRoundedCorners(false); }, false},
+        {"lerp colour mode", [&] { view->setLerpColorMode(true); }, false},
+        {"gradient rotate speed", [&] { view->setGradientRotateSpeed(1); }, false},
+        {"glow amount", [&] { view->setGlowAmount(0.5); }, false},
+        {"glow mode", [&] { view->setGlowMode(ZelCircularProgressGlowMode::constant); }, false},
+        {"progress thickness", [&] { view->setProgressThickness(0.2); }, false},
+        {"track thickness", [&] { view->setTrackThickness(0.2); }, false},
+        {"inside fill colour", [&] { view->setProgressInsideFillColor(QColor(Qt::green)); }, false},
+    };
+    for (const auto& c : cases) {
+        ui.settle();
+        const int before = view->drawings;
+        c.set();
+        ui.settle();
+        EXPECT_EQ(view->drawings > before, c.redraws) << c.name;
+    }
 }
 
 TEST_F(CircularProgressTest, ARingAtRestKeepsItsGradientBetweenDrawings) {

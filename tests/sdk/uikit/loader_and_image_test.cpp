@@ -41,7 +41,7 @@ TEST_F(LoaderViewTest, RunsTheCycleOnTheClockAndHidesTheRingWhenStopped) {
     EXPECT_NEAR(spinner->presentedStrokeEnd(), 0.5, 0.01);
     EXPECT_NEAR(spinner->presentedRotation(), M_PI, 0.05);
     spinner->startAnimating();  // running: no restart
-    ui.clock().advance(1.2);     // 1.8 s into the cycle
+    ui.clock().advance(1.2);    // 1.8 s into the cycle
     EXPECT_NEAR(spinner->presentedStrokeEnd(), 0.1, 0.01);
     EXPECT_NEAR(spinner->presentedRotation(), 3 * M_PI, 0.05);
     ui.clock().advance(1.0);  // 2.8 s: the loop goes on from its start
@@ -87,6 +87,66 @@ TEST_F(LoaderViewTest, BecomingActiveOrEnteringAWindowRestartsARunningCycle) {
     EXPECT_FALSE(idle->hasAnimations());
 }
 
+// Pixels of the spinner's rendering in its stroke colour (magenta).
+int magentaPixels(LoaderView* spinner) {
+    const QImage image = spinner->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += (c.alpha() > 128 && c.red() > 180 && c.green() < 90 && c.blue() > 180) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(LoaderViewTest, KeyframesRunOnAnyKeyPathAndTheDrawingFollowsThem) {
+    auto* spinner = ui.place(new LoaderView(), QRectF(100, 100, 40, 40));
+    spinner->setColor(Qt::magenta);
+    spinner->startAnimating();
+    ui.settle();
+    const char* keyPaths[] = {"strokeStart",
+                              "lineWidth",
+                              "opacity",
+                              "transform.scale",
+                              "transform.rotation.z",
+                              "some.value.it.does.not.draw"};
+    for (const char* keyPath : keyPaths) {
+        spinner->animateKeyPath(keyPath, 1.0, {0, 1}, {0.2, 0.6});
+    }
+    ui.clock().advance(0.5);
+    for (const char* keyPath : keyPaths) {
+        EXPECT_NEAR(spinner->presentedValue(keyPath), 0.4, 0.01) << keyPath;
+    }
+    EXPECT_NEAR(spinner->presentedRotation(), 0.4, 0.01);  // the same value as ".z"
+
+    // A second animation on a key path replaces the first.
+    spinner->animateKeyPath("some.value.it.does.not.draw", 2.0, {0, 1}, {1, 3});
+    ui.clock().advance(1.0);
+    EXPECT_NEAR(spinner->presentedValue("some.value.it.does.not.draw"), 2.0, 0.02);
+
+    // What is drawn follows the animated values: an opacity held at 0 shows nothing.
+    const std::pair<const char*, double> whole[] = {{"strokeStart", 0},
+                                                    {"strokeEnd", 1},
+                                                    {"opacity", 1},
+                                                    {"transform.scale", 1},
+                                                    {"lineWidth", 3}};
+    for (const auto& [keyPath, value] : whole)
+        spinner->animateKeyPath(keyPath, 1.0, {0, 1}, {value, value});
+    ui.clock().advance(0.1);
+    EXPECT_GT(magentaPixels(spinner), 0);
+    spinner->animateKeyPath("opacity", 1.0, {0, 1}, {0, 0});
+    ui.clock().advance(0.1);
+    EXPECT_EQ(magentaPixels(spinner), 0);
+
+    // Stopping removes every animation; the shape's own values show again.
+    spinner->stopAnimating();
+    EXPECT_FALSE(spinner->hasAnimations());
+    EXPECT_EQ(spinner->presentedValue("some.value.it.does.not.draw"), 0);
+    EXPECT_EQ(spinner->presentedValue("opacity"), 1);
+    EXPECT_EQ(spinner->presentedValue("lineWidth"), 3);
+}
+
 // Pictures over the loopback: green where the path says so, blue elsewhere; paths under /hold/
 // answer only when released.
 test::LoopbackServer::Handler pictures() {
@@ -99,7 +159,9 @@ test::LoopbackServer::Handler pictures() {
     };
 }
 
-QRgb shownPixel(const core::ImageView& view) { return view.image().render().pixel(1, 1); }
+QRgb shownPixel(const core::ImageView& view) {
+    return view.image().render().pixel(1, 1);
+}
 
 class CachableImageViewTest : public ::testing::Test {
 protected:

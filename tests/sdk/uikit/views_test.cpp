@@ -21,8 +21,8 @@ protected:
 };
 
 TEST_F(ViewsTest, ConfettiEmitsFromTheTopEdgeAtTheStartWidthAndStopsOnlyTheLatestEmitter) {
-    auto* confetti = ui.place(new FlurrConfettiView(QRectF(0, 0, 300, 400)),
-                              QRectF(0, 0, 300, 400));
+    auto* confetti =
+        ui.place(new FlurrConfettiView(QRectF(0, 0, 300, 400)), QRectF(0, 0, 300, 400));
     EXPECT_FALSE(confetti->isActive());
     confetti->stopConfetti();  // before any start: nothing to stop
     EXPECT_EQ(confetti->emitter(), nullptr);
@@ -61,10 +61,9 @@ TEST_F(ViewsTest, ConfettiEmitsFromTheTopEdgeAtTheStartWidthAndStopsOnlyTheLates
 
 TEST_F(ViewsTest, ConfettiShapesAndColourEdgeCases) {
     FlurrConfettiView view(QRectF(0, 0, 100, 100));
-    for (const auto& type : {FlurrConfettiView::ConfettiType::confetti(),
-                             FlurrConfettiView::ConfettiType::triangle(),
-                             FlurrConfettiView::ConfettiType::star(),
-                             FlurrConfettiView::ConfettiType::diamond()}) {
+    for (const auto& type :
+         {FlurrConfettiView::ConfettiType::confetti(), FlurrConfettiView::ConfettiType::triangle(),
+          FlurrConfettiView::ConfettiType::star(), FlurrConfettiView::ConfettiType::diamond()}) {
         EXPECT_TRUE(view.imageForType(type).has_value());
     }
     const auto own = platform::Image::circle(6, Qt::white);
@@ -171,8 +170,8 @@ TEST_F(ViewsTest, PaddingLabelDrawsItsTextLikeAPlainLabelInsideItsInsets) {
     padded.resize(padded.sizeHint());
     const QImage image = padded.grab().toImage();
     const double dpr = image.devicePixelRatio();
-    const QImage inside = image.copy(QRect(qRound(8 * dpr), qRound(4 * dpr),
-                                           expected.width(), expected.height()));
+    const QImage inside =
+        image.copy(QRect(qRound(8 * dpr), qRound(4 * dpr), expected.width(), expected.height()));
     EXPECT_EQ(inside.convertToFormat(QImage::Format_ARGB32),
               expected.convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(image.pixel(1, 1), expected.pixel(1, 1));
@@ -217,7 +216,9 @@ struct Popup : BaseTableViewCellDelegate {
 };
 
 TEST(BaseTableViewCellTest, ReportsToALiveDelegateOnlyAndNeverKeepsItAlive) {
-    BaseTableViewCell cell(QStringLiteral("choice"));
+    BaseTableViewCell cell(TableViewCellStyle::subtitle, QStringLiteral("choice"));
+    EXPECT_EQ(cell.reuseIdentifier(), QStringLiteral("choice"));
+    EXPECT_EQ(cell.style(), TableViewCellStyle::subtitle);
     EXPECT_EQ(cell.delegate(), nullptr);
     cell.tableViewCellDidSelect();  // no delegate: nothing happens
 

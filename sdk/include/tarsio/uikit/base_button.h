@@ -44,10 +44,12 @@ public:
 
 protected:
     void viewDidLoad() override;
-    // The invisible touch receiver, made on first use.
-    platform::Control* button();
 
 private:
+    // The invisible touch receiver, made on first use and laid over the whole view when it loads.
+    // Private: subclasses draw beneath it and never touch it. Tests reach it through the touch
+    // that lands on it (TouchSimulator::target()).
+    platform::Control* button();
     void animateTouchDown();
     void animateTouchUp();
     void onTouchDown();

@@ -4,6 +4,7 @@
 #include <tarsio/platform/table_view.h>
 
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 
@@ -27,13 +28,23 @@ private:
     std::shared_ptr<char> alive_;
 };
 
+// The built-in layouts a table row is made with. The library's rows lay out their own content,
+// so the style is kept for the row and changes nothing by itself.
+enum class TableViewCellStyle { defaultStyle, value1, value2, subtitle };
+
 // The base of the library's table rows: a weak delegate to which a row reports that the user
 // selected it. Reuse does not clear the delegate; the table's owner sets it when it fills a row.
 class BaseTableViewCell : public platform::TableViewCell {
     Q_OBJECT
 
 public:
-    explicit BaseTableViewCell(QString reuseIdentifier = {}, QWidget* parent = nullptr);
+    // A row made in code, to be reused under `reuseIdentifier` (none: not reused).
+    BaseTableViewCell(TableViewCellStyle style, std::optional<QString> reuseIdentifier,
+                      QWidget* parent = nullptr);
+    // A row made by an interface file: the default style, no reuse identifier.
+    explicit BaseTableViewCell(QWidget* parent = nullptr);
+
+    TableViewCellStyle style() const { return style_; }
 
     // None after construction and once the delegate is destroyed.
     BaseTableViewCellDelegate* delegate() const;
@@ -47,6 +58,7 @@ public:
     void tableViewCellDidSelect(QAbstractButton* sender = nullptr);
 
 private:
+    TableViewCellStyle style_ = TableViewCellStyle::defaultStyle;
     BaseTableViewCellDelegate* delegate_ = nullptr;
     std::weak_ptr<char> delegateAlive_;
 };

@@ -18,6 +18,10 @@ namespace tarsio {
 // with the angle, and optionally glowing. Every drawing property is mirrored into the drawing
 // layer (ZelCircularProgressViewLayer), which renders the ring from the mirrored values; the angle
 // animates on the platform's animation transactions.
+//
+// Setting the angle (or progress), start angle, direction, track colour or colour stops redraws
+// the ring; the other drawing properties (and the radius, taken on layout) are stored without a
+// redraw and show at the ring's next drawing.
 class ZelCircularProgress : public platform::View {
     Q_OBJECT
 
@@ -88,7 +92,8 @@ public:
     // From the angle on screen now.
     void animate(double toAngle, double duration, bool relativeDuration = true,
                  std::function<void(bool finished)> completion = {});
-    // Freezes the ring at the angle on screen.
+    // Freezes the ring at the angle on screen. A ring that has never been displayed (drawn, or
+    // shown animating in a visible window) has nothing on screen: the call changes nothing.
     void pauseAnimation();
     // Removes the animation and sets the angle to 0.
     void stopAnimation();
@@ -134,8 +139,8 @@ private:
     std::optional<QColor> ibColors_[3];
     std::function<void(bool)> animationCompletionBlock_;
 
-    bool attached_ = false;       // an animation is attached to the angle
-    bool running_ = false;        // ... and has not reported its stop yet
+    bool attached_ = false;  // an animation is attached to the angle
+    bool running_ = false;   // ... and has not reported its stop yet
     double attachedDuration_ = 0;
     std::uint64_t generation_ = 0;
     bool displayed_ = false;  // drawn, or an animated frame presented

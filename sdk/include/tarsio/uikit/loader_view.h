@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace tarsio {
@@ -34,20 +36,26 @@ public:
     void stopAnimating();
     // Restarts the cycle from the first pose when running.
     void continueAnimationIfNeeds();
-    // A looping keyframe animation on "strokeEnd" or "transform.rotation", replacing the one on
-    // the same key path.
+    // A looping keyframe animation of the shape's value at `keyPath` through `values` at the key
+    // times `times` (fractions of `duration`), linear between keys, stored under the key path so
+    // that a second animation on the same key path replaces the first. Any key path is taken;
+    // the drawing follows "strokeStart", "strokeEnd", "lineWidth", "opacity",
+    // "transform.rotation" (also written "transform.rotation.z", radians) and "transform.scale".
     void animateKeyPath(const QString& keyPath, double duration, const QList<double>& times,
                         const QList<double>& values);
     static QList<Pose> poses() { return loaderPoses(); }
 
-    // The shape as drawn: stroke and fill colours, line width, the presented stroke end and
-    // rotation.
+    // The shape as drawn: stroke and fill colours, line width, and the value shown now at a key
+    // path (the running animation's, else the shape's own).
     QColor strokeColor() const { return strokeColor_; }
     std::optional<QColor> fillColor() const { return fillColor_; }
     double lineWidth() const { return lineWidth_; }
-    double presentedStrokeEnd() const { return strokeEnd_.presented(); }
-    double presentedRotation() const { return rotation_.presented(); }
-    bool hasAnimations() const { return strokeEnd_.isAnimating() || rotation_.isAnimating(); }
+    double presentedValue(const QString& keyPath) const;
+    double presentedStrokeEnd() const { return presentedValue(QStringLiteral("strokeEnd")); }
+    double presentedRotation() const {
+        return presentedValue(QStringLiteral("transform.rotation"));
+    }
+    bool hasAnimations() const;
     // The ellipse the stroke follows, in the view's coordinates.
     QRectF pathRect() const { return pathRect_; }
 
@@ -64,6 +72,8 @@ private:
     void animate();
     void setPath();
     void removeAllLayerAnimations();
+    // The shape's own value at a key path, when no animation runs on it.
+    double modelValue(const QString& keyPath) const;
 
     QColor color_ = Qt::black;
     bool isAnimating_ = false;
@@ -71,8 +81,8 @@ private:
     std::optional<QColor> fillColor_ = QColor(Qt::black);
     double lineWidth_ = 1.0;  // the shape's default until the first start
     QRectF pathRect_;
-    platform::AnimatableProperty<double> strokeEnd_{1.0};
-    platform::AnimatableProperty<double> rotation_{0.0};
+    // The animated key paths, each made on its first animation.
+    std::map<QString, std::unique_ptr<platform::AnimatableProperty<double>>> animations_;
     std::optional<platform::NotificationCenter::ObserverId> becomeActive_;
 };
 
