@@ -89,8 +89,8 @@ double LoaderView::presentedValue(const QString& keyPath) const {
     return modelValue(key);
 }
 
-void LoaderView::animateKeyPath(const QString& keyPath, double duration, const QList<double>& times,
-                                const QList<double>& values) {
+void LoaderView::animateKeyPath(const QString& keyPath, double duration, std::vector<double> times,
+                                std::vector<double> values) {
     const QString key = canonicalKeyPath(keyPath);
     auto& property = animations_[key];
     if (!property) {
@@ -98,8 +98,7 @@ void LoaderView::animateKeyPath(const QString& keyPath, double duration, const Q
         property->setOnPresentedChanged([this] { update(); });
     }
     property->animateKeyframes(
-        std::vector<double>(values.cbegin(), values.cend()),
-        std::vector<double>(times.cbegin(), times.cend()), duration,
+        std::move(values), std::move(times), duration,
         platform::AnimationOption::curveLinear | platform::AnimationOption::repeat, 0);
 }
 

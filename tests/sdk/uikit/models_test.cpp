@@ -12,14 +12,14 @@ namespace {
 TEST(LoaderKeyframes, OneCycleOfNineKeysClosingOnTheFirstPose) {
     const auto frames = loaderKeyframes(loaderPoses());
     EXPECT_DOUBLE_EQ(frames.duration, 2.6);
-    const QList<double> times{0, 0.230769, 0.461538, 0.692308, 0.769231,
-                              0.846154, 0.923077, 1.0, 1.0};
-    const QList<double> strokeEnds{0.7, 0.5, 0.3, 0.1, 0.1, 0.3, 0.5, 0.7, 0.7};
-    const QList<double> turnsOfPi{0, 1, 2, 3, 3.75, 4.5, 5.25, 6, 0};
-    ASSERT_EQ(frames.times.size(), 9);
-    ASSERT_EQ(frames.strokeEnds.size(), 9);
-    ASSERT_EQ(frames.rotations.size(), 9);
-    for (int i = 0; i < 9; ++i) {
+    const double times[] = {0,        0.230769, 0.461538, 0.692308, 0.769231,
+                            0.846154, 0.923077, 1.0,      1.0};
+    const double strokeEnds[] = {0.7, 0.5, 0.3, 0.1, 0.1, 0.3, 0.5, 0.7, 0.7};
+    const double turnsOfPi[] = {0, 1, 2, 3, 3.75, 4.5, 5.25, 6, 0};
+    ASSERT_EQ(frames.times.size(), 9u);
+    ASSERT_EQ(frames.strokeEnds.size(), 9u);
+    ASSERT_EQ(frames.rotations.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) {
         EXPECT_NEAR(frames.times[i], times[i], 5e-7) << i;
         EXPECT_DOUBLE_EQ(frames.strokeEnds[i], strokeEnds[i]) << i;
         EXPECT_NEAR(frames.rotations[i], turnsOfPi[i] * M_PI, 1e-12) << i;

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <vector>
+
 namespace tarsio {
 
 // One pose of the loader spinner's cycle.
@@ -17,9 +19,9 @@ struct LoaderPose {
 // last key repeats the first values so that the loop shows no jump.
 struct LoaderKeyframes {
     double duration = 0;
-    QList<double> times;
-    QList<double> strokeEnds;
-    QList<double> rotations;
+    std::vector<double> times;
+    std::vector<double> strokeEnds;
+    std::vector<double> rotations;
 };
 
 // The eight poses of one cycle, a new list on every call.

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarsio {
 
@@ -41,8 +42,8 @@ public:
     // that a second animation on the same key path replaces the first. Any key path is taken;
     // the drawing follows "strokeStart", "strokeEnd", "lineWidth", "opacity",
     // "transform.rotation" (also written "transform.rotation.z", radians) and "transform.scale".
-    void animateKeyPath(const QString& keyPath, double duration, const QList<double>& times,
-                        const QList<double>& values);
+    void animateKeyPath(const QString& keyPath, double duration, std::vector<double> times,
+                        std::vector<double> values);
     static QList<Pose> poses() { return loaderPoses(); }
 
     // The shape as drawn: stroke and fill colours, line width, and the value shown now at a key
