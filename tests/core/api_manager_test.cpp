@@ -124,6 +124,8 @@ TEST_F(APIManagerTest, MapsTheObjectUnderTheKeyPath) {
     requestShow("data.show");
     requestShow();
     requestShow();
+    EXPECT_EQ(outcome.calls(), 0);  // answers come in a later pass, never inside the call
+    EXPECT_EQ(http->runCompletions(), 4);
 
     ASSERT_EQ(outcome.shows.size(), 4u);
     ASSERT_TRUE(outcome.shows[0]->collection);
@@ -171,6 +173,7 @@ TEST_F(APIManagerTest, EachFailureCallsTheErrorCallbackOnce) {
         outcome = {};
         http->enqueue(c.answer);
         requestShow();
+        http->runCompletions();
         ASSERT_EQ(outcome.calls(), 1);
         ASSERT_EQ(outcome.errors.size(), 1u);
         const APIError& error = outcome.errors[0];
@@ -194,6 +197,7 @@ TEST_F(APIManagerTest, SendRequestIgnoresTheBodyOfASuccess) {
         api.sendRequest(
             APIRequest(HTTPMethod::post, "v1/shows/s1/like"), [&] { ++successes; },
             [](const APIError&) { FAIL(); });
+    http->runCompletions();
     EXPECT_EQ(successes, 2);
 }
 

@@ -55,11 +55,17 @@ TEST_F(EventTrackerTest, BatchesInOrderAfterTheDelayOrWhenFull) {
     EXPECT_TRUE(http->requests().empty());  // waits for more
     clock.advance(0.2);
     EXPECT_EQ(batches(), (Batches{{"1", "2"}}));
+    http->runCompletions();
 
     for (int i = 3; i <= 9; ++i) tracker->send(numbered(i));
-    clock.flush();  // a full batch goes at once
+    clock.flush();  // a full batch goes at once, and the next when it is through
+    EXPECT_EQ(batches(), (Batches{{"1", "2"}, {"3", "4", "5"}}));
+    http->runCompletions();
+    clock.flush();
     EXPECT_EQ(batches(), (Batches{{"1", "2"}, {"3", "4", "5"}, {"6", "7", "8"}}));
+    http->runCompletions();
     clock.advance(5.0);
+    http->runCompletions();
     EXPECT_EQ(batches().back(), (std::vector<QString>{"9"}));
     EXPECT_EQ(tracker->pendingCount(), 0);
 
@@ -113,6 +119,7 @@ TEST_F(EventTrackerTest, RetryPausesStopGrowingAtTheirCap) {
     std::vector<double> pauses;
     double waited = 0;
     for (std::size_t sent = 1; pauses.size() < 5 && waited < 60; waited += 0.5) {
+        http->runCompletions();
         clock.advance(0.5);
         if (http->requests().size() > sent) {
             pauses.push_back(waited + 0.5);
@@ -150,7 +157,10 @@ TEST_F(EventTrackerTest, RejectedBatchIsDroppedNotRetriedForever) {
     std::vector<bool> results;
     tracker->send(numbered(1), [&](bool ok) { results.push_back(ok); });
     tracker->send(numbered(2), [&](bool ok) { results.push_back(ok); });
-    clock.advance(10);
+    clock.advance(1);
+    http->runCompletions();
+    clock.flush();
+    http->runCompletions();
     EXPECT_EQ(results, (std::vector<bool>{false, true}));
     EXPECT_EQ(tracker->droppedCount(), 1);
     EXPECT_EQ(batches(), (Batches{{"1"}, {"2"}}));

@@ -73,6 +73,7 @@ TEST_F(TarsioCoreTest, ValidationIsSignedAndTakesShareTextAndLogo) {
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     core->validateApplication([&](bool valid) { results.push_back(valid); },
                               [&](const QString&, const std::optional<QString>&) { FAIL(); });
+    EXPECT_EQ(http->runCompletions(), 2);  // the validation, then the logo it names
 
     ASSERT_EQ(http->requests().size(), 2u);
     const HTTPRequest& request = http->requests()[0];
@@ -128,6 +129,7 @@ TEST_F(TarsioCoreTest, ValidationOutcomes) {
                                   [&](const QString& step, const std::optional<QString>& message) {
                                       failures.emplace_back(step, message);
                                   });
+        http->runCompletions();
         EXPECT_EQ(successes.size() + failures.size(), 1u);
         if (c.success) {
             EXPECT_EQ(successes, (std::vector<bool>{*c.success}));
@@ -148,6 +150,7 @@ TEST_F(TarsioCoreTest, LoginKeepsTheTokenForLaterCallsAndTheSocket) {
     http->enqueueJSON(200, R"({"data":{"access_token":"tok-ABC-987"}})");
     std::vector<bool> results;
     core->login(*user, [&](bool ok) { results.push_back(ok); });
+    http->runCompletions();
     EXPECT_EQ(results, (std::vector<bool>{true}));
 
     const HTTPRequest& login = http->requests()[0];
@@ -185,6 +188,7 @@ TEST_F(TarsioCoreTest, LoginFailsWithoutAToken) {
     for (const auto& answer : answers) {
         http->enqueue(answer);
         core->login(*user, [&](bool ok) { results.push_back(ok); });
+        http->runCompletions();
     }
     EXPECT_EQ(results, (std::vector<bool>{false, false, false}));
     EXPECT_FALSE(core->apiManager()->hasAccessToken());
@@ -200,8 +204,10 @@ TEST_F(TarsioCoreTest, TheSecretAndTheTokenAreNeverLoggedEvenVerbose) {
     });
     core->validateApplication([](bool) {}, [](const QString&, const std::optional<QString>&) {});
     core->login(*user, [](bool) {});
+    http->runCompletions();
     core->apiManager()->sendRequest(
         APIRequest(HTTPMethod::get, "v1/user/profile"), [] {}, [](const APIError&) {});
+    http->runCompletions();
     qInstallMessageHandler(previous);
     EXPECT_FALSE(capturedLog().isEmpty());  // verbose does log
     for (const QString& line : capturedLog()) {

@@ -3,21 +3,26 @@
 // A fake HTTPAdapter for tests. It records every request and answers from a queue of results, or
 // from a handler when one is set (the handler wins), or with a 404 when it has nothing to say.
 //
-// By default it answers at once, inside send(). With `holdAnswers(true)` it keeps the answers
-// back until `deliver()` / `deliverNext()`, so a test can check what happens while a request is
-// under way or answer out of order. A completion is never called twice.
+// Like the real adapter it never completes inside send(): an answered request completes in a
+// later pass of the event loop, or earlier when the test calls runCompletions(). With
+// `holdAnswers(true)` it keeps the answers back until `deliver()` / `deliverNext()`, so a test can
+// check what happens while a request is under way or answer out of order. A completion is never
+// called twice.
 //
 //     auto http = std::make_shared<tarsio::test::FakeHTTPAdapter>();
 //     http->enqueueJSON(200, R"({"data":{"valid":true}})");
 //     ... code under test sends ...
+//     http->runCompletions();
 //     EXPECT_EQ(http->requests().at(0).url.path(), "/v1/app/validate");
 
 #include <tarsio/core/http.h>
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -44,13 +49,7 @@ public:
 
     void holdAnswers(bool hold) { hold_ = hold; }
     // Delivers the oldest held answer; returns false when none is held.
-    bool deliverNext() {
-        if (held_.empty()) return false;
-        auto [completion, result] = std::move(held_.front());
-        held_.pop_front();
-        completion(std::move(result));
-        return true;
-    }
+    bool deliverNext() { return completeFront(held_); }
     // Delivers every held answer, oldest first (including answers held while delivering).
     int deliver() {
         int count = 0;
@@ -86,6 +85,16 @@ public:
         return core::HTTPResponse{status, std::move(headers), payload};
     }
 
+    // Runs the completions of answered requests now, oldest first, as the event loop would,
+    // including those of requests answered while they run. Returns how many ran.
+    int runCompletions() {
+        int count = 0;
+        while (ready_->completeOldest()) ++count;
+        return count;
+    }
+    // Answered requests whose completion has not run yet.
+    std::size_t answeredCount() const { return ready_->answers.size(); }
+
     void send(const core::HTTPRequest& request, core::HTTPCompletion completion) override {
         requests_.push_back(request);
         core::HTTPResult result = makeResult(404, QByteArray());
@@ -98,16 +107,43 @@ public:
         if (!completion) return;
         if (hold_) {
             held_.emplace_back(std::move(completion), std::move(result));
-        } else {
-            completion(std::move(result));
+            return;
         }
+        ready_->answers.emplace_back(std::move(completion), std::move(result));
+        // One later pass per answer; runCompletions() may have run it by then.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [ready = std::weak_ptr<Ready>(ready_)] {
+                if (auto r = ready.lock()) r->completeOldest();
+            },
+            Qt::QueuedConnection);
     }
 
 private:
+    using Answer = std::pair<core::HTTPCompletion, core::HTTPResult>;
+
+    // Answers waiting for their pass; shared with the posted passes, which do nothing once the
+    // adapter is gone.
+    struct Ready {
+        std::deque<Answer> answers;
+        bool completeOldest() { return completeFront(answers); }
+    };
+
+    // Takes the oldest answer out before completing it, so that a completion that sends again
+    // finds the queue in order.
+    static bool completeFront(std::deque<Answer>& answers) {
+        if (answers.empty()) return false;
+        auto [completion, result] = std::move(answers.front());
+        answers.pop_front();
+        completion(std::move(result));
+        return true;
+    }
+
     std::deque<core::HTTPResult> queue_;
     Handler handler_;
     bool hold_ = false;
-    std::deque<std::pair<core::HTTPCompletion, core::HTTPResult>> held_;
+    std::deque<Answer> held_;
+    std::shared_ptr<Ready> ready_ = std::make_shared<Ready>();
     std::vector<core::HTTPRequest> requests_;
 };
 

@@ -20,15 +20,12 @@ QString mediaUnavailableReason();
 // beside the test binary. Empty when it cannot be made.
 QString testClipPath();
 
-// Skips the test when media playback cannot be tested here, and fails it instead under CI, where
-// the set-up installs the media backend and ffmpeg.
-#define TARSIO_REQUIRE_MEDIA()                                                             \
-    do {                                                                                   \
-        const QString reason = ::tarsio::test::mediaUnavailableReason();                   \
-        if (!reason.isEmpty()) {                                                           \
-            if (qEnvironmentVariableIsSet("CI")) FAIL() << reason.toStdString();           \
-            GTEST_SKIP() << reason.toStdString();                                          \
-        }                                                                                  \
+// Fails the test when media playback cannot be tested here: scripts/setup.sh installs the media
+// backend and ffmpeg, so a skip could only hide a broken set-up.
+#define TARSIO_REQUIRE_MEDIA()                                           \
+    do {                                                                 \
+        const QString reason = ::tarsio::test::mediaUnavailableReason(); \
+        if (!reason.isEmpty()) FAIL() << reason.toStdString();           \
     } while (false)
 
 // Serves one file over HTTP on 127.0.0.1 from its own thread (the media decoder opens addresses

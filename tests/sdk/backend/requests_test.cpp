@@ -32,6 +32,7 @@ TEST_F(Requests, ProfileMapsTheDataObject) {
         profile = std::move(p);
         ++calls;
     });
+    http->runCompletions();
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->clientUserId, QStringLiteral("host-7"));
@@ -43,6 +44,7 @@ TEST_F(Requests, AnEmptyProfileIsStillAProfile) {
     http->enqueueJSON(200, R"({"data": {}})");
     std::shared_ptr<ProfileResponse> profile;
     loadProfile(api, [&](std::shared_ptr<ProfileResponse> p) { profile = std::move(p); });
+    http->runCompletions();
     ASSERT_TRUE(profile);
     EXPECT_TRUE(profile->name.isEmpty());
 }
@@ -76,6 +78,7 @@ TEST_F(Requests, AnErrorObjectOrAFailureGivesNone) {
                 });
             if (request == 1) loadUpcoming(api, onUpcoming);
             if (request == 2) join(api, QStringLiteral("s1"), onUpcoming);
+            http->runCompletions();
             EXPECT_EQ(calls, 1) << c.name << " " << request;
             EXPECT_TRUE(gotNone) << c.name << " " << request;
         }
@@ -148,6 +151,7 @@ TEST_F(Requests, UpcomingWithoutAShowHasNoShow) {
         http->enqueueJSON(200, answer);
         std::shared_ptr<UpcomingResponse> upcoming;
         loadUpcoming(api, [&](std::shared_ptr<UpcomingResponse> r) { upcoming = std::move(r); });
+        http->runCompletions();
         ASSERT_TRUE(upcoming) << answer;
         EXPECT_FALSE(upcoming->show) << answer;
         EXPECT_FALSE(upcoming->error) << answer;
@@ -165,6 +169,7 @@ TEST_F(Requests, ShowIdsStayOneSegmentOfTheJoinAndLikePaths) {
         http->enqueueJSON(200, R"({"data": {}})");
         bool answered = false;
         join(api, id, [&](std::shared_ptr<UpcomingResponse> r) { answered = r != nullptr; });
+        http->runCompletions();
         ASSERT_EQ(http->requests().size(), before + 1) << raw;
         EXPECT_TRUE(answered) << raw;
         const QUrl sent = http->requests().back().url;
@@ -201,6 +206,7 @@ TEST_F(Requests, LikeAndChatMessageReportAFlag) {
     std::vector<bool> flags;
     like(api, QStringLiteral("s1"), [&](bool ok) { flags.push_back(ok); });
     like(api, QStringLiteral("s1"), [&](bool ok) { flags.push_back(ok); });
+    http->runCompletions();
     EXPECT_EQ(flags, (std::vector<bool>{true, false}));
     EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/shows/s1/like"));
 
@@ -209,6 +215,7 @@ TEST_F(Requests, LikeAndChatMessageReportAFlag) {
     http->enqueueJSON(200, "{}");
     sendMessage(api, QStringLiteral("สวัสดีค่ะ 👋"), QStringLiteral("s1"), user,
                 [&](bool ok) { flags.push_back(ok); });
+    http->runCompletions();
     EXPECT_EQ(flags.back(), true);
     EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/shows/broadcast/message"));
     EXPECT_EQ(lastBody(), (QJsonObject{{QStringLiteral("show_id"), QStringLiteral("s1")},
