@@ -1,6 +1,7 @@
 #include <tarsio/core/event_tracker.h>
 
 #include <QJsonArray>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,17 @@ using Event = EventTracker::Event;
 using platform::Scheduler;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAnalytics, "tarsio.core.analytics", QtWarningMsg)
+
+// Whether sending the same batch again may succeed: no answer, a server fault, or a refusal that
+// names a passing cause (timeout, rate limit).
+bool worthRetrying(const APIError& error) {
+    if (error.kind() == APIError::Kind::network) return true;
+    if (error.kind() != APIError::Kind::server) return false;
+    const int status = error.status();
+    return status >= 500 || status == 408 || status == 429;
+}
 
 QString iso(const QDateTime& date) {
     return date.toUTC().toString(Qt::ISODateWithMs);
@@ -318,12 +330,12 @@ void EventTracker::dropBatch() {
 }
 
 void EventTracker::batchFailed(const APIError& error) {
-    bool retry = error.kind() == APIError::Kind::network;
-    if (error.kind() == APIError::Kind::server) {
-        const int status = error.status();
-        retry = status >= 500 || status == 401 || status == 403 || status == 408 || status == 429;
-    }
-    if (!retry) {
+    if (!worthRetrying(error)) {
+        if (reportedRefusals_.insert(error.status()).second) {
+            qCWarning(lcAnalytics).noquote()
+                << "dropping an analytics batch of" << inFlight_ << "events:" << error.message()
+                << "(further batches refused the same way are dropped quietly)";
+        }
         dropBatch();
         return;
     }

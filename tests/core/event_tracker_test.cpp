@@ -150,20 +150,68 @@ TEST_F(EventTrackerTest, FullQueueDropsTheOldestWaitingEvents) {
     EXPECT_EQ(batches(), (Batches{{"1", "2"}, {"6", "7"}}));
 }
 
-TEST_F(EventTrackerTest, RejectedBatchIsDroppedNotRetriedForever) {
-    auto tracker = makeTracker({.maxBatchSize = 1, .batchDelay = 1.0});
-    http->enqueueJSON(400, R"({"error":{"message":"bad event"}})");
-    http->enqueueJSON(200, "{}");
-    std::vector<bool> results;
-    tracker->send(numbered(1), [&](bool ok) { results.push_back(ok); });
-    tracker->send(numbered(2), [&](bool ok) { results.push_back(ok); });
-    clock.advance(1);
-    http->runCompletions();
-    clock.flush();
-    http->runCompletions();
-    EXPECT_EQ(results, (std::vector<bool>{false, true}));
-    EXPECT_EQ(tracker->droppedCount(), 1);
-    EXPECT_EQ(batches(), (Batches{{"1"}, {"2"}}));
+// A refusal that a retry cannot help drops that batch only; a passing failure holds the queue
+// until the batch gets through.
+TEST_F(EventTrackerTest, RefusedBatchesAreDroppedAndPassingFailuresRetried) {
+    const struct {
+        int status;
+        bool retried;
+    } cases[] = {{400, false}, {401, false}, {403, false}, {404, false}, {413, false},
+                 {408, true},  {429, true},  {500, true},  {503, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        http->clearRequests();
+        // The first answer is the case's, every later one a success.
+        http->setHandler([&, first = true](const HTTPRequest&) mutable {
+            return FakeHTTPAdapter::makeResult(std::exchange(first, false) ? c.status : 200, "{}");
+        });
+        auto tracker = makeTracker({.maxBatchSize = 1, .batchDelay = 1.0, .retryDelay = 2.0});
+        std::vector<bool> results;
+        tracker->send(numbered(1), [&](bool ok) { results.push_back(ok); });
+        tracker->send(numbered(2), [&](bool ok) { results.push_back(ok); });
+        for (int step = 0; step < 4; ++step) {
+            clock.advance(2.0);
+            http->runCompletions();
+        }
+        if (c.retried) {
+            EXPECT_EQ(results, (std::vector<bool>{true, true}));
+            EXPECT_EQ(batches(), (Batches{{"1"}, {"1"}, {"2"}}));
+            EXPECT_EQ(tracker->droppedCount(), 0);
+        } else {
+            EXPECT_EQ(results, (std::vector<bool>{false, true}));
+            EXPECT_EQ(batches(), (Batches{{"1"}, {"2"}}));
+            EXPECT_EQ(tracker->droppedCount(), 1);
+        }
+    }
+}
+
+TEST_F(EventTrackerTest, EachKindOfRefusalIsLoggedOnce) {
+    static QStringList warnings;
+    warnings.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtWarningMsg && QByteArray(context.category) == "tarsio.core.analytics")
+                warnings << message;
+        });
+    int answered = 0;
+    http->setHandler([&](const HTTPRequest&) {
+        const int statuses[] = {401, 401, 403, 401};
+        return FakeHTTPAdapter::makeResult(
+            statuses[answered++ % 4],
+            R"({"error":{"message":"Missing or invalid access token."}})");
+    });
+    auto tracker = makeTracker({.maxBatchSize = 1});
+    for (int i = 1; i <= 4; ++i) tracker->send(numbered(i));
+    for (int step = 0; step < 4; ++step) {
+        clock.flush();
+        http->runCompletions();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(answered, 4);
+    EXPECT_EQ(tracker->droppedCount(), 4);
+    ASSERT_EQ(warnings.size(), 2);  // one for 401, one for 403
+    EXPECT_TRUE(warnings[0].contains("Missing or invalid access token."))
+        << warnings[0].toStdString();
 }
 
 TEST_F(EventTrackerTest, WaitingEventsGoOutWhenTheTrackerIsDestroyed) {

@@ -12,15 +12,18 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace tarsio::core {
 
-// Events keep their order: one batch is under way at a time, and a batch that fails is retried
-// (with a growing pause) before any later event goes. The queue is bounded: when it is full the
-// oldest waiting event is dropped and counted. A batch the backend rejects outright (a 4xx other
-// than 401, 403, 408 and 429, or an address that cannot be built) is dropped and counted rather
-// than retried forever. Sending never blocks: send() queues and returns; the posting runs on the
-// main scheduler. Events still waiting when the tracker is destroyed go out in one last batch.
+// Events keep their order: one batch is under way at a time, and a batch that fails for a
+// passing reason (no answer, a 5xx, 408 or 429) is retried (with a growing pause) before any later
+// event goes. The queue is bounded: when it is full the oldest waiting event is dropped and
+// counted. A batch that a retry cannot help (any other refusal, 401 and 403 included, or an
+// address that cannot be built) is dropped and counted, and later events go on; the first refusal
+// of each status is logged once on "tarsio.core.analytics". Sending never blocks: send() queues
+// and returns; the posting runs on the main scheduler. Events still waiting when the tracker is
+// destroyed go out in one last batch.
 class EventTracker {
 public:
     // The screen of a screenShown event.
@@ -169,6 +172,7 @@ private:
     std::size_t inFlight_ = 0;  // events at the front of the queue that are under way
     int failures_ = 0;
     int dropped_ = 0;
+    std::set<int> reportedRefusals_;  // statuses already logged
     platform::TimerHandle timer_;
     bool retryPause_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
