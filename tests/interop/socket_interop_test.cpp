@@ -178,18 +178,28 @@ TEST_F(SocketInteropTest, EventsTravelBothWaysWithUnicodeJson) {
     EXPECT_EQ(manager->droppedFrameCount(), 0);
 }
 
+// The server closes a connection whose pong is late, and the client would come back unnoticed
+// under a new id; so the heartbeats must pass on the one connection it opened.
 TEST_F(SocketInteropTest, PingsAreAnsweredAndProbed) {
     auto manager = makeManager(token);
     std::vector<ClientEventData> events;
+    std::vector<ClientEventData> drops;
     manager->on(ClientEvent::ping, [&](const ClientEventData& d) { events.push_back(d); });
     manager->on(ClientEvent::pong, [&](const ClientEventData& d) { events.push_back(d); });
-    connectAndGreet(manager);
-    // Three heartbeats: the server would have closed the connection had a pong been missing.
+    for (auto kind : {ClientEvent::disconnect, ClientEvent::reconnect}) {
+        manager->on(kind, [&](const ClientEventData& d) { drops.push_back(d); });
+    }
+    const QString id = connectAndGreet(manager);
+    // Three heartbeats take longer than a ping interval and timeout together: a missing pong
+    // would have cost the connection by then.
     ASSERT_TRUE(waitFor([&] { return events.size() >= 6; }, 5000));
+    static_assert(3 * kPingIntervalMs > kPingIntervalMs + kPingTimeoutMs);
     EXPECT_EQ(events[0].event, ClientEvent::ping);
     EXPECT_EQ(events[1].event, ClientEvent::pong);
     EXPECT_GE(events[1].latency, 0.0);
     EXPECT_LT(events[1].latency, 1.0);
+    EXPECT_EQ(drops.size(), 0u);  // no disconnect, no reconnect
+    EXPECT_EQ(manager->connectionId().toStdString(), id.toStdString());
     EXPECT_EQ(manager->status(), SocketStatus::connected);
 }
 
