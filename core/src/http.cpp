@@ -69,6 +69,12 @@ HTTPAdapterError HTTPAdapterError::status(int status, std::optional<QByteArray> 
     return e;
 }
 
+HTTPAdapterError HTTPAdapterError::tooLarge(qint64 limit) {
+    HTTPAdapterError e(Kind::tooLarge);
+    e.limit_ = limit;
+    return e;
+}
+
 QString HTTPAdapterError::description() const {
     switch (kind_) {
         case Kind::unknown:
@@ -83,6 +89,8 @@ QString HTTPAdapterError::description() const {
                        : QStringLiteral("timed out waiting for the answer");
         case Kind::status:
             return QStringLiteral("HTTP status %1").arg(code_);
+        case Kind::tooLarge:
+            return QStringLiteral("answer larger than %1 bytes").arg(limit_);
     }
     return {};
 }
@@ -110,6 +118,7 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
     };
 
     Timeouts timeouts;
+    qint64 maxBodyBytes = defaultMaxBodyBytes;
     std::unique_ptr<QNetworkAccessManager> manager;
     std::map<quint64, Pending> pending;
     quint64 nextId = 1;
@@ -218,6 +227,19 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
         QObject::connect(reply, &QNetworkReply::finished, reply, [weak, id] {
             if (auto self = weak.lock()) self->finish(id);
         });
+        // The body stays in the reply until it is finished; past the limit the request ends, and
+        // the reply stops reading from the network once it holds one byte more than that.
+        reply->setReadBufferSize(maxBodyBytes + 1);
+        const auto checkSize = [weak, id, reply] {
+            auto self = weak.lock();
+            if (!self) return;
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (reply->bytesAvailable() > self->maxBodyBytes ||
+                (announced.isValid() && announced.toLongLong() > self->maxBodyBytes))
+                self->fail(id, HTTPAdapterError::tooLarge(self->maxBodyBytes));
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, checkSize);
     }
 
     void fail(quint64 id, HTTPAdapterError error) {
@@ -285,9 +307,12 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
     }
 };
 
-NetworkHTTPAdapter::NetworkHTTPAdapter(Timeouts timeouts)
-    : timeouts_(timeouts), d_(std::make_shared<Impl>()) {
+NetworkHTTPAdapter::NetworkHTTPAdapter(Timeouts timeouts, qint64 maxBodyBytes)
+    : timeouts_(timeouts),
+      maxBodyBytes_(std::max<qint64>(0, maxBodyBytes)),
+      d_(std::make_shared<Impl>()) {
     d_->timeouts = timeouts;
+    d_->maxBodyBytes = maxBodyBytes_;
 }
 
 NetworkHTTPAdapter::NetworkHTTPAdapter() : NetworkHTTPAdapter(Timeouts{}) {}

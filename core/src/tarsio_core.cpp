@@ -2,9 +2,11 @@
 #include <tarsio/core/tarsio_core.h>
 #include <tarsio/platform/notification_center.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QMessageAuthenticationCode>
+#include <QThreadPool>
 
 namespace tarsio::core {
 
@@ -95,21 +97,35 @@ void TarsioCore::fetchLogo(const QUrl& url) {
         return;
     }
     std::weak_ptr<bool> alive = alive_;
+    const quint64 generation = ++logoGeneration_;
     // A plain request: the logo host is not the API and gets no token.
-    adapter_->send(HTTPRequest(HTTPMethod::get, url), [this, alive](HTTPResult result) {
+    adapter_->send(HTTPRequest(HTTPMethod::get, url), [this, alive, generation](HTTPResult result) {
         if (alive.expired()) return;
         if (!result || !result->body) {
             log(QStringLiteral("logo not fetched"));
             return;
         }
-        QImage image = QImage::fromData(*result->body);
-        if (image.isNull()) {
-            log(QStringLiteral("logo is not an image"));
-            return;
-        }
-        appLogo_ = image;
-        platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(appLogoNotification),
-                                                           {{QStringLiteral("image"), image}});
+        // Decoding a picture of any size takes long; it is done off the main thread, and the
+        // result comes back to it. A later validation's logo wins over an earlier one.
+        QThreadPool::globalInstance()->start([this, alive, generation, bytes = *result->body] {
+            QImage image = QImage::fromData(bytes);
+            QCoreApplication* app = QCoreApplication::instance();
+            if (app == nullptr) return;
+            QMetaObject::invokeMethod(
+                app,
+                [this, alive, generation, image = std::move(image)] {
+                    if (alive.expired() || generation != logoGeneration_) return;
+                    if (image.isNull()) {
+                        log(QStringLiteral("logo is not an image"));
+                        return;
+                    }
+                    appLogo_ = image;
+                    platform::NotificationCenter::defaultCenter().post(
+                        QString::fromLatin1(appLogoNotification),
+                        {{QStringLiteral("image"), image}});
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 

@@ -289,3 +289,38 @@ TEST(HTTPFactories, MakeNewObjects) {
     EXPECT_NE(dynamic_cast<NetworkHTTPAdapter*>(first.get()), nullptr);
     EXPECT_NE(DefaultJSONDecoderFactory().make(), nullptr);
 }
+
+// An answer larger than the adapter takes ends with a clear error, whether its length is
+// announced up front or only shows as it arrives.
+TEST(NetworkHTTPAdapterTest, ABodyPastTheLimitIsRefused) {
+    const struct {
+        const char* name;
+        LoopbackAnswer answer;
+        std::optional<HTTPAdapterError::Kind> error;
+    } cases[] = {
+        {"at the limit", {.body = QByteArray(1000, 'a')}, std::nullopt},
+        {"one byte more", {.body = QByteArray(1001, 'a')}, HTTPAdapterError::Kind::tooLarge},
+        {"announced larger", {.body = "a", .missingBytes = 5000}, HTTPAdapterError::Kind::tooLarge},
+        {"error body too large",
+         {.status = 500, .body = QByteArray(2000, 'e')},
+         HTTPAdapterError::Kind::tooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server([&](const LoopbackRequest&) { return c.answer; });
+        NetworkHTTPAdapter adapter(NetworkHTTPAdapter::Timeouts{}, 1000);
+        Recorder recorder;
+        adapter.send(HTTPRequest(HTTPMethod::get, server.url()), recorder.completion());
+        ASSERT_TRUE(recorder.waitForOne());
+        waitFor([] { return false; }, 50);
+        ASSERT_EQ(recorder.results.size(), 1u);
+        if (!c.error) {
+            ASSERT_TRUE(recorder.results[0].has_value());
+            EXPECT_EQ(recorder.results[0]->body, c.answer.body);
+            continue;
+        }
+        ASSERT_FALSE(recorder.results[0].has_value());
+        EXPECT_EQ(recorder.results[0].error().kind(), *c.error);
+        EXPECT_EQ(recorder.results[0].error().description(), "answer larger than 1000 bytes");
+    }
+}

@@ -7,12 +7,16 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
+#include <QThread>
+#include <QThreadPool>
 
 #include "support/fake_http_adapter.h"
+#include "support/loopback_http_server.h"
 
 using namespace tarsio::core;
 using tarsio::platform::NotificationCenter;
 using tarsio::test::FakeHTTPAdapter;
+using tarsio::test::waitFor;
 
 namespace {
 
@@ -64,9 +68,11 @@ TEST_F(TarsioCoreTest, ValidationIsSignedAndTakesShareTextAndLogo) {
     http->enqueueResponse(200, pngBytes());
     QObject observer;
     std::vector<QImage> posted;
+    QThread* postedOn = nullptr;
     NotificationCenter::defaultCenter().addObserver(
         &observer, TarsioCore::appLogoNotification, [&](const auto& n) {
             posted.push_back(n.userInfo.value("image").template value<QImage>());
+            postedOn = QThread::currentThread();
         });
 
     std::vector<bool> results;
@@ -94,10 +100,42 @@ TEST_F(TarsioCoreTest, ValidationIsSignedAndTakesShareTextAndLogo) {
 
     EXPECT_EQ(results, (std::vector<bool>{true}));
     EXPECT_EQ(core->shareText(), "Watch with me");
+    // The picture is decoded off the main thread and handed back to it in a later pass.
+    EXPECT_FALSE(core->appLogo());
+    ASSERT_TRUE(waitFor([&] { return !posted.empty(); }));
+    EXPECT_EQ(postedOn, QCoreApplication::instance()->thread());
     ASSERT_TRUE(core->appLogo());
     EXPECT_EQ(core->appLogo()->size(), QSize(4, 3));
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].size(), QSize(4, 3));
+}
+
+// Two validations in a row, the second naming a file that is no picture: the first logo,
+// decoded meanwhile, must not land after the second validation replaced it.
+TEST_F(TarsioCoreTest, OnlyTheLatestValidationsLogoCountsAndANonPictureIsNone) {
+    QObject observer;
+    int posted = 0;
+    NotificationCenter::defaultCenter().addObserver(&observer, TarsioCore::appLogoNotification,
+                                                    [&](const auto&) { ++posted; });
+    int validations = 0;
+    http->setHandler([&](const HTTPRequest& request) {
+        const QString path = request.url.path();
+        if (path == "/old.png") return FakeHTTPAdapter::makeResult(200, pngBytes());
+        if (path == "/text.png") return FakeHTTPAdapter::makeResult(200, "not a picture");
+        const QByteArray logo = validations++ == 0 ? "old.png" : "text.png";
+        return FakeHTTPAdapter::makeResult(
+            200,
+            R"({"data":{"valid":true,"logo_url":"https://cdn.example.test/)" + logo + R"("}})");
+    });
+    for (int i = 0; i < 2; ++i)
+        core->validateApplication([](bool) {},
+                                  [](const QString&, const std::optional<QString>&) {});
+    http->runCompletions();  // both validations, then both logos
+    ASSERT_EQ(http->requests().size(), 4u);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();  // the decoded pictures come back
+    EXPECT_EQ(posted, 0);
+    EXPECT_FALSE(core->appLogo());
 }
 
 TEST_F(TarsioCoreTest, ValidationOutcomes) {

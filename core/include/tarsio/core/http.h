@@ -63,6 +63,7 @@ public:
         transport,       // no answer: host not found, connection refused, TLS failure, cancelled
         timeout,         // no answer within the connect or transfer time limit
         status,          // an answer with a status outside 200...299
+        tooLarge,        // an answer whose body is larger than the adapter takes
     };
     enum class TimeoutPhase { connect, transfer };
 
@@ -74,9 +75,11 @@ public:
     static HTTPAdapterError timeout(TimeoutPhase phase);
     static HTTPAdapterError status(int status, std::optional<QByteArray> body,
                                    HTTPHeaders headers = {});
+    // `limit`: the largest body the adapter takes, in bytes.
+    static HTTPAdapterError tooLarge(qint64 limit);
 
     Kind kind() const { return kind_; }
-    // The wrapped cause or transport message; empty for timeouts and status errors.
+    // The wrapped cause or transport message; empty for timeouts, status and size errors.
     const QString& cause() const { return cause_; }
     int transportCode() const { return code_; }
     std::optional<TimeoutPhase> timeoutPhase() const { return phase_; }
@@ -96,6 +99,7 @@ private:
     QString cause_;
     int code_ = 0;
     std::optional<TimeoutPhase> phase_;
+    qint64 limit_ = 0;
     std::optional<QByteArray> body_;
     HTTPHeaders headers_;
 };
@@ -113,18 +117,21 @@ public:
 // The default adapter, over QNetworkAccessManager. https is verified against the system's trust
 // store; redirects that would lower the security are refused, and a request with an
 // Authorization header follows redirects only within its own origin. A 2xx answer cut short
-// (the connection ended before the whole body came) is a transport error. Each request has a connect limit
-// (from send until the request is written to the server: name lookup, TCP and TLS) and a transfer
-// limit (from then until the whole answer is in), both timed on the main scheduler. When the
-// adapter is destroyed, requests still under way complete with a transport error.
+// (the connection ended before the whole body came) is a transport error. Each request has a
+// connect limit (from send until the request is written to the server: name lookup, TCP and TLS)
+// and a transfer limit (from then until the whole answer is in), both timed on the main scheduler.
+// A body larger than `maxBodyBytes` (announced or received) ends the request with a tooLarge error,
+// so that no answer can fill the memory. When the adapter is destroyed, requests still under way
+// complete with a transport error.
 class NetworkHTTPAdapter : public HTTPAdapter {
 public:
     struct Timeouts {
         double connect = 15.0;   // seconds
         double transfer = 30.0;  // seconds
     };
+    static constexpr qint64 defaultMaxBodyBytes = 10 * 1024 * 1024;
 
-    explicit NetworkHTTPAdapter(Timeouts timeouts);
+    explicit NetworkHTTPAdapter(Timeouts timeouts, qint64 maxBodyBytes = defaultMaxBodyBytes);
     NetworkHTTPAdapter();
     ~NetworkHTTPAdapter() override;
     NetworkHTTPAdapter(const NetworkHTTPAdapter&) = delete;
@@ -132,10 +139,12 @@ public:
 
     void send(const HTTPRequest& request, HTTPCompletion completion) override;
     const Timeouts& timeouts() const { return timeouts_; }
+    qint64 maxBodyBytes() const { return maxBodyBytes_; }
 
 private:
     struct Impl;
     Timeouts timeouts_;
+    qint64 maxBodyBytes_;
     std::shared_ptr<Impl> d_;
 };
 

@@ -45,7 +45,8 @@ public:
         std::function<void(const QString& step, const std::optional<QString>& message)>;
 
     // POST v1/app/validate, signed (see signature()). An answer {"data":{"valid":..}} calls
-    // `success` with the flag, after taking "share_text" and starting the fetch of "logo_url";
+    // `success` with the flag, after taking "share_text" and starting the fetch of "logo_url"
+    // (decoded off the main thread; appLogoNotification tells when it is there);
     // no answer, an error status or an answer without a "data" object calls `failure` with the
     // step "validate" and the backend's message or a description of the failure.
     void validateApplication(ValidationSuccess success, ValidationFailure failure);
@@ -92,6 +93,7 @@ private:
     std::shared_ptr<SocketManager> socket_;
     QString token_;
     std::optional<QImage> appLogo_;
+    quint64 logoGeneration_ = 0;  // of the latest logo fetch
     std::optional<QString> shareText_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
