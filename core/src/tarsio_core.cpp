@@ -5,8 +5,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QLocale>
 #include <QMessageAuthenticationCode>
 #include <QThreadPool>
+
+#include <cstdlib>
 
 namespace tarsio::core {
 
@@ -28,6 +31,36 @@ struct LoginAnswer {
     static constexpr auto fields =
         tarsio::core::fields(field("access_token", &LoginAnswer::accessToken));
 };
+
+// A signed call refused while the server's clock is further than this from the device's is taken
+// as refused for its timestamp. Well above the few seconds a Date header and a slow answer blur.
+constexpr qint64 kClockSkewTolerance = 30;  // seconds
+
+// The server's time from an HTTP Date header ("Sun, 06 Nov 1994 08:49:37 GMT").
+std::optional<QDateTime> httpDate(const QString& text) {
+    const QDateTime parsed =
+        QLocale::c().toDateTime(text.trimmed(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (!parsed.isValid()) return std::nullopt;
+    return QDateTime(parsed.date(), parsed.time(), Qt::UTC);
+}
+
+// How far the server's clock is ahead of the device's, when a refusal shows that the two
+// disagree by more than the tolerance.
+std::optional<qint64> clockOffsetOfRefusal(const APIError& error) {
+    if (error.kind() != APIError::Kind::server || error.status() < 400 || error.status() > 499 ||
+        !error.httpError())
+        return std::nullopt;
+    const HTTPHeaders& headers = error.httpError()->headers();
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (it.key().compare(QLatin1String("Date"), Qt::CaseInsensitive) != 0) continue;
+        const auto date = httpDate(it.value());
+        if (!date) return std::nullopt;
+        const qint64 offset = date->toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch();
+        if (std::llabs(offset) <= kClockSkewTolerance) return std::nullopt;
+        return offset;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -56,11 +89,34 @@ QString TarsioCore::signature(const QString& appID, const QString& appSecret,
 }
 
 HTTPHeaders TarsioCore::signedHeaders() const {
-    const QString timestamp = QString::number(QDateTime::currentSecsSinceEpoch());
+    const QString timestamp = QString::number(QDateTime::currentSecsSinceEpoch() + clockOffset_);
     return {{QStringLiteral("X-App-Id"), appID_},
             {QStringLiteral("X-Timestamp"), timestamp},
             {QStringLiteral("X-Signature"), signature(appID_, appSecret_, timestamp)},
             {QStringLiteral("X-SDK-Version"), sdkVersion_}};
+}
+
+void TarsioCore::sendSigned(APIRequest request, std::function<void(const QJsonObject&)> onData,
+                            APIErrorCallback onError, bool retried) {
+    const HTTPHeaders signature = signedHeaders();
+    for (auto it = signature.cbegin(); it != signature.cend(); ++it)
+        request.headers.insert(it.key(), it.value());
+    std::weak_ptr<bool> alive = alive_;
+    api_->requestJSONObject(
+        request, QStringLiteral("data"), onData,
+        [this, alive, request, onData, onError, retried](const APIError& error) {
+            if (alive.expired()) return;
+            // A device whose clock is off signs with a timestamp the server refuses; once, the
+            // call goes again signed with the server's time, which later calls keep using.
+            if (const auto offset = clockOffsetOfRefusal(error); offset && !retried) {
+                clockOffset_ = *offset;
+                log(QStringLiteral("device clock is %1 s off the server's; signing again")
+                        .arg(-*offset));
+                sendSigned(request, onData, onError, true);
+                return;
+            }
+            if (onError) onError(error);
+        });
 }
 
 void TarsioCore::log(const QString& line) const {
@@ -68,11 +124,9 @@ void TarsioCore::log(const QString& line) const {
 }
 
 void TarsioCore::validateApplication(ValidationSuccess success, ValidationFailure failure) {
-    APIRequest request(HTTPMethod::post, QString::fromLatin1(validateEndpoint));
-    request.headers = signedHeaders();
     std::weak_ptr<bool> alive = alive_;
-    api_->requestJSONObject(
-        request, QStringLiteral("data"),
+    sendSigned(
+        APIRequest(HTTPMethod::post, QString::fromLatin1(validateEndpoint)),
         [this, alive, success = std::move(success)](const QJsonObject& data) {
             if (alive.expired()) return;
             const auto answer = mapObject<ValidationAnswer>(data);
@@ -132,13 +186,12 @@ void TarsioCore::fetchLogo(const QUrl& url) {
 void TarsioCore::login(const UserSettings& userSettings, std::function<void(bool)> completion) {
     APIRequest request(HTTPMethod::post, QString::fromLatin1(loginEndpoint));
     request.parameters = userSettings.toJSON();
-    // Signed like the validation, so that only the application holding the secret can sign its
-    // users in.
-    request.headers = signedHeaders();
     std::weak_ptr<bool> alive = alive_;
     auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
-    api_->requestJSONObject(
-        request, QStringLiteral("data"),
+    // Signed like the validation, so that only the application holding the secret can sign its
+    // users in.
+    sendSigned(
+        std::move(request),
         [this, alive, done](const QJsonObject& data) {
             if (alive.expired()) return;
             const auto answer = mapObject<LoginAnswer>(data);

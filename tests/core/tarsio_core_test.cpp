@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
+#include <QLocale>
 #include <QThread>
 #include <QThreadPool>
 
@@ -182,6 +183,68 @@ TEST_F(TarsioCoreTest, ValidationOutcomes) {
     }
     EXPECT_EQ(http->requests().size(), cases.size());  // no logo fetched
     EXPECT_FALSE(core->shareText());
+}
+
+// The Date header of an answer at the given second, as an HTTP server writes it.
+QString httpDate(qint64 secondsSinceEpoch) {
+    return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch, Qt::UTC),
+                                 QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+}
+
+// A device whose clock is off signs with a timestamp the server refuses; the server's Date header
+// tells by how much, and the call goes once more with the server's time.
+TEST_F(TarsioCoreTest, ARefusalFromAServerWhoseClockDisagreesIsSignedAgainOnce) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QByteArray stale = R"({"error":{"message":"Stale timestamp."}})";
+    const auto refusal = [&](qint64 serverTime, int status = 401) {
+        return FakeHTTPAdapter::makeResult(status, stale, {{"Date", httpDate(serverTime)}});
+    };
+    const auto valid = FakeHTTPAdapter::makeResult(200, R"({"data":{"valid":true}})");
+    const struct {
+        const char* name;
+        std::vector<HTTPResult> answers;
+        std::size_t requests;
+        bool valid;
+        qint64 serverAhead;  // of the signed retry
+    } cases[] = {
+        {"server ten minutes ahead", {refusal(now + 600), valid}, 2, true, 600},
+        {"server an hour behind", {refusal(now - 3600), valid}, 2, true, -3600},
+        {"refused again", {refusal(now + 600), refusal(now + 600)}, 2, false, 600},
+        {"clocks agree", {refusal(now), valid}, 1, false, 0},
+        {"no Date", {FakeHTTPAdapter::makeResult(401, stale), valid}, 1, false, 0},
+        {"unreadable Date",
+         {FakeHTTPAdapter::makeResult(401, stale, {{"Date", "yesterday"}}), valid},
+         1,
+         false,
+         0},
+        {"not a refusal", {refusal(now + 600, 503), valid}, 1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto adapter = std::make_shared<FakeHTTPAdapter>();
+        for (const HTTPResult& answer : c.answers) adapter->enqueue(answer);
+        TarsioCore fresh("app-42", kSecret, "1.0.0", user, false, adapter, environment);
+        std::vector<bool> outcomes;
+        fresh.validateApplication([&](bool ok) { outcomes.push_back(ok); },
+                                  [&](const QString&, const std::optional<QString>& message) {
+                                      EXPECT_EQ(message, "Stale timestamp.");
+                                      outcomes.push_back(false);
+                                  });
+        adapter->runCompletions();
+        EXPECT_EQ(outcomes, (std::vector<bool>{c.valid}));
+        ASSERT_EQ(adapter->requests().size(), c.requests);
+        if (c.requests < 2) continue;
+        const HTTPHeaders& retry = adapter->requests()[1].headers;
+        EXPECT_NEAR(retry.value("X-Timestamp").toLongLong(), now + c.serverAhead, 5);
+        EXPECT_EQ(retry.value("X-Signature"),
+                  TarsioCore::signature("app-42", kSecret, retry.value("X-Timestamp")));
+        // Later signed calls keep the server's time from the start.
+        adapter->enqueueJSON(200, R"({"data":{"access_token":"t"}})");
+        fresh.login(*user, [](bool) {});
+        adapter->runCompletions();
+        EXPECT_NEAR(adapter->lastRequest().headers.value("X-Timestamp").toLongLong(),
+                    now + c.serverAhead, 5);
+    }
 }
 
 TEST_F(TarsioCoreTest, LoginKeepsTheTokenForLaterCallsAndTheSocket) {

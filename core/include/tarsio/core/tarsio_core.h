@@ -21,8 +21,11 @@ namespace tarsio::core {
 class SocketManager;
 
 // One per entry object. Everything it calls back runs on the main thread; callbacks do nothing
-// once the TarsioCore is destroyed. The app secret is used only to sign the validation request:
-// it never travels and is never logged, and neither is the access token, verbose or not.
+// once the TarsioCore is destroyed. The app secret is used only to sign the validation and login
+// requests: it never travels and is never logged, and neither is the access token, verbose or
+// not. A signed call refused (4xx) while the answer's Date header shows the device clock more
+// than 30 seconds off the server's is sent once more, signed with the server's time; later signed
+// calls keep that offset.
 class TarsioCore {
 public:
     // Posted on platform::NotificationCenter::defaultCenter() when a new logo arrived; the
@@ -78,8 +81,12 @@ public:
 private:
     void fetchLogo(const QUrl& url);
     void log(const QString& line) const;
-    // X-App-Id, X-Timestamp, X-Signature (see signature()) and X-SDK-Version.
+    // X-App-Id, X-Timestamp (the device clock plus the learned offset), X-Signature (see
+    // signature()) and X-SDK-Version.
     HTTPHeaders signedHeaders() const;
+    // Sends a signed call and maps its "data" object; see the clock note above.
+    void sendSigned(APIRequest request, std::function<void(const QJsonObject&)> onData,
+                    APIErrorCallback onError, bool retried = false);
 
     QString appID_;
     QString appSecret_;
@@ -92,6 +99,7 @@ private:
     std::shared_ptr<EventTracker> tracker_;
     std::shared_ptr<SocketManager> socket_;
     QString token_;
+    qint64 clockOffset_ = 0;  // seconds the server's clock is ahead of the device's
     std::optional<QImage> appLogo_;
     quint64 logoGeneration_ = 0;  // of the latest logo fetch
     std::optional<QString> shareText_;
