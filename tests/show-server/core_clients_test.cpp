@@ -117,6 +117,26 @@ TEST_F(CoreClientsTest, ValidationAndLoginSucceedWithTheRightSecretAndFailWithAW
     EXPECT_FALSE(wrong->apiManager()->hasAccessToken());
 }
 
+// A device whose clock is ten minutes off the server's: the first validation is refused for its
+// timestamp, the core signs it again with the time of the server's Date header, and the login
+// that follows is signed right the first time.
+TEST_F(CoreClientsTest, ADeviceClockTenMinutesOffStillSignsIn) {
+    ShowServerOptions options;
+    options.wallClockOffset = -600;
+    startServer(options);
+    auto tc = makeCore();
+    signIn(*tc);
+    QStringList answers;
+    for (const RecordedRequest& r : server->requests()) {
+        if (r.path.startsWith(QLatin1String("/v1/")))
+            answers << r.path + QStringLiteral(" ") + QString::number(r.status);
+    }
+    EXPECT_EQ(answers,
+              (QStringList{"/v1/app/validate 401", "/v1/app/validate 200", "/v1/user/login 200"}));
+    const QByteArray retried = server->requests().value(1).header("X-Timestamp");
+    EXPECT_NEAR(retried.toLongLong(), QDateTime::currentSecsSinceEpoch() - 600, 5);
+}
+
 TEST_F(CoreClientsTest, EveryLibraryPathAnswersTheApiManager) {
     startWith(600, 600);
     auto tc = makeCore();

@@ -337,6 +337,19 @@ TEST(ShowServerMedia, ServesFilesOfTheMediaFolderWithByteRanges) {
     EXPECT_EQ(get(QStringLiteral("media/demo.mp4"), "bytes=1000-").status, 416);
     EXPECT_EQ(get(QStringLiteral("media/demo.mp4"), "bytes=5-2").status, 416);
 
+    // A file too large to hold in memory goes out in pieces, whole and in order.
+    QByteArray large(8 * 1024 * 1024 + 4096, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7) % 253);
+    {
+        QFile f(root.filePath(QStringLiteral("media/large.mp4")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(large);
+    }
+    const HttpAnswer streamed = get(QStringLiteral("media/large.mp4"));
+    EXPECT_EQ(streamed.status, 200);
+    EXPECT_EQ(streamed.body.size(), large.size());
+    EXPECT_TRUE(streamed.body == large);
+
     // Nothing outside the media folder, and nothing that is not there.
     for (const char* path : {"media/..%2Fsecret.txt", "media/%2E%2E%2Fsecret.txt", "media/missing.mp4",
                              "media/.hidden", "media/", "media"}) {

@@ -3,7 +3,6 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QTcpServer>
 
 #include <algorithm>
 
@@ -32,10 +31,16 @@ ShowServer::ShowServer(ShowServerOptions options, QObject* parent)
     d_->options = std::move(options);
     d_->timeline = d_->options.timeline ? *d_->options.timeline : demoTimeline();
     d_->show = d_->timeline.show;
-    d_->http.handler = [this](const QHttpServerRequest& request, QTcpSocket* socket) {
-        d_->handleHttp(request, socket);
-    };
-    QObject::connect(&d_->http, &QAbstractHttpServer::newWebSocketConnection, this,
+    d_->requests.setLimits(d_->options.recordLimit, d_->options.recordBytes);
+    d_->socketEvents.setLimits(d_->options.recordLimit, d_->options.recordBytes);
+    HttpLimits limits;
+    limits.maxBodyBytes = d_->options.maxBodySize;
+    limits.requestTimeout = d_->options.requestTimeout;
+    limits.idleTimeout = d_->options.idleTimeout;
+    d_->http = std::make_unique<HttpFrontend>(
+        limits, [this](const HttpRequest& request) { return d_->handleHttp(request); },
+        [this] { return d_->wallClock(); });
+    QObject::connect(&d_->http->webSockets(), &QWebSocketServer::newConnection, this,
                      [this] { d_->acceptWebSockets(); });
 }
 
@@ -47,18 +52,17 @@ ShowServer::~ShowServer() {
         client->ws->disconnect(this);
         client->ws->abort();
     }
+    // The connections first: their answers call into the state below.
+    d_->http.reset();
 }
 
 bool ShowServer::start() {
     if (d_->port != 0) return true;
-    const quint16 port = d_->http.listen(QHostAddress::LocalHost, d_->options.port);
-    if (port == 0) {
-        const auto servers = d_->http.servers();
-        d_->error = servers.isEmpty() ? QStringLiteral("cannot listen on 127.0.0.1:%1").arg(d_->options.port)
-                                      : servers.first()->errorString();
+    if (!d_->http->listen(QHostAddress::LocalHost, d_->options.port)) {
+        d_->error = d_->http->errorString();
         return false;
     }
-    d_->port = port;
+    d_->port = d_->http->port();
     if (d_->options.startTimelineOnStart) startTimeline();
     return true;
 }
@@ -148,22 +152,25 @@ QStringList ShowServer::socketIds() const {
 }
 
 int ShowServer::droppedFrameCount() const { return d_->droppedFrames; }
-const QList<RecordedRequest>& ShowServer::requests() const { return d_->requests; }
-const QList<RecordedSocketEvent>& ShowServer::socketEvents() const { return d_->socketEvents; }
+const QList<RecordedRequest>& ShowServer::requests() const {
+    return d_->requests.items();
+}
+const QList<RecordedSocketEvent>& ShowServer::socketEvents() const {
+    return d_->socketEvents.items();
+}
 
 void ShowServer::clearRecords() {
     d_->requests.clear();
     d_->socketEvents.clear();
 }
 
-void ShowServer::Impl::record(RecordedRequest request) {
-    requests.append(request);
-    Q_EMIT q->requestRecorded(request);
+void ShowServer::Impl::record(RecordedSocketEvent event, qint64 size) {
+    socketEvents.append(event, size);
+    Q_EMIT q->socketEventRecorded(event);
 }
 
-void ShowServer::Impl::record(RecordedSocketEvent event) {
-    socketEvents.append(event);
-    Q_EMIT q->socketEventRecorded(event);
+QDateTime ShowServer::Impl::wallClock() const {
+    return QDateTime::currentDateTimeUtc().addSecs(options.wallClockOffset);
 }
 
 }  // namespace tarsio::showserver

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
-#include <QTcpSocket>
 
 #include <cmath>
 
@@ -19,8 +18,6 @@ Q_LOGGING_CATEGORY(lcShowServer, "tarsio.showserver", QtWarningMsg)
 using platform::Scheduler;
 
 namespace {
-
-using Status = QHttpServerResponder::StatusCode;
 
 HttpReply json(int status, const QJsonObject& body) {
     HttpReply reply;
@@ -34,18 +31,10 @@ HttpReply data(const QJsonValue& value) {
 }
 
 HttpReply failure(int status, const QString& message) {
-    return json(status, QJsonObject{{QStringLiteral("error"),
-                                     QJsonObject{{QStringLiteral("message"), message}}}});
+    return errorReply(status, message);
 }
 
 HttpReply unauthorized() { return failure(401, QStringLiteral("Missing or invalid access token.")); }
-
-QByteArray headerValue(const QHttpServerRequest& request, const QByteArray& name) {
-    for (const auto& [key, value] : request.headers()) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-    }
-    return {};
-}
 
 // Compares without stopping at the first difference, so the time taken tells nothing about
 // how much of a signature was right.
@@ -54,19 +43,6 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
     unsigned char diff = 0;
     for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
-}
-
-QString methodName(QHttpServerRequest::Method method) {
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
-    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
-    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
-    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
-    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
-    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
-    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
-    default: return QStringLiteral("OTHER");
-    }
 }
 
 bool matches(const QStringList& segments, std::initializer_list<const char*> pattern) {
@@ -114,20 +90,25 @@ QByteArray mimeType(const QString& name) {
 constexpr qint64 kMaxRangeBytes = 4 * 1024 * 1024;
 // Files up to this size are sent from memory; larger ones are streamed.
 constexpr qint64 kMaxInMemoryFile = 8 * 1024 * 1024;
+// A request body is kept in the record up to this size; the rest is left out.
+constexpr qsizetype kRecordedBodyBytes = 64 * 1024;
 
 }  // namespace
 
-void ShowServer::Impl::handleHttp(const QHttpServerRequest& request, QTcpSocket* socket) {
+HttpReply ShowServer::Impl::handleHttp(const HttpRequest& request) {
     RecordedRequest rec;
-    rec.method = methodName(request.method());
-    const QUrl url = request.url();
+    rec.method = QString::fromLatin1(request.method);
+    const QUrl& url = request.url;
     rec.path = url.path(QUrl::FullyDecoded);
     rec.query = url.query(QUrl::FullyDecoded);
-    for (const auto& [key, value] : request.headers()) {
+    qint64 size = 0;
+    for (const auto& [key, value] : request.headers) {
         const bool secret = key.compare("authorization", Qt::CaseInsensitive) == 0;
         rec.headers.append({key, secret ? QByteArray("Bearer ***") : value});
+        size += key.size() + value.size();
     }
-    rec.body = request.body();
+    rec.body = request.body.left(kRecordedBodyBytes);
+    size += rec.body.size();
 
     // Split the encoded path, then decode each segment, so that an id holding "%2F" stays one
     // segment.
@@ -142,31 +123,14 @@ void ShowServer::Impl::handleHttp(const QHttpServerRequest& request, QTcpSocket*
     rec.status = reply.status;
     // One line per request, without headers or bodies: they carry tokens and personal data.
     qCInfo(lcShowServer).noquote() << rec.method << rec.path << "->" << reply.status;
-    record(rec);
-
-    auto responder = HttpFrontend::responderFor(request, socket);
-    const auto status = static_cast<Status>(reply.status);
-    if (reply.stream) {
-        responder.write(reply.stream.release(),
-                        {{"Content-Type", reply.contentType}, {"Accept-Ranges", "bytes"}}, status);
-    } else if (!reply.contentRange.isEmpty()) {
-        responder.write(reply.body,
-                        {{"Content-Type", reply.contentType},
-                         {"Accept-Ranges", "bytes"},
-                         {"Content-Range", reply.contentRange}},
-                        status);
-    } else if (reply.acceptRanges) {
-        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Accept-Ranges", "bytes"}},
-                        status);
-    } else {
-        responder.write(reply.body, {{"Content-Type", reply.contentType}}, status);
-    }
+    requests.append(rec, size);
+    Q_EMIT q->requestRecorded(rec);
+    return reply;
 }
 
-HttpReply ShowServer::Impl::route(const QHttpServerRequest& request, const QStringList& s) {
-    const auto method = request.method();
-    const bool get = method == QHttpServerRequest::Method::Get;
-    const bool post = method == QHttpServerRequest::Method::Post;
+HttpReply ShowServer::Impl::route(const HttpRequest& request, const QStringList& s) {
+    const bool get = request.method == "GET";
+    const bool post = request.method == "POST";
     const auto wrongMethod = [] { return failure(405, QStringLiteral("Method not allowed.")); };
 
     if (matches(s, {"v1", "app", "validate"})) return post ? validate(request) : wrongMethod();
@@ -176,8 +140,8 @@ HttpReply ShowServer::Impl::route(const QHttpServerRequest& request, const QStri
         return post ? selectAnswer(request, s[3]) : wrongMethod();
     }
     if (matches(s, {"v1", "show", "*", "vouchers"})) {
-        // The feature backend's voucher request carries no credentials: these are the promo
-        // codes a show hands to every viewer.
+        // The feature backend's voucher request carries no credentials, not even a Socket-Id:
+        // these are the promo codes a show hands to every viewer.
         return get ? vouchers(s[2]) : wrongMethod();
     }
     if (!s.isEmpty() && s.first() == QLatin1String("media")) {
@@ -205,18 +169,23 @@ HttpReply ShowServer::Impl::route(const QHttpServerRequest& request, const QStri
     return post ? like(s[2]) : wrongMethod();
 }
 
-const UserSession* ShowServer::Impl::bearer(const QHttpServerRequest& request) const {
-    const QByteArray value = headerValue(request, "Authorization");
-    static const QByteArray prefix("Bearer ");
-    if (!value.startsWith(prefix)) return nullptr;
-    const auto it = sessions.constFind(QString::fromLatin1(value.mid(prefix.size()).trimmed()));
-    return it == sessions.constEnd() ? nullptr : &it.value();
+const UserSession* ShowServer::Impl::session(const QString& token) const {
+    const auto it = sessions.constFind(token);
+    if (it == sessions.constEnd() || it->expiresAt <= Scheduler::main().now()) return nullptr;
+    return &it.value();
 }
 
-std::optional<HttpReply> ShowServer::Impl::refuseUnsigned(const QHttpServerRequest& request) const {
-    const QByteArray appId = headerValue(request, "X-App-Id");
-    const QByteArray timestamp = headerValue(request, "X-Timestamp");
-    const QByteArray signature = headerValue(request, "X-Signature").toLower();
+const UserSession* ShowServer::Impl::bearer(const HttpRequest& request) const {
+    const QByteArray value = request.header("Authorization");
+    static const QByteArray prefix("Bearer ");
+    if (!value.startsWith(prefix)) return nullptr;
+    return session(QString::fromLatin1(value.mid(prefix.size()).trimmed()));
+}
+
+std::optional<HttpReply> ShowServer::Impl::refuseUnsigned(const HttpRequest& request) const {
+    const QByteArray appId = request.header("X-App-Id");
+    const QByteArray timestamp = request.header("X-Timestamp");
+    const QByteArray signature = request.header("X-Signature").toLower();
     if (appId.isEmpty() || timestamp.isEmpty() || signature.isEmpty()) {
         return failure(401, QStringLiteral("Missing application signature."));
     }
@@ -224,7 +193,7 @@ std::optional<HttpReply> ShowServer::Impl::refuseUnsigned(const QHttpServerReque
     bool ok = false;
     const qint64 seconds = timestamp.toLongLong(&ok);
     if (!ok || seconds < 0) return failure(401, QStringLiteral("Invalid timestamp."));
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = wallClock().toSecsSinceEpoch();
     if (std::llabs(now - seconds) > options.signatureWindowSeconds) {
         return failure(401, QStringLiteral("Stale timestamp."));
     }
@@ -236,34 +205,37 @@ std::optional<HttpReply> ShowServer::Impl::refuseUnsigned(const QHttpServerReque
     return std::nullopt;
 }
 
-HttpReply ShowServer::Impl::validate(const QHttpServerRequest& request) {
+HttpReply ShowServer::Impl::validate(const HttpRequest& request) {
     if (auto refusal = refuseUnsigned(request)) return std::move(*refusal);
     QJsonObject answer = withLinks(timeline.app).toObject();
     answer.insert(QStringLiteral("valid"), true);
     return data(answer);
 }
 
-HttpReply ShowServer::Impl::login(const QHttpServerRequest& request) {
+HttpReply ShowServer::Impl::login(const HttpRequest& request) {
     // Signed like the validation: without the application's secret nobody can sign a user in.
     if (auto refusal = refuseUnsigned(request)) return std::move(*refusal);
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body());
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject()) return failure(400, QStringLiteral("The body must be a JSON object."));
     const QJsonObject settings = userSettings(doc.object());
     const QString userId = settings.value(QLatin1String("user_id")).toString();
     if (userId.isEmpty()) return failure(400, QStringLiteral("A user id is required."));
 
+    // Sessions that ran out go when a new one comes, so that they do not pile up.
+    const double now = Scheduler::main().now();
+    sessions.removeIf([now](const auto& entry) { return entry.value().expiresAt <= now; });
     QString& backendId = backendIds[userId];
     if (backendId.isEmpty()) backendId = QStringLiteral("user-%1").arg(backendIds.size());
     const QString token = randomHex(32);
-    sessions.insert(token, UserSession{backendId, userId, settings});
+    sessions.insert(token, UserSession{backendId, userId, settings, now + options.sessionLifetime});
     return data(QJsonObject{{QStringLiteral("access_token"), token}});
 }
 
-HttpReply ShowServer::Impl::analytics(const QHttpServerRequest& request) {
+HttpReply ShowServer::Impl::analytics(const HttpRequest& request) {
     // Events are sent from the first screen on, before the user is signed in, so a token is not
     // required; a token that is sent must be valid.
-    if (!headerValue(request, "Authorization").isEmpty() && !bearer(request)) return unauthorized();
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body());
+    if (!request.header("Authorization").isEmpty() && !bearer(request)) return unauthorized();
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject() || !doc.object().value(QLatin1String("events")).isArray()) {
         return failure(400, QStringLiteral("The body must hold an \"events\" array."));
     }
@@ -286,7 +258,7 @@ QJsonObject ShowServer::Impl::showRecord() const {
     // anchored to the wall clock, which is what the client compares them with.
     const double elapsed = timelineStart ? Scheduler::main().now() - *timelineStart : 0.0;
     const qint64 untilStartMs = static_cast<qint64>(std::llround((timeline.startsIn - elapsed) * 1000.0));
-    const QDateTime serverTime = QDateTime::currentDateTimeUtc();
+    const QDateTime serverTime = wallClock();
     record.insert(QStringLiteral("server_time"), isoDate(serverTime));
     record.insert(QStringLiteral("show_at"), isoDate(serverTime.addMSecs(untilStartMs)));
     record.insert(QStringLiteral("is_done"), finished);
@@ -313,8 +285,8 @@ HttpReply ShowServer::Impl::like(const QString& showId) {
     return data(payload);
 }
 
-HttpReply ShowServer::Impl::chatMessage(const QHttpServerRequest& request, const UserSession& user) {
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body());
+HttpReply ShowServer::Impl::chatMessage(const HttpRequest& request, const UserSession& user) {
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject()) return failure(400, QStringLiteral("The body must be a JSON object."));
     const QJsonObject body = doc.object();
     for (const char* key : {"show_id", "sender_id", "profile_url", "name", "message"}) {
@@ -342,13 +314,13 @@ HttpReply ShowServer::Impl::chatMessage(const QHttpServerRequest& request, const
     return data(QJsonObject{{QStringLiteral("sent"), true}});
 }
 
-HttpReply ShowServer::Impl::selectAnswer(const QHttpServerRequest& request, const QString& answerId) {
+HttpReply ShowServer::Impl::selectAnswer(const HttpRequest& request, const QString& answerId) {
     // The report names the viewer by the socket connection, which signed in with a token.
-    const QString socketId = QString::fromUtf8(headerValue(request, "Socket-Id"));
+    const QString socketId = QString::fromUtf8(request.header("Socket-Id"));
     if (socketId.isEmpty() || !clientForSocketId(socketId)) {
         return failure(401, QStringLiteral("Unknown socket."));
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body());
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     const QJsonValue questionId = doc.object().value(QLatin1String("questionId"));
     if (!doc.isObject() || !questionId.isString()) {
         return failure(400, QStringLiteral("\"questionId\" must be a text."));
@@ -363,7 +335,7 @@ HttpReply ShowServer::Impl::vouchers(const QString& showId) {
     return data(timeline.vouchers);
 }
 
-HttpReply ShowServer::Impl::media(const QHttpServerRequest& request, const QString& name) {
+HttpReply ShowServer::Impl::media(const HttpRequest& request, const QString& name) {
     // One plain file name of the media folder: no folders, no hidden files, nothing outside it.
     if (options.mediaDir.isEmpty() || name.isEmpty() || name.startsWith(u'.') ||
         name.contains(u'/') || name.contains(u'\\')) {
@@ -381,7 +353,7 @@ HttpReply ShowServer::Impl::media(const QHttpServerRequest& request, const QStri
     HttpReply reply;
     reply.contentType = mimeType(name);
     reply.acceptRanges = true;
-    const QByteArray range = headerValue(request, "Range").trimmed();
+    const QByteArray range = request.header("Range").trimmed();
     if (range.isEmpty()) {
         if (size > kMaxInMemoryFile) {
             reply.stream = std::move(file);

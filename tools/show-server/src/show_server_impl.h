@@ -1,15 +1,15 @@
 #pragma once
 
+#include "http_frontend.h"
+
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/showserver/show_server.h>
 
-#include <QAbstractHttpServer>
 #include <QHash>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QPointer>
 #include <QWebSocket>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,43 +17,46 @@
 
 namespace tarsio::showserver {
 
-// QtHttpServer's base, with our own routing so that every refusal carries the JSON error body
-// (the stock router answers unknown paths with an empty 404). WebSocket upgrades are handed to
-// the server's QWebSocketServer and come out as newWebSocketConnection().
-class HttpFrontend : public QAbstractHttpServer {
-public:
-    std::function<void(const QHttpServerRequest&, QTcpSocket*)> handler;
-    static QHttpServerResponder responderFor(const QHttpServerRequest& request, QTcpSocket* socket) {
-        return makeResponder(request, socket);
-    }
-
-protected:
-    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
-        // The base class hands a WebSocket upgrade to its QWebSocketServer after this call; it
-        // must find the connection untouched.
-        if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return true;
-        if (handler) handler(request, socket);
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
-        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
-    }
-};
-
 // A signed-in user, as the login request described them.
 struct UserSession {
     QString backendId;
     QString userId;
     QJsonObject settings;  // name, email, currency, mobile_number, profile_url, gender
+    double expiresAt = 0;  // scheduler time
 };
 
-struct HttpReply {
-    int status = 200;
-    QByteArray body;
-    QByteArray contentType = "application/json";
-    QByteArray contentRange;  // media byte ranges only
-    bool acceptRanges = false;
-    std::unique_ptr<QIODevice> stream;  // a whole file streamed instead of `body`
+// The latest records, within a number of entries and a number of bytes (the newest one is always
+// kept), so that a busy or hostile client cannot grow the server without end.
+template <typename T>
+class RecordRing {
+public:
+    void setLimits(qsizetype entries, qint64 bytes) {
+        maxEntries_ = std::max<qsizetype>(1, entries);
+        maxBytes_ = bytes;
+    }
+    void append(T item, qint64 size) {
+        items_.append(std::move(item));
+        sizes_.push_back(size);
+        bytes_ += size;
+        while (items_.size() > 1 && (items_.size() > maxEntries_ || bytes_ > maxBytes_)) {
+            items_.removeFirst();
+            bytes_ -= sizes_.front();
+            sizes_.pop_front();
+        }
+    }
+    void clear() {
+        items_.clear();
+        sizes_.clear();
+        bytes_ = 0;
+    }
+    const QList<T>& items() const { return items_; }
+
+private:
+    QList<T> items_;
+    std::deque<qint64> sizes_;
+    qint64 bytes_ = 0;
+    qsizetype maxEntries_ = 1000;
+    qint64 maxBytes_ = 16 * 1024 * 1024;
 };
 
 struct SocketClient {
@@ -72,12 +75,12 @@ struct ShowServer::Impl {
     ShowServer* q = nullptr;
     ShowServerOptions options;
     Timeline timeline;
-    HttpFrontend http;
+    std::unique_ptr<HttpFrontend> http;
     quint16 port = 0;
     QString error;
 
     // Accounts and show state.
-    QHash<QString, UserSession> sessions;     // access token -> user
+    QHash<QString, UserSession> sessions;     // access token -> user, until it expires
     QHash<QString, QString> backendIds;       // the app's user id -> the backend's id
     QJsonObject show;                         // current show record, without times
     bool finished = false;
@@ -91,27 +94,32 @@ struct ShowServer::Impl {
     std::vector<std::unique_ptr<SocketClient>> clients;
     int droppedFrames = 0;
 
-    QList<RecordedRequest> requests;
-    QList<RecordedSocketEvent> socketEvents;
+    RecordRing<RecordedRequest> requests;
+    RecordRing<RecordedSocketEvent> socketEvents;
+
+    // The server's wall clock: the machine's, moved by options.wallClockOffset.
+    QDateTime wallClock() const;
 
     // REST (show_server_http.cpp)
-    void handleHttp(const QHttpServerRequest& request, QTcpSocket* socket);
-    HttpReply route(const QHttpServerRequest& request, const QStringList& segments);
+    HttpReply handleHttp(const HttpRequest& request);
+    HttpReply route(const HttpRequest& request, const QStringList& segments);
     // The failure to answer when the request does not carry the application's signature
     // (X-App-Id, X-Timestamp, X-Signature), or nothing when it does.
-    std::optional<HttpReply> refuseUnsigned(const QHttpServerRequest& request) const;
-    HttpReply validate(const QHttpServerRequest& request);
-    HttpReply login(const QHttpServerRequest& request);
-    HttpReply analytics(const QHttpServerRequest& request);
+    std::optional<HttpReply> refuseUnsigned(const HttpRequest& request) const;
+    HttpReply validate(const HttpRequest& request);
+    HttpReply login(const HttpRequest& request);
+    HttpReply analytics(const HttpRequest& request);
     HttpReply profile(const UserSession& user);
     HttpReply upcoming();
     HttpReply join(const QString& showId);
     HttpReply like(const QString& showId);
-    HttpReply chatMessage(const QHttpServerRequest& request, const UserSession& user);
-    HttpReply selectAnswer(const QHttpServerRequest& request, const QString& answerId);
+    HttpReply chatMessage(const HttpRequest& request, const UserSession& user);
+    HttpReply selectAnswer(const HttpRequest& request, const QString& answerId);
     HttpReply vouchers(const QString& showId);
-    HttpReply media(const QHttpServerRequest& request, const QString& name);
-    const UserSession* bearer(const QHttpServerRequest& request) const;
+    HttpReply media(const HttpRequest& request, const QString& name);
+    const UserSession* bearer(const HttpRequest& request) const;
+    // The live session of an access token, or null (unknown or expired).
+    const UserSession* session(const QString& token) const;
     QJsonObject showRecord() const;
     QJsonValue withLinks(const QJsonValue& value) const;
 
@@ -119,7 +127,8 @@ struct ShowServer::Impl {
     void acceptWebSockets();
     void onText(SocketClient* client, const QString& frame);
     void onPacket(SocketClient* client, const QString& frame);
-    void onEvent(SocketClient* client, const QJsonArray& args, std::optional<qint64> ackId);
+    void onEvent(SocketClient* client, const QJsonArray& args, std::optional<qint64> ackId,
+                 qint64 size);
     void sendEvent(SocketClient* client, const QString& event, const QJsonObject& payload);
     void sendRaw(SocketClient* client, const QString& frame);
     void schedulePing(SocketClient* client);
@@ -133,8 +142,7 @@ struct ShowServer::Impl {
     void applyToShowState(const QString& event, const QJsonObject& data);
     void sendToUsers(const QString& event, const QJsonObject& payload, const QString& userId);
 
-    void record(RecordedRequest request);
-    void record(RecordedSocketEvent event);
+    void record(RecordedSocketEvent event, qint64 size);
 };
 
 QString randomHex(int bytes);

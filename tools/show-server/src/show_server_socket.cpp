@@ -26,8 +26,8 @@ QJsonObject errorMessage(const QString& message) {
 }  // namespace
 
 void ShowServer::Impl::acceptWebSockets() {
-    while (http.hasPendingWebSocketConnections()) {
-        std::unique_ptr<QWebSocket> ws = http.nextPendingWebSocketConnection();
+    while (http->webSockets().hasPendingConnections()) {
+        std::unique_ptr<QWebSocket> ws(http->webSockets().nextPendingConnection());
         if (!ws) continue;
         const QUrl url = ws->requestUrl();
         const QUrlQuery query(url);
@@ -112,13 +112,13 @@ void ShowServer::Impl::onPacket(SocketClient* client, const QString& text) {
         if (client->connected) return dropFrame();
         const QJsonObject auth = packet->data ? packet->data->toObject() : QJsonObject();
         const QJsonValue token = auth.value(QLatin1String("token"));
-        const auto session = token.isString() ? sessions.constFind(token.toString()) : sessions.constEnd();
-        if (session == sessions.constEnd()) {
+        const UserSession* user = token.isString() ? session(token.toString()) : nullptr;
+        if (!user) {
             sendRaw(client, wire::encodePacket({PacketType::ConnectError, QStringLiteral("/"), std::nullopt,
                                                 errorMessage(QStringLiteral("Not authorized"))}));
             return;
         }
-        client->userId = session->userId;
+        client->userId = user->userId;
         client->socketId = randomHex(10);
         client->connected = true;
         sendRaw(client, wire::encodePacket({PacketType::Connect, QStringLiteral("/"), std::nullopt,
@@ -140,17 +140,18 @@ void ShowServer::Impl::onPacket(SocketClient* client, const QString& text) {
         return;
     case PacketType::Event:
         if (!client->connected) return dropFrame();
-        return onEvent(client, packet->data->toArray(), packet->ackId);
+        return onEvent(client, packet->data->toArray(), packet->ackId, text.size());
     default:
         return;  // acks: the server asks for none
     }
 }
 
-void ShowServer::Impl::onEvent(SocketClient* client, const QJsonArray& args, std::optional<qint64> ackId) {
+void ShowServer::Impl::onEvent(SocketClient* client, const QJsonArray& args,
+                               std::optional<qint64> ackId, qint64 size) {
     const QString name = args.first().toString();
     QJsonArray rest;
     for (qsizetype i = 1; i < args.size(); ++i) rest.append(args.at(i));
-    record({RecordedSocketEvent::Direction::Received, client->socketId, name, rest});
+    record({RecordedSocketEvent::Direction::Received, client->socketId, name, rest}, size);
     if (ackId) {
         sendRaw(client, wire::encodePacket({PacketType::Ack, QStringLiteral("/"), ackId, QJsonArray()}));
     }
@@ -180,12 +181,15 @@ void ShowServer::Impl::onEvent(SocketClient* client, const QJsonArray& args, std
     if (clientForSocketId(socketId)) q->startTimeline();
 }
 
-void ShowServer::Impl::sendEvent(SocketClient* client, const QString& event, const QJsonObject& payload) {
-    const QJsonArray args{payload};
-    record({RecordedSocketEvent::Direction::Sent, client->socketId, event, args});
+void ShowServer::Impl::sendEvent(SocketClient* client, const QString& event,
+                                 const QJsonObject& payload) {
     QJsonArray frame{event};
     frame.append(payload);
-    sendRaw(client, wire::encodePacket({PacketType::Event, QStringLiteral("/"), std::nullopt, frame}));
+    const QString text =
+        wire::encodePacket({PacketType::Event, QStringLiteral("/"), std::nullopt, frame});
+    record({RecordedSocketEvent::Direction::Sent, client->socketId, event, QJsonArray{payload}},
+           text.size());
+    sendRaw(client, text);
 }
 
 void ShowServer::Impl::sendRaw(SocketClient* client, const QString& frame) {

@@ -23,9 +23,15 @@ struct ShowServerOptions {
     // travels; the server never logs it.
     QString appId = QStringLiteral("tarsio-demo");
     QString appSecret = QStringLiteral("tarsio-demo-secret");
-    // A signed validation request whose timestamp is further than this from the server's clock
-    // (either way) is refused, so a captured request cannot be replayed later.
+    // A signed validation or login request whose timestamp is further than this from the server's
+    // clock (either way) is refused, so a captured request cannot be replayed later. Within the
+    // window a replay is accepted: this is a development server.
     qint64 signatureWindowSeconds = 300;
+    // Seconds the server's wall clock (Date headers, signature window, show times) is ahead of the
+    // machine's; a test sets it to stand for a device whose clock is off.
+    qint64 wallClockOffset = 0;
+    // An access token is good for this long (seconds on the platform scheduler) after login.
+    double sessionLifetime = 3600.0;
     // The show to play. Empty: the built-in demo show.
     std::optional<Timeline> timeline;
     // Folder served under /media/ (the stream, images). Empty: nothing is served there.
@@ -37,6 +43,15 @@ struct ShowServerOptions {
     double pingInterval = 25.0;
     double pingTimeout = 20.0;
     qint64 maxPayload = 1'000'000;
+    // REST: the largest request body taken (larger ones get 413); seconds a request may take from
+    // its first byte to its last (then 408), and a connection may wait for its next request.
+    qint64 maxBodySize = 1'000'000;
+    double requestTimeout = 10.0;
+    double idleTimeout = 15.0;
+    // The record keeps the latest requests and socket events, this many of each and about this
+    // many bytes (a request's body is kept up to its first 64 KiB).
+    qsizetype recordLimit = 1000;
+    qint64 recordBytes = 16 * 1024 * 1024;
 };
 
 // One REST request as the server saw it, with the status it answered. The Authorization value is
@@ -64,7 +79,7 @@ struct RecordedSocketEvent {
     QJsonValue payload() const { return args.isEmpty() ? QJsonValue() : args.first(); }
 };
 
-// The local show backend: REST on QtHttpServer and the server side of Socket.IO v5 over
+// The local show backend: REST over HTTP/1.1 and the server side of Socket.IO v5 over
 // Engine.IO v4 (WebSocket transport, on the same port under /socket.io/), on 127.0.0.1. It plays a
 // timeline of live events on the platform scheduler, so tests drive it with the manual clock.
 //
@@ -81,9 +96,11 @@ struct RecordedSocketEvent {
 //   POST /v1/quiz/select-answer/{answerId} Socket-Id header, {"questionId":..}
 //   GET  /v1/show/{showId}/vouchers        -> {"data":[voucher]}
 //   GET  /media/{file}                     files of the media folder, with byte ranges
-// Every call after login carries "Authorization: Bearer <token>"; the two feature paths
-// (answers, vouchers) are authorised by the Socket-Id of a connected socket, since the feature
-// backend's requests carry no bearer token.
+// Every call after login carries "Authorization: Bearer <token>" (good for sessionLifetime). The
+// feature backend's requests carry no bearer token: an answer is authorised by the Socket-Id of a
+// connected socket, and the vouchers, which every viewer gets, take no credentials at all. The
+// HTTP side bounds and times every request (see src/http_frontend.h); every answer carries a Date
+// header with the server's clock.
 class ShowServer : public QObject {
     Q_OBJECT
 public:
@@ -115,6 +132,7 @@ public:
     // Frames dropped because they could not be read.
     int droppedFrameCount() const;
 
+    // The latest records, oldest first (see recordLimit).
     const QList<RecordedRequest>& requests() const;
     const QList<RecordedSocketEvent>& socketEvents() const;
     void clearRecords();
