@@ -29,6 +29,8 @@ constexpr qint64 kReadAhead = 64 * 1024;
 // A streamed file goes out in pieces of this size, the next one whenever the socket's output
 // runs below it, so that a file never sits in memory whole.
 constexpr qint64 kStreamPiece = 64 * 1024;
+// Answers the client has not taken yet, past which its next requests wait.
+constexpr qint64 kMaxUntakenOutput = 1024 * 1024;
 
 QByteArray reasonPhrase(int status) {
     static constexpr std::pair<int, const char*> kPhrases[] = {
@@ -165,9 +167,7 @@ public:
         : QObject(parent), shared_(std::move(shared)), socket_(socket) {
         socket->setReadBufferSize(shared_->limits.maxHeadBytes + kReadAhead);
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { process(); });
-        QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this] {
-            if (state_ == State::streaming) pumpStream();
-        });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this] { wrote(); });
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this] {
             timer_.cancel();
             if (socket_) socket_->deleteLater();
@@ -196,7 +196,8 @@ private:
     bool step() {
         switch (state_) {
             case State::idle:
-                if (socket_->bytesAvailable() == 0) return false;
+                if (socket_->bytesAvailable() == 0 || socket_->bytesToWrite() > kMaxUntakenOutput)
+                    return false;
                 state_ = State::head;
                 armTimer(shared_->limits.requestTimeout);
                 return true;
@@ -336,6 +337,7 @@ private:
         stream_ = std::move(reply.stream);
         streamLeft_ = length;
         state_ = State::streaming;
+        armTimer(shared_->limits.requestTimeout);
         pumpStream();
         return true;
     }
@@ -384,8 +386,29 @@ private:
 
     void closeAfterWriting() {
         state_ = State::closing;
-        timer_.cancel();
+        armTimer(shared_->limits.requestTimeout);
         socket_->disconnectFromHost();
+    }
+
+    // Output moved on. A client that stops taking an answer for a request timeout loses the
+    // connection; one that takes it slowly keeps it.
+    void wrote() {
+        switch (state_) {
+            case State::streaming:
+                armTimer(shared_->limits.requestTimeout);
+                pumpStream();
+                return;
+            case State::closing:
+                armTimer(shared_->limits.requestTimeout);
+                return;
+            case State::idle:
+                process();  // requests that waited for the output to be taken
+                return;
+            case State::head:
+            case State::body:
+            case State::draining:
+                return;
+        }
     }
 
     void armTimer(double seconds) {
@@ -407,6 +430,7 @@ private:
                 return;
             case State::streaming:
             case State::closing:
+                socket_->abort();
                 return;
         }
     }
