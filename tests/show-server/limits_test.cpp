@@ -124,6 +124,9 @@ TEST_F(LimitsTest, MalformedAndOversizedRequestsGetTheErrorBodyAndTheConnectionC
         {"two lengths",
          "POST /v1/analytics/events HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
          400, "Invalid Content-Length."},
+        {"no length, then one",
+         "POST /v1/analytics/events HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 4\r\n\r\nabcd",
+         400, "Invalid Content-Length."},
         {"body past the limit", post("/v1/analytics/events", QByteArray(kMaxBody + 1, 'x')), 413,
          "The request body is larger than 1000 bytes."},
     };
@@ -196,13 +199,15 @@ TEST_F(LimitsTest, OneConnectionCarriesRequestsInOrderUntilItIsToldToClose) {
     RawClient client(server->port());
     const QByteArray vouchers =
         "GET /v1/show/demo-show/vouchers HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    // Two requests in one write, then one that waits for "100 Continue", then the last.
-    client.send(vouchers + "GET /v1/nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    ASSERT_TRUE(waitUntil([&] { return client.answers().size() == 2; }));
+    // Three requests in one write (a target that looks like another host is a path here), then
+    // one that waits for "100 Continue", then the last.
+    client.send(vouchers + "GET /v1/nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" +
+                "GET //elsewhere/v1/show/demo-show/vouchers HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return client.answers().size() == 3; }));
     client.send(
         "POST /v1/analytics/events HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n"
         "Content-Length: 13\r\n\r\n");
-    ASSERT_TRUE(waitUntil([&] { return client.answers().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return client.answers().size() == 4; }));
     client.send(R"({"events":[]})");
     client.send(
         "GET /v1/show/demo-show/vouchers HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
@@ -211,7 +216,7 @@ TEST_F(LimitsTest, OneConnectionCarriesRequestsInOrderUntilItIsToldToClose) {
     const QList<RawAnswer> answers = client.answers();
     QList<int> statuses;
     for (const RawAnswer& a : answers) statuses << a.status;
-    EXPECT_EQ(statuses, (QList<int>{200, 404, 100, 200, 200}));
+    EXPECT_EQ(statuses, (QList<int>{200, 404, 404, 100, 200, 200}));
     EXPECT_EQ(answers.last().headers.value("connection"), "close");
     // Every answer says when, by the server's clock.
     const QDateTime date =

@@ -105,7 +105,8 @@ std::optional<Refusal> parseRequestLine(const QByteArray& line, HttpRequest& req
     request.method = parts[0];
     request.target = parts[1];
     request.version = parts[2];
-    request.url = QUrl::fromEncoded(request.target);
+    // Read below a fixed origin, so that a target such as "//host/path" stays a path.
+    request.url = QUrl::fromEncoded("http://127.0.0.1" + request.target);
     if (!request.url.isValid()) return Refusal{400, QStringLiteral("Malformed request target.")};
     return std::nullopt;
 }
@@ -269,18 +270,19 @@ private:
             refuse({411, QStringLiteral("A request body needs a Content-Length.")});
             return false;
         }
-        qint64 declared = 0;
+        std::optional<qint64> lengthHeader;
         for (const auto& [name, value] : request_.headers) {
             if (name.compare("Content-Length", Qt::CaseInsensitive) != 0) continue;
             bool ok = !value.isEmpty() && std::all_of(value.begin(), value.end(),
                                                       [](char c) { return c >= '0' && c <= '9'; });
             const qint64 length = ok ? value.toLongLong(&ok) : -1;
-            if (!ok || (declared != 0 && length != declared)) {
+            if (!ok || (lengthHeader && *lengthHeader != length)) {
                 refuse({400, QStringLiteral("Invalid Content-Length.")});
                 return false;
             }
-            declared = length;
+            lengthHeader = length;
         }
+        const qint64 declared = lengthHeader.value_or(0);
         const bool expectContinue = hasToken(request_.header("Expect"), "100-continue");
         if (declared > shared_->limits.maxBodyBytes) {
             // A client that waits for "100 Continue" sends no body; any other one is sending it
