@@ -164,6 +164,11 @@ void ShowServer::clearRecords() {
     d_->socketEvents.clear();
 }
 
+void ShowServer::Impl::record(RecordedRequest request, qint64 size) {
+    requests.append(request, size);
+    Q_EMIT q->requestRecorded(request);
+}
+
 void ShowServer::Impl::record(RecordedSocketEvent event, qint64 size) {
     socketEvents.append(event, size);
     Q_EMIT q->socketEventRecorded(event);

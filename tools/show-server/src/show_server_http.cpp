@@ -123,8 +123,7 @@ HttpReply ShowServer::Impl::handleHttp(const HttpRequest& request) {
     rec.status = reply.status;
     // One line per request, without headers or bodies: they carry tokens and personal data.
     qCInfo(lcShowServer).noquote() << rec.method << rec.path << "->" << reply.status;
-    requests.append(rec, size);
-    Q_EMIT q->requestRecorded(rec);
+    record(std::move(rec), size);
     return reply;
 }
 

@@ -142,6 +142,8 @@ struct ShowServer::Impl {
     void applyToShowState(const QString& event, const QJsonObject& data);
     void sendToUsers(const QString& event, const QJsonObject& payload, const QString& userId);
 
+    // `size`: about how many bytes the entry holds.
+    void record(RecordedRequest request, qint64 size);
     void record(RecordedSocketEvent event, qint64 size);
 };
 
