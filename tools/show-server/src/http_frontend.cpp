@@ -462,7 +462,10 @@ private:
 }  // namespace
 
 HttpFrontend::HttpFrontend(HttpLimits limits, Handler handler, Clock clock, QObject* parent)
-    : QObject(parent), shared_(std::make_shared<Shared>()), server_(new QTcpServer(this)) {
+    : QObject(parent),
+      shared_(std::make_shared<Shared>()),
+      connections_(new QObject(this)),
+      server_(new QTcpServer(this)) {
     shared_->limits = limits;
     shared_->handler = std::move(handler);
     shared_->clock = std::move(clock);
@@ -487,7 +490,7 @@ QWebSocketServer& HttpFrontend::webSockets() {
 
 void HttpFrontend::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection())
-        new Connection(shared_, socket, this);
+        new Connection(shared_, socket, connections_);
 }
 
 }  // namespace tarsio::showserver

@@ -94,7 +94,10 @@ private:
     void accept();
 
     std::shared_ptr<Shared> shared_;
-    QTcpServer* server_ = nullptr;  // a child
+    // Children, in this order: the connections end before the listening socket, which owns the
+    // client sockets they watch.
+    QObject* connections_ = nullptr;
+    QTcpServer* server_ = nullptr;
 };
 
 }  // namespace tarsio::showserver
