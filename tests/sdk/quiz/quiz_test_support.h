@@ -101,3 +101,46 @@ struct DemoHostBundleScope {
 };
 
 }  // namespace tarsio::test
+
+#include <tarsio/foundation/animator.h>
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/view_controller.h>
+
+#include <QCoreApplication>
+
+namespace tarsio::test {
+
+// A phone window shown offscreen, on a manual clock, for the quiz's views.
+class QuizScreen {
+public:
+    QuizScreen() : window(std::make_unique<platform::Window>()) {
+        window->setBackgroundColor(Qt::white);
+        window->show();
+        settle();
+    }
+    // Runs next-pass work (loading, layout, showing) without moving time.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            clock.flush();
+            QCoreApplication::processEvents();
+        }
+    }
+    template <class T>
+    T* place(T* view, const QRectF& frame) {
+        view->setFrame(frame);
+        window->addSubview(view);
+        settle();
+        return view;
+    }
+
+    platform::ManualClock clock;
+    std::unique_ptr<platform::Window> window;
+};
+
+// Turns the library's animation switch off for the scope.
+struct AnimationsOffScope {
+    AnimationsOffScope() { Animator::shared().setEnableAnimations(false); }
+    ~AnimationsOffScope() { Animator::shared().setEnableAnimations(true); }
+};
+
+}  // namespace tarsio::test

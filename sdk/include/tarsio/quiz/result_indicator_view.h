@@ -1,0 +1,90 @@
+#pragma once
+
+// The quiz's result banner: a small pill inside the question popup that says what happened (time
+// is up, right, wrong, ...). A request names a kind; the banner takes the kind's title and colour,
+// springs in from a dot to full size over 0.3 s, stays 5.0 s, shrinks back over 0.3 s, hides and
+// then runs the requester's completion: 5.6 s in all (5.0 s with animations off, when it shows at
+// full size at once). Without a completion it is shown and stays.
+//
+// One banner at a time: a request made while one is on view is dropped, except a forced one,
+// which waits and is shown, with its own completion, as soon as the banner on view has gone (whose
+// completion still runs). A later forced request replaces a waiting one.
+//
+// The popup's interface file places the banner and builds its label (Ui::ResultIndicatorView),
+// which ends with awakeFromNib(). Main thread only; late animation completions do nothing once
+// the banner is gone.
+
+#include <tarsio/foundation/animator.h>
+#include <tarsio/platform/view.h>
+#include <tarsio/quiz/result_indicator_type.h>
+
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace tarsio {
+
+class ResultIndicatorView;
+
+namespace Ui {
+// The banner's content: one centred, single-line title label filling it.
+struct ResultIndicatorView {
+    QLabel* titleLabel = nullptr;
+    void setupUi(tarsio::ResultIndicatorView* root);
+};
+}  // namespace Ui
+
+class ResultIndicatorView : public platform::View {
+    Q_OBJECT
+
+public:
+    static constexpr double kHoldDuration = 5.0;  // seconds on view between spring-in and shrink
+    static constexpr double kSpringDamping = 0.5;
+    static constexpr double kSpringVelocity = 10;
+    static constexpr double kHiddenScale = 0.01;
+
+    explicit ResultIndicatorView(QWidget* parent = nullptr);
+    explicit ResultIndicatorView(const QRectF& frame, QWidget* parent = nullptr);
+    ~ResultIndicatorView() override;
+
+    // The title label (required); the interface file connects it.
+    QLabel* titleLabel() const { return titleLabel_; }
+    void setTitleLabel(QLabel* label) { titleLabel_ = label; }
+
+    // The kind of a forced request waiting for the banner on view to go.
+    const std::optional<ResultIndicatorType>& forceDiaplayResultAnimationType() const {
+        return forceDiaplayResultAnimationType_;
+    }
+
+    Animator& animator() const { return Animator::shared(); }
+    // A banner is on view while its title is not empty.
+    bool duringAnimation() const;
+
+    void animateResultViewPrestationAnimation(ResultIndicatorType type, bool forceDiaplay = false,
+                                              std::optional<QString> message = std::nullopt,
+                                              std::function<void()> dismissalCompletion = {});
+
+    // Rounds the banner into a pill (half the shorter side, as laid out now), styles the title
+    // and hides the banner.
+    void awakeFromNib();
+
+private:
+    void animateResultViewDismissalAnimation(double delay,
+                                             std::function<void()> dismissalCompletion);
+    void setInterface();
+    void resetResultViewProperties();
+    void updateResultViewProperties(ResultIndicatorType type,
+                                    const std::optional<QString>& message);
+    void setViewAnimationPreState();
+    void setViewAnimationPostState();
+
+    QPointer<QLabel> titleLabel_;
+    std::optional<ResultIndicatorType> forceDiaplayResultAnimationType_;
+    // The waiting forced request's completion.
+    std::function<void()> forcedDismissalCompletion_;
+};
+
+}  // namespace tarsio
