@@ -237,7 +237,7 @@ QJsonObject EventTracker::record(const Event& event, const QString& profileId, c
 
 void EventTracker::send(const Event& event, Callback callback) {
     queue_.push_back(
-        {record(event, profileId_, appId_, QDateTime::currentDateTimeUtc()), std::move(callback)});
+        {record(event, profileId_, appId_, Scheduler::main().currentDate()), std::move(callback)});
     // Full: the oldest event that is not under way makes room.
     while (queue_.size() > static_cast<std::size_t>(options_.maxQueuedEvents) &&
            queue_.size() > inFlight_) {

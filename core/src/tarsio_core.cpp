@@ -1,6 +1,7 @@
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
 #include <tarsio/platform/notification_center.h>
+#include <tarsio/platform/scheduler.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -55,7 +56,8 @@ std::optional<qint64> clockOffsetOfRefusal(const APIError& error) {
         if (it.key().compare(QLatin1String("Date"), Qt::CaseInsensitive) != 0) continue;
         const auto date = httpDate(it.value());
         if (!date) return std::nullopt;
-        const qint64 offset = date->toSecsSinceEpoch() - QDateTime::currentSecsSinceEpoch();
+        const qint64 offset =
+            date->toSecsSinceEpoch() - platform::Scheduler::main().currentDate().toSecsSinceEpoch();
         if (std::llabs(offset) <= kClockSkewTolerance) return std::nullopt;
         return offset;
     }
@@ -89,7 +91,8 @@ QString TarsioCore::signature(const QString& appID, const QString& appSecret,
 }
 
 HTTPHeaders TarsioCore::signedHeaders() const {
-    const QString timestamp = QString::number(QDateTime::currentSecsSinceEpoch() + clockOffset_);
+    const QString timestamp = QString::number(
+        platform::Scheduler::main().currentDate().toSecsSinceEpoch() + clockOffset_);
     return {{QStringLiteral("X-App-Id"), appID_},
             {QStringLiteral("X-Timestamp"), timestamp},
             {QStringLiteral("X-Signature"), signature(appID_, appSecret_, timestamp)},

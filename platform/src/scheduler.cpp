@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <set>
@@ -16,6 +17,11 @@ namespace {
 // Repeated additions of decimal steps (0.1 ten times) land a hair short of the decimal total;
 // work due within this margin of the target time still runs.
 constexpr double kTimeEpsilon = 1e-9;
+
+double systemDateSeconds() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(since).count();
+}
 }  // namespace
 
 struct Scheduler::Impl {
@@ -38,6 +44,7 @@ struct Scheduler::Impl {
 
     bool manual = false;
     double manualNow = 0;
+    double manualDateAtZero = 0;  // the manual clock's date, in seconds since 1970, at time 0
     QElapsedTimer elapsed;
     QTimer driver;
 
@@ -150,6 +157,15 @@ Scheduler& Scheduler::main() {
 
 double Scheduler::now() const { return d_->now(); }
 
+double Scheduler::currentDateSeconds() const {
+    return d_->manual ? d_->manualDateAtZero + d_->manualNow : systemDateSeconds();
+}
+
+QDateTime Scheduler::currentDate() const {
+    const auto ms = static_cast<qint64>(std::floor(currentDateSeconds() * 1000.0));
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
 TimerHandle Scheduler::nextPass(std::function<void()> work, const QObject* owner) {
     return after(0, std::move(work), owner);
 }
@@ -227,6 +243,7 @@ void Scheduler::useManualClock() {
     d_->queue.clear();
     d_->manual = true;
     d_->manualNow = 0;
+    d_->manualDateAtZero = systemDateSeconds();
 }
 
 void Scheduler::useRealClock() {
@@ -243,5 +260,10 @@ bool TimerHandle::isActive() const { return Scheduler::main().isActive(*this); }
 ManualClock::ManualClock() { Scheduler::main().useManualClock(); }
 
 ManualClock::~ManualClock() { Scheduler::main().useRealClock(); }
+
+void ManualClock::setCurrentDate(const QDateTime& date) {
+    auto& s = Scheduler::main();
+    s.d_->manualDateAtZero = static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0 - s.now();
+}
 
 }  // namespace tarsio::platform

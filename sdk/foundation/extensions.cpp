@@ -2,6 +2,7 @@
 
 #include <tarsio/foundation/application_target.h>
 #include <tarsio/foundation/localization_manager.h>
+#include <tarsio/platform/scheduler.h>
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -13,7 +14,6 @@
 #include <unicode/unistr.h>
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -67,9 +67,9 @@ const QString Date::ISO860DateFormatString = QStringLiteral("yyyy-MM-dd'T'HH:mm:
 const QString Date::defaultDateFormatString = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 const QString Date::ISO860DateFormatStringWithTimezone = QStringLiteral("yyyy-MM-dd'T'HH:mm:ssXXXX");
 
+// Through the scheduler, so the manual clock moves it in tests.
 Date Date::now() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    return {std::chrono::duration<double>(since).count()};
+    return {platform::Scheduler::main().currentDateSeconds()};
 }
 
 Date Date::fromDateTime(const QDateTime& dateTime) {

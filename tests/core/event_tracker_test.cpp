@@ -49,6 +49,7 @@ TEST_F(EventTrackerTest, BatchesInOrderAfterTheDelayOrWhenFull) {
     http->setHandler([](const HTTPRequest&) { return FakeHTTPAdapter::makeResult(200, "{}"); });
     auto tracker = makeTracker({.maxBatchSize = 3, .batchDelay = 5.0});
     tracker->setProfileId("p-9");
+    clock.setCurrentDate(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9), Qt::UTC));
     tracker->send(numbered(1));
     tracker->send(numbered(2));
     clock.advance(4.9);
@@ -77,7 +78,7 @@ TEST_F(EventTrackerTest, BatchesInOrderAfterTheDelayOrWhenFull) {
     EXPECT_EQ(record.value("name"), "custom");
     EXPECT_EQ(record.value("profile_id"), "p-9");
     EXPECT_EQ(record.value("app_id"), "app-1");
-    EXPECT_TRUE(record.value("timestamp").isString());
+    EXPECT_EQ(record.value("timestamp"), "2024-03-05T07:08:09.000Z");  // the scheduler's date
 }
 
 TEST_F(EventTrackerTest, FailedBatchIsRetriedFirstWithGrowingPauses) {

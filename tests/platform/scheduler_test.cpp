@@ -3,9 +3,11 @@
 #include <tarsio/platform/scheduler.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QObject>
 #include <QStringList>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +59,27 @@ TEST(Scheduler, RepeatingWorkRunsEachIntervalUntilCancelled) {
     EXPECT_FALSE(timer.isActive());
     clock.advance(5.0);
     EXPECT_EQ(ticks, 10);
+}
+
+TEST(Scheduler, TheManualClockMovesTheDateAsItAdvances) {
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    ManualClock clock;
+    auto& s = Scheduler::main();
+    // It starts at the system's date, so signed timestamps stay acceptable to a real server.
+    EXPECT_LE(std::abs(s.currentDate().secsTo(before)), 1);
+
+    const QDateTime start(QDate(2024, 3, 5), QTime(7, 59, 50), Qt::UTC);
+    clock.setCurrentDate(start);
+    EXPECT_EQ(s.currentDate(), start);
+    clock.advance(10.0);
+    EXPECT_EQ(s.currentDate(), start.addSecs(10));
+    clock.advance(0.25);
+    EXPECT_EQ(s.currentDate(), start.addMSecs(10250));
+    EXPECT_DOUBLE_EQ(s.currentDateSeconds(), start.toMSecsSinceEpoch() / 1000.0 + 10.25);
+    // A date set later still counts from the clock's present.
+    clock.setCurrentDate(start);
+    clock.advance(1.0);
+    EXPECT_EQ(s.currentDate(), start.addSecs(1));
 }
 
 TEST(Scheduler, RepeatingWorkMayCancelItselfAndWorkAddedOnTheWayRuns) {

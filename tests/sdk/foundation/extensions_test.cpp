@@ -1,6 +1,7 @@
 #include <tarsio/foundation/extensions.h>
 
 #include <tarsio/platform/preferences.h>
+#include <tarsio/platform/scheduler.h>
 
 #include <QLocale>
 
@@ -77,6 +78,14 @@ TEST_F(DateTest, ParsesIsoTextAsUtcAndFallsBackToNow) {
     }
     const Date custom = Date::fromString("05/03/2024 07:08:09", Date::defaultDateFormatString);
     EXPECT_NEAR(custom.timeIntervalSince1970, 1709622489.0, 1e-6);
+}
+
+TEST_F(DateTest, NowIsTheSchedulersDateSoTheManualClockMovesIt) {
+    tarsio::platform::ManualClock clock;
+    clock.setCurrentDate(Date{kMoment}.toDateTime());
+    EXPECT_NEAR(Date::now().timeIntervalSince1970, kMoment, 1e-3);
+    clock.advance(10.5);
+    EXPECT_NEAR(Date::now().timeIntervalSince1970, kMoment + 10.5, 1e-3);
 }
 
 TEST_F(DateTest, IsoTextWithZIsWrittenInUtc) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 
@@ -31,12 +32,25 @@ private:
 // delayed work, repeating timers and animation frame ticks. Production runs on a Qt timer and a
 // monotonic clock; tests switch to a manual clock and advance it, so a ten-second countdown runs in
 // microseconds. Everything runs on the main thread.
+//
+// Dates. The library reads the current date (the wall clock) through currentDate(), never from Qt
+// or the C++ library directly. On the real clock it is the system's date. The manual clock starts
+// at the system's date when it is installed (or at the date a test sets) and moves only as the
+// clock is advanced, so the time left until a show starts is tested like any other delay.
+//
+// Owners. Work given an owner is dropped, never run, once the owner is destroyed; work without one
+// runs unless cancelled, so it must check that what it touches is still there.
 class Scheduler {
 public:
     static Scheduler& main();
 
     // Seconds on the scheduler's clock. Only differences are meaningful.
     double now() const;
+
+    // The current date, in UTC (see above).
+    QDateTime currentDate() const;
+    // The same moment in seconds since 1970-01-01 UTC, with the clock's full precision.
+    double currentDateSeconds() const;
 
     // When an owner is given, the work is skipped (and dropped) once the owner is destroyed.
     TimerHandle nextPass(std::function<void()> work, const QObject* owner = nullptr);
@@ -67,6 +81,7 @@ public:
     ~Scheduler();
 
 private:
+    friend class ManualClock;
     Scheduler();
     struct Impl;
     std::unique_ptr<Impl> d_;
@@ -83,6 +98,8 @@ public:
     void advance(double seconds) { Scheduler::main().advance(seconds); }
     void flush() { Scheduler::main().flush(); }
     double now() const { return Scheduler::main().now(); }
+    // Sets the date the clock shows now; advancing moves it on from there.
+    void setCurrentDate(const QDateTime& date);
 };
 
 }  // namespace tarsio::platform
