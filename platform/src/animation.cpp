@@ -1,6 +1,8 @@
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/scheduler.h>
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,6 +16,8 @@ struct AnimationGroup {
     bool finished = true;
     bool blockDone = false;
     bool completed = false;
+    bool owned = false;
+    QPointer<QObject> owner;
     std::function<void(bool)> completion;
 };
 
@@ -37,6 +41,15 @@ struct Transaction {
     bool animationsOff = false;
 };
 
+std::shared_ptr<AnimationGroup> makeGroup(std::function<void(bool)> completion,
+                                          const QObject* owner) {
+    auto group = std::make_shared<AnimationGroup>();
+    group->completion = std::move(completion);
+    group->owned = owner != nullptr;
+    group->owner = const_cast<QObject*>(owner);
+    return group;
+}
+
 class AnimationEngine {
 public:
     static AnimationEngine& instance() {
@@ -57,17 +70,18 @@ public:
     static void complete(const std::shared_ptr<AnimationGroup>& group, bool deferred) {
         if (group->completed) return;
         group->completed = true;
-        if (!group->completion) return;
+        if (!group->completion || (group->owned && group->owner.isNull())) return;
         auto completion = std::move(group->completion);
         const bool finished = group->finished;
         if (deferred) {
-            Scheduler::main().nextPass([completion, finished] { completion(finished); });
+            Scheduler::main().nextPass([completion, finished] { completion(finished); },
+                                       group->owned ? group->owner.data() : nullptr);
         } else {
             completion(finished);
         }
     }
 
-    // One animation of the group ended. Returns the group when it is now complete.
+    // One animation of the group ended. Returns true when the group is now complete.
     static bool memberEnded(const std::shared_ptr<AnimationGroup>& group, bool finished) {
         group->pending = std::max(0, group->pending - 1);
         if (!finished) group->finished = false;
@@ -95,18 +109,23 @@ public:
         return std::find(running.begin(), running.end(), property) != running.end();
     }
 
-    // Ends a property's animation as interrupted. The caller shows the right value afterwards.
-    void interrupt(AnimatablePropertyBase* property) {
-        if (!property->timing_) return;
-        auto group = property->timing_->group;
-        property->timing_.reset();
+    // Ends every animation of the property as unfinished. The caller shows the right value
+    // afterwards.
+    void endAll(AnimatablePropertyBase* property) {
+        if (property->animations_.empty()) return;
+        auto animations = std::move(property->animations_);
+        property->animations_.clear();
         remove(property);
-        if (memberEnded(group, false)) complete(group, true);
+        for (std::size_t i = animations.size(); i-- > 0;) {
+            property->animationEnded(i);
+            const auto group = animations[i]->group;
+            if (memberEnded(group, false)) complete(group, true);
+        }
     }
 
     void start(AnimatablePropertyBase* property, std::unique_ptr<AnimationTiming> timing) {
         timing->group->pending += 1;
-        property->timing_ = std::move(timing);
+        property->animations_.push_back(std::move(timing));
         add(property);
     }
 
@@ -114,44 +133,48 @@ public:
         std::vector<std::shared_ptr<AnimationGroup>> done;
         const auto snapshot = running;
         for (auto* property : snapshot) {
-            if (!isRunning(property) || !property->timing_) continue;
-            if (step(property, now)) {
-                auto group = property->timing_ ? property->timing_->group : nullptr;
-                property->timing_.reset();
+            if (!isRunning(property) || property->animations_.empty()) continue;
+            auto& animations = property->animations_;
+            std::vector<double> progress;
+            for (std::size_t i = 0; i < animations.size();) {
+                if (const auto p = progressAt(*animations[i], now)) {
+                    progress.push_back(*p);
+                    ++i;
+                    continue;
+                }
+                const auto group = animations[i]->group;
+                animations.erase(animations.begin() + std::ptrdiff_t(i));
+                property->animationEnded(i);
+                if (memberEnded(group, true)) done.push_back(group);
+            }
+            if (animations.empty()) {
                 remove(property);
                 property->presentModel();
-                if (group && memberEnded(group, true)) done.push_back(group);
+            } else {
+                property->present(progress);
             }
         }
         for (const auto& group : done) complete(group, false);
     }
 
-    // Shows the property's value at `now`; returns true when its animation is over.
-    static bool step(AnimatablePropertyBase* property, double now) {
-        const AnimationTiming& t = *property->timing_;
-        // Started on a clock that has since been replaced (tests switch clocks): end it.
-        if (now < t.start - 1e-9) return true;
+    // The animation's progress at `now`, or nothing once it is over.
+    static std::optional<double> progressAt(const AnimationTiming& t, double now) {
+        // Started on a clock that has since been replaced (tests switch clocks): over.
+        if (now < t.start - 1e-9) return std::nullopt;
         const double elapsed = now - t.start;
-        if (elapsed < t.delay) {
-            property->present(0);
-            return false;
-        }
+        if (elapsed < t.delay) return 0.0;
         const double local = elapsed - t.delay;
         const double cycle = t.duration * (t.autoreverse ? 2 : 1);
         const double total = cycle * t.cycles;
-        if (cycle <= 0 || local >= total - 1e-9) return true;
+        if (cycle <= 0 || local >= total - 1e-9) return std::nullopt;
         const double phase = std::fmod(local, cycle);
         double u = phase / t.duration;
         if (u > 1) u = 2 - u;
         u = std::clamp(u, 0.0, 1.0);
-        double progress = 0;
         if (t.springDamping && !t.keyframes) {
-            progress = springProgress(*t.springDamping, t.springVelocity, t.duration, u * t.duration);
-        } else {
-            progress = applyCurve(t.curve, u);
+            return springProgress(*t.springDamping, t.springVelocity, t.duration, u * t.duration);
         }
-        property->present(progress);
-        return false;
+        return applyCurve(t.curve, u);
     }
 
     std::unique_ptr<AnimationTiming> makeTiming(const AnimationParameters& p,
@@ -177,42 +200,51 @@ public:
 AnimatablePropertyBase::AnimatablePropertyBase() = default;
 
 AnimatablePropertyBase::~AnimatablePropertyBase() {
+    // The subclass is gone: nothing may be told or shown any more, only the groups.
     onChanged_ = nullptr;
-    AnimationEngine::instance().interrupt(this);
+    auto& engine = AnimationEngine::instance();
+    engine.remove(this);
+    for (const auto& timing : std::exchange(animations_, {})) {
+        if (AnimationEngine::memberEnded(timing->group, false)) {
+            AnimationEngine::complete(timing->group, true);
+        }
+    }
 }
 
-bool AnimatablePropertyBase::isAnimating() const { return timing_ != nullptr; }
-
 bool AnimatablePropertyBase::blocksInteraction() const {
-    return timing_ && !timing_->allowInteraction;
+    return std::any_of(animations_.begin(), animations_.end(),
+                       [](const auto& timing) { return !timing->allowInteraction; });
 }
 
 void AnimatablePropertyBase::removeAnimation() {
-    if (!timing_) return;
-    AnimationEngine::instance().interrupt(this);
+    if (animations_.empty()) return;
+    AnimationEngine::instance().endAll(this);
     presentModel();
 }
 
-bool AnimatablePropertyBase::beginSetAnimation(bool valueChanged) {
+AnimatablePropertyBase::SetOutcome AnimatablePropertyBase::beginSetAnimation(bool valueChanged) {
     auto& engine = AnimationEngine::instance();
     const Transaction* transaction = engine.openTransaction();
     if (transaction == nullptr) {
-        engine.interrupt(this);
-        return false;
+        engine.endAll(this);
+        return SetOutcome::jump;
     }
-    if (!valueChanged && !timing_) return false;
-    engine.interrupt(this);
+    if (!valueChanged) return isAnimating() ? SetOutcome::keep : SetOutcome::jump;
+    // Keyframes do not add up: a plain animation replaces them, as it replaces everything when
+    // asked to begin from the current state.
+    const bool replaces =
+        transaction->parameters.options.testFlag(AnimationOption::beginFromCurrentState);
+    if (!animations_.empty() && (replaces || animations_.front()->keyframes)) engine.endAll(this);
     engine.start(this, engine.makeTiming(transaction->parameters, transaction->group));
-    return true;
+    return SetOutcome::animate;
 }
 
 void AnimatablePropertyBase::beginKeyframeAnimation(double duration, AnimationOptions options,
                                                     double repeatCount,
                                                     std::function<void(bool)> completion) {
     auto& engine = AnimationEngine::instance();
-    engine.interrupt(this);
-    auto group = std::make_shared<AnimationGroup>();
-    group->completion = std::move(completion);
+    engine.endAll(this);
+    auto group = makeGroup(std::move(completion), nullptr);
     group->blockDone = true;
     if (!engine.enabled || duration <= 0) {
         presentModel();
@@ -226,7 +258,6 @@ void AnimatablePropertyBase::beginKeyframeAnimation(double duration, AnimationOp
     auto timing = engine.makeTiming(parameters, group);
     timing->keyframes = true;
     engine.start(this, std::move(timing));
-    present(0);
 }
 
 }  // namespace detail
@@ -335,8 +366,7 @@ double springProgress(double dampingRatio, double initialVelocity, double durati
 void animate(const AnimationParameters& parameters, const std::function<void()>& animations,
              std::function<void(bool finished)> completion) {
     auto& engine = AnimationEngine::instance();
-    auto group = std::make_shared<detail::AnimationGroup>();
-    group->completion = std::move(completion);
+    auto group = detail::makeGroup(std::move(completion), parameters.owner);
     const bool off = !engine.enabled || (parameters.duration <= 0 && parameters.delay <= 0);
     engine.stack.push_back({parameters, group, off});
     if (animations) animations();
@@ -346,28 +376,31 @@ void animate(const AnimationParameters& parameters, const std::function<void()>&
 }
 
 void animate(double duration, double delay, AnimationOptions options,
-             const std::function<void()>& animations, std::function<void(bool finished)> completion) {
+             const std::function<void()>& animations, std::function<void(bool finished)> completion,
+             const QObject* owner) {
     AnimationParameters parameters;
     parameters.duration = duration;
     parameters.delay = delay;
     parameters.options = options;
+    parameters.owner = owner;
     animate(parameters, animations, std::move(completion));
 }
 
 void animate(double duration, const std::function<void()>& animations,
-             std::function<void(bool finished)> completion) {
-    animate(duration, 0, AnimationOption::none, animations, std::move(completion));
+             std::function<void(bool finished)> completion, const QObject* owner) {
+    animate(duration, 0, AnimationOption::none, animations, std::move(completion), owner);
 }
 
 void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
                        AnimationOptions options, const std::function<void()>& animations,
-                       std::function<void(bool finished)> completion) {
+                       std::function<void(bool finished)> completion, const QObject* owner) {
     AnimationParameters parameters;
     parameters.duration = duration;
     parameters.delay = delay;
     parameters.options = options;
     parameters.springDamping = dampingRatio;
     parameters.springVelocity = initialVelocity;
+    parameters.owner = owner;
     animate(parameters, animations, std::move(completion));
 }
 

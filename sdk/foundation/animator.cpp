@@ -149,9 +149,10 @@ void Animator::animate(bool isEnabled, double duration, double delay,
     if (from) from();
     if (usingSpringWithDamping && initialSpringVelocity) {
         platform::animateWithSpring(duration, delay, *usingSpringWithDamping,
-                                    *initialSpringVelocity, options, to, std::move(completion));
+                                    *initialSpringVelocity, options, to, std::move(completion),
+                                    owner);
     } else {
-        platform::animate(duration, delay, options, to, std::move(completion));
+        platform::animate(duration, delay, options, to, std::move(completion), owner);
     }
 }
 

@@ -4,7 +4,10 @@
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/view.h>
 
+#include <QObject>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,7 +123,7 @@ TEST_F(Animation, DelayHoldsTheStartValue) {
     EXPECT_NEAR(view.presentedAlpha(), 0.5, 1e-9);
 }
 
-TEST_F(Animation, NewAnimationOfTheSamePropertyInterruptsTheOldOneWithoutAJump) {
+TEST_F(Animation, SecondAnimationOfAPropertyAddsToTheFirstAndBothFinish) {
     View view;
     Completion first;
     Completion second;
@@ -128,17 +131,94 @@ TEST_F(Animation, NewAnimationOfTheSamePropertyInterruptsTheOldOneWithoutAJump) 
     clock.advance(0.5);
     EXPECT_NEAR(view.presentedAlpha(), 0.5, 1e-9);
 
-    animate(1.0, 0, AnimationOption::curveLinear, [&] { view.setAlpha(1); }, second.callback());
+    animate(
+        1.0, 0, AnimationOption::curveLinear, [&] { view.setAlpha(1); }, second.callback());
+    clock.flush();
+    EXPECT_NEAR(view.presentedAlpha(), 0.5, 1e-9);  // no jump
+    EXPECT_EQ(first.calls, 0);                      // still running
+
+    // Each change fades in on its own timing: 1 - 1 * 0.75 + 1 * 0.25 at 0.25 s.
+    clock.advance(0.25);
+    EXPECT_NEAR(view.presentedAlpha(), 0.5, 1e-9);
+    clock.advance(0.25);  // the first ends on time
+    EXPECT_EQ(first.finished, true);
+    EXPECT_NEAR(view.presentedAlpha(), 0.5, 1e-9);
+    EXPECT_EQ(second.calls, 0);
+    clock.advance(0.25);
+    EXPECT_NEAR(view.presentedAlpha(), 0.75, 1e-9);
+    clock.advance(0.25);
+    EXPECT_EQ(second.finished, true);
+    EXPECT_DOUBLE_EQ(view.presentedAlpha(), 1.0);
+    EXPECT_FALSE(view.isAnimating());
+}
+
+TEST_F(Animation, BeginningFromTheCurrentStateReplacesTheRunningAnimationWithoutAJump) {
+    View view;
+    Completion first;
+    Completion second;
+    animate(
+        1.0, 0, AnimationOption::curveLinear, [&] { view.setAlpha(0); }, first.callback());
+    clock.advance(0.5);
+    animate(
+        1.0, 0, AnimationOption::curveLinear | AnimationOption::beginFromCurrentState,
+        [&] { view.setAlpha(1); }, second.callback());
     EXPECT_NEAR(view.presentedAlpha(), 0.5, 1e-9);  // starts from where it is on screen
     EXPECT_EQ(first.calls, 0);                      // never inside the setter
     clock.flush();
     EXPECT_EQ(first.finished, false);
-
     clock.advance(0.5);
     EXPECT_NEAR(view.presentedAlpha(), 0.75, 1e-9);
     clock.advance(0.5);
     EXPECT_EQ(second.finished, true);
-    EXPECT_EQ(first.calls, 1);
+}
+
+// A floating heart: a rise of the position, then an endless sway of the same position.
+TEST_F(Animation, RiseFollowedByAnEndlessSwayMovesBothWaysAndTheRiseCompletes) {
+    View view(QRectF(0, 0, 50, 50));
+    view.setCenter(QPointF(100, 500));
+    Completion rise;
+    animate(
+        1.0, 0, AnimationOption::curveLinear, [&] { view.setCenter(QPointF(100, 100)); },
+        rise.callback());
+    animate(2.0, 0,
+            AnimationOption::repeat | AnimationOption::autoreverse | AnimationOption::curveLinear,
+            [&] { view.setCenter(QPointF(200, view.center().y())); });
+    clock.advance(0.5);
+    EXPECT_NEAR(view.presentedFrame().center().y(), 300, 1e-6);  // half way up
+    EXPECT_NEAR(view.presentedFrame().center().x(), 125, 1e-6);  // a quarter of a sway leg
+    clock.advance(0.5);
+    EXPECT_EQ(rise.finished, true);
+    EXPECT_NEAR(view.presentedFrame().center().y(), 100, 1e-6);
+    EXPECT_NEAR(view.presentedFrame().center().x(), 150, 1e-6);
+    clock.advance(1.5);  // swaying on, back from the far side
+    EXPECT_NEAR(view.presentedFrame().center().x(), 175, 1e-6);
+    EXPECT_TRUE(view.isAnimating());
+}
+
+TEST_F(Animation, CompletionBoundToAnOwnerNeverRunsAfterIt) {
+    View view;
+    int ran = 0;
+    auto owner = std::make_unique<QObject>();
+    animate(
+        0.3, 0, AnimationOption::none, [&] { view.setAlpha(0); }, [&](bool) { ++ran; },
+        owner.get());
+    owner.reset();
+    clock.advance(0.5);
+    EXPECT_FALSE(view.isAnimating());
+    // Not animated, the completion waits for the next pass; the owner goes first.
+    setAnimationsEnabled(false);
+    owner = std::make_unique<QObject>();
+    animate(
+        0.3, 0, AnimationOption::none, [&] { view.setAlpha(1); }, [&](bool) { ++ran; },
+        owner.get());
+    owner.reset();
+    clock.flush();
+    setAnimationsEnabled(true);
+    EXPECT_EQ(ran, 0);
+    animate(
+        0.3, [&] { view.setAlpha(0.5); }, [&](bool) { ++ran; });  // unbound: runs
+    clock.advance(0.5);
+    EXPECT_EQ(ran, 1);
 }
 
 TEST_F(Animation, SetterOutsideABlockJumpsAndReportsTheAnimationUnfinished) {

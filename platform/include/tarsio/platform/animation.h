@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFlags>
+#include <QObject>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -21,23 +22,32 @@
 // *model* value, which a setter changes at once and which getters return, and the *presented*
 // value, which is what the screen shows and which may be mid-animation. Setting a property outside
 // an animation block makes both jump. Setting it inside `animate(...)` records an animation from
-// the presented value to the new model value; the scheduler's frame ticks
+// the old model value to the new one; the scheduler's frame ticks
 // (Scheduler::main().onFrame) move the presented value along the curve, so tests drive it with the
 // manual clock.
 //
-// Interruption: a new animation of a property that is still animating replaces the old one and
-// starts from the presented value (no jump); setting the property outside a block, or removing its
-// animation, ends it with the model value. Either way the old animation counts as not finished:
-// its block's completion receives `false`. Completions of interrupted animations, of blocks that
-// animate nothing, and of blocks run while animations are switched off run on the scheduler's
-// next pass, never inside the setter or `animate` call; a block whose animations all finish calls
-// its completion with `true` on the frame tick that ends the last one.
+// Animations add up. A new animation of a property that is still animating does not replace the
+// old one: each animation carries the change it was made for (old model value to new) and fades
+// that change in along its own timing, and the presented value is the model value less what every
+// running animation has still to cover. So nothing jumps, each animation runs to its own end and
+// its block completes with `true`: a rise followed by an endless sway of the same position moves
+// a view up and sideways at once, and the rise still finishes on time. A block with
+// AnimationOption::beginFromCurrentState replaces instead: the running animations of the
+// properties it sets end (told `false`) and its own start from what is on screen.
+//
+// Ending. Setting the property outside a block, removing its animations, a keyframe animation of
+// it, or the end of its owner (a view removed from its superview, see view.h) end every running
+// animation of the property with the model value; their blocks are told `false`. Completions of
+// ended animations, of blocks that animate nothing, and of blocks run while animations are
+// switched off run on the scheduler's next pass, never inside the setter or `animate` call; a block
+// whose animations all finish calls its completion with `true` on the frame tick that ends the
+// last one. A block given an owner drops its completion, never runs it, once the owner is gone.
 //
 // Custom views animate their own values the same way: hold an AnimatableProperty<double> (or
 // QColor, QPointF, QSizeF, QRectF, Transform), set it inside a block, paint from presented(), and
 // repaint from setOnPresentedChanged. Other value types take part by providing an
-// `interpolate(const T& from, const T& to, double progress)` overload found by argument-dependent
-// lookup.
+// `interpolate(const T& from, const T& to, double progress)` overload, affine in `progress`, found
+// by argument-dependent lookup.
 
 namespace tarsio::platform {
 
@@ -45,8 +55,8 @@ enum class AnimationOption : unsigned {
     none = 0,
     // Views keep receiving touches while they animate (by default an animating view ignores them).
     allowUserInteraction = 1u << 1,
-    // Start from the presented value of a running animation. Interrupted animations always start
-    // from the presented value here, so this flag changes nothing; it is accepted for callers.
+    // Replace the running animations of the properties set, starting from what is on screen
+    // (without it, animations add up; see above).
     beginFromCurrentState = 1u << 2,
     // Repeat forever (or `repeatCount` times when one is given in AnimationParameters).
     repeat = 1u << 3,
@@ -78,20 +88,24 @@ struct AnimationParameters {
     double springVelocity = 0;
     // Number of cycles with AnimationOption::repeat; 0 means forever. Fractions are allowed.
     double repeatCount = 0;
+    // When set, the completion is dropped once this object is destroyed.
+    const QObject* owner = nullptr;
 };
 
 // Runs `animations` at once; every animatable property set inside it animates with these timings.
-// `completion(finished)` runs once, when the last of them ends (see the header comment).
+// `completion(finished)` runs once, when the last of them ends (see the header comment), unless
+// the owner, when one is given, is gone by then.
 void animate(const AnimationParameters& parameters, const std::function<void()>& animations,
              std::function<void(bool finished)> completion = {});
 void animate(double duration, double delay, AnimationOptions options,
              const std::function<void()>& animations,
-             std::function<void(bool finished)> completion = {});
+             std::function<void(bool finished)> completion = {}, const QObject* owner = nullptr);
 void animate(double duration, const std::function<void()>& animations,
-             std::function<void(bool finished)> completion = {});
+             std::function<void(bool finished)> completion = {}, const QObject* owner = nullptr);
 void animateWithSpring(double duration, double delay, double dampingRatio, double initialVelocity,
                        AnimationOptions options, const std::function<void()>& animations,
-                       std::function<void(bool finished)> completion = {});
+                       std::function<void(bool finished)> completion = {},
+                       const QObject* owner = nullptr);
 // Runs `animations` with animation off, also inside an animation block.
 void performWithoutAnimation(const std::function<void()>& animations);
 
@@ -113,18 +127,26 @@ namespace detail {
 struct AnimationTiming;
 class AnimationEngine;
 
-// The untyped half of AnimatableProperty: timing, the engine's bookkeeping, interruption.
+// base + (value - target), from `interpolate` alone: the midpoint of base and value, taken twice as
+// far from target. Exact for interpolations affine in their progress (colours are clamped to their
+// range).
+template <class T>
+T addDifference(const T& base, const T& value, const T& target) {
+    return interpolate(target, interpolate(base, value, 0.5), 2.0);
+}
+
+// The untyped half of AnimatableProperty: timings, the engine's bookkeeping, ending.
 class AnimatablePropertyBase {
 public:
     AnimatablePropertyBase(const AnimatablePropertyBase&) = delete;
     AnimatablePropertyBase& operator=(const AnimatablePropertyBase&) = delete;
 
-    bool isAnimating() const;
+    [[nodiscard]] bool isAnimating() const { return !animations_.empty(); }
     // True while an animation without AnimationOption::allowUserInteraction runs (its delay
     // included).
-    bool blocksInteraction() const;
-    // Ends the running animation: the presented value becomes the model value and the
-    // animation's block is told it did not finish.
+    [[nodiscard]] bool blocksInteraction() const;
+    // Ends every running animation: the presented value becomes the model value and the
+    // animations' blocks are told they did not finish.
     void removeAnimation();
     // Called whenever the presented value changes.
     void setOnPresentedChanged(std::function<void()> callback) { onChanged_ = std::move(callback); }
@@ -133,22 +155,29 @@ protected:
     AnimatablePropertyBase();
     virtual ~AnimatablePropertyBase();
 
-    // Starts an animation for a value just set, when a block is open and animations are on.
-    // Returns false when the value must jump instead (it also interrupts a running animation).
-    bool beginSetAnimation(bool valueChanged);
+    enum class SetOutcome {
+        animate,  // an animation was added (after the running ones, or in their place): the
+                  // subclass records its change
+        keep,     // an unchanged value inside a block: running animations go on
+        jump,     // no block, or animations off: the running animations have ended
+    };
+    SetOutcome beginSetAnimation(bool valueChanged);
     void beginKeyframeAnimation(double duration, AnimationOptions options, double repeatCount,
                                 std::function<void(bool)> completion);
     void notifyPresentedChanged() {
         if (onChanged_) onChanged_();
     }
 
-    // Shows the value at a curve progress (plain animations) or time fraction (keyframes).
-    virtual void present(double progress) = 0;
+    // Shows the value for the running animations, one progress each in the order they began: a
+    // curve progress for plain animations, a time fraction for keyframes.
+    virtual void present(const std::vector<double>& progress) = 0;
     virtual void presentModel() = 0;
+    // The animation at `index` has ended and leaves the list.
+    virtual void animationEnded(std::size_t index) = 0;
 
 private:
     friend class AnimationEngine;
-    std::unique_ptr<AnimationTiming> timing_;
+    std::vector<std::unique_ptr<AnimationTiming>> animations_;
     std::function<void()> onChanged_;
 };
 }  // namespace detail
@@ -157,19 +186,25 @@ template <class T>
 class AnimatableProperty : public detail::AnimatablePropertyBase {
 public:
     explicit AnimatableProperty(T initial = T{}) : model_(initial), presented_(initial) {}
+    ~AnimatableProperty() override = default;
 
     const T& value() const { return model_; }
     const T& presented() const { return presented_; }
 
     void set(const T& value) {
-        const T current = presented_;
+        const T before = model_;
         const bool changed = !(value == model_);
         model_ = value;
-        keyValues_.clear();
-        if (beginSetAnimation(changed)) {
-            from_ = current;
-            to_ = value;
-            return;
+        switch (beginSetAnimation(changed)) {
+            case SetOutcome::animate:
+                // Added to running animations, it covers the model's change; alone (nothing was
+                // running, or what ran was ended for it) it starts from what is on screen.
+                changes_.push_back({changes_.empty() ? presented_ : before, value});
+                return;
+            case SetOutcome::keep:
+                return;
+            case SetOutcome::jump:
+                break;
         }
         if (!(presented_ == model_)) {
             presented_ = model_;
@@ -179,8 +214,8 @@ public:
 
     // A keyframe animation of the presented value through `values` at `keyTimes` (fractions of
     // the duration, ascending from 0 to 1; when empty the values are spread evenly). The model
-    // value is not changed: when the animation ends, the presented value returns to it. Replaces
-    // a running animation of the property.
+    // value is not changed: when the animation ends, the presented value returns to it. Ends the
+    // running animations of the property.
     void animateKeyframes(std::vector<T> values, std::vector<double> keyTimes, double duration,
                           AnimationOptions options = AnimationOption::curveLinear,
                           double repeatCount = 0, std::function<void(bool)> completion = {}) {
@@ -192,27 +227,45 @@ public:
                 keyTimes.push_back(n == 1 ? 0.0 : static_cast<double>(i) / double(n - 1));
             }
         }
+        beginKeyframeAnimation(duration, options, repeatCount, std::move(completion));
+        if (!isAnimating()) return;
         keyValues_ = std::move(values);
         keyTimes_ = std::move(keyTimes);
-        beginKeyframeAnimation(duration, options, repeatCount, std::move(completion));
+        present({0.0});
     }
 
 protected:
-    void present(double progress) override {
+    void present(const std::vector<double>& progress) override {
         if (!keyValues_.empty()) {
-            presented_ = keyframeValue(progress);
+            presented_ = keyframeValue(progress.front());
+        } else if (changes_.size() == 1 && changes_.front().to == model_) {
+            presented_ = interpolate(changes_.front().from, model_, progress.front());
         } else {
-            presented_ = interpolate(from_, to_, progress);
+            T value = model_;
+            for (std::size_t i = 0; i < changes_.size() && i < progress.size(); ++i) {
+                const Change& c = changes_[i];
+                value = detail::addDifference(value, interpolate(c.from, c.to, progress[i]), c.to);
+            }
+            presented_ = value;
         }
         notifyPresentedChanged();
     }
     void presentModel() override {
-        keyValues_.clear();
         presented_ = model_;
         notifyPresentedChanged();
     }
+    void animationEnded(std::size_t index) override {
+        keyValues_.clear();
+        if (index < changes_.size()) changes_.erase(changes_.begin() + std::ptrdiff_t(index));
+    }
 
 private:
+    // What one running animation covers: the model value before and after its block.
+    struct Change {
+        T from;
+        T to;
+    };
+
     T keyframeValue(double t) const {
         if (t <= keyTimes_.front()) return keyValues_.front();
         for (std::size_t i = 1; i < keyTimes_.size(); ++i) {
@@ -227,8 +280,7 @@ private:
 
     T model_;
     T presented_;
-    T from_{};
-    T to_{};
+    std::vector<Change> changes_;
     std::vector<T> keyValues_;
     std::vector<double> keyTimes_;
 };

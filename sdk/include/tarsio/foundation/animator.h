@@ -114,8 +114,8 @@ public:
         std::optional<double> usingSpringWithDamping = std::nullopt;
         std::optional<double> initialSpringVelocity = std::nullopt;
         platform::AnimationOptions options = platform::AnimationOption::none;
-        // With animations off and a delay, the delayed `to` and completion are dropped once this
-        // object is destroyed.
+        // Once this object is destroyed the completion is dropped, animated or not, and so is a
+        // delayed `to` with animations off.
         const QObject* owner = nullptr;
     };
     void animate(const Parameters& parameters, const Block& from, const Block& to,
