@@ -1,6 +1,8 @@
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/scheduler.h>
 
+#include "touch_routing.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
@@ -9,8 +11,10 @@
 
 namespace tarsio::platform {
 
-// Feeds the touch (mouse) events of the whole application to the recognizers of the touched
-// view and its ancestors, before the touched view sees them.
+// Routes the touch (mouse) events of the whole application. Where the window system picked a
+// widget inside a tree of views, the press goes instead to the view hit testing finds (transforms
+// and pointInside included, see view.h), and the moves and the release that Qt sends to its pick
+// follow it there. The recognizers of the touched view and its ancestors see every event first.
 class GestureDispatcher : public QObject {
 public:
     static GestureDispatcher& instance() {
@@ -24,10 +28,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-            type != QEvent::MouseButtonRelease) {
-            return false;
-        }
+        const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+        if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
+        // Our own forwarded event, on its way up the parents.
+        if (forwarding_) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget == nullptr) return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -38,18 +42,31 @@ public:
         if (key == last_) return false;
         last_ = key;
         const QPointF position = widget->mapTo(widget->window(), mouse->position());
-        switch (type) {
-            case QEvent::MouseButtonPress:
-                began(widget, position);
-                break;
-            case QEvent::MouseMove:
-                if (touching_) moved(position);
-                break;
-            default:
-                if (touching_) ended(position);
-                break;
+        if (press) {
+            const auto [routed, target] = route(widget, position);
+            if (routed && target == nullptr) {  // the touch lands on nothing that takes it
+                touching_ = false;
+                return true;
+            }
+            QWidget* touched = routed ? target : widget;
+            origin_ = widget;
+            target_ = touched;
+            began(touched, position);
+            return routed && forward(touched, mouse, position);
         }
-        return false;
+        if (!touching_) return false;
+        if (type == QEvent::MouseMove) {
+            moved(position);
+        } else {
+            ended(position);
+        }
+        const bool redirect = target_ && widget == origin_ && target_ != widget;
+        QPointer<QWidget> target = target_;
+        if (type == QEvent::MouseButtonRelease) {
+            origin_ = nullptr;
+            target_ = nullptr;
+        }
+        return redirect && target && forward(target, mouse, position);
     }
 
     QList<GestureRecognizer*> activeRecognizers() const {
@@ -67,6 +84,32 @@ private:
         quint64 timestamp = 0;
         bool operator==(const Key&) const = default;
     };
+
+    // Whether the press is routed (the window system's pick lies in a tree of views), and where.
+    static std::pair<bool, QWidget*> route(QWidget* picked, QPointF position) {
+        View* root = nullptr;
+        for (QWidget* w = picked; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            if (auto* view = qobject_cast<View*>(w)) root = view;
+        }
+        if (root == nullptr) return {false, nullptr};
+        QWidget* hit = root->hitTest(mapPoint(position, picked->window(), root));
+        if (hit == nullptr && !root->isWindow()) hit = root->parentWidget();
+        return {true, hit};
+    }
+
+    // Sends the event to `target` in its coordinates; the original is consumed.
+    bool forward(QWidget* target, QMouseEvent* original, QPointF position) {
+        const QPointF local = mapPoint(position, target->window(), target);
+        QMouseEvent copy(original->type(), local, position, original->globalPosition(),
+                         original->button(), original->buttons(), original->modifiers(),
+                         original->pointingDevice());
+        copy.setTimestamp(original->timestamp());
+        forwarding_ = true;
+        QApplication::sendEvent(target, &copy);
+        forwarding_ = false;
+        original->setAccepted(copy.isAccepted());
+        return true;
+    }
 
     void began(QWidget* hit, QPointF position) {
         for (const auto& r : active_) {
@@ -118,6 +161,7 @@ private:
             r->position_ = position;
             r->touchMoved(position);
         }
+        retryWaiting();
     }
 
     void ended(QPointF position) {
@@ -130,10 +174,28 @@ private:
             } else {
                 r->touchEnded(position);
             }
-            finish(r);
+        }
+        retryWaiting();
+        for (const auto& r : recognizers) {
+            if (r && r->tracking_) finish(r);
         }
         active_.clear();
         touching_ = false;
+    }
+
+    // Recognizers that waited for others to fail try again, as long as one of them gets on.
+    void retryWaiting() {
+        for (bool changed = true; changed;) {
+            changed = false;
+            const auto recognizers = active_;
+            for (const auto& r : recognizers) {
+                if (!r || !r->tracking_ || !r->waitingFor_ || r->state_ != GestureState::possible) {
+                    continue;
+                }
+                r->setState(*r->waitingFor_);
+                changed = changed || (r && r->state_ != GestureState::possible);
+            }
+        }
     }
 
     static void finish(GestureRecognizer* r) {
@@ -144,8 +206,15 @@ private:
 
     QList<QPointer<GestureRecognizer>> active_;
     bool touching_ = false;
+    bool forwarding_ = false;
     Key last_;
+    QPointer<QWidget> origin_;  // the window system's pick for the press, which Qt keeps sending to
+    QPointer<QWidget> target_;  // where the touch went instead
 };
+
+void internal::ensureTouchRouting() {
+    GestureDispatcher::instance();
+}
 
 // --- Control ---------------------------------------------------------------------------------
 
@@ -258,7 +327,7 @@ QPointF GestureRecognizer::location(const QWidget* view) const {
     const QWidget* target = view != nullptr ? view : view_.data();
     QWidget* top = topLevel();
     if (target == nullptr || top == nullptr) return position_;
-    return target->mapFromGlobal(top->mapToGlobal(position_));
+    return mapPoint(position_, top, target);
 }
 
 void GestureRecognizer::touchCancelled() {
@@ -269,10 +338,32 @@ void GestureRecognizer::touchCancelled() {
     }
 }
 
-void GestureRecognizer::reset() { state_ = GestureState::possible; }
+void GestureRecognizer::reset() {
+    state_ = GestureState::possible;
+    waitingFor_.reset();
+}
+
+namespace {
+
+bool together(GestureRecognizer& a, GestureRecognizer& b) {
+    return (a.shouldRecognizeSimultaneously && a.shouldRecognizeSimultaneously(a, b)) ||
+           (b.shouldRecognizeSimultaneously && b.shouldRecognizeSimultaneously(b, a));
+}
+
+// Whether `waiting` may only begin once `first` has failed.
+bool mustFailFirst(GestureRecognizer& first, GestureRecognizer& waiting) {
+    return first.shouldBeRequiredToFailBy && first.shouldBeRequiredToFailBy(first, waiting);
+}
+
+bool isRecognizing(GestureState state) {
+    return state == GestureState::began || state == GestureState::changed;
+}
+
+}  // namespace
 
 bool GestureRecognizer::setState(GestureState state) {
     const auto others = GestureDispatcher::instance().activeRecognizers();
+    waitingFor_.reset();
     if (state == GestureState::began ||
         (state == GestureState::ended && state_ == GestureState::possible)) {
         if (shouldBegin && !shouldBegin(*this)) {
@@ -281,29 +372,29 @@ bool GestureRecognizer::setState(GestureState state) {
         }
         for (GestureRecognizer* other : others) {
             if (other == this) continue;
-            const bool together =
-                (shouldRecognizeSimultaneously && shouldRecognizeSimultaneously(*this, *other)) ||
-                (other->shouldRecognizeSimultaneously &&
-                 other->shouldRecognizeSimultaneously(*other, *this));
-            if (together) continue;
-            if (other->state_ == GestureState::began || other->state_ == GestureState::changed) {
-                state_ = GestureState::failed;
-                return false;
+            if (mustFailFirst(*other, *this)) {
+                // Wait while it may still begin; once it has recognized, this one has lost.
+                if (other->state_ == GestureState::possible) {
+                    waitingFor_ = state;
+                    return false;
+                }
+                if (other->state_ != GestureState::failed) {
+                    state_ = GestureState::failed;
+                    return false;
+                }
+                continue;
             }
-            // `other` asked to fail before this one may begin: wait while it may still begin.
-            if (other->state_ == GestureState::possible && other->shouldBeRequiredToFailBy &&
-                other->shouldBeRequiredToFailBy(*other, *this)) {
+            if (!together(*this, *other) && isRecognizing(other->state_)) {
+                state_ = GestureState::failed;
                 return false;
             }
         }
         // The touch is taken: the other recognizers that may not share it fail.
         for (GestureRecognizer* other : others) {
             if (other == this || other->state_ != GestureState::possible) continue;
-            const bool together =
-                (shouldRecognizeSimultaneously && shouldRecognizeSimultaneously(*this, *other)) ||
-                (other->shouldRecognizeSimultaneously &&
-                 other->shouldRecognizeSimultaneously(*other, *this));
-            if (!together) other->state_ = GestureState::failed;
+            if (!together(*this, *other) || mustFailFirst(*this, *other)) {
+                other->state_ = GestureState::failed;
+            }
         }
         if (cancelsTouchesInView_ && view_ && state == GestureState::began) {
             Control::cancelTouches(view_);
@@ -434,6 +525,7 @@ void TouchSimulator::send(int type, QPointF position) {
 
 void TouchSimulator::press(QPointF position) {
     if (!root_) return;
+    // The window system's pick, by geometry; the dispatcher routes it on as hit testing says.
     QWidget* hit = root_->childAt(position.toPoint());
     target_ = hit != nullptr ? hit : root_.data();
     last_ = position;

@@ -1,10 +1,12 @@
 #include <tarsio/platform/table_view.h>
 
+#include <tarsio/platform/gestures.h>
 #include <tarsio/platform/image_loader.h>
 #include <tarsio/platform/view_controller.h>
 
 #include <QDebug>
 #include <QLayout>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -14,11 +16,11 @@
 namespace tarsio::platform {
 
 namespace {
-// A press that moves further than this is a drag, not a tap.
-constexpr double kDragThreshold = 6.0;
 // Points scrolled per wheel notch.
 constexpr double kWheelStep = 48.0;
 }  // namespace
+
+Q_LOGGING_CATEGORY(lcTable, "tarsio.platform.table", QtWarningMsg)
 
 TableViewCell::TableViewCell(QString reuseIdentifier, QWidget* parent)
     : View(parent), reuseIdentifier_(std::move(reuseIdentifier)) {}
@@ -46,6 +48,34 @@ TableView::TableView(QWidget* parent) : View(parent) {
         Q_EMIT contentOffsetChanged(offset_.presented());
         if (auto* d = delegate()) d->didScroll(*this);
     });
+    pan_ = new PanGestureRecognizer(
+        [this](GestureRecognizer& r) { dragged(static_cast<PanGestureRecognizer&>(r)); });
+    addGestureRecognizer(pan_);
+}
+
+void TableView::setScrollEnabled(bool enabled) {
+    scrollEnabled_ = enabled;
+    pan_->setEnabled(enabled);
+}
+
+void TableView::removeAllAnimations() {
+    View::removeAllAnimations();
+    offset_.removeAnimation();
+}
+
+void TableView::dragged(PanGestureRecognizer& pan) {
+    switch (pan.state()) {
+        case GestureState::began:
+            draggedSincePress_ = true;
+            offset_.removeAnimation();  // a drag catches a running scroll where it is
+            dragStartOffset_ = offset_.value();
+            break;
+        case GestureState::changed:
+            setContentOffset(dragStartOffset_ - QPointF(0, pan.translation().y()), false);
+            break;
+        default:
+            break;
+    }
 }
 
 TableView::~TableView() {
@@ -278,7 +308,19 @@ TableViewCell* TableView::obtainCell(int row) {
 bool TableView::measure(int row, TableViewCell* cell) {
     auto& r = rows_[std::size_t(row)];
     if (r.measured) return false;
-    const double h = std::max(0.0, cell->sizeThatFits(QSizeF(bounds().width(), QWIDGETSIZE_MAX)).height());
+    double h =
+        std::max(0.0, cell->sizeThatFits(QSizeF(bounds().width(), QWIDGETSIZE_MAX)).height());
+    if (h <= 0) {
+        // A row of height 0 would never show; the estimate is the better guess.
+        h = r.height;
+        if (!warnedZeroHeight_) {
+            warnedZeroHeight_ = true;
+            qCWarning(lcTable).nospace()
+                << "TableView: a self-sizing row (" << row << ", cell \"" << cell->reuseIdentifier()
+                << "\") measures 0 points high; it keeps the estimated height " << h
+                << ". Give the cell a Qt layout or a sizeThatFits of its own.";
+        }
+    }
     r.measured = true;
     if (h == r.height) return false;
     r.height = h;
@@ -461,33 +503,19 @@ void TableView::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    pressPoint_ = event->position();
-    pressOffset_ = offset_.value();
-    dragging_ = false;
-    event->accept();
-}
-
-void TableView::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressPoint_) {
-        event->ignore();
-        return;
-    }
-    const double dy = event->position().y() - pressPoint_->y();
-    if (!dragging_ && scrollEnabled_ && std::abs(dy) > kDragThreshold) dragging_ = true;
-    if (dragging_) setContentOffset(pressOffset_ - QPointF(0, dy), false);
+    pressed_ = true;
+    draggedSincePress_ = false;
     event->accept();
 }
 
 void TableView::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressPoint_) {
+    if (!pressed_) {
         event->ignore();
         return;
     }
-    const bool tapped = !dragging_;
-    pressPoint_.reset();
-    dragging_ = false;
+    pressed_ = false;
     event->accept();
-    if (!tapped || !allowsSelection_ || !canInteract()) return;
+    if (draggedSincePress_ || !allowsSelection_ || !canInteract()) return;
     const int row = rowAt(event->position());
     if (row >= 0) {
         if (auto* d = delegate()) d->didSelectRow(*this, row);

@@ -4,6 +4,7 @@
 #include <tarsio/platform/view_controller.h>
 
 #include "layer_rendering.h"
+#include "touch_routing.h"
 
 #include <QChildEvent>
 #include <QEvent>
@@ -113,6 +114,7 @@ View::View(QWidget* parent) : QWidget(parent) {
     shadowRadius_.setOnPresentedChanged(look);
     lastParent_ = parent;
     window_ = containingWindow();
+    internal::ensureTouchRouting();
 }
 
 View::View(const QRectF& frame, QWidget* parent) : View(parent) {
@@ -176,8 +178,32 @@ void View::sendSubviewToBack(QWidget* view) {
 void View::removeFromSuperview() {
     if (parentWidget() == nullptr) return;
     auto* parent = parentWidget();
+    removeAllAnimations();
+    for (View* view : findChildren<View*>()) view->removeAllAnimations();
     setParent(nullptr);
     parent->update();
+    freeUnlessHeld();
+}
+
+// Asked again on the next pass, so a view moved elsewhere within this one lives on.
+void View::freeUnlessHeld() {
+    QPointer<View> self(this);
+    Scheduler::main().nextPass(
+        [self] {
+            if (self && self->parentWidget() == nullptr && self->controller_ == nullptr &&
+                self->holds_ == 0) {
+                delete self.data();
+            }
+        },
+        this);
+}
+
+void detail::hold(View* view) {
+    ++view->holds_;
+}
+
+void detail::letGo(View* view) {
+    if (--view->holds_ == 0) view->freeUnlessHeld();
 }
 
 View* View::superview() const { return qobject_cast<View*>(parentWidget()); }
@@ -390,6 +416,89 @@ QPixmap View::snapshot(double devicePixelRatio) {
     return QPixmap::fromImage(std::move(image));
 }
 
+bool View::pointInside(const QPointF& point) const {
+    const QSizeF size = bounds().size();
+    return point.x() >= 0 && point.y() >= 0 && point.x() < size.width() &&
+           point.y() < size.height();
+}
+
+bool View::takesTouches() const {
+    return !isHidden() && userInteractionEnabled_ &&
+           !testAttribute(Qt::WA_TransparentForMouseEvents) && !frame_.blocksInteraction() &&
+           !alpha_.blocksInteraction() && !transform_.blocksInteraction() &&
+           !background_.blocksInteraction();
+}
+
+namespace {
+
+// The matrix from a child's coordinates to its parent's: the model frame and transform of a
+// view, the geometry of a plain widget.
+QTransform toParent(const QWidget* child) {
+    if (const auto* view = qobject_cast<const View*>(child)) {
+        const QRectF frame = view->frame();
+        return aboutCentre(view->transform(), frame.size()) *
+               QTransform::fromTranslate(frame.x(), frame.y());
+    }
+    return QTransform::fromTranslate(child->x(), child->y());
+}
+
+// The point in the child's coordinates; nothing when a transform squeezes the child to nothing.
+std::optional<QPointF> intoChild(const QWidget* child, const QPointF& point) {
+    bool invertible = false;
+    const QTransform m = toParent(child).inverted(&invertible);
+    if (!invertible) return std::nullopt;
+    return m.map(point);
+}
+
+// A plain widget's answer: by its geometry, front to back.
+QWidget* hitTestWidget(QWidget* widget, const QPointF& point) {
+    if (auto* view = qobject_cast<View*>(widget)) return view->hitTest(point);
+    if (widget->isHidden() || widget->isWindow() ||
+        widget->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+        !QRectF(widget->rect()).contains(point)) {
+        return nullptr;
+    }
+    const QObjectList& children = widget->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* child = qobject_cast<QWidget*>(*it);
+        const auto inChild = child != nullptr ? intoChild(child, point) : std::nullopt;
+        if (!inChild) continue;
+        if (QWidget* hit = hitTestWidget(child, *inChild)) return hit;
+    }
+    return widget;
+}
+
+// From `widget`'s coordinates to its top-level widget's.
+QTransform toTopLevel(const QWidget* widget) {
+    QTransform m;
+    for (const QWidget* w = widget; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        m = m * toParent(w);
+    }
+    return m;
+}
+
+}  // namespace
+
+QWidget* View::hitTest(const QPointF& point) {
+    if (!takesTouches() || !pointInside(point)) return nullptr;
+    const QList<QWidget*> children = subviews();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const auto inChild = intoChild(*it, point);
+        if (!inChild) continue;
+        if (QWidget* hit = hitTestWidget(*it, *inChild)) return hit;
+    }
+    return this;
+}
+
+QPointF mapPoint(const QPointF& point, const QWidget* from, const QWidget* to) {
+    if (from == to || from == nullptr || to == nullptr) return point;
+    QPointF p = toTopLevel(from).map(point);
+    if (from->window() != to->window()) {
+        p = to->window()->mapFromGlobal(from->window()->mapToGlobal(p));
+    }
+    return toTopLevel(to).inverted().map(p);
+}
+
 void View::layoutSubviews() {}
 
 void View::draw(QPainter& /*painter*/) {}
@@ -472,13 +581,6 @@ void View::moveEvent(QMoveEvent* event) {
 
 bool View::event(QEvent* event) {
     switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (isInteractionBlockedByAnimation()) {
-                event->ignore();
-                return true;
-            }
-            break;
         case QEvent::ChildAdded: {
             // Qt leaves a widget created inside an already visible parent hidden until shown;
             // a subview here is visible unless hidden on purpose, as on the phone.

@@ -2,6 +2,7 @@
 
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/table_view.h>
 #include <tarsio/platform/view.h>
 
 #include <functional>
@@ -178,6 +179,89 @@ TEST_F(Touch, AnAllButTransparentCoverLetsTheTouchThroughToTheControlBeneath) {
     EXPECT_EQ(log, (Log{"down", "upInside"}));
 }
 
+// A backdrop over everything that keeps only the touches on its own content.
+class PassThrough : public View {
+public:
+    using View::View;
+    bool pointInside(const QPointF& point) const override {
+        for (QWidget* child : subviews()) {
+            auto* view = qobject_cast<View*>(child);
+            if (view != nullptr && !view->isHidden() &&
+                view->pointInside(mapPoint(point, this, view))) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// Hit testing as view.h tells it: the touch goes where the control is drawn, past what does not
+// take touches.
+class HitTesting : public Touch, public ::testing::WithParamInterface<TouchCase> {};
+
+TEST_P(HitTesting, TheTouchGoesToTheViewFoundThere) {
+    GetParam().run(*this);
+    EXPECT_EQ(log, GetParam().expected);
+}
+
+const Log kTapped{"down", "upInside"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HitTesting,
+    ::testing::Values(TouchCase{"movedByItsTransform",
+                                [](Touch& t) {
+                                    t.control->setTransform(Transform::translate(100, 0));
+                                    t.touch.tap({250, 150});
+                                },
+                                kTapped},
+                      TouchCase{"notWhereItStoodBeforeTheMove",
+                                [](Touch& t) {
+                                    t.control->setTransform(Transform::translate(100, 0));
+                                    t.touch.tap({150, 150});
+                                },
+                                {}},
+                      TouchCase{"scaledUpAboutItsCentre",
+                                [](Touch& t) {
+                                    t.control->setTransform(Transform::scale(1.5));
+                                    t.touch.tap({80, 150});
+                                },
+                                kTapped},
+                      TouchCase{"insideAMovedParent",
+                                [](Touch& t) {
+                                    auto* card = new View(QRectF(0, 0, 300, 300));
+                                    t.root.addSubview(card);
+                                    card->addSubview(t.control);
+                                    card->setTransform(Transform::translate(0, -90));
+                                    t.clock.flush();
+                                    t.touch.tap({150, 20});
+                                },
+                                kTapped},
+                      TouchCase{"underAnAnimatingCover",
+                                [](Touch& t) {
+                                    auto* cover = new View(QRectF(0, 0, 300, 300));
+                                    t.root.addSubview(cover);
+                                    animate(1.0, [cover] { cover->setAlpha(0.5); });
+                                    t.touch.tap({150, 150});
+                                },
+                                kTapped},
+                      TouchCase{"underAPassThroughBackdrop",
+                                [](Touch& t) {
+                                    auto* backdrop = new PassThrough(QRectF(0, 0, 300, 300));
+                                    backdrop->addSubview(new View(QRectF(0, 0, 300, 50)));
+                                    t.root.addSubview(backdrop);
+                                    t.touch.tap({150, 150});
+                                },
+                                kTapped},
+                      TouchCase{"onThePassThroughBackdropsContent",
+                                [](Touch& t) {
+                                    auto* backdrop = new PassThrough(QRectF(0, 0, 300, 300));
+                                    backdrop->addSubview(new View(QRectF(100, 100, 100, 50)));
+                                    t.root.addSubview(backdrop);
+                                    t.touch.tap({150, 120});
+                                },
+                                {}}),
+    [](const ::testing::TestParamInfo<TouchCase>& info) { return info.param.name; });
+
 TEST_F(Touch, ReleaseDuringThePressAnimationStillEndsTheTouch) {
     control->onTouchDown = [this] {
         log.push_back("down");
@@ -330,6 +414,133 @@ TEST_F(Touch, RecognizersOfOneTouchExcludeEachOtherUnlessAllowed) {
     touch.move({50, 85});
     touch.release({50, 85});
     EXPECT_EQ(seen, (Log{"outer"}));
+}
+
+// A card that can be dragged, holding a list whose rows have a button on their left half: the
+// sliding panel's scene. The list scrolls by its own pan recognizer, which the card's delegate
+// answers hold back or share.
+class RowsWithButtons : public TableViewDataSource {
+public:
+    explicit RowsWithButtons(Log& log) : log_(log) {}
+    int numberOfRows(TableView&) override { return 20; }
+    TableViewCell* cellForRow(TableView& table, int) override {
+        TableViewCell* cell = table.dequeueReusableCell(QStringLiteral("Row"));
+        if (cell != nullptr) return cell;
+        cell = new TableViewCell(QStringLiteral("Row"));
+        auto* button = new Control;
+        button->setFrame(QRectF(0, 0, 100, 50));
+        button->onTouchDown = [this] { log_.push_back("down"); };
+        button->onTouchCancel = [this] { log_.push_back("cancel"); };
+        cell->addSubview(button);
+        return cell;
+    }
+
+private:
+    Log& log_;
+};
+
+struct DragCase {
+    std::string name;
+    std::function<void(PanGestureRecognizer& card)> configure;
+    QPointF start;
+    Log expected;
+    double listOffset;
+};
+
+class CardOverList : public Touch, public ::testing::WithParamInterface<DragCase> {
+protected:
+    void SetUp() override {
+        Touch::SetUp();
+        card = new View(QRectF(0, 0, 300, 300));
+        root.addSubview(card);
+        cardPan = new PanGestureRecognizer([this](GestureRecognizer& r) {
+            if (r.state() == GestureState::began) log.push_back("cardBegan");
+        });
+        card->addGestureRecognizer(cardPan);
+        list = new TableView;
+        list->setFrame(QRectF(0, 0, 300, 300));
+        list->setRowHeight(50);
+        list->setDataSource(&rows);
+        card->addSubview(list);
+        list->reloadData();
+        clock.flush();
+    }
+
+public:
+    RowsWithButtons rows{log};
+    View* card = nullptr;
+    PanGestureRecognizer* cardPan = nullptr;
+    TableView* list = nullptr;
+};
+
+TEST_P(CardOverList, TheDeclaredAnswersDecideWhoTakesTheDrag) {
+    const DragCase& c = GetParam();
+    if (c.configure) c.configure(*cardPan);
+    touch.press(c.start);
+    for (double dy : {10.0, 50.0, 100.0}) touch.move(c.start - QPointF(0, dy));
+    touch.release(c.start - QPointF(0, 100));
+    EXPECT_EQ(log, c.expected);
+    EXPECT_DOUBLE_EQ(list->contentOffset().y(), c.listOffset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CardOverList,
+    ::testing::Values(
+        DragCase{"theListBeginsFirstAndTheCardFails", {}, {250, 250}, {}, 100},
+        DragCase{"theListWaitsForTheCardWhichTakesTheDrag",
+                 [](PanGestureRecognizer& card) {
+                     card.shouldBeRequiredToFailBy = [](auto&, auto&) { return true; };
+                 },
+                 {250, 250},
+                 {"cardBegan"},
+                 0},
+        DragCase{"theListScrollsOnceTheCardItWaitsForFails",
+                 [](PanGestureRecognizer& card) {
+                     card.shouldBeRequiredToFailBy = [](auto&, auto&) { return true; };
+                     card.shouldBegin = [](auto&) { return false; };
+                 },
+                 {250, 250},
+                 {},
+                 100},
+        DragCase{"bothWhenTheCardShares",
+                 [](PanGestureRecognizer& card) {
+                     card.shouldRecognizeSimultaneously = [](auto&, auto&) { return true; };
+                 },
+                 {250, 250},
+                 {"cardBegan"},
+                 100},
+        DragCase{"aDragFromARowsButtonScrollsAndCancelsTheButton",
+                 {},
+                 {50, 225},
+                 {"down", "cancel"},
+                 100},
+        DragCase{"theCardTakingTheDragCancelsTheButton",
+                 [](PanGestureRecognizer& card) {
+                     card.shouldBeRequiredToFailBy = [](auto&, auto&) { return true; };
+                 },
+                 {50, 225},
+                 {"down", "cancel", "cardBegan"},
+                 0}),
+    [](const ::testing::TestParamInfo<DragCase>& info) { return info.param.name; });
+
+// A tap that waits for a pan to fail (shouldBeRequiredToFailBy) fires at the release of a still
+// touch, and not after a drag.
+TEST_F(Touch, ATapWaitingForAPanFiresOnceThePanHasFailed) {
+    // The tap comes first: it hears of the release while the pan may still begin.
+    root.addGestureRecognizer(
+        new TapGestureRecognizer([this](GestureRecognizer&) { log.push_back("tap"); }));
+    auto* pan = new PanGestureRecognizer([this](GestureRecognizer& r) {
+        if (r.state() == GestureState::began) log.push_back("pan");
+    });
+    pan->shouldBeRequiredToFailBy = [](auto&, auto&) { return true; };
+    root.addGestureRecognizer(pan);
+    touch.tap({20, 20});
+    EXPECT_EQ(log, (Log{"tap"}));
+    log.clear();
+    touch.press({20, 20});
+    touch.move({20, 60});
+    touch.release({20, 60});
+    EXPECT_EQ(log, (Log{"pan"}));
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 #include <tarsio/platform/view_controller.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QHBoxLayout>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -268,6 +269,42 @@ TEST_F(TableViewTest, TapsSelectDragsScrollAndTheInteractionSwitchStopsBoth) {
     EXPECT_EQ(source.selected, std::vector<int>{2});
     table->scrollToRow(0, TableScrollPosition::top, false);  // code still scrolls it
     EXPECT_EQ(table->contentOffset().y(), 0);
+}
+
+TEST(TableViewHeights, ASelfSizingRowThatMeasuresZeroKeepsTheEstimateAndSaysSoOnce) {
+    ManualClock clock;
+    // Rows without a Qt layout: nothing tells their height.
+    class BareRows : public TableViewDataSource {
+    public:
+        int numberOfRows(TableView&) override { return 30; }
+        TableViewCell* cellForRow(TableView& table, int) override {
+            return table.dequeueReusableCell(QStringLiteral("Bare"));
+        }
+    } source;
+    static QStringList warnings;
+    warnings.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtWarningMsg && QByteArray(context.category) == "tarsio.platform.table") {
+                warnings << message;
+            }
+        });
+    TableView table;
+    table.setFrame(QRectF(0, 0, 390, 400));
+    table.registerCellClass<TableViewCell>(QStringLiteral("Bare"));
+    table.setRowHeight(TableView::automaticDimension);
+    table.setEstimatedRowHeight(80);
+    table.setDataSource(&source);
+    table.reloadData();
+    table.scrollToRow(20, TableScrollPosition::top, false);
+    table.reloadData();
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(table.rectForRow(0).height(), 80);
+    EXPECT_EQ(table.rectForRow(20).height(), 80);
+    EXPECT_EQ(table.visibleRows().size(), 5);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.front().contains(QStringLiteral("Bare")));
 }
 
 TEST(TableViewLifetime, ADataSourceThatIsGoneIsNoLongerAsked) {

@@ -10,6 +10,9 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
+
+#include <vector>
 
 using namespace tarsio::platform;
 
@@ -152,6 +155,56 @@ TEST(ViewHierarchy, SubviewOrderAndInsertion) {
     EXPECT_EQ(c->superview(), nullptr);
     EXPECT_EQ(root.subviews(), (QList<QWidget*>{a, b}));
     delete c;
+}
+
+// The ownership rule of view.h: removed views that nobody holds are freed on the next pass.
+TEST(ViewOwnership, ARemovedViewIsFreedOnTheNextPassWithItsAnimationsEndedUnlessHeld) {
+    ManualClock clock;
+    View root(QRectF(0, 0, 200, 200));
+    auto* heart = new View(QRectF(0, 150, 50, 50));
+    auto* image = new View(QRectF(0, 0, 50, 50));
+    heart->addSubview(image);
+    root.addSubview(heart);
+    std::vector<bool> results;
+    const auto record = [&](bool finished) { results.push_back(finished); };
+    animate(
+        2.0, 0, AnimationOption::repeat, [&] { heart->setCenter(QPointF(25, 0)); }, record);
+    animate(
+        2.0, [&] { image->setAlpha(0); }, record);
+    QPointer<View> heartRef(heart);
+    QPointer<View> imageRef(image);
+    clock.advance(0.5);
+
+    heart->removeFromSuperview();
+    EXPECT_FALSE(heart->isAnimating());  // ended at once, subviews too
+    EXPECT_FALSE(image->isAnimating());
+    clock.flush();
+    EXPECT_TRUE(heartRef.isNull());
+    EXPECT_TRUE(imageRef.isNull());
+    EXPECT_EQ(results, (std::vector<bool>{false, false}));
+    EXPECT_EQ(Scheduler::main().pendingCount(), 0);  // no frame ticks left behind
+
+    // Moved elsewhere within the pass, held, or a controller's root view: it stays.
+    auto* moved = new View;
+    root.addSubview(moved);
+    moved->removeFromSuperview();
+    root.addSubview(moved);
+    Held<View> held(new View);
+    root.addSubview(held.get());
+    held->removeFromSuperview();
+    ViewController controller;
+    root.addSubview(controller.view());
+    controller.view()->removeFromSuperview();
+    clock.flush();
+    EXPECT_EQ(moved->superview(), &root);
+    ASSERT_TRUE(held);
+    EXPECT_NE(controller.viewIfLoaded(), nullptr);
+
+    // Letting go of the last hold frees what has no superview.
+    QPointer<View> heldRef(held.get());
+    held = nullptr;
+    clock.flush();
+    EXPECT_TRUE(heldRef.isNull());
 }
 
 TEST(ViewHierarchy, TintIsInheritedUntilAViewSetsItsOwn) {

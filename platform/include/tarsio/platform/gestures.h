@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 // Touch, standing on the mouse: a press is a touch down, a release a touch up, moves in between
 // move the touch. One touch at a time.
@@ -18,12 +19,22 @@
 // turned off or left the window mid-touch). Dragging out and back in changes nothing until the
 // release.
 //
+// Which view a touch begins on is decided by hit testing (view.h): transforms and pointInside
+// count, and animating or non-interactive views pass the touch to the view below.
+//
 // Gesture recognizers attach to a view and see every touch that begins on the view or its
 // descendants, before the touched view does. A pan recognizer that begins cancels the touch in
 // the touched controls (cancelsTouchesInView); a tap recognizer does not take a touch that began
-// on a control inside its view (the control's own action wins). Recognizers of the same touch
-// exclude each other once one has begun, unless a shouldRecognizeSimultaneously answer allows
-// both.
+// on a control inside its view (the control's own action wins). A table's scrolling is such a pan
+// recognizer too (TableView::panGestureRecognizer), so it takes part in the rules below.
+//
+// Arbitration between the recognizers of one touch:
+// - Once one has begun, the others fail, unless a shouldRecognizeSimultaneously answer (of either)
+//   lets the two run together.
+// - When A's shouldBeRequiredToFailBy(A, B) answers true, B may not begin while A may still
+//   begin: B waits, and begins (or ends, for a tap) as soon as A fails; if A begins, B fails, even
+//   where the two could run together.
+// - A recognizer whose shouldBegin answers false fails at once.
 
 namespace tarsio::platform {
 
@@ -122,6 +133,8 @@ private:
     bool enabled_ = true;
     bool cancelsTouchesInView_ = true;
     bool tracking_ = false;
+    // The state a shouldBeRequiredToFailBy answer holds back until the other recognizer fails.
+    std::optional<GestureState> waitingFor_;
     QPointF position_;
     QPointer<QWidget> touched_;
 };
@@ -176,9 +189,10 @@ private:
 };
 
 // Synthesises mouse events as a touch on a top-level widget, as the window system would deliver
-// them: the press goes to the deepest widget under the point that takes touches, later moves and
-// the release to the same widget (ignored events travel up to the parents). Positions are in the
-// root's coordinates. Used by tests and the gallery.
+// them: the press goes to the deepest widget whose geometry holds the point, later moves and the
+// release to the same widget, and the touch routing then takes them where hit testing says
+// (view.h), as it does with real events. Positions are in the root's coordinates. Used by tests
+// and the gallery.
 class TouchSimulator {
 public:
     explicit TouchSimulator(QWidget* root) : root_(root) {}

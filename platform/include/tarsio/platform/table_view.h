@@ -17,6 +17,7 @@
 
 namespace tarsio::platform {
 
+class PanGestureRecognizer;
 class TableView;
 
 // A row of a TableView. Rows are reused: when one scrolls out of sight it waits in its table's
@@ -76,13 +77,19 @@ public:
 //
 // Heights. A row's height comes from the delegate, else the table's rowHeight; with rowHeight set
 // to `automaticDimension` it is measured from the cell (sizeThatFits at the table's width) when
-// the row first comes into sight, and until then `estimatedRowHeight` stands for it.
+// the row first comes into sight, and until then `estimatedRowHeight` stands for it. A cell that
+// measures 0 (typically one with neither a Qt layout nor a sizeThatFits of its own) keeps the
+// estimate instead, and the table says so once, under the log category "tarsio.platform.table".
 //
 // Scrolling. contentOffset is the point of the content shown at the table's top edge; contentInset
-// adds room around the content. The wheel and a press-and-drag scroll the table while user
-// interaction is on; a press released without dragging selects the row under it. Animated
-// scrolling (scrollToRow, setContentOffset) is an animation of the content offset, so it runs on
-// the scheduler's clock. The footer view follows the last row at its own height.
+// adds room around the content. The wheel scrolls the table while user interaction is on, and so
+// does a drag, through panGestureRecognizer(): a pan recognizer on the table that takes part in the
+// arbitration of gestures.h like any other. A drag that begins on a row's content (a button in a
+// row) scrolls too, and cancels that touch in the row; another recognizer may hold the scrolling
+// back (shouldBeRequiredToFailBy) or share the drag with it (shouldRecognizeSimultaneously). A
+// press released without a drag selects the row under it. Animated scrolling (scrollToRow,
+// setContentOffset) is an animation of the content offset, so it runs on the scheduler's clock;
+// a drag ends it. The footer view follows the last row at its own height.
 class TableView : public View {
     Q_OBJECT
 public:
@@ -143,7 +150,13 @@ public:
     void scrollToRow(int row, TableScrollPosition position, bool animated);
 
     bool isScrollEnabled() const { return scrollEnabled_; }
-    void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
+    // Off, neither drags nor the wheel scroll the table (its pan recognizer is turned off).
+    void setScrollEnabled(bool enabled);
+    // The recognizer of drags that scroll the table; owned by the table.
+    PanGestureRecognizer* panGestureRecognizer() const { return pan_; }
+
+    // Ends the animated scrolling too.
+    void removeAllAnimations() override;
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool allows) { allowsSelection_ = allows; }
 
@@ -157,7 +170,6 @@ protected:
     void layoutSubviews() override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -177,6 +189,7 @@ private:
     void enqueue(TableViewCell* cell);
     TableViewCell* obtainCell(int row);
     bool measure(int row, TableViewCell* cell);
+    void dragged(PanGestureRecognizer& pan);
     void measureRow(int row);
     double targetOffsetFor(int row, TableScrollPosition position) const;
     bool canInteract() const;
@@ -205,9 +218,11 @@ private:
     bool layingOut_ = false;
     double measuredWidth_ = -1;
 
-    std::optional<QPointF> pressPoint_;
-    QPointF pressOffset_;
-    bool dragging_ = false;
+    PanGestureRecognizer* pan_ = nullptr;
+    QPointF dragStartOffset_;
+    bool pressed_ = false;
+    bool draggedSincePress_ = false;
+    bool warnedZeroHeight_ = false;
 };
 
 }  // namespace tarsio::platform

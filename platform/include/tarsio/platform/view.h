@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/platform/animation.h>
+#include <tarsio/platform/held.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/transform.h>
 
@@ -53,10 +54,25 @@ class Window;
 // the clip to the rounded corners, anti-aliased. The clip is only drawn: touches still reach the
 // whole rectangle, as on the phone.
 //
-// Touches. A hidden view, a view with user interaction off and a view that is animating (unless
-// its animation allows user interaction) take no touches; with the last two the touch goes to the
-// view below. Hiding a view or turning its interaction off mid-touch cancels the touch (see
-// gestures.h).
+// Ownership. A view belongs to its superview (its QWidget parent), a controller's root view to its
+// controller, and a view a Held<View> refers to (held.h) to that holder as well. addSubview moves
+// a view from wherever it was. removeFromSuperview() ends the animations of the view and its
+// subviews at once (their blocks are told `false`) and gives the view up: when nothing holds it
+// any more by the next pass (no new superview, controller or Held), it is deleted then. So a view
+// taken out for good needs no further care, and one moved elsewhere within the pass lives on. A
+// view that never had a superview (a window, a view on the stack) is its creator's, as in Qt;
+// QWidget::setParent(nullptr) hands a view back to the caller without this rule.
+//
+// Touches. The touch goes to the view hitTest() finds, as the phone's hit testing does: from the
+// outermost view, in the subviews front to back, through their frames and transforms (a view
+// moved or scaled by its transform takes touches where it is drawn at rest), into a view only
+// where pointInside() says the point lies in it (its bounds, unless a subclass answers otherwise).
+// A hidden view, a view with user interaction off or an alpha below 0.01, and a view that is
+// animating (unless its animation allows user interaction) take no touches, nor do their
+// subviews: the touch goes to the view below, a sibling beneath or the superview. Moves and the
+// release go to the same view, in its coordinates. Hiding a view or turning its interaction off
+// mid-touch cancels the touch (see gestures.h). Frames and transforms are the model values: a
+// view animating with allowUserInteraction takes touches where it is going.
 //
 // Interface files. A view or screen that would be loaded from an interface file is built by one
 // C++ builder named after that file, shaped like Qt's generated UI classes:
@@ -83,8 +99,7 @@ public:
     // Hierarchy. Adding makes the view a child widget (owned by this view) and shows it unless
     // it was hidden with setHidden(true). A widget created with a View as its parent is shown
     // the same way on the next pass (or at layoutIfNeeded), also inside a visible view, where Qt
-    // alone would leave it hidden. removeFromSuperview() hands ownership back to the
-    // caller: delete the view or add it elsewhere.
+    // alone would leave it hidden. removeFromSuperview() follows the ownership rule above.
     void addSubview(QWidget* view);
     void insertSubview(QWidget* view, int index);
     void insertSubviewBelow(QWidget* view, QWidget* sibling);
@@ -163,9 +178,10 @@ public:
     // Hidden (QWidget::setHidden / isHidden) is the model's hidden flag; it does not animate.
     void setVisible(bool visible) override;
 
-    // Animations of this view's own properties.
+    // Animations of this view's own properties. A subclass with animatable properties of its own
+    // ends them in its override too (removeFromSuperview calls it for the view and its subviews).
     bool isAnimating() const;
-    void removeAllAnimations();
+    virtual void removeAllAnimations();
     // True while an animation of this view or of an ancestor refuses touches.
     bool isInteractionBlockedByAnimation() const;
 
@@ -181,6 +197,16 @@ public:
     void layoutIfNeeded();
     bool needsLayout() const { return needsLayout_; }
     virtual QSizeF sizeThatFits(const QSizeF& size) const;
+    // The size the view's content asks for by itself (a label's text, a stack's arranged views),
+    // or an invalid size, the default, when it asks for none: stacks then keep its frame size.
+    [[nodiscard]] virtual QSizeF intrinsicContentSize() const { return {-1, -1}; }
+
+    // Hit testing (see above). pointInside is asked in this view's coordinates; overriding it
+    // widens, narrows or shapes where the view takes touches (a backdrop that lets touches
+    // through except on its content answers false outside its subviews). hitTest answers the
+    // deepest view at the point that takes touches, or null.
+    [[nodiscard]] virtual bool pointInside(const QPointF& point) const;
+    [[nodiscard]] virtual QWidget* hitTest(const QPointF& point);
 
     // Gesture recognizers see the touches that hit this view or its descendants. The view owns
     // them.
@@ -214,6 +240,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    friend void detail::hold(View* view);
+    friend void detail::letGo(View* view);
+    bool takesTouches() const;
+    void freeUnlessHeld();
     void presentedGeometryChanged();
     void presentedLookChanged();
     void updateEffect();
@@ -252,10 +282,12 @@ private:
     std::function<void(QPainter&)> contentOverride_;
     QList<QPointer<QWidget>> pendingShow_;
     TimerHandle showPass_;  // the pending pass that shows new subviews, if any
+    int holds_ = 0;         // Held<View> references
     friend class ViewEffect;
 };
 
-// The view controllers' window: a phone-shaped top-level view (390 x 844 points by default)
-// holding the root controller. See view_controller.h.
+// Maps a point from `from`'s coordinates into `to`'s through the model frames and transforms of
+// the views between them (plain widgets by their geometry), as hit testing sees them.
+[[nodiscard]] QPointF mapPoint(const QPointF& point, const QWidget* from, const QWidget* to);
 
 }  // namespace tarsio::platform
