@@ -34,7 +34,6 @@ bool animationsRun(bool animated) { return animated && areAnimationsEnabled(); }
 
 using internal::ManualAppearance;
 using internal::manualAppearanceDepth;
-using internal::releaseController;
 
 int& internal::manualAppearanceDepth() {
     static int depth = 0;
@@ -224,9 +223,31 @@ void ViewController::addChild(ViewController* child) {
     child->parent_ = this;
     children_.removeAll(nullptr);
     children_.push_back(child);
-    if (child->QObject::parent() == nullptr) {
-        child->QObject::setParent(this);
-        child->ownedByContainer_ = true;
+    child->adoptBy(this);
+}
+
+// A controller that nobody owns becomes the container's, to be let go when it leaves.
+void ViewController::adoptBy(QObject* container) {
+    if (QObject::parent() != nullptr || holds_ > 0) return;
+    QObject::setParent(container);
+    ownedByContainer_ = true;
+}
+
+void detail::hold(ViewController* controller) {
+    ++controller->holds_;
+}
+
+void detail::letGo(ViewController* controller) {
+    if (--controller->holds_ > 0 || controller->QObject::parent() != nullptr) return;
+    if (controller->parent_) {
+        controller->adoptBy(controller->parent_);
+    } else if (controller->presenting_) {
+        controller->adoptBy(controller->presenting_);
+    } else if (Window* window = controller->containingWindow();
+               window != nullptr && window->rootViewController() == controller) {
+        controller->QObject::setParent(window);
+    } else {
+        controller->releaseUnlessHeld();
     }
 }
 
@@ -240,7 +261,7 @@ void ViewController::removeFromParent() {
     if (ownedByContainer_ && QObject::parent() == parent) {
         ownedByContainer_ = false;
         QObject::setParent(nullptr);
-        releaseController(this);
+        releaseUnlessHeld();
     }
 }
 
@@ -330,10 +351,7 @@ void ViewController::present(ViewController* controller, bool animated,
     }
     presenter->presented_ = controller;
     controller->presenting_ = presenter;
-    if (controller->QObject::parent() == nullptr) {
-        controller->QObject::setParent(presenter);
-        controller->ownedByContainer_ = true;
-    }
+    controller->adoptBy(presenter);
     // A presenter still appearing (mid-push, or from its viewWillAppear) is on screen for this:
     // what it presents appears with it.
     const bool onScreen = presenter->appearance_ == AppearanceState::appeared ||
@@ -383,6 +401,7 @@ void ViewController::present(ViewController* controller, bool animated,
             if (auto* covered = presenterRef->viewIfLoaded()) covered->hide();
         }
         if (completion) completion();
+        if (presenterRef) presenterRef->runDismissalsAfterTransition();
     };
     if (run) {
         animate(
@@ -411,8 +430,7 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
         return;
     }
     if (presenter->transitioning_) {
-        qWarning("ViewController::dismiss: a presentation transition is running; the dismissal "
-                 "is refused");
+        presenter->dismissAfterTransition_.push_back({animated, std::move(completion)});
         return;
     }
 
@@ -472,10 +490,11 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
             if (c && c->ownedByContainer_ && presenterRef && c->QObject::parent() == presenterRef) {
                 c->ownedByContainer_ = false;
                 c->QObject::setParent(nullptr);
-                releaseController(c);
+                c->releaseUnlessHeld();
             }
         }
         if (completion) completion();
+        if (presenterRef) presenterRef->runDismissalsAfterTransition();
     };
     if (run) {
         View* view = top->view_;
@@ -496,11 +515,26 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
     }
 }
 
-void internal::releaseController(ViewController* controller) {
-    QPointer<ViewController> ref(controller);
+void ViewController::runDismissalsAfterTransition() {
+    if (transitioning_) return;
+    QPointer<ViewController> self(this);
+    for (auto& pending : std::exchange(dismissAfterTransition_, {})) {
+        if (!self) return;
+        if (presented_) {
+            // Starts the next transition; the ones after it wait again, in order.
+            dismiss(pending.animated, std::move(pending.completion));
+        } else if (pending.completion) {
+            Scheduler::main().nextPass(std::move(pending.completion));
+        }
+    }
+}
+
+// Asked on the next pass, so a controller moved to another holder within this one lives on.
+void ViewController::releaseUnlessHeld() {
+    QPointer<ViewController> ref(this);
     Scheduler::main().nextPass([ref] {
         if (ref && ref->QObject::parent() == nullptr && ref->parent() == nullptr &&
-            ref->presentingViewController() == nullptr) {
+            ref->presentingViewController() == nullptr && ref->holds_ == 0) {
             delete ref.data();
         }
     });
@@ -532,7 +566,9 @@ void Window::setRootViewController(ViewController* controller) {
     if (old && visible) old->endAppearanceTransition();
     root_ = controller;
     if (!controller) return;
-    if (controller->QObject::parent() == nullptr) controller->QObject::setParent(this);
+    if (controller->QObject::parent() == nullptr && controller->holds_ == 0) {
+        controller->QObject::setParent(this);
+    }
     View* view = controller->view();
     {
         ManualAppearance manual;

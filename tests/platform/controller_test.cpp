@@ -220,6 +220,72 @@ TEST_F(Controllers, SecondPresentationIsRefusedWhileOneIsShown) {
     EXPECT_EQ(c->presentingViewController(), nullptr);
 }
 
+TEST_F(Controllers, ADismissalAskedForDuringATransitionRunsWhenItEnds) {
+    auto* a = new Screen("A", log);
+    show(a);
+    QPointer<ViewController> b(new Screen("B", log));
+    std::vector<std::string> order;
+    a->present(b, true, [&] { order.push_back("presented"); });
+    clock.advance(kModalTransitionDuration / 2);
+    b->dismiss(true, [&] { order.push_back("dismissed"); });  // the show ended mid-slide
+    b->dismiss(false, [&] { order.push_back("nothing left"); });
+    clock.advance(kModalTransitionDuration / 2);
+    EXPECT_EQ(order, (std::vector<std::string>{"presented"}));
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->isBeingDismissed());  // sliding out now
+    clock.advance(kModalTransitionDuration);
+    clock.flush();
+    // The second found nothing left to dismiss: its completion only.
+    EXPECT_EQ(order, (std::vector<std::string>{"presented", "dismissed", "nothing left"}));
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_TRUE(b.isNull());
+    EXPECT_TRUE(a->isVisible());
+}
+
+// An owner that holds a controller keeps it across its dismissal, pop or removal and shows it
+// again; once nobody holds it, it goes.
+TEST_F(Controllers, AHeldControllerIsKeptAndShownAgainUntilItsHolderLetsGo) {
+    auto* a = new Screen("A", log);
+    auto* nav = new NavigationController(a);
+    show(nav);
+    Held<Screen> panel(new Screen("Panel", log));
+    QPointer<Screen> ref(panel.get());
+
+    a->present(panel.get(), false);
+    panel->dismiss(false);
+    clock.flush();
+    ASSERT_TRUE(ref);
+    take();
+    a->present(panel.get(), false);  // shown again, with the view it built the first time
+    EXPECT_EQ(take(),
+              (Log{"A:willDisappear", "Panel:willAppear", "A:didDisappear", "Panel:didAppear"}));
+    panel->dismiss(false);
+
+    nav->push(panel.get(), false);
+    nav->pop(false);
+    clock.flush();
+    ASSERT_TRUE(ref);
+    nav->push(panel.get(), false);
+    EXPECT_EQ(nav->topViewController(), panel.get());
+
+    // Let go while it is on the stack: the stack takes it, and frees it when it is popped.
+    panel = nullptr;
+    clock.flush();
+    ASSERT_TRUE(ref);
+    nav->pop(false);
+    clock.flush();
+    EXPECT_TRUE(ref.isNull());
+
+    // Let go while it is shown nowhere: it goes on the next pass.
+    Held<Screen> spare(new Screen("Spare", log));
+    QPointer<Screen> spareRef(spare.get());
+    a->present(spare.get(), false);
+    a->dismiss(false);
+    spare = nullptr;
+    clock.flush();
+    EXPECT_TRUE(spareRef.isNull());
+}
+
 TEST_F(Controllers, DismissingFromTheBottomTakesTheWholeChainAway) {
     auto* a = new Screen("A", log);
     show(a);

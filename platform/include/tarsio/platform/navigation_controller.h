@@ -18,8 +18,9 @@ namespace tarsio::platform {
 // screen (otherwise its top appears with it). A push, pop or setViewControllers asked for during a
 // transition waits for it to end and then runs, in the order asked.
 //
-// The stack owns the screens it takes (see ViewController); a popped screen so taken is deleted
-// later.
+// Ownership follows view_controller.h: a screen that nobody else holds belongs to the stack and is
+// deleted on the next pass after it is popped; a screen its owner holds (a QObject parent or a
+// Held) stays, and can be pushed again.
 class NavigationController : public ViewController {
     Q_OBJECT
 

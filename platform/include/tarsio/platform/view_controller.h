@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tarsio/platform/held.h>
 #include <tarsio/platform/view.h>
 
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace tarsio::platform {
 
@@ -46,10 +48,17 @@ inline constexpr double kNavigationTransitionDuration = 0.35;
 // container forwards its own appearance to the children whose views are inside its view.
 // Callbacks run only for real changes (a controller never appears twice in a row).
 //
-// Ownership. addChild, present and push take a controller that has no QObject parent as their
-// own (its QObject parent becomes the container or presenter); when it leaves (removeFromParent,
-// the end of a dismissal, a pop) a controller taken so is deleted later. Give a controller a
-// QObject parent of your own to keep it.
+// Ownership. A controller lives while something holds it: its QObject parent (an owner it was
+// made with or given), a Held<T> (held.h), or, while it has neither, the container it is a child
+// of, the presenter presenting it, the navigation stack it is on or the window it is the root of.
+// addChild, present, push and setRootViewController take a controller that has neither as their
+// own (its QObject parent becomes the container); when it leaves (removeFromParent, the end of a
+// dismissal, a pop) it is deleted on the next pass, unless somebody holds it by then. A controller
+// held by an owner stays when it leaves and can be shown again: presented again after its
+// dismissal, pushed again after a pop, added again as a child; it builds its view only once. When
+// the last Held of a controller that is still shown lets go, the container it is in takes it as
+// above; when it is shown nowhere, it is deleted on the next pass. A controller that nobody ever
+// took or held is its creator's to delete. The root view belongs to its controller (view.h).
 class ViewController : public QObject {
     Q_OBJECT
 
@@ -101,7 +110,10 @@ public:
     void present(ViewController* controller, bool animated, std::function<void()> completion = {});
     // Dismisses the controller this one presents (with everything above it) or, when it
     // presents nothing, this controller (or the presented ancestor it belongs to). With nothing to
-    // dismiss the completion still runs, on the next pass.
+    // dismiss the completion still runs, on the next pass. Asked for while the presenter's
+    // transition runs (the presentation still sliding in, or a dismissal under way), it waits for
+    // the transition's end (after that transition's own completion) and then dismisses what is
+    // presented by then; with nothing left to dismiss only its completion runs, on the next pass.
     virtual void dismiss(bool animated, std::function<void()> completion = {});
     // The controller presented by this controller or, failing that, by its nearest ancestor.
     ViewController* presentedViewController() const;
@@ -141,7 +153,12 @@ private:
     friend class View;
     friend class Window;
     friend class NavigationController;
-    struct Presentation;
+    friend void detail::hold(ViewController* controller);
+    friend void detail::letGo(ViewController* controller);
+    struct PendingDismissal {
+        bool animated = false;
+        std::function<void()> completion;
+    };
 
     void setAppearance(AppearanceState state, bool animated);
     void forwardAppearance(bool appearing, bool animated, bool end);
@@ -151,7 +168,9 @@ private:
     void runViewLayout();
     ViewController* presentationRoot();
     ViewController* contextController(ModalPresentationStyle style);
-    void finishDismissal(std::function<void()> completion);
+    void adoptBy(QObject* container);
+    void releaseUnlessHeld();
+    void runDismissalsAfterTransition();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<View> view_;
@@ -162,6 +181,7 @@ private:
     QPointer<ViewController> parent_;
     QList<QPointer<ViewController>> children_;
     bool ownedByContainer_ = false;
+    int holds_ = 0;  // Held<T> references
     bool movingToParent_ = false;
     bool movingFromParent_ = false;
 
@@ -170,7 +190,7 @@ private:
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
     bool transitioning_ = false;
-    QList<QPointer<ViewController>> coveredByPresentation_;
+    std::vector<PendingDismissal> dismissAfterTransition_;
     ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::fullScreen;
     ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::coverVertical;
     bool definesContext_ = false;
