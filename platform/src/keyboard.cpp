@@ -1,4 +1,5 @@
 #include <tarsio/platform/keyboard.h>
+#include <tarsio/platform/scheduler.h>
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -77,6 +78,38 @@ void KeyboardMonitor::postHide(const QRectF& endFrame, double duration, Notifica
     shared();
     post(keyboardWillHideNotification, endFrame, duration, center);
     post(keyboardDidHideNotification, endFrame, duration, center);
+}
+
+QRectF KeyboardMonitor::phoneKeyboardFrame(const QSizeF& windowSize) {
+    return {0, windowSize.height() - kPhoneKeyboardHeight, windowSize.width(),
+            kPhoneKeyboardHeight};
+}
+
+bool KeyboardMonitor::platformShowsKeyboard() {
+    auto* im = QGuiApplication::inputMethod();
+    return im != nullptr && im->isVisible() && !im->keyboardRectangle().isEmpty();
+}
+
+void KeyboardMonitor::standInBegan(QWidget* editor, const QRectF& endFrame) {
+    standInEditor_ = editor;
+    if (platformShowsKeyboard()) return;
+    standInShown_ = true;
+    postShow(endFrame, kPhoneKeyboardAnimationDuration);
+}
+
+void KeyboardMonitor::standInEnded(QWidget* editor) {
+    if (standInEditor_ != editor) return;
+    standInEditor_ = nullptr;
+    if (!standInShown_) return;
+    // Focus moving to another text view takes this one's focus first: wait for the pass to end.
+    Scheduler::main().nextPass(
+        [this] {
+            if (standInEditor_ || !standInShown_) return;
+            standInShown_ = false;
+            // Its end frame lies just below the window, where the keyboard slides to.
+            postHide(frame_.translated(0, frame_.height()), kPhoneKeyboardAnimationDuration);
+        },
+        this);
 }
 
 void KeyboardMonitor::dismissKeyboard(QWidget* root) {

@@ -12,59 +12,6 @@
 
 namespace tarsio {
 
-StackView::StackView(QWidget* parent) : platform::View(parent) {
-    setUserInteractionEnabled(false);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-QList<QWidget*> StackView::arrangedSubviews() const {
-    QList<QWidget*> views;
-    for (const auto& view : arranged_) {
-        if (view) views.push_back(view);
-    }
-    return views;
-}
-
-void StackView::addArrangedSubview(QWidget* view) {
-    if (!arrangedSubviews().contains(view)) arranged_.push_back(view);
-    if (view->parentWidget() != this) addSubview(view);
-    view->show();
-    setNeedsLayout();
-    if (auto* parent = qobject_cast<platform::View*>(parentWidget())) parent->setNeedsLayout();
-}
-
-QSizeF StackView::sizeOf(const QWidget* view) {
-    if (const auto* label = qobject_cast<const QLabel*>(view)) return label->sizeHint();
-    if (const auto* v = qobject_cast<const platform::View*>(view)) return v->frame().size();
-    return view->size();
-}
-
-QSizeF StackView::fittingSize() const {
-    QSizeF size(0, 0);
-    for (QWidget* view : arrangedSubviews()) {
-        const QSizeF s = sizeOf(view);
-        size.setWidth(std::max(size.width(), s.width()));
-        size.setHeight(size.height() + s.height());
-    }
-    return size;
-}
-
-void StackView::layoutSubviews() {
-    platform::View::layoutSubviews();
-    const double width = bounds().width();
-    double y = 0;
-    for (QWidget* view : arrangedSubviews()) {
-        const QSizeF s = sizeOf(view);
-        const QRectF frame((width - s.width()) / 2.0, y, s.width(), s.height());
-        if (auto* v = qobject_cast<platform::View*>(view)) {
-            v->setFrame(frame);
-        } else {
-            view->setGeometry(frame.toRect());
-        }
-        y += s.height();
-    }
-}
-
 namespace {
 std::optional<RoundButton::Configuration>& classConfig() {
     static std::optional<RoundButton::Configuration> config;
@@ -86,7 +33,11 @@ RoundButton::RoundButton(QWidget* parent)
       config_(defaultConfig()),
       imageView_(new uikit_detail::CentredImageView(this)),
       label_(new QLabel(this)),
-      stack_(new StackView(this)) {
+      stack_(new platform::StackView(platform::StackView::Axis::vertical, this)) {
+    // A column centred across, without spacing, that lets every touch through to the button.
+    stack_->setAlignment(platform::StackView::Alignment::center);
+    stack_->setUserInteractionEnabled(false);
+    stack_->setAttribute(Qt::WA_TransparentForMouseEvents);
     imageView_->setUserInteractionEnabled(false);
     imageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->setFont(platform::Fonts::font(QStringLiteral("Circular-Regular"), 10));
@@ -135,6 +86,7 @@ void RoundButton::configure() {
     imageView_->setFrame(QRectF(imageFrame.topLeft(), QSizeF(config_.imageSize, config_.imageSize)));
     if (config_.text) {
         label_->setText(*config_.text);
+        label_->show();
         stack_->addArrangedSubview(label_);
     }
     stack_->setNeedsLayout();

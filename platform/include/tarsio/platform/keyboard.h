@@ -30,12 +30,20 @@ std::optional<double> keyboardAnimationDuration(const Notification& notification
 
 // Follows the on-screen keyboard. Where the platform has an input method with a virtual keyboard
 // (QInputMethod), its visibility and rectangle become will/did show and hide notices. On desktop
-// there is none, so the notices come from the host or from tests through `post*`. The monitor
-// also keeps the last state it saw in the notices, whoever posted them.
+// there is none: a TextField stands in for it while it edits (text_field.h), posting the notices
+// with phoneKeyboardFrame(), and the host or tests may post their own through `post*`. The
+// monitor also keeps the last state it saw in the notices, whoever posted them.
 class KeyboardMonitor : public QObject {
     Q_OBJECT
 public:
     static KeyboardMonitor& shared();
+
+    // The stand-in keyboard: a phone keyboard with its suggestion bar, as high as on a phone of
+    // the default width, sliding in over the phone's keyboard duration.
+    static constexpr double kPhoneKeyboardHeight = 336;              // points
+    static constexpr double kPhoneKeyboardAnimationDuration = 0.25;  // seconds
+    // Its end frame in a window of `windowSize` points: the full width, at the bottom.
+    static QRectF phoneKeyboardFrame(const QSizeF& windowSize);
 
     bool isVisible() const { return visible_; }
     // The last end frame seen; empty while hidden.
@@ -55,11 +63,19 @@ public:
     static void dismissKeyboard(QWidget* root);
 
 private:
+    friend class TextField;
     KeyboardMonitor();
     void inputMethodChanged();
+    static bool platformShowsKeyboard();
+    // A text view began or ended editing: the stand-in keyboard shows or, unless another one
+    // began meanwhile, hides on the next pass.
+    void standInBegan(QWidget* editor, const QRectF& endFrame);
+    void standInEnded(QWidget* editor);
 
     bool visible_ = false;
     QRectF frame_;
+    QPointer<QWidget> standInEditor_;
+    bool standInShown_ = false;
 };
 
 }  // namespace tarsio::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/platform/image.h>
+#include <tarsio/platform/stack_view.h>
 #include <tarsio/uikit/base_button.h>
 
 #include <QColor>
@@ -18,28 +19,6 @@ namespace tarsio {
 namespace core {
 class ImageView;
 }
-
-// A vertical column of views, centred across, without spacing. A label takes its natural size,
-// any other view the size of its frame. Takes no touches.
-class StackView : public platform::View {
-    Q_OBJECT
-
-public:
-    explicit StackView(QWidget* parent = nullptr);
-
-    QList<QWidget*> arrangedSubviews() const;
-    // Appends the view, or leaves it where it is when it is arranged already.
-    void addArrangedSubview(QWidget* view);
-    // The size the column needs.
-    QSizeF fittingSize() const;
-
-protected:
-    void layoutSubviews() override;
-
-private:
-    static QSizeF sizeOf(const QWidget* view);
-    QList<QPointer<QWidget>> arranged_;
-};
 
 // The round icon button: a circle filled with a background colour, a tinted template icon and an
 // optional short caption below it. Its whole look is one Configuration; every change of it
@@ -73,7 +52,7 @@ public:
 
     core::ImageView* imageView() const { return imageView_; }
     QLabel* label() const { return label_; }
-    StackView* stack() const { return stack_; }
+    platform::StackView* stack() const { return stack_; }
 
     // Where the stack sits, given the button's bounds and the stack's fitting size.
     using StackPlacement = std::function<QRectF(const QRectF& bounds, const QSizeF& stackSize)>;
@@ -92,7 +71,7 @@ private:
     Configuration config_;
     core::ImageView* imageView_;
     QLabel* label_;
-    StackView* stack_;
+    platform::StackView* stack_;
     StackPlacement placement_;
 };
 

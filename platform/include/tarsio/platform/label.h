@@ -1,0 +1,69 @@
+#pragma once
+
+#include <tarsio/platform/view.h>
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+namespace tarsio::platform {
+
+// A line or a few lines of plain text, drawn by a View: a caption fades, scales, moves and takes
+// part in snapshot transitions (transition.h) like any other view, which a QLabel cannot.
+//
+// The text is always plain (text from outside is never read as markup). It is drawn in the
+// bounds, centred vertically as on the phone, aligned across by textAlignment, wrapped at word
+// boundaries up to numberOfLines (0: as many as it takes) and cut with an ellipsis where it does
+// not fit. sizeThatFits answers the size the text needs within the given width; a change of text,
+// font or number of lines asks the superview for a layout pass, so stacks and custom layouts
+// follow the new size. Qt layouts see the same size through sizeHint and heightForWidth.
+class Label : public View {
+    Q_OBJECT
+
+public:
+    explicit Label(QWidget* parent = nullptr);
+    explicit Label(const QString& text, QWidget* parent = nullptr);
+
+    [[nodiscard]] QString text() const { return text_; }
+    void setText(const QString& text);
+
+    // The system font of 17 points until set.
+    [[nodiscard]] QFont font() const { return font_; }
+    void setFont(const QFont& font);
+
+    // Black until set.
+    [[nodiscard]] QColor textColor() const { return textColor_; }
+    void setTextColor(const QColor& color);
+
+    // Horizontal alignment only (left, centre, right); left until set.
+    [[nodiscard]] Qt::Alignment textAlignment() const { return alignment_; }
+    void setTextAlignment(Qt::Alignment alignment);
+
+    // 1 until set; 0 lets the text take as many lines as it needs.
+    [[nodiscard]] int numberOfLines() const { return lines_; }
+    void setNumberOfLines(int lines);
+
+    // The size of the text laid out within `size.width()` (an unbounded width when it is not
+    // positive), rounded up to whole points.
+    [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
+    // The size the text needs on one line per paragraph, within numberOfLines.
+    [[nodiscard]] QSizeF intrinsicContentSize() const override;
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return lines_ != 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void draw(QPainter& painter) override;
+
+private:
+    void contentSizeChanged();
+
+    QString text_;
+    QFont font_;
+    QColor textColor_{Qt::black};
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+    int lines_ = 1;
+};
+
+}  // namespace tarsio::platform

@@ -1,0 +1,155 @@
+#include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tarsio::platform {
+
+namespace {
+
+constexpr double kDefaultFontSize = 17;
+
+// The lines the text takes within `width` (unbounded when not positive), at most `maxLines` of
+// them (0: any number); the last one ends in an ellipsis when the text was cut.
+std::vector<QString> wrapText(const QString& text, const QFont& font, double width, int maxLines) {
+    const QFontMetricsF metrics(font);
+    const bool bounded = width > 0;
+    std::vector<QString> lines;
+    std::vector<int> starts;  // where each line begins in `text`
+    qsizetype paragraphStart = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        if (paragraph.isEmpty()) {
+            lines.emplace_back();
+            starts.push_back(static_cast<int>(paragraphStart));
+            paragraphStart += 1;
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(bounded ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                   : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(bounded ? width : std::numeric_limits<double>::max() / 4);
+            QString piece = paragraph.mid(line.textStart(), line.textLength());
+            // A wrapped line's trailing space is where it broke, not part of what shows.
+            if (bounded) {
+                while (!piece.isEmpty() && piece.back().isSpace()) piece.chop(1);
+            }
+            lines.push_back(piece);
+            starts.push_back(static_cast<int>(paragraphStart + line.textStart()));
+        }
+        layout.endLayout();
+        paragraphStart += paragraph.size() + 1;
+    }
+    if (maxLines > 0 && lines.size() > std::size_t(maxLines)) {
+        const std::size_t last = std::size_t(maxLines) - 1;
+        const QString rest = text.mid(starts[last]).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString ellipsis(QChar(0x2026));
+        const double room = bounded ? width : metrics.horizontalAdvance(lines[last] + ellipsis);
+        QString cut = metrics.elidedText(rest, Qt::ElideRight, room);
+        if (!cut.endsWith(ellipsis)) cut = lines[last].trimmed() + ellipsis;
+        lines.resize(last + 1);
+        lines[last] = cut;
+    }
+    return lines;
+}
+
+QSizeF measure(const std::vector<QString>& lines, const QFont& font) {
+    if (lines.empty()) return {0, 0};
+    const QFontMetricsF metrics(font);
+    double width = 0;
+    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+    return {std::ceil(width), std::ceil(metrics.lineSpacing() * double(lines.size()))};
+}
+
+}  // namespace
+
+Label::Label(QWidget* parent) : Label(QString(), parent) {}
+
+Label::Label(const QString& text, QWidget* parent)
+    : View(parent), text_(text), font_(Fonts::systemFont(kDefaultFontSize)) {}
+
+void Label::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    contentSizeChanged();
+}
+
+void Label::setFont(const QFont& font) {
+    if (font == font_) return;
+    font_ = font;
+    contentSizeChanged();
+}
+
+void Label::setTextColor(const QColor& color) {
+    textColor_ = color;
+    update();
+}
+
+void Label::setTextAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+void Label::setNumberOfLines(int lines) {
+    lines = std::max(0, lines);
+    if (lines == lines_) return;
+    lines_ = lines;
+    contentSizeChanged();
+}
+
+QSizeF Label::sizeThatFits(const QSizeF& size) const {
+    if (text_.isEmpty()) return {0, 0};
+    return measure(wrapText(text_, font_, size.width(), lines_), font_);
+}
+
+QSizeF Label::intrinsicContentSize() const {
+    return sizeThatFits(QSizeF(0, 0));
+}
+
+QSize Label::sizeHint() const {
+    return intrinsicContentSize().toSize();
+}
+
+int Label::heightForWidth(int width) const {
+    return static_cast<int>(sizeThatFits(QSizeF(width, 0)).height());
+}
+
+void Label::contentSizeChanged() {
+    updateGeometry();
+    if (View* parent = superview()) parent->setNeedsLayout();
+    update();
+}
+
+void Label::draw(QPainter& painter) {
+    const QRectF box = bounds();
+    if (text_.isEmpty() || box.isEmpty()) return;
+    const QFontMetricsF metrics(font_);
+    // As many lines as the height holds, and never more than asked.
+    const int fitting = std::max(1, static_cast<int>(box.height() / metrics.lineSpacing()));
+    const int allowed = lines_ == 0 ? fitting : std::min(lines_, fitting);
+    const std::vector<QString> lines = wrapText(text_, font_, box.width(), allowed);
+    const double blockHeight = metrics.lineSpacing() * double(lines.size());
+    double baseline = (box.height() - blockHeight) / 2 + metrics.ascent();
+    painter.setFont(font_);
+    painter.setPen(textColor_);
+    for (const QString& line : lines) {
+        const QString shown = metrics.elidedText(line, Qt::ElideRight, box.width());
+        const double advance = metrics.horizontalAdvance(shown);
+        double x = 0;
+        if (alignment_ & Qt::AlignHCenter) x = (box.width() - advance) / 2;
+        if (alignment_ & Qt::AlignRight) x = box.width() - advance;
+        painter.drawText(QPointF(x, baseline), shown);
+        baseline += metrics.lineSpacing();
+    }
+}
+
+}  // namespace tarsio::platform

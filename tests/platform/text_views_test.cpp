@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <tarsio/platform/keyboard.h>
+#include <tarsio/platform/label.h>
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/stack_view.h>
+#include <tarsio/platform/text_field.h>
+#include <tarsio/platform/transition.h>
+#include <tarsio/platform/view_controller.h>
+
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <string>
+#include <vector>
+
+using namespace tarsio::platform;
+
+namespace {
+
+// The darkest pixel's lightness in a rectangle of the image: text shows as dark pixels on white.
+int darkest(const QImage& image, const QRect& area) {
+    int result = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            result = std::min(result, image.pixelColor(x, y).lightness());
+        }
+    }
+    return result;
+}
+
+// Captions on a white ground.
+class LabelView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setAnimationsEnabled(true);
+        root.setBackgroundColor(Qt::white);
+    }
+    Label* place(const QString& text, const QRectF& frame) {
+        auto* label = new Label(text);
+        label->setFrame(frame);
+        root.addSubview(label);
+        return label;
+    }
+    QImage render() {
+        clock.flush();
+        return root.grab().toImage();
+    }
+
+    ManualClock clock;
+    View root{QRectF(0, 0, 240, 90)};
+};
+
+TEST_F(LabelView, MeasuresItsTextWithinTheWidthAndTheNumberOfLines) {
+    Label label(QStringLiteral("Watch the show live and win a voucher"));
+    const QFontMetricsF metrics(label.font());
+    const QSizeF oneLine = label.sizeThatFits(QSizeF(0, 0));
+    EXPECT_EQ(oneLine.height(), std::ceil(metrics.lineSpacing()));
+    EXPECT_GT(oneLine.width(), 150);
+    EXPECT_EQ(label.sizeThatFits(QSizeF(120, 0)).height(), oneLine.height());  // one line: cut
+
+    label.setNumberOfLines(0);
+    const QSizeF wrapped = label.sizeThatFits(QSizeF(120, 0));
+    EXPECT_LE(wrapped.width(), 120);
+    EXPECT_GE(wrapped.height(), 3 * std::floor(metrics.lineSpacing()));
+    label.setNumberOfLines(2);
+    EXPECT_EQ(label.sizeThatFits(QSizeF(120, 0)).height(), std::ceil(2 * metrics.lineSpacing()));
+    label.setText(QString());
+    EXPECT_EQ(label.sizeThatFits(QSizeF(120, 0)), QSizeF(0, 0));
+}
+
+// A caption is a view: it draws its text and fades like any other.
+TEST_F(LabelView, DrawsItsTextAlignedAndFadesLikeAView) {
+    Label* left = place(QStringLiteral("Live now"), QRectF(10, 10, 220, 30));
+    Label* right = place(QStringLiteral("1.2K"), QRectF(10, 50, 220, 30));
+    right->setTextAlignment(Qt::AlignRight);
+    right->setTextColor(QColor(226, 57, 88));
+    QImage image = render();
+    tarsio::test::saveScreenshot(&root, QStringLiteral("label_alignment"));
+    EXPECT_LT(darkest(image, QRect(10, 10, 40, 30)), 100);   // left text starts at the left
+    EXPECT_EQ(darkest(image, QRect(150, 10, 80, 30)), 255);  // and ends well before the right
+    EXPECT_EQ(darkest(image, QRect(10, 50, 120, 30)), 255);  // right text keeps to the right
+    EXPECT_LT(darkest(image, QRect(190, 50, 40, 30)), 200);
+
+    animate(0.3, 0, AnimationOption::curveLinear, [&] { left->setAlpha(0); });
+    clock.advance(0.15);
+    EXPECT_NEAR(left->presentedAlpha(), 0.5, 1e-9);
+    clock.advance(0.15);
+    image = render();
+    EXPECT_EQ(darkest(image, QRect(10, 10, 220, 30)), 255);  // faded out
+}
+
+TEST_F(LabelView, PushTransitionOfNewTextShowsBothTexts) {
+    Label* label = place(QStringLiteral("99"), QRectF(0, 0, 120, 40));
+    label->setTextAlignment(Qt::AlignHCenter);
+    render();
+    transition(label, TransitionKind::pushFromTop, 0.4,
+               [&] { label->setText(QStringLiteral("100")); });
+    clock.advance(0.2);
+    const QImage image = root.grab().toImage();
+    EXPECT_LT(darkest(image, QRect(0, 0, 120, 20)), 150);   // the new text coming down
+    EXPECT_LT(darkest(image, QRect(0, 20, 120, 20)), 150);  // the old one leaving below
+    clock.advance(0.2);
+    EXPECT_FALSE(label->hasContentOverride());
+}
+
+// --- Stack view -------------------------------------------------------------------------------
+
+struct StackCase {
+    std::string name;
+    StackView::Axis axis;
+    StackView::Alignment alignment;
+    std::vector<QRectF> frames;  // of the 40 x 20 and 20 x 30 views, in a 100 x 100 stack
+};
+
+class StackLayout : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P(StackLayout, ArrangesAlongTheAxisWithSpacingAndAlignsAcross) {
+    ManualClock clock;
+    const StackCase& c = GetParam();
+    StackView stack(c.axis);
+    stack.setFrame(QRectF(0, 0, 100, 100));
+    stack.setSpacing(5);
+    stack.setAlignment(c.alignment);
+    auto* a = new View(QRectF(0, 0, 40, 20));
+    auto* b = new View(QRectF(0, 0, 20, 30));
+    stack.addArrangedSubview(a);
+    stack.addArrangedSubview(b);
+    stack.layoutIfNeeded();
+    EXPECT_EQ((std::vector<QRectF>{a->frame(), b->frame()}), c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StackLayout,
+    ::testing::Values(StackCase{"verticalCentred",
+                                StackView::Axis::vertical,
+                                StackView::Alignment::center,
+                                {QRectF(30, 0, 40, 20), QRectF(40, 25, 20, 30)}},
+                      StackCase{"verticalFilled",
+                                StackView::Axis::vertical,
+                                StackView::Alignment::fill,
+                                {QRectF(0, 0, 100, 20), QRectF(0, 25, 100, 30)}},
+                      StackCase{"horizontalLeading",
+                                StackView::Axis::horizontal,
+                                StackView::Alignment::leading,
+                                {QRectF(0, 0, 40, 20), QRectF(45, 0, 20, 30)}},
+                      StackCase{"horizontalTrailing",
+                                StackView::Axis::horizontal,
+                                StackView::Alignment::trailing,
+                                {QRectF(0, 80, 40, 20), QRectF(45, 70, 20, 30)}}),
+    [](const ::testing::TestParamInfo<StackCase>& info) { return info.param.name; });
+
+TEST(StackViewArrangement, FollowsHiddenViewsAndNewTextOnTheNextPass) {
+    ManualClock clock;
+    View holder(QRectF(0, 0, 300, 100));
+    auto* stack = new StackView(StackView::Axis::horizontal);
+    stack->setSpacing(4);
+    auto* icon = new View(QRectF(0, 0, 16, 16));
+    auto* caption = new Label(QStringLiteral("12"));
+    stack->addArrangedSubview(icon);
+    stack->addArrangedSubview(caption);
+    holder.addSubview(stack);
+    clock.flush();
+    const QSizeF before = stack->fittingSize();
+    EXPECT_EQ(before.width(), 16 + 4 + caption->intrinsicContentSize().width());
+
+    caption->setText(QStringLiteral("12,000 watching"));
+    clock.flush();
+    EXPECT_EQ(caption->frame().width(), caption->intrinsicContentSize().width());
+    EXPECT_GT(stack->fittingSize().width(), before.width());
+
+    icon->setHidden(true);
+    clock.flush();
+    EXPECT_EQ(caption->frame().x(), 0);  // a hidden view takes no room
+    EXPECT_EQ(stack->fittingSize().width(), caption->intrinsicContentSize().width());
+
+    stack->removeArrangedSubview(caption);
+    EXPECT_EQ(caption->superview(), stack);  // still a subview
+    EXPECT_EQ(stack->arrangedSubviews(), QList<QWidget*>{icon});
+}
+
+// --- Text field -------------------------------------------------------------------------------
+
+class TextFieldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.makeKeyAndVisible();
+        field = new TextField;
+        field->setFrame(QRectF(16, 700, 358, 36));
+        window.addSubview(field);
+        other = new TextField;
+        other->setFrame(QRectF(16, 600, 358, 36));
+        window.addSubview(other);
+        clock.flush();
+        for (const QString& name : {keyboardWillShowNotification, keyboardWillHideNotification,
+                                    keyboardDidShowNotification, keyboardDidHideNotification}) {
+            NotificationCenter::defaultCenter().addObserver(
+                &observer, name, [this, name](const Notification& n) {
+                    notices.push_back(name.toStdString());
+                    frames.push_back(keyboardEndFrame(n).value_or(QRectF()));
+                });
+        }
+    }
+    void TearDown() override { clock.flush(); }
+
+    QLineEdit* editor(TextField* f) const { return f->findChild<QLineEdit*>(); }
+
+    ManualClock clock;
+    Window window;
+    TextField* field = nullptr;
+    TextField* other = nullptr;
+    QObject observer;
+    std::vector<std::string> notices;
+    std::vector<QRectF> frames;
+};
+
+TEST_F(TextFieldTest, TheReturnKeyTypeIsWhatTheInputMethodReads) {
+    const auto enterKey = [&] {
+        return editor(field)->inputMethodQuery(Qt::ImEnterKeyType).toInt();
+    };
+    EXPECT_EQ(enterKey(), Qt::EnterKeyDefault);
+    for (const auto& [type, key] : {std::pair{ReturnKeyType::done, Qt::EnterKeyDone},
+                                    std::pair{ReturnKeyType::send, Qt::EnterKeySend}}) {
+        field->setReturnKeyType(type);
+        field->reloadInputViews();
+        EXPECT_EQ(enterKey(), key);
+    }
+}
+
+TEST_F(TextFieldTest, FocusPostsAPhoneKeyboardsNoticesAndLosingItHidesIt) {
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(field->isFirstResponder());
+    const QRectF keyboard(0, 844 - KeyboardMonitor::kPhoneKeyboardHeight, 390,
+                          KeyboardMonitor::kPhoneKeyboardHeight);
+    EXPECT_EQ(notices, (std::vector<std::string>{"UIKeyboardWillShowNotification",
+                                                 "UIKeyboardDidShowNotification"}));
+    EXPECT_EQ(frames.front(), keyboard);
+    EXPECT_TRUE(KeyboardMonitor::shared().isVisible());
+
+    // Straight to another field: the keyboard stays up (it is announced again, as on the phone).
+    notices.clear();
+    ASSERT_TRUE(other->becomeFirstResponder());
+    clock.flush();
+    EXPECT_EQ(notices, (std::vector<std::string>{"UIKeyboardWillShowNotification",
+                                                 "UIKeyboardDidShowNotification"}));
+
+    notices.clear();
+    frames.clear();
+    other->resignFirstResponder();
+    EXPECT_TRUE(notices.empty());  // on the next pass, in case another field takes the focus
+    clock.flush();
+    EXPECT_EQ(notices, (std::vector<std::string>{"UIKeyboardWillHideNotification",
+                                                 "UIKeyboardDidHideNotification"}));
+    EXPECT_EQ(frames.front(), keyboard.translated(0, keyboard.height()));
+    EXPECT_FALSE(KeyboardMonitor::shared().isVisible());
+}
+
+TEST_F(TextFieldTest, EditsAndReturnReachTheCallbacksButSetTextDoesNot) {
+    std::vector<std::string> seen;
+    field->onEditingChanged = [&] { seen.push_back("changed:" + field->text().toStdString()); };
+    field->onReturn = [&] { seen.push_back("return"); };
+    field->setText(QStringLiteral("hi"));
+    ASSERT_TRUE(field->becomeFirstResponder());
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(editor(field), &key);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor(field), &enter);
+    EXPECT_EQ(seen, (std::vector<std::string>{"changed:hia", "return"}));
+}
+
+TEST_F(TextFieldTest, TheRightViewSitsAtTheEndAndTheFieldDraws) {
+    field->setBackgroundColor(QColor(0xED, 0xED, 0xED));
+    field->setCornerRadius(18);
+    field->setPlaceholder(QStringLiteral("Say Something..."));
+    field->setPlaceholderColor(QColor(0x97, 0x97, 0x97));
+    auto* send = new Label(QStringLiteral("SEND"));
+    send->setFrame(QRectF(0, 0, 60, 24));
+    send->setTextColor(QColor(0x6F, 0x61, 0xE2));
+    field->setRightView(send);
+    field->layoutIfNeeded();
+    EXPECT_EQ(send->frame(), QRectF(298, 6, 60, 24));
+    EXPECT_EQ(editor(field)->geometry(), QRect(0, 0, 298, 36));
+    tarsio::test::saveScreenshot(field, QStringLiteral("text_field_with_send"));
+    const QImage image = field->grab().toImage();
+    EXPECT_LT(darkest(image, QRect(300, 8, 56, 20)), 200);  // the send caption
+}
+
+}  // namespace
