@@ -44,29 +44,30 @@ public:
         const QPointF position = widget->mapTo(widget->window(), mouse->position());
         if (press) {
             const auto [routed, target] = route(widget, position);
-            if (routed && target == nullptr) {  // the touch lands on nothing that takes it
-                touching_ = false;
-                return true;
-            }
-            QWidget* touched = routed ? target : widget;
+            routed_ = routed;
             origin_ = widget;
-            target_ = touched;
-            began(touched, position);
-            return routed && forward(touched, mouse, position);
+            target_ = routed ? target : widget;
+            if (target_ == nullptr) {  // the touch lands on nothing that takes it
+                touching_ = false;
+                return consume(mouse);
+            }
+            began(target_, position);
+            if (!routed) return false;
+            forward(target_, mouse, position);
+            return consume(mouse);
         }
-        if (!touching_) return false;
-        if (type == QEvent::MouseMove) {
-            moved(position);
-        } else {
-            ended(position);
+        if (touching_) {
+            if (type == QEvent::MouseMove) {
+                moved(position);
+            } else {
+                ended(position);
+            }
         }
-        const bool redirect = target_ && widget == origin_ && target_ != widget;
-        QPointer<QWidget> target = target_;
-        if (type == QEvent::MouseButtonRelease) {
-            origin_ = nullptr;
-            target_ = nullptr;
-        }
-        return redirect && target && forward(target, mouse, position);
+        // What Qt sends on to its own pick goes where the press went, or nowhere.
+        if (!routed_ || widget != origin_) return false;
+        if (target_) forward(target_, mouse, position);
+        if (type == QEvent::MouseButtonRelease) routed_ = false;
+        return consume(mouse);
     }
 
     QList<GestureRecognizer*> activeRecognizers() const {
@@ -97,8 +98,8 @@ private:
         return {true, hit};
     }
 
-    // Sends the event to `target` in its coordinates; the original is consumed.
-    bool forward(QWidget* target, QMouseEvent* original, QPointF position) {
+    // Sends the event to `target` in its coordinates.
+    void forward(QWidget* target, QMouseEvent* original, QPointF position) {
         const QPointF local = mapPoint(position, target->window(), target);
         QMouseEvent copy(original->type(), local, position, original->globalPosition(),
                          original->button(), original->buttons(), original->modifiers(),
@@ -107,7 +108,11 @@ private:
         forwarding_ = true;
         QApplication::sendEvent(target, &copy);
         forwarding_ = false;
-        original->setAccepted(copy.isAccepted());
+    }
+
+    // Stops the event: accepted, or Qt would hand it on to the parents of its own pick.
+    static bool consume(QMouseEvent* event) {
+        event->accept();
         return true;
     }
 
@@ -208,8 +213,9 @@ private:
     bool touching_ = false;
     bool forwarding_ = false;
     Key last_;
+    bool routed_ = false;       // the touch went by hit testing, not by the window system's pick
     QPointer<QWidget> origin_;  // the window system's pick for the press, which Qt keeps sending to
-    QPointer<QWidget> target_;  // where the touch went instead
+    QPointer<QWidget> target_;  // where the touch went instead (null: nowhere)
 };
 
 void internal::ensureTouchRouting() {
@@ -262,7 +268,12 @@ void Control::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    inside_ = rect().contains(event->position().toPoint());
+    inside_ = withinReach(event->position());
+}
+
+bool Control::withinReach(const QPointF& point) const {
+    const double slop = kTrackingSlop;
+    return bounds().adjusted(-slop, -slop, slop, slop).contains(point);
 }
 
 void Control::mouseReleaseEvent(QMouseEvent* event) {
@@ -274,8 +285,7 @@ void Control::mouseReleaseEvent(QMouseEvent* event) {
     if (!tracking_) return;
     tracking_ = false;
     inside_ = false;
-    const bool inside = QRectF(rect()).contains(event->position());
-    auto callback = inside ? onTouchUpInside : onTouchUpOutside;
+    auto callback = withinReach(event->position()) ? onTouchUpInside : onTouchUpOutside;
     if (callback) callback();
 }
 

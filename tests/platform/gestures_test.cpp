@@ -62,14 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
         TouchCase{"releaseOutside",
                   [](Touch& t) {
                       t.touch.press({150, 150});
-                      t.touch.move({250, 150});
-                      t.touch.release({250, 150});
+                      t.touch.move({280, 150});
+                      t.touch.release({280, 150});
                   },
                   {"down", "upOutside"}},
+        TouchCase{"releaseJustOffTheEdgeStillInside",
+                  [](Touch& t) {
+                      t.touch.press({150, 150});
+                      t.touch.move({260, 150});
+                      t.touch.release({260, 150});
+                  },
+                  {"down", "upInside"}},
         TouchCase{"outAndBackIn",
                   [](Touch& t) {
                       t.touch.press({150, 150});
-                      t.touch.move({250, 150});
+                      t.touch.move({290, 150});
                       t.touch.move({160, 150});
                       t.touch.release({160, 150});
                   },
@@ -244,7 +251,15 @@ INSTANTIATE_TEST_SUITE_P(
                                     t.touch.tap({150, 150});
                                 },
                                 kTapped},
-                      TouchCase{"underAPassThroughBackdrop",
+                      TouchCase{"notOnAnAnimatingControlThroughItsContent",
+                  [](Touch& t) {
+                      t.control->addSubview(new View(QRectF(0, 0, 100, 100)));  // Qt's pick
+                      animate(1.0, [&t] { t.control->setAlpha(0.5); });
+                      t.clock.flush();
+                      t.touch.tap({150, 150});
+                  },
+                  {}},
+        TouchCase{"underAPassThroughBackdrop",
                                 [](Touch& t) {
                                     auto* backdrop = new PassThrough(QRectF(0, 0, 300, 300));
                                     backdrop->addSubview(new View(QRectF(0, 0, 300, 50)));

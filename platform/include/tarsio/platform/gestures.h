@@ -14,10 +14,13 @@
 // move the touch. One touch at a time.
 //
 // Controls report the outcome of a touch that began on them: up inside (released within the
-// bounds), up outside (released elsewhere), or cancel (the touch was taken away: a gesture
-// recognizer of an ancestor began, or the control was hidden, disabled, had user interaction
-// turned off or left the window mid-touch). Dragging out and back in changes nothing until the
-// release.
+// bounds grown by Control::kTrackingSlop points on every side, as the phone counts a finger that
+// drifted off a small or shrinking control as still on it), up outside (released further away),
+// or cancel (the touch was taken away: a gesture recognizer of an ancestor began, or the control
+// was hidden, disabled, had user interaction turned off or left the window mid-touch). Dragging
+// out and back in changes nothing until the release. Positions are the control's own coordinates,
+// through its current frame and transform (a button that shrinks as it is pressed shrinks under
+// the finger).
 //
 // Which view a touch begins on is decided by hit testing (view.h): transforms and pointInside
 // count, and animating or non-interactive views pass the touch to the view below.
@@ -45,6 +48,9 @@ public:
     explicit Control(QWidget* parent = nullptr);
     ~Control() override;
 
+    // How far outside its bounds a touch still counts as inside, in points.
+    static constexpr double kTrackingSlop = 70;
+
     std::function<void()> onTouchDown;
     std::function<void()> onTouchUpInside;
     std::function<void()> onTouchUpOutside;
@@ -52,7 +58,7 @@ public:
 
     // Between touch down and the touch's end.
     bool isTracking() const { return tracking_; }
-    // Whether the tracked touch is now within the bounds.
+    // Whether the tracked touch is now within the bounds and the slop around them.
     bool isTouchInside() const { return tracking_ && inside_; }
     // Ends the tracked touch with a cancel (runs onTouchCancel). Nothing when not tracking.
     void cancelTracking();
@@ -68,6 +74,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    [[nodiscard]] bool withinReach(const QPointF& point) const;
+
     bool tracking_ = false;
     bool inside_ = false;
 };
