@@ -283,7 +283,7 @@ TEST(ViewHierarchy, MovesBetweenWindowsAreReported) {
     window.addSubview(&holder);
     EXPECT_EQ(probe->containingWindow(), &window);
     EXPECT_EQ(probe->windowMoves, 1);  // told through its superview's move
-    holder.removeFromSuperview();
+    holder.setParent(nullptr);  // handed back: the holder lives on the stack
     EXPECT_EQ(probe->containingWindow(), nullptr);
     EXPECT_EQ(probe->windowMoves, 2);
 }

@@ -60,8 +60,10 @@ class Window;
 // subviews at once (their blocks are told `false`) and gives the view up: when nothing holds it
 // any more by the next pass (no new superview, controller or Held), it is deleted then. So a view
 // taken out for good needs no further care, and one moved elsewhere within the pass lives on. A
-// view that never had a superview (a window, a view on the stack) is its creator's, as in Qt;
-// QWidget::setParent(nullptr) hands a view back to the caller without this rule.
+// view that never had a superview (a window, a view on the stack) is its creator's, as in Qt. A
+// view its creator must keep (one on the stack or held by value) is therefore never left without
+// a superview by removeFromSuperview; QWidget::setParent(nullptr) hands a view back to the caller
+// without this rule.
 //
 // Touches. The touch goes to the view hitTest() finds, as the phone's hit testing does: from the
 // outermost view, in the subviews front to back, through their frames and transforms (a view
