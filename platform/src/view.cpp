@@ -124,6 +124,9 @@ View::View(const QRectF& frame, QWidget* parent) : View(parent) {
 View::~View() {
     // The controller lets go while this is still a View.
     if (controller_ != nullptr) std::exchange(controller_, nullptr)->rootViewDestroying();
+    // The snapshot effect reads this view's properties: it goes before they do, not when
+    // ~QWidget hides a dying window.
+    setGraphicsEffect(nullptr);
     // Animations end here; the property members tell their blocks they did not finish.
     for (auto& recognizer : recognizers_) {
         if (recognizer) recognizer->view_ = nullptr;
