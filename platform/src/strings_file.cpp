@@ -176,6 +176,19 @@ private:
     StringsFileError error_;
 };
 
+// Qt's UTF-16 decoder lets an unpaired surrogate through; it is no more text than a broken UTF-8
+// sequence.
+bool hasUnpairedSurrogate(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::expected<StringTable, StringsFileError> parseStrings(const QString& text) {
@@ -196,7 +209,7 @@ std::expected<StringTable, StringsFileError> parseStringsFile(const QByteArray& 
     }
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
     const QString text = decoder.decode(QByteArrayView(bytes).sliced(skip));
-    if (decoder.hasError()) {
+    if (decoder.hasError() || hasUnpairedSurrogate(text)) {
         return std::unexpected(StringsFileError{0, QStringLiteral("the file is not valid text")});
     }
     return parseStrings(text);

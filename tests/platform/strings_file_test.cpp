@@ -52,13 +52,38 @@ TEST(StringsFile, ReadsUtf8AndUtf16WithByteOrderMarks) {
     EXPECT_FALSE(parseStringsFile(QByteArray("\"k\" = \"\xFF\xFE\xFD\";")).has_value());
 }
 
+// The bytes of a literal, embedded zeros included.
+template <std::size_t N>
+QByteArray bytesOf(const char (&literal)[N]) {
+    return QByteArray(literal, N - 1);
+}
+
+// Qt decodes UTF-16 with an unpaired surrogate without an error; the reader refuses it like any
+// other broken encoding. Found by the fuzz target.
+TEST(StringsFile, RefusesUtf16WithUnpairedSurrogates) {
+    const QByteArray cases[] = {
+        bytesOf("\xFF\xFE\"\0k\0\"\0=\0\"\0\x22\xDC\"\0;\0"),  // a low surrogate alone
+        bytesOf("\xFE\xFF\0\"\0k\0\"\0=\0\"\xD8\x3D\0\"\0;"),  // a high one before a quote
+        bytesOf("\xFF\xFE\"\0k\0\"\0=\0\"\0\"\0;\0\x3D\xD8"),  // a high one at the end
+    };
+    for (const auto& bytes : cases) {
+        ASSERT_EQ(bytes.size() % 2, 0);
+        const auto table = parseStringsFile(bytes);
+        ASSERT_FALSE(table.has_value()) << bytes.toHex().toStdString();
+        EXPECT_EQ(table.error().message, "the file is not valid text");
+    }
+    // The same text with the pair whole reads.
+    EXPECT_TRUE(
+        parseStringsFile(bytesOf("\xFF\xFE\"\0k\0\"\0=\0\"\0\x3D\xD8\x00\xDE\"\0;\0")).has_value());
+}
+
 TEST(StringsFile, ReportsSyntaxErrorsWithTheLine) {
     struct Case {
         const char* text;
         int line;
     };
     const Case cases[] = {
-        {"\"a\" = \"b\"", 1},                // missing semicolon
+        {"\"a\" = \"b\"", 1},                 // missing semicolon
         {"\"a\" = \"b\";\n\"c\" \"d\";", 2},  // missing equals
         {"\"a\" = \"unterminated;\n", 1},
         {"/* never closed\n\"a\" = \"b\";", 1},
