@@ -14,6 +14,8 @@ packages=(
     fonts-wqy-microhei fonts-sil-padauk     # the Chinese and Burmese string tables
     fonts-inter                             # stands in for the library's "Circular" faces
     openssl                                 # makes the certificate of the wss interop tests
+    clang-19 libfuzzer-19-dev libclang-rt-19-dev  # the fuzz targets (fuzz/), their sanitizers
+    llvm-19                                 # llvm-symbolizer: readable fuzz crash reports
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -1,6 +1,4 @@
 #include <tarsio/core/extensions.h>
-#include <tarsio/platform/navigation_controller.h>
-#include <tarsio/platform/view_controller.h>
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -80,23 +78,6 @@ QString formattedPrice(double value, const QString& currency) {
     const bool isCode = currency.size() == 3 && std::all_of(currency.begin(), currency.end(),
                                                             [](QChar c) { return c.isUpper(); });
     return isCode ? currency + u' ' + number : currency + number;
-}
-
-platform::ViewController* topVisibleController(platform::ViewController* controller) {
-    // Bounded, so that a malformed chain can never loop.
-    for (int step = 0; controller != nullptr && step < 1000; ++step) {
-        if (auto* navigation = qobject_cast<platform::NavigationController*>(controller)) {
-            platform::ViewController* visible = navigation->visibleViewController();
-            if (visible != nullptr && visible != controller) {
-                controller = visible;
-                continue;
-            }
-        }
-        platform::ViewController* presented = controller->presentedViewController();
-        if (presented == nullptr || presented == controller) return controller;
-        controller = presented;
-    }
-    return controller;
 }
 
 }  // namespace tarsio::core

@@ -143,10 +143,37 @@ std::expected<Packet, QString> parsePacket(QStringView text) {
     return packet;
 }
 
-QString encodeConnect(const QString& token) {
-    if (token.isEmpty()) return QStringLiteral("40");
-    const QJsonObject auth{{QStringLiteral("token"), token}};
-    return QStringLiteral("40") + QString::fromUtf8(QJsonDocument(auth).toJson(QJsonDocument::Compact));
+QString encodeConnect(const QString& token, const std::optional<SessionOffer>& offer) {
+    QJsonObject auth;
+    if (!token.isEmpty()) auth.insert(QStringLiteral("token"), token);
+    if (offer) {
+        auth.insert(QStringLiteral("pid"), offer->pid);
+        auth.insert(QStringLiteral("offset"), offer->offset);
+    }
+    if (auth.isEmpty()) return QStringLiteral("40");
+    return QStringLiteral("40") +
+           QString::fromUtf8(QJsonDocument(auth).toJson(QJsonDocument::Compact));
+}
+
+std::optional<ConnectReply> readConnectReply(const Packet& packet) {
+    if (packet.type != PacketType::connect) return std::nullopt;
+    const QJsonObject data = packet.data.toObject();
+    const QJsonValue sid = data.value(QStringLiteral("sid"));
+    if (!sid.isString() || sid.toString().isEmpty()) return std::nullopt;
+    const QJsonValue pid = data.value(QStringLiteral("pid"));
+    return ConnectReply{sid.toString(), pid.isString() ? pid.toString() : QString()};
+}
+
+ServerEvent readEvent(const Packet& packet, bool carriesOffset) {
+    QJsonArray arguments = packet.data.toArray();
+    ServerEvent event{arguments.first().toString(), {}, std::nullopt};
+    arguments.removeFirst();
+    if (carriesOffset && !arguments.isEmpty() && arguments.last().isString()) {
+        event.offset = arguments.last().toString();
+        arguments.removeLast();
+    }
+    event.arguments = std::move(arguments);
+    return event;
 }
 
 QString encodeEvent(const QString& event, const QJsonArray& arguments) {

@@ -56,7 +56,42 @@ std::expected<Packet, QString> parsePacket(QStringView text);
 // Any JSON value (not only an object or an array), the whole text or nothing.
 std::optional<QJsonValue> parseJsonValue(QStringView text);
 
-QString encodeConnect(const QString& token);
+// Connection state recovery: what a client offers when it connects again after losing the
+// connection, the private session id the server gave in its connect reply and the offset of the
+// last event received in that session. The server replays the events sent after that offset.
+struct SessionOffer {
+    QString pid;
+    QString offset;
+};
+
+// The connect packet, with {"token": ..} when the token is not empty and "pid" and "offset"
+// when an offer is given.
+QString encodeConnect(const QString& token,
+                      const std::optional<SessionOffer>& offer = std::nullopt);
+
+// The server's answer to the connect packet: the connection id, and the private session id when
+// the server can recover the connection (empty otherwise).
+struct ConnectReply {
+    QString sid;
+    QString pid;
+};
+
+// Nothing when the packet is not a connect packet with a non-empty text "sid". A "pid" that is not
+// text is ignored: such a connection just cannot be recovered.
+std::optional<ConnectReply> readConnectReply(const Packet& packet);
+
+// An event the server sent, with the offset of the connection state recovery taken off.
+struct ServerEvent {
+    QString name;
+    QJsonArray arguments;
+    std::optional<QString> offset;
+};
+
+// The event of a packet parsePacket accepted as an event. When the connection has a private
+// session id, the server appends the event's offset as its last argument (text): it is taken off
+// the arguments, so listeners see the event as it was emitted.
+ServerEvent readEvent(const Packet& packet, bool carriesOffset);
+
 QString encodeEvent(const QString& event, const QJsonArray& arguments);
 QString encodeDisconnect();
 

@@ -1,0 +1,55 @@
+// The bytes of a string-table file, read by the platform's reader as a bundle reads them. Besides
+// not crashing or hanging, a table the reader accepts must survive being written out again, every
+// character escaped, and read back: the escapes it understands mean what they say.
+
+#include <tarsio/platform/strings_file.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using tarsio::platform::parseStrings;
+using tarsio::platform::parseStringsFile;
+using tarsio::platform::StringTable;
+
+namespace {
+
+// A quoted string with every character outside printable ASCII as \uXXXX (a pair of them for a
+// character beyond the basic plane).
+QString quoted(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == u'"' || c == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
+            out += c;
+        } else {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return out + u'"';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto table = parseStringsFile(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    if (!table) {
+        if (table.error().message.isEmpty()) std::abort();
+        return 0;
+    }
+    QString written;
+    for (auto it = table->cbegin(); it != table->cend(); ++it) {
+        written +=
+            quoted(it.key()) + QStringLiteral(" = ") + quoted(it.value()) + QStringLiteral(";\n");
+    }
+    const auto again = parseStrings(written);
+    if (!again || *again != *table) {
+        std::fprintf(stderr, "the table does not read back:\n%s\n", written.toUtf8().constData());
+        std::abort();
+    }
+    return 0;
+}
