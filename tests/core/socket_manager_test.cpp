@@ -474,6 +474,158 @@ TEST_F(SocketManagerTest, EmitsMadeWhileTheConnectionIsDownAreSentAfterReconnect
     EXPECT_EQ(server.emits()[0].event, QStringLiteral("while-down"));
 }
 
+// Connection state recovery, against a server whose connect replies carry a private session id:
+// each event carries its offset as a last argument, which listeners never see; after a lost
+// connection the client offers the session and the last offset, gets its connection back and the
+// server's replay reaches the listeners like any event.
+TEST_F(SocketManagerTest, ALostConnectionIsRecoveredAndTheMissedEventsArrive) {
+    server.pid = QStringLiteral("private-1");
+    connectNow();
+    recordClientEvents();
+    std::vector<QJsonArray> lines;
+    manager->on(QStringLiteral("chat_message"),
+                [&](const SocketEvent& e) { lines.push_back(e.arguments); });
+    const QJsonObject first{{QStringLiteral("message"), QStringLiteral("one")}};
+    const QJsonObject second{{QStringLiteral("message"), QStringLiteral("two")}};
+    server.injectArguments(QStringLiteral("chat_message"), {first, QStringLiteral("offset-1")});
+    // An event without a payload of its own still moves the offset.
+    server.injectArguments(QStringLiteral("finish_show"), {QStringLiteral("offset-2")});
+    ASSERT_EQ(lines, std::vector<QJsonArray>{QJsonArray{first}});
+
+    server.closeConnection();
+    clock.advance(1.01);
+    ASSERT_EQ(manager->status(), SocketStatus::connected);
+    EXPECT_EQ(server.lastAuth(),
+              (QJsonObject{{QStringLiteral("token"), QStringLiteral("secret-token")},
+                           {QStringLiteral("pid"), QStringLiteral("private-1")},
+                           {QStringLiteral("offset"), QStringLiteral("offset-2")}}));
+    EXPECT_EQ(manager->connectionId(), QStringLiteral("fake-sid-1"))
+        << "a recovered connection keeps its id";
+    ASSERT_EQ(clientEventKinds(),
+              (std::vector<ClientEvent>{ClientEvent::disconnect, ClientEvent::connect,
+                                        ClientEvent::reconnect}));
+    EXPECT_TRUE(clientEvents[1].recovered);
+    EXPECT_TRUE(clientEvents[2].recovered);
+
+    // What the server replays, then sends live, moves the offset on.
+    server.injectArguments(QStringLiteral("chat_message"), {second, QStringLiteral("offset-3")});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], QJsonArray{second});
+    server.closeConnection();
+    clock.advance(1.01);
+    EXPECT_EQ(server.lastAuth().value(QStringLiteral("offset")), QStringLiteral("offset-3"));
+    EXPECT_EQ(manager->droppedFrameCount(), 0);
+}
+
+// The npm server writes the missed events ahead of its connect reply: they are held until the
+// reply, then delivered in order after the connect and reconnect events. When the reply turns
+// out to be a new session, they are dropped.
+TEST_F(SocketManagerTest, EventsReplayedAheadOfTheConnectReplyWaitForIt) {
+    for (const bool sameSession : {true, false}) {
+        SCOPED_TRACE(sameSession ? "recovered" : "new session");
+        FakeSocketServer peer;
+        peer.pid = QStringLiteral("private-1");
+        auto m = peer.makeManager(QStringLiteral("secret-token"));
+        m->connect();
+        clock.flush();
+        ASSERT_EQ(m->status(), SocketStatus::connected);
+        peer.injectArguments(
+            QStringLiteral("like_count"),
+            {QJsonObject{{QStringLiteral("like_count"), 1}}, QStringLiteral("o1")});
+
+        std::vector<QString> seen;
+        for (auto kind : {ClientEvent::connect, ClientEvent::reconnect}) {
+            m->on(kind, [&, kind](const ClientEventData& d) {
+                seen.push_back(QStringLiteral("%1:%2")
+                                   .arg(kind == ClientEvent::connect ? "connect" : "reconnect")
+                                   .arg(d.recovered));
+            });
+        }
+        m->on(QStringLiteral("like_count"), [&](const SocketEvent& e) {
+            seen.push_back(QString::number(e.object().value(QStringLiteral("like_count")).toInt()));
+        });
+        peer.autoHandshake = false;
+        peer.closeConnection();
+        clock.advance(1.01);
+        peer.sendFrame(QStringLiteral(
+            "0{\"sid\":\"e\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}"));
+        ASSERT_EQ(peer.lastAuth().value(QStringLiteral("offset")), QStringLiteral("o1"));
+        peer.sendFrame(QStringLiteral("42[\"like_count\",{\"like_count\":2},\"o2\"]"));
+        peer.sendFrame(QStringLiteral("42[\"like_count\",{\"like_count\":3},\"o3\"]"));
+        EXPECT_TRUE(seen.empty());
+        peer.sendFrame(sameSession
+                           ? QStringLiteral("40{\"sid\":\"fake-sid-1\",\"pid\":\"private-1\"}")
+                           : QStringLiteral("40{\"sid\":\"fresh\",\"pid\":\"private-2\"}"));
+        if (sameSession) {
+            EXPECT_EQ(seen, (std::vector<QString>{"connect:1", "reconnect:1", "2", "3"}));
+            EXPECT_EQ(m->droppedFrameCount(), 0);
+        } else {
+            EXPECT_EQ(seen, (std::vector<QString>{"connect:0", "reconnect:0"}));
+            EXPECT_EQ(m->droppedFrameCount(), 2);
+        }
+        EXPECT_EQ(m->status(), SocketStatus::connected);
+    }
+}
+
+// When there is nothing the server could take back, no session is offered: a server without
+// recovery (its events' last text arguments are payload), no event received yet in the session,
+// a session the client or the server ended on purpose, or one the server forgot.
+TEST_F(SocketManagerTest, NoSessionIsOfferedWhenThereIsNoneToRecover) {
+    const QJsonObject tokenOnly{{QStringLiteral("token"), QStringLiteral("secret-token")}};
+    const auto reconnectAfterLoss = [&] {
+        server.closeConnection();
+        clock.advance(1.01);
+        ASSERT_EQ(manager->status(), SocketStatus::connected);
+    };
+    std::vector<QJsonArray> said;
+    manager->on(QStringLiteral("say"), [&](const SocketEvent& e) { said.push_back(e.arguments); });
+
+    // No recovery on the server.
+    connectNow();
+    server.injectArguments(QStringLiteral("say"), {QStringLiteral("a"), QStringLiteral("b")});
+    ASSERT_EQ(said,
+              std::vector<QJsonArray>{(QJsonArray{QStringLiteral("a"), QStringLiteral("b")})});
+    reconnectAfterLoss();
+    EXPECT_EQ(server.lastAuth(), tokenOnly);
+
+    // Recovery, but nothing received in the session yet.
+    manager->disconnect();
+    server.pid = QStringLiteral("private-1");
+    connectNow();
+    reconnectAfterLoss();
+    EXPECT_EQ(server.lastAuth(), tokenOnly);
+
+    // Sessions ended on purpose: by the client, by the server.
+    for (const bool byClient : {true, false}) {
+        server.injectArguments(QStringLiteral("say"), {QStringLiteral("x"), QStringLiteral("o")});
+        if (byClient) {
+            manager->disconnect();
+        } else {
+            server.kick();
+        }
+        connectNow();
+        EXPECT_EQ(server.lastAuth(), tokenOnly) << (byClient ? "client" : "server");
+    }
+
+    // A session the server forgot: offered, not taken back; the new one is offered next time.
+    server.injectArguments(QStringLiteral("say"), {QStringLiteral("x"), QStringLiteral("o-old")});
+    const QString before = manager->connectionId();
+    server.pid = QStringLiteral("private-2");
+    std::vector<ClientEventData> reconnects;
+    manager->on(ClientEvent::reconnect, [&](const ClientEventData& d) { reconnects.push_back(d); });
+    reconnectAfterLoss();
+    EXPECT_EQ(server.lastAuth().value(QStringLiteral("pid")), QStringLiteral("private-1"));
+    ASSERT_EQ(reconnects.size(), 1u);
+    EXPECT_FALSE(reconnects[0].recovered);
+    EXPECT_NE(manager->connectionId(), before);
+    reconnectAfterLoss();
+    EXPECT_EQ(server.lastAuth(), tokenOnly) << "nothing received in the new session yet";
+    server.injectArguments(QStringLiteral("say"), {QStringLiteral("x"), QStringLiteral("o-new")});
+    reconnectAfterLoss();
+    EXPECT_EQ(server.lastAuth().value(QStringLiteral("pid")), QStringLiteral("private-2"));
+    EXPECT_EQ(server.lastAuth().value(QStringLiteral("offset")), QStringLiteral("o-new"));
+}
+
 TEST_F(SocketManagerTest, EmitLimits) {
     // Larger than the server takes: refused rather than getting the connection closed.
     server.maxPayload = 40;

@@ -2,7 +2,8 @@
 // free port and prints "PORT <n>" once it is ready.
 //
 // Options: --token T (the auth token a client must send), --ping-interval MS, --ping-timeout MS,
-// --tls-cert FILE and --tls-key FILE (serve wss with that certificate).
+// --tls-cert FILE and --tls-key FILE (serve wss with that certificate), --recovery MS (connection
+// state recovery: a lost connection's session and the events sent to it are kept that long).
 //
 // What a connected client can ask of it:
 //   "echo"  (any arguments)            the same event with the same arguments comes back
@@ -10,7 +11,10 @@
 //   "drop"                             the connection is cut under the client (transport close)
 //   "kick"                             the server disconnects the client on purpose
 //   "freeze" {ms}                      the whole server stops (no pings, no answers) for ms
-// On every accepted connection it emits "connection" {result: "success", id: <socket id>}.
+//   "drop-and-say" {event, args: [..]} the connection is cut, and while it is down the server
+//                                      emits that event with those arguments to the client
+// On every accepted connection it emits "connection" {result: "success", id: <socket id>,
+// recovered: <whether the session was recovered>}.
 "use strict";
 
 const fs = require("node:fs");
@@ -26,6 +30,7 @@ function option(name, fallback) {
 const token = option("token", "");
 const pingInterval = Number(option("ping-interval", "25000"));
 const pingTimeout = Number(option("ping-timeout", "20000"));
+const recovery = Number(option("recovery", "0"));
 
 const tlsCert = option("tls-cert", "");
 const tlsKey = option("tls-key", "");
@@ -37,6 +42,9 @@ const io = new Server(httpServer, {
   pingInterval,
   pingTimeout,
   serveClient: false,
+  ...(recovery > 0
+    ? { connectionStateRecovery: { maxDisconnectionDuration: recovery, skipMiddlewares: false } }
+    : {}),
 });
 
 io.use((socket, next) => {
@@ -49,7 +57,7 @@ io.use((socket, next) => {
 });
 
 io.on("connection", (socket) => {
-  socket.emit("connection", { result: "success", id: socket.id });
+  socket.emit("connection", { result: "success", id: socket.id, recovered: socket.recovered });
 
   socket.on("echo", (...args) => socket.emit("echo", ...args));
 
@@ -62,6 +70,13 @@ io.on("connection", (socket) => {
   socket.on("drop", () => socket.conn.close());
 
   socket.on("kick", () => socket.disconnect(true));
+
+  socket.on("drop-and-say", (request) => {
+    if (!request || typeof request.event !== "string" || !Array.isArray(request.args)) return;
+    // Sent to the socket's own room once it is gone: kept for its recovery, not delivered now.
+    socket.once("disconnect", () => io.to(socket.id).emit(request.event, ...request.args));
+    socket.conn.close();
+  });
 
   socket.on("freeze", (request) => {
     const ms = Math.min(Math.max(Number(request && request.ms) || 0, 0), 10000);

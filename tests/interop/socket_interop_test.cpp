@@ -218,6 +218,7 @@ TEST_F(SocketInteropTest, ALostConnectionIsReestablished) {
     ASSERT_TRUE(waitFor([&] { return events.size() >= 2 && *greeting != first && !greeting->isEmpty(); }));
     EXPECT_EQ(events[0].event, ClientEvent::disconnect);
     EXPECT_EQ(events[1].event, ClientEvent::reconnect);
+    EXPECT_FALSE(events[1].recovered) << "the server keeps no sessions";
     EXPECT_EQ(manager->connectionId(), *greeting);
     EXPECT_NE(manager->connectionId(), first);
 
@@ -295,6 +296,64 @@ TEST_F(SocketInteropTest, OversizedFramesAreDroppedAndHugeOnesEndTheConnection) 
     EXPECT_EQ(events[1].event, ClientEvent::reconnect);
     EXPECT_TRUE(big.empty());
     EXPECT_NE(manager->connectionId(), first);
+}
+
+// The npm server with connection state recovery: a lost connection comes back as the same
+// connection, and what the server sent while it was down arrives, its offset taken off.
+class SocketRecoveryInteropTest : public SocketInteropTest {
+protected:
+    void SetUp() override { startServer({QStringLiteral("--recovery"), QStringLiteral("5000")}); }
+};
+
+TEST_F(SocketRecoveryInteropTest, ALostConnectionComesBackWithWhatWasSentWhileItWasDown) {
+    auto manager = makeManager(token);
+    std::vector<QJsonObject> greetings;
+    manager->on(QStringLiteral("connection"),
+                [&](const SocketEvent& e) { greetings.push_back(e.object()); });
+    std::optional<bool> connected;
+    manager->connect([&](bool ok) { connected = ok; });
+    ASSERT_TRUE(waitFor([&] { return connected.has_value() && !greetings.empty(); }));
+    const QString first = manager->connectionId();
+    EXPECT_EQ(greetings[0].value(QStringLiteral("id")).toString(), first);
+
+    std::vector<ClientEventData> reconnects;
+    manager->on(ClientEvent::reconnect, [&](const ClientEventData& d) { reconnects.push_back(d); });
+    std::vector<SocketEvent> missed;
+    manager->on(QStringLiteral("missed"), [&](const SocketEvent& e) { missed.push_back(e); });
+    // Its own last argument is text too: only the server's offset after it comes off.
+    const QJsonArray arguments{QJsonObject{{QStringLiteral("n"), 1}}, QJsonArray{1, 2},
+                               QStringLiteral("last")};
+    manager->emit(QStringLiteral("drop-and-say"),
+                  QJsonObject{{QStringLiteral("event"), QStringLiteral("missed")},
+                              {QStringLiteral("args"), arguments}});
+
+    ASSERT_TRUE(
+        waitFor([&] { return !reconnects.empty() && !missed.empty() && greetings.size() >= 2; }));
+    EXPECT_TRUE(reconnects[0].recovered);
+    EXPECT_EQ(manager->connectionId(), first);
+    ASSERT_EQ(missed.size(), 1u);
+    EXPECT_EQ(missed[0].arguments, arguments);
+    EXPECT_EQ(greetings[1].value(QStringLiteral("recovered")), QJsonValue(true));
+    EXPECT_EQ(manager->droppedFrameCount(), 0);
+
+    // The recovered connection carries on both ways.
+    std::vector<QJsonObject> echoes;
+    manager->on(QStringLiteral("echo"),
+                [&](const SocketEvent& e) { echoes.push_back(e.object()); });
+    manager->emit(QStringLiteral("echo"),
+                  QJsonObject{{QStringLiteral("after"), QStringLiteral("recovery")}});
+    ASSERT_TRUE(waitFor([&] { return !echoes.empty(); }));
+    EXPECT_EQ(echoes[0], (QJsonObject{{QStringLiteral("after"), QStringLiteral("recovery")}}));
+
+    // A session the server ended on purpose is not offered again: the next connection is new.
+    manager->emit(QStringLiteral("kick"), {});
+    ASSERT_TRUE(waitFor([&] { return manager->status() == SocketStatus::disconnected; }));
+    greetings.clear();
+    connected.reset();
+    manager->connect([&](bool ok) { connected = ok; });
+    ASSERT_TRUE(waitFor([&] { return connected.has_value() && !greetings.empty(); }));
+    EXPECT_NE(manager->connectionId(), first);
+    EXPECT_EQ(greetings[0].value(QStringLiteral("recovered")), QJsonValue(false));
 }
 
 // wss with a certificate made for the test: refused while nothing vouches for it, accepted once

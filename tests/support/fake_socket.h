@@ -58,6 +58,10 @@ public:
     bool reachable = true;
     // Round-trip probes (transport pings) are answered after this many seconds; negative: never.
     double probeDelay = 0;
+    // Connection state recovery: when set, connect replies carry this private session id, and a
+    // connect packet offering it gets the previous connection id back (the session is recovered;
+    // the test replays the missed events itself). Change it to forget the session.
+    std::optional<QString> pid;
 
     FakeSocketServer() : state_(std::make_shared<State>()) {}
 
@@ -159,6 +163,7 @@ private:
         int probes = 0;
         QUrl lastUrl;
         QJsonObject lastAuth;
+        QString lastId;  // of the last accepted connection
         QStringList frames;
     };
 
@@ -208,9 +213,17 @@ private:
                 later([this] { deliverText(QStringLiteral("44{\"message\":\"invalid token\"}")); });
                 return;
             }
-            const QString id = s->sid + QLatin1Char('-') + QString::number(++state->accepted);
-            later([this, id] {
-                deliverText(QStringLiteral("40{\"sid\":\"") + id + QStringLiteral("\"}"));
+            const bool recovered = s->pid && !state->lastId.isEmpty() &&
+                                   state->lastAuth.value(QStringLiteral("pid")) == *s->pid;
+            const QString id = recovered
+                                   ? state->lastId
+                                   : s->sid + QLatin1Char('-') + QString::number(++state->accepted);
+            state->lastId = id;
+            QJsonObject reply{{QStringLiteral("sid"), id}};
+            if (s->pid) reply.insert(QStringLiteral("pid"), *s->pid);
+            later([this, reply] {
+                deliverText(QStringLiteral("40") +
+                            QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
             });
         }
 

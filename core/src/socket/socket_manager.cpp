@@ -60,6 +60,11 @@ struct Listener {
 
 qint64 utf8Size(const QString& text) { return text.toUtf8().size(); }
 
+// Events a recovering server replays ahead of its connect reply (the npm server does) are held
+// until the reply says whether the session came back; a server sending more than this many is
+// not replaying a short loss.
+constexpr std::size_t kMaxEventsBeforeConnect = 10000;
+
 }  // namespace
 
 struct SocketManager::Impl {
@@ -76,6 +81,8 @@ struct SocketManager::Impl {
     std::vector<std::unique_ptr<SocketTransport>> retired;
 
     bool wantConnection = false;  // connect() called and not given up since
+    bool offered = false;         // the last connect packet offered the session back
+    std::vector<wire::ServerEvent> early;  // events replayed before the connect reply
     bool recovering = false;      // a lost connection is being re-established
     int attempt = 0;              // retries since the last successful connection
     std::vector<std::function<void(bool)>> completions;
@@ -83,6 +90,11 @@ struct SocketManager::Impl {
 
     wire::OpenInfo open;
     QString connectionId;
+    // Connection state recovery: the private session id of the server's last connect reply (empty
+    // when the server recovers no connections) and the offset of the last event received in that
+    // session. Offered on the next connect packet after a lost connection.
+    QString sessionPid;
+    std::optional<QString> lastOffset;
     std::optional<double> probeSentAt;
 
     TimerHandle heartbeatTimer;
@@ -145,9 +157,10 @@ struct SocketManager::Impl {
         prune();
     }
 
-    void fire(ClientEvent event, QString message = {}, int attemptCount = 0, double latency = 0) {
+    void fire(ClientEvent event, QString message = {}, int attemptCount = 0, double latency = 0,
+              bool recovered = false) {
         const auto keepAlive = self();
-        ClientEventData data{event, status, std::move(message), attemptCount, latency};
+        ClientEventData data{event, status, std::move(message), attemptCount, latency, recovered};
         for (const auto& l : matching(event)) {
             if (l->live() && l->clientCallback) l->clientCallback(data);
         }
@@ -261,6 +274,7 @@ struct SocketManager::Impl {
         connectTimer.cancel();
         probeSentAt.reset();
         connectionId.clear();
+        early.clear();
         phase = Phase::idle;
         if (transport) {
             transport->close();
@@ -316,11 +330,13 @@ struct SocketManager::Impl {
             &context);
     }
 
-    // No connection is coming: queued emits have nowhere to go.
+    // No connection is coming: queued emits have nowhere to go, and the session ends.
     void giveUp() {
         wantConnection = false;
         recovering = false;
         attempt = 0;
+        sessionPid.clear();
+        lastOffset.reset();
         reconnectTimer.cancel();
         if (!queued.empty()) {
             qCWarning(lcSocket) << "dropping" << queued.size() << "queued emits: not connecting";
@@ -385,7 +401,11 @@ struct SocketManager::Impl {
         open = *info;
         phase = Phase::awaitingConnect;
         armHeartbeat();
-        send(wire::encodeConnect(options.token));
+        std::optional<wire::SessionOffer> offer;
+        if (!sessionPid.isEmpty() && lastOffset)
+            offer = wire::SessionOffer{sessionPid, *lastOffset};
+        offered = offer.has_value();
+        send(wire::encodeConnect(options.token, offer));
     }
 
     void armHeartbeat() {
@@ -434,16 +454,13 @@ struct SocketManager::Impl {
         case wire::PacketType::connectError: onConnectError(*packet, size); break;
         case wire::PacketType::disconnect: onServerDisconnect(size); break;
         case wire::PacketType::event:
-            if (phase != Phase::connected) {
+            if (phase == Phase::connected) {
+                receive(wire::readEvent(*packet, !sessionPid.isEmpty()));
+            } else if (phase == Phase::awaitingConnect && offered &&
+                       early.size() < kMaxEventsBeforeConnect) {
+                early.push_back(wire::readEvent(*packet, true));
+            } else {
                 drop(QStringLiteral("event before the connection was accepted"), size);
-                return;
-            }
-            {
-                QJsonArray arguments = packet->data.toArray();
-                SocketEvent event{arguments.first().toString(), {}};
-                arguments.removeFirst();
-                event.arguments = arguments;
-                deliver(event);
             }
             break;
         case wire::PacketType::ack:
@@ -454,21 +471,40 @@ struct SocketManager::Impl {
         }
     }
 
+    void receive(wire::ServerEvent event) {
+        if (event.offset) lastOffset = std::move(event.offset);
+        deliver(SocketEvent{std::move(event.name), std::move(event.arguments)});
+    }
+
     void onConnect(const wire::Packet& packet, qint64 size) {
-        const QJsonValue sid = packet.data.toObject().value(QStringLiteral("sid"));
-        if (phase != Phase::awaitingConnect || !sid.isString() || sid.toString().isEmpty()) {
+        const auto reply = wire::readConnectReply(packet);
+        if (phase != Phase::awaitingConnect || !reply) {
             drop(QStringLiteral("connect acknowledgement out of place or without an id"), size);
             return;
         }
         connectTimer.cancel();
         phase = Phase::connected;
         dropsLogged = 0;
-        connectionId = sid.toString();
+        connectionId = reply->sid;
+        // The server took the offered session back (and replays what it sent since the offset)
+        // when it answers with the same private id; anything else is a new session.
+        const bool recovered = offered && reply->pid == sessionPid;
+        if (!recovered) lastOffset.reset();
+        sessionPid = reply->pid;
+        auto replayed = std::exchange(early, {});
+        if (!recovered) {
+            for (std::size_t i = 0; i < replayed.size(); ++i) {
+                drop(QStringLiteral("event before the connection was accepted"), 0);
+            }
+            replayed.clear();
+        }
         const bool reconnected = recovering;
         const int attempts = attempt;
         recovering = false;
         attempt = 0;
-        qCInfo(lcSocket) << (reconnected ? "connected again" : "connected");
+        qCInfo(lcSocket) << (recovered     ? "connection recovered"
+                             : reconnected ? "connected again"
+                                           : "connected");
 
         const auto gen = generation;
         setStatus(SocketStatus::connected);
@@ -476,9 +512,13 @@ struct SocketManager::Impl {
         flushQueue();
         finishCompletions(true);
         if (gen != generation) return;
-        fire(ClientEvent::connect);
+        fire(ClientEvent::connect, {}, 0, 0, recovered);
         if (gen != generation) return;
-        if (reconnected) fire(ClientEvent::reconnect, {}, attempts);
+        if (reconnected) fire(ClientEvent::reconnect, {}, attempts, 0, recovered);
+        for (auto& event : replayed) {
+            if (gen != generation) return;
+            receive(std::move(event));
+        }
     }
 
     void onConnectError(const wire::Packet& packet, qint64 size) {

@@ -52,6 +52,10 @@ struct ClientEventData {
     QString message;                                   // disconnect reason or error text
     int attempt = 0;                                   // reconnect: attempts it took
     double latency = 0;                                // pong: seconds from ping to pong
+    // connect, reconnect: the server took the previous session back and replays what it sent
+    // while the connection was down. False for a new session, in which events sent in between
+    // are lost and the state must be fetched again.
+    bool recovered = false;
 };
 
 using SocketEventCallback = std::function<void(const SocketEvent&)>;
@@ -129,6 +133,15 @@ struct SocketConnection {
 //   missed heartbeat) the client retries with a capped, jittered exponential back-off. A server
 //   that disconnects the client on purpose (a Socket.IO disconnect packet) or refuses it is
 //   not retried; connect() starts again.
+// - Connection state recovery: when the server's connect reply carries a private session id
+//   ("pid"), the server appends an offset to each event it sends (a last argument of text, taken
+//   off before listeners see the event). After a lost connection the next connect packet offers
+//   the session id and the last offset received; a server that takes the session back answers
+//   with the same session id and replays, in order, the events sent in between, which listeners
+//   get like any other, after the connect and reconnect client events (events a server replays
+//   ahead of its reply are held until then). ClientEvent::connect and ::reconnect say whether it
+//   did (`recovered`). disconnect(), a server disconnect, a refusal or giving up reconnecting end
+//   the session.
 // - emit(): sent at once when connected; queued while connecting or waiting to reconnect and
 //   sent, in order, once connected; dropped (false) when the client is not connecting at all or
 //   the frame exceeds the server's payload limit. Emits already sent are not replayed.
