@@ -270,6 +270,60 @@ TEST_F(CoreClientsTest, ChatSentOverRestComesBackOnTheSocket) {
     EXPECT_EQ(lines.first().value(QStringLiteral("message")).toString(), QStringLiteral("ไซซ์ 42 มีไหม?"));
 }
 
+// A connection the network drops comes back as the same connection, still registered, and the
+// live events sent while it was down arrive in order, once each, before what follows.
+TEST_F(CoreClientsTest, ADroppedSocketIsRecoveredAndHearsWhatItMissed) {
+    startWith(25, 20);
+    auto tc = makeCore();
+    signIn(*tc);
+    std::shared_ptr<core::SocketManager> socket = tc->socketManager();
+    bool acknowledged = false;
+    registerSocket(*socket, acknowledged);
+    const QString id = socket->connectionId();
+    QStringList pins;
+    socket->on(QStringLiteral("pin_message"), [&pins](const core::SocketEvent& e) {
+        pins << e.object()
+                    .value(QStringLiteral("pin_message"))
+                    .toObject()
+                    .value(QStringLiteral("message"))
+                    .toString();
+    });
+    std::vector<core::ClientEventData> reconnects;
+    socket->on(core::ClientEvent::reconnect,
+               [&](const core::ClientEventData& d) { reconnects.push_back(d); });
+    const auto pin = [this](const QString& text) {
+        server->broadcast(
+            QStringLiteral("pin_message"),
+            {{QStringLiteral("pin_message"), QJsonObject{{QStringLiteral("message"), text}}}});
+    };
+
+    pin(QStringLiteral("before"));
+    ASSERT_TRUE(waitUntil([&] { return pins.size() == 1; }));
+    server->disconnectClients();
+    ASSERT_TRUE(waitUntil([&] { return socket->status() == core::SocketStatus::disconnected; }));
+    pin(QStringLiteral("while down 1"));
+    pin(QStringLiteral("while down 2"));
+    clock.advance(2.0);  // past the first back-off, jitter included
+    ASSERT_TRUE(waitUntil([&] { return !reconnects.empty() && pins.size() == 3; }));
+    EXPECT_TRUE(reconnects[0].recovered);
+    EXPECT_EQ(socket->connectionId(), id);
+    EXPECT_EQ(server->socketIds(), QStringList{id});
+    pin(QStringLiteral("after"));
+    ASSERT_TRUE(waitUntil([&] { return pins.size() == 4; }));
+    EXPECT_EQ(pins, (QStringList{"before", "while down 1", "while down 2", "after"}));
+
+    // Still registered: no second handshake was needed, and events for the user still reach it.
+    int registrations = 0;
+    for (const RecordedSocketEvent& e : server->socketEvents()) {
+        if (e.direction == RecordedSocketEvent::Direction::Received &&
+            e.event == QLatin1String("registration")) {
+            ++registrations;
+        }
+    }
+    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(socket->droppedFrameCount(), 0);
+}
+
 TEST_F(CoreClientsTest, TheSocketKeepsItsConnectionThroughHeartbeatsAndAWrongTokenIsRefused) {
     startWith(25, 20);
     auto tc = makeCore();

@@ -1,6 +1,7 @@
 // The show server's Socket.IO side, driven with a bare WebSocket that writes the frames by hand.
 #include "show_server_fixture.h"
 
+#include <utility>
 
 namespace tarsio::showserver::test {
 namespace {
@@ -257,6 +258,116 @@ TEST_F(SocketTest, BroadcastHookSendsToEveryConnectedClientNow) {
                   .data().toObject().value(QStringLiteral("show")).toObject()
                   .value(QStringLiteral("pin_message")).toObject().value(QStringLiteral("message")).toString(),
               QStringLiteral("Now!"));
+}
+
+// The reply to a connect packet: its connection id and private session id.
+QJsonObject connectReply(const RawSocket& socket) {
+    for (const QString& frame : socket.frames) {
+        if (frame.startsWith(QLatin1String("40")))
+            return QJsonDocument::fromJson(frame.mid(2).toUtf8()).object();
+    }
+    return {};
+}
+
+// Connection state recovery: the connect reply names a private session, each event ends with its
+// offset; a connection lost by the network is taken back with the offset of the last event it
+// got, and what was sent after that follows the reply, in order, with no new "connection".
+TEST_F(SocketTest, ALostConnectionIsRecoveredWithWhatWasSentMeanwhile) {
+    auto first = registeredSocket();
+    const QJsonObject reply = connectReply(*first);
+    const QString sid = reply.value(QStringLiteral("sid")).toString();
+    const QString pid = reply.value(QStringLiteral("pid")).toString();
+    ASSERT_FALSE(pid.isEmpty());
+    const QJsonArray ack = first->events().last();
+    ASSERT_EQ(ack.size(), 3) << "name, payload, offset";
+    const QString offset = ack.at(2).toString();
+
+    server->disconnectClients();
+    ASSERT_TRUE(waitUntil([&] { return first->closed && server->connectedClientCount() == 0; }));
+    server->broadcast(QStringLiteral("active_live_users"),
+                      {{QStringLiteral("active_live_users"), 7}});
+    ASSERT_EQ(authed("POST", QStringLiteral("v1/shows/demo-show/like")).status, 200);
+
+    RawSocket again(socketAddress());
+    ASSERT_TRUE(again.waitOpen());
+    again.send(QStringLiteral("40{\"token\":\"%1\",\"pid\":\"%2\",\"offset\":\"%3\"}")
+                   .arg(token, pid, offset));
+    ASSERT_TRUE(again.waitFrameStartingWith(QStringLiteral("42[\"like_count\"")));
+    EXPECT_EQ(connectReply(again), reply) << "the same connection and session";
+    EXPECT_EQ(again.eventNames(), (QStringList{"active_live_users", "like_count"}));
+    EXPECT_LT(offset.toLongLong(), again.events().at(0).at(2).toString().toLongLong());
+    EXPECT_LT(again.events().at(0).at(2).toString().toLongLong(),
+              again.events().at(1).at(2).toString().toLongLong());
+    EXPECT_EQ(server->socketIds(), QStringList{sid});
+
+    // Still registered: a chat line reaches it like any viewer, once.
+    const QJsonObject body{{QStringLiteral("show_id"), QStringLiteral("demo-show")},
+                           {QStringLiteral("sender_id"), QStringLiteral("host-user-7")},
+                           {QStringLiteral("profile_url"), QString()},
+                           {QStringLiteral("name"), QStringLiteral("Anong")},
+                           {QStringLiteral("message"), QStringLiteral("back")}};
+    ASSERT_EQ(
+        authed("POST", QStringLiteral("v1/shows/broadcast/message"), QJsonDocument(body).toJson())
+            .status,
+        200);
+    ASSERT_TRUE(again.waitFrameStartingWith(QStringLiteral("42[\"chat_message\"")));
+    EXPECT_EQ(again.eventNames(), (QStringList{"active_live_users", "like_count", "chat_message"}));
+}
+
+// Offers the server cannot honour get a new connection and session, announced with "connection":
+// a session left on purpose, another user's, an offset it never sent or no longer keeps, and one
+// offered after the window.
+TEST_F(SocketTest, ARecoveryThatCannotBeHonouredStartsANewSession) {
+    struct Case {
+        const char* name;
+        // The connect frame.
+        std::function<QString(const QString& pid, const QString& offset)> offer;
+        double lostFor = 0;  // seconds between the loss and the offer
+    };
+    const auto frame = [](const QString& token, const QString& pid, const QString& offset) {
+        return QStringLiteral("40{\"token\":\"%1\",\"pid\":\"%2\",\"offset\":\"%3\"}")
+            .arg(token, pid, offset);
+    };
+    const Case cases[] = {
+        {"left on purpose",
+         [&](const QString& pid, const QString& offset) { return frame(token, pid, offset); }},
+        {"another user",
+         [&](const QString& pid, const QString& offset) {
+             const QString mine = token;
+             login(QStringLiteral("someone-else"));
+             const QString theirs = std::exchange(token, mine);
+             return frame(theirs, pid, offset);
+         }},
+        {"an offset never sent",
+         [&](const QString& pid, const QString&) { return frame(token, pid, "999999"); }},
+        {"not an offset",
+         [&](const QString& pid, const QString&) { return frame(token, pid, "x"); }},
+        {"after the window",
+         [&](const QString& pid, const QString& offset) { return frame(token, pid, offset); }, 120.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = registeredSocket();
+        const QString sid = connectReply(*first).value(QStringLiteral("sid")).toString();
+        const QString pid = connectReply(*first).value(QStringLiteral("pid")).toString();
+        const QString offset = first->events().last().at(2).toString();
+        if (QLatin1String(c.name) == QLatin1String("left on purpose")) {
+            first->send(QStringLiteral("41"));
+            ASSERT_TRUE(waitUntil([&] { return server->connectedClientCount() == 0; }));
+        } else {
+            server->disconnectClients();
+            ASSERT_TRUE(waitUntil([&] { return first->closed; }));
+        }
+        clock.advance(c.lostFor);
+        RawSocket again(socketAddress());
+        ASSERT_TRUE(again.waitOpen());
+        again.send(c.offer(pid, offset));
+        ASSERT_TRUE(again.waitFrameStartingWith(QStringLiteral("42[\"connection\"")));
+        EXPECT_NE(connectReply(again).value(QStringLiteral("sid")).toString(), sid);
+        EXPECT_NE(connectReply(again).value(QStringLiteral("pid")).toString(), pid);
+        again.send(QStringLiteral("41"));
+        ASSERT_TRUE(waitUntil([&] { return server->connectedClientCount() == 0; }));
+    }
 }
 
 }  // namespace

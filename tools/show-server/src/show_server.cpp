@@ -130,6 +130,12 @@ void ShowServer::Impl::sendToUsers(const QString& event, const QJsonObject& payl
         targets.push_back(client.get());
     }
     for (SocketClient* client : targets) sendEvent(client, event, payload);
+    // Lost connections get it when they come back.
+    const double now = Scheduler::main().now();
+    for (const auto& session : std::as_const(lostSessions)) {
+        if (!userId.isEmpty() && (!session->registered || session->userId != userId)) continue;
+        keep(*session, SentEvent{++nextOffset, event, payload, now});
+    }
 }
 
 void ShowServer::disconnectClients() {

@@ -59,8 +59,31 @@ private:
     qint64 maxBytes_ = 16 * 1024 * 1024;
 };
 
+// An event sent to a session, kept so that it can be sent again after a lost connection.
+struct SentEvent {
+    qint64 offset = 0;
+    QString event;
+    QJsonObject payload;
+    double sentAt = 0;  // scheduler time
+};
+
+// What of a connection can outlive it (connection state recovery): the Socket.IO connection id
+// and private session id, the user and registration, and the events sent lately, oldest first.
+struct RecoverySession {
+    QString pid;
+    QString socketId;
+    QString userId;
+    bool registered = false;
+    std::deque<SentEvent> sent;
+    qint64 forgottenUpTo = 0;  // the newest offset no longer kept
+    qint64 lastOffset = 0;     // the newest offset sent
+    std::optional<double> lostAt;
+    platform::TimerHandle expiry;
+};
+
 struct SocketClient {
     std::unique_ptr<QWebSocket> ws;
+    std::shared_ptr<RecoverySession> session;  // none when recovery is off
     QString engineSid;
     QString socketId;  // set once the Socket.IO connect succeeded
     bool connected = false;
@@ -93,6 +116,9 @@ struct ShowServer::Impl {
 
     std::vector<std::unique_ptr<SocketClient>> clients;
     int droppedFrames = 0;
+    // Sessions of lost connections by private id, kept for recoveryWindow seconds.
+    QHash<QString, std::shared_ptr<RecoverySession>> lostSessions;
+    qint64 nextOffset = 0;
 
     RecordRing<RecordedRequest> requests;
     RecordRing<RecordedSocketEvent> socketEvents;
@@ -130,6 +156,11 @@ struct ShowServer::Impl {
     void onEvent(SocketClient* client, const QJsonArray& args, std::optional<qint64> ackId,
                  qint64 size);
     void sendEvent(SocketClient* client, const QString& event, const QJsonObject& payload);
+    void writeEvent(SocketClient* client, const SentEvent& sent);
+    void keep(RecoverySession& session, SentEvent sent);
+    std::shared_ptr<RecoverySession> takeLostSession(const QJsonObject& auth,
+                                                     const QString& userId);
+    void keepLostSession(const std::shared_ptr<RecoverySession>& session);
     void sendRaw(SocketClient* client, const QString& frame);
     void schedulePing(SocketClient* client);
     void dropClient(SocketClient* client);

@@ -17,11 +17,17 @@ using wire::PacketType;
 
 namespace {
 
-qint64 milliseconds(double seconds) { return static_cast<qint64>(std::llround(seconds * 1000.0)); }
+qint64 milliseconds(double seconds) {
+    return static_cast<qint64>(std::llround(seconds * 1000.0));
+}
 
 QJsonObject errorMessage(const QString& message) {
     return QJsonObject{{QStringLiteral("message"), message}};
 }
+
+// Events kept per session for a recovery, at most: a client that missed more than this is better
+// off starting again.
+constexpr std::size_t kMaxKeptEvents = 10000;
 
 }  // namespace
 
@@ -31,8 +37,8 @@ void ShowServer::Impl::acceptWebSockets() {
         if (!ws) continue;
         const QUrl url = ws->requestUrl();
         const QUrlQuery query(url);
-        const bool socketPath = url.path() == QLatin1String("/socket.io/") ||
-                                url.path() == QLatin1String("/socket.io");
+        const bool socketPath =
+            url.path() == QLatin1String("/socket.io/") || url.path() == QLatin1String("/socket.io");
         if (!socketPath || query.queryItemValue(QStringLiteral("EIO")) != QLatin1String("4") ||
             query.queryItemValue(QStringLiteral("transport")) != QLatin1String("websocket")) {
             QWebSocket* refused = ws.release();
@@ -49,14 +55,15 @@ void ShowServer::Impl::acceptWebSockets() {
         client->engineSid = randomHex(10);
         QWebSocket* raw = ws.get();
         client->ws = std::move(ws);
-        QObject::connect(raw, &QWebSocket::textMessageReceived, q, [this, raw](const QString& frame) {
-            for (const auto& c : clients) {
-                if (c->ws.get() == raw) {
-                    onText(c.get(), frame);
-                    return;
-                }
-            }
-        });
+        QObject::connect(raw, &QWebSocket::textMessageReceived, q,
+                         [this, raw](const QString& frame) {
+                             for (const auto& c : clients) {
+                                 if (c->ws.get() == raw) {
+                                     onText(c.get(), frame);
+                                     return;
+                                 }
+                             }
+                         });
         QObject::connect(raw, &QWebSocket::binaryMessageReceived, q, [this] { dropFrame(); });
         QObject::connect(raw, &QWebSocket::disconnected, q, [this, raw] { removeClient(raw); });
         SocketClient* c = client.get();
@@ -76,23 +83,23 @@ void ShowServer::Impl::acceptWebSockets() {
 void ShowServer::Impl::onText(SocketClient* client, const QString& frame) {
     if (frame.isEmpty()) return dropFrame();
     switch (static_cast<wire::EngineType>(frame.front().toLatin1())) {
-    case wire::EngineType::Pong:
-        if (client->awaitingPong) {
-            client->awaitingPong = false;
-            client->pongDeadline.cancel();
-            schedulePing(client);
-        }
-        return;
-    case wire::EngineType::Message:
-        return onPacket(client, frame.mid(1));
-    case wire::EngineType::Close:
-        client->ws->close(QWebSocketProtocol::CloseCodeNormal);
-        return;
-    case wire::EngineType::Noop:
-        return;
-    default:
-        // Pings come from the server in Engine.IO 4; upgrades do not apply to a WebSocket.
-        return dropFrame();
+        case wire::EngineType::Pong:
+            if (client->awaitingPong) {
+                client->awaitingPong = false;
+                client->pongDeadline.cancel();
+                schedulePing(client);
+            }
+            return;
+        case wire::EngineType::Message:
+            return onPacket(client, frame.mid(1));
+        case wire::EngineType::Close:
+            client->ws->close(QWebSocketProtocol::CloseCodeNormal);
+            return;
+        case wire::EngineType::Noop:
+            return;
+        default:
+            // Pings come from the server in Engine.IO 4; upgrades do not apply to a WebSocket.
+            return dropFrame();
     }
 }
 
@@ -101,48 +108,79 @@ void ShowServer::Impl::onPacket(SocketClient* client, const QString& text) {
     if (!packet) return dropFrame();
     if (packet->nsp != QLatin1String("/")) {
         if (packet->type == PacketType::Connect) {
-            sendRaw(client, wire::encodePacket({PacketType::ConnectError, packet->nsp, std::nullopt,
-                                                errorMessage(QStringLiteral("Invalid namespace"))}));
+            sendRaw(client,
+                    wire::encodePacket({PacketType::ConnectError, packet->nsp, std::nullopt,
+                                        errorMessage(QStringLiteral("Invalid namespace"))}));
         }
         return;
     }
 
     switch (packet->type) {
-    case PacketType::Connect: {
-        if (client->connected) return dropFrame();
-        const QJsonObject auth = packet->data ? packet->data->toObject() : QJsonObject();
-        const QJsonValue token = auth.value(QLatin1String("token"));
-        const UserSession* user = token.isString() ? session(token.toString()) : nullptr;
-        if (!user) {
-            sendRaw(client, wire::encodePacket({PacketType::ConnectError, QStringLiteral("/"), std::nullopt,
-                                                errorMessage(QStringLiteral("Not authorized"))}));
+        case PacketType::Connect: {
+            if (client->connected) return dropFrame();
+            const QJsonObject auth = packet->data ? packet->data->toObject() : QJsonObject();
+            const QJsonValue token = auth.value(QLatin1String("token"));
+            const UserSession* user = token.isString() ? session(token.toString()) : nullptr;
+            if (!user) {
+                sendRaw(client, wire::encodePacket(
+                                    {PacketType::ConnectError, QStringLiteral("/"), std::nullopt,
+                                     errorMessage(QStringLiteral("Not authorized"))}));
+                return;
+            }
+            client->userId = user->userId;
+            const std::shared_ptr<RecoverySession> recovered =
+                takeLostSession(auth, client->userId);
+            if (recovered) {
+                client->session = recovered;
+                client->socketId = recovered->socketId;
+                client->registered = recovered->registered;
+            } else {
+                client->socketId = randomHex(10);
+                if (options.recoveryWindow > 0) {
+                    client->session = std::make_shared<RecoverySession>();
+                    client->session->pid = randomHex(10);
+                    client->session->socketId = client->socketId;
+                    client->session->userId = client->userId;
+                }
+            }
+            client->connected = true;
+            QJsonObject reply{{QStringLiteral("sid"), client->socketId}};
+            if (client->session) reply.insert(QStringLiteral("pid"), client->session->pid);
+            sendRaw(client, wire::encodePacket(
+                                {PacketType::Connect, QStringLiteral("/"), std::nullopt, reply}));
+            const QString socketId = client->socketId;
+            Q_EMIT q->clientConnected(socketId);
+            if (!clientForSocketId(socketId)) return;
+            if (!recovered) {
+                sendEvent(client, QStringLiteral("connection"),
+                          QJsonObject{{QStringLiteral("result"), QStringLiteral("success")}});
+                return;
+            }
+            // What it missed, in order (takeLostSession checked that all of it is still kept).
+            const qint64 after = auth.value(QLatin1String("offset")).toString().toLongLong();
+            std::vector<SentEvent> missed;
+            for (const SentEvent& sent : recovered->sent) {
+                if (sent.offset > after) missed.push_back(sent);
+            }
+            for (const SentEvent& sent : missed) {
+                if (!clientForSocketId(socketId)) return;
+                writeEvent(client, sent);
+            }
             return;
         }
-        client->userId = user->userId;
-        client->socketId = randomHex(10);
-        client->connected = true;
-        sendRaw(client, wire::encodePacket({PacketType::Connect, QStringLiteral("/"), std::nullopt,
-                                            QJsonObject{{QStringLiteral("sid"), client->socketId}}}));
-        const QString socketId = client->socketId;
-        Q_EMIT q->clientConnected(socketId);
-        if (clientForSocketId(socketId)) {
-            sendEvent(client, QStringLiteral("connection"),
-                      QJsonObject{{QStringLiteral("result"), QStringLiteral("success")}});
-        }
-        return;
-    }
-    case PacketType::Disconnect:
-        if (client->connected) {
-            client->connected = false;
-            client->registered = false;
-            Q_EMIT q->clientDisconnected(client->socketId);
-        }
-        return;
-    case PacketType::Event:
-        if (!client->connected) return dropFrame();
-        return onEvent(client, packet->data->toArray(), packet->ackId, text.size());
-    default:
-        return;  // acks: the server asks for none
+        case PacketType::Disconnect:
+            if (client->connected) {
+                client->session.reset();  // left on purpose: nothing to recover
+                client->connected = false;
+                client->registered = false;
+                Q_EMIT q->clientDisconnected(client->socketId);
+            }
+            return;
+        case PacketType::Event:
+            if (!client->connected) return dropFrame();
+            return onEvent(client, packet->data->toArray(), packet->ackId, text.size());
+        default:
+            return;  // acks: the server asks for none
     }
 }
 
@@ -153,7 +191,8 @@ void ShowServer::Impl::onEvent(SocketClient* client, const QJsonArray& args,
     for (qsizetype i = 1; i < args.size(); ++i) rest.append(args.at(i));
     record({RecordedSocketEvent::Direction::Received, client->socketId, name, rest}, size);
     if (ackId) {
-        sendRaw(client, wire::encodePacket({PacketType::Ack, QStringLiteral("/"), ackId, QJsonArray()}));
+        sendRaw(client,
+                wire::encodePacket({PacketType::Ack, QStringLiteral("/"), ackId, QJsonArray()}));
     }
     if (name != QLatin1String("registration")) return;
 
@@ -167,12 +206,14 @@ void ShowServer::Impl::onEvent(SocketClient* client, const QJsonArray& args,
         qCWarning(lcShowServer) << "registration refused: wrong user, application or language";
         client->connected = false;
         client->registered = false;
-        sendRaw(client, wire::encodePacket({PacketType::Disconnect, QStringLiteral("/"), std::nullopt,
-                                            std::nullopt}));
+        client->session.reset();
+        sendRaw(client, wire::encodePacket({PacketType::Disconnect, QStringLiteral("/"),
+                                            std::nullopt, std::nullopt}));
         Q_EMIT q->clientDisconnected(client->socketId);
         return;
     }
     client->registered = true;
+    if (client->session) client->session->registered = true;
     const QString socketId = client->socketId;
     sendEvent(client, QStringLiteral("registration_ack"),
               QJsonObject{{QStringLiteral("result"), QStringLiteral("success")},
@@ -183,13 +224,69 @@ void ShowServer::Impl::onEvent(SocketClient* client, const QJsonArray& args,
 
 void ShowServer::Impl::sendEvent(SocketClient* client, const QString& event,
                                  const QJsonObject& payload) {
-    QJsonArray frame{event};
-    frame.append(payload);
+    SentEvent sent{0, event, payload, Scheduler::main().now()};
+    if (client->session) {
+        sent.offset = ++nextOffset;
+        keep(*client->session, sent);
+    }
+    writeEvent(client, sent);
+}
+
+// The event's frame; a session's events carry their offset as the last argument.
+void ShowServer::Impl::writeEvent(SocketClient* client, const SentEvent& sent) {
+    QJsonArray frame{sent.event, sent.payload};
+    if (sent.offset > 0) frame.append(QString::number(sent.offset));
     const QString text =
         wire::encodePacket({PacketType::Event, QStringLiteral("/"), std::nullopt, frame});
-    record({RecordedSocketEvent::Direction::Sent, client->socketId, event, QJsonArray{payload}},
+    record({RecordedSocketEvent::Direction::Sent, client->socketId, sent.event,
+            QJsonArray{sent.payload}},
            text.size());
     sendRaw(client, text);
+}
+
+// Keeps what a client may still ask for after a lost connection: the events of the last window
+// (every event since a loss, since the session goes when the window does), a bounded number.
+void ShowServer::Impl::keep(RecoverySession& session, SentEvent sent) {
+    session.lastOffset = sent.offset;
+    session.sent.push_back(std::move(sent));
+    const double oldest = Scheduler::main().now() - options.recoveryWindow;
+    while (!session.sent.empty() &&
+           (session.sent.front().sentAt < oldest || session.sent.size() > kMaxKeptEvents)) {
+        session.forgottenUpTo = session.sent.front().offset;
+        session.sent.pop_front();
+    }
+}
+
+void ShowServer::Impl::keepLostSession(const std::shared_ptr<RecoverySession>& session) {
+    session->lostAt = Scheduler::main().now();
+    lostSessions.insert(session->pid, session);
+    const std::weak_ptr<RecoverySession> weak = session;
+    session->expiry = Scheduler::main().after(
+        options.recoveryWindow,
+        [this, weak] {
+            const auto kept = weak.lock();
+            if (kept && lostSessions.value(kept->pid) == kept) lostSessions.remove(kept->pid);
+        },
+        q);
+}
+
+// The lost session a connect packet offers back ({"pid", "offset"}), when the same user lost it
+// within the window and every event sent to it after that offset is still kept. Anything else
+// gets a new session; another user's offer leaves the session to its owner.
+std::shared_ptr<RecoverySession> ShowServer::Impl::takeLostSession(const QJsonObject& auth,
+                                                                   const QString& userId) {
+    const QJsonValue pid = auth.value(QLatin1String("pid"));
+    const QJsonValue offset = auth.value(QLatin1String("offset"));
+    if (!pid.isString() || !offset.isString()) return nullptr;
+    const std::shared_ptr<RecoverySession> session = lostSessions.value(pid.toString());
+    if (!session || session->userId != userId) return nullptr;
+    lostSessions.remove(session->pid);
+    session->expiry.cancel();
+    bool number = false;
+    const qint64 after = offset.toString().toLongLong(&number);
+    if (!number || after < session->forgottenUpTo || after > session->lastOffset) return nullptr;
+    session->lostAt.reset();
+    return session;
 }
 
 void ShowServer::Impl::sendRaw(SocketClient* client, const QString& frame) {
@@ -230,7 +327,8 @@ void ShowServer::Impl::dropClient(SocketClient* client) {
 }
 
 void ShowServer::Impl::removeClient(QWebSocket* ws) {
-    auto it = std::find_if(clients.begin(), clients.end(), [ws](const auto& c) { return c->ws.get() == ws; });
+    auto it = std::find_if(clients.begin(), clients.end(),
+                           [ws](const auto& c) { return c->ws.get() == ws; });
     if (it == clients.end()) return;
     std::unique_ptr<SocketClient> client = std::move(*it);
     clients.erase(it);
@@ -239,7 +337,10 @@ void ShowServer::Impl::removeClient(QWebSocket* ws) {
     ws->disconnect(q);
     // Deleted later: this may run inside one of the socket's own signals.
     client->ws.release()->deleteLater();
-    if (client->connected) Q_EMIT q->clientDisconnected(client->socketId);
+    if (!client->connected) return;
+    // Lost, not left: the client may come back for what is sent in the meantime.
+    if (client->session) keepLostSession(client->session);
+    Q_EMIT q->clientDisconnected(client->socketId);
 }
 
 SocketClient* ShowServer::Impl::clientForSocketId(const QString& id) const {
@@ -249,6 +350,8 @@ SocketClient* ShowServer::Impl::clientForSocketId(const QString& id) const {
     return nullptr;
 }
 
-void ShowServer::Impl::dropFrame() { ++droppedFrames; }
+void ShowServer::Impl::dropFrame() {
+    ++droppedFrames;
+}
 
 }  // namespace tarsio::showserver

@@ -52,6 +52,9 @@ struct ShowServerOptions {
     // many bytes (a request's body is kept up to its first 64 KiB).
     qsizetype recordLimit = 1000;
     qint64 recordBytes = 16 * 1024 * 1024;
+    // Connection state recovery: seconds a lost connection's session, and what is sent to it in
+    // the meantime, are kept for the client to take back (on the platform scheduler). 0: never.
+    double recoveryWindow = 120.0;
 };
 
 // One REST request as the server saw it, with the status it answered. The Authorization value is
@@ -101,6 +104,13 @@ struct RecordedSocketEvent {
 // connected socket, and the vouchers, which every viewer gets, take no credentials at all. The
 // HTTP side bounds and times every request (see src/http_frontend.h); every answer carries a Date
 // header with the server's clock.
+//
+// The socket recovers connections as Socket.IO's connection state recovery does: each connect
+// reply carries a private session id ("pid"), each event sent an offset as its last argument. A
+// connection lost by the network (not ended by either side on purpose) keeps its session for
+// recoveryWindow seconds; a connect packet of the same user offering that pid and the offset of
+// the last event it got is answered with the same connection id and pid, followed by every event
+// sent to it since, in order (the client stays registered, and no "connection" event is sent).
 class ShowServer : public QObject {
     Q_OBJECT
 public:
@@ -124,7 +134,7 @@ public:
 
     // Sends an event to every connected client now (recorded like any other).
     void broadcast(const QString& event, const QJsonObject& payload);
-    // Closes every client's connection, as a server restart would.
+    // Closes every client's connection, as a network loss would: their sessions can be recovered.
     void disconnectClients();
 
     int connectedClientCount() const;
