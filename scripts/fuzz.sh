@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh RUNS [TARGET...]  that many inputs, of the named targets only
 #   scripts/fuzz.sh --short [ARGS]    the short runs of CI (a few seconds each, under ctest)
 #
-# Targets: socket_packet, backend_models, strings_file. A long run starts from the seeds in
+# Targets: socket_packet, backend_models, strings_file. TARSIO_FUZZ_MAX_SECONDS stops each target
+# after that long even when its inputs are not all run. A long run starts from the seeds in
 # fuzz/corpus/<target>/ and the inputs earlier runs kept in build-fuzz/fuzz/corpus/<target>/, runs one
 # job at low priority, and leaves any crashing input in build-fuzz/fuzz/artifacts/; replay one with
 #   build-fuzz/fuzz/fuzz_<target> build-fuzz/fuzz/artifacts/<file>
@@ -24,7 +25,9 @@ cmake --build "$build" -j "$jobs"
 
 symbolizer=/usr/lib/llvm-19/bin/llvm-symbolizer
 export ASAN_SYMBOLIZER_PATH="$symbolizer"
-export ASAN_OPTIONS="detect_leaks=1"
+# A smaller quarantine of freed memory than the default keeps a run of millions of inputs well
+# under the memory limit; freed memory is still poisoned for a good while.
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=128"
 export UBSAN_OPTIONS="print_stacktrace=1"
 
 if [ "${1:-}" = "--short" ]; then
@@ -45,7 +48,8 @@ for target in "${targets[@]}"; do
     log="$build/fuzz/$target.log"
     echo "== $target: $runs inputs (log: $log)"
     start=$(date +%s)
-    if ! nice -n 19 "$build/fuzz/fuzz_$target" -runs="$runs" -timeout=10 -rss_limit_mb=2048 \
+    if ! nice -n 19 "$build/fuzz/fuzz_$target" -runs="$runs" -max_total_time="${TARSIO_FUZZ_MAX_SECONDS:-0}" \
+        -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -dict="$root/fuzz/dict/$target.dict" \
         -artifact_prefix="$build/fuzz/artifacts/$target-" "$work" "$root/fuzz/corpus/$target" \
         >"$log" 2>&1; then
