@@ -19,6 +19,7 @@ namespace {
 // character beyond the basic plane).
 QString quoted(const QString& text) {
     QString out = QStringLiteral("\"");
+    out.reserve(text.size() * 6 + 2);
     for (const QChar c : text) {
         if (c == u'"' || c == u'\\') {
             out += u'\\';
@@ -26,7 +27,11 @@ QString quoted(const QString& text) {
         } else if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
             out += c;
         } else {
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            constexpr char16_t kHex[] = u"0123456789abcdef";
+            const char16_t unit = c.unicode();
+            const char16_t escape[] = {u'\\', u'u', kHex[unit >> 12], kHex[(unit >> 8) & 0xF],
+                                       kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
+            out.append(reinterpret_cast<const QChar*>(escape), 6);
         }
     }
     return out + u'"';
