@@ -12,24 +12,20 @@
 #include <tarsio/backend/trigger_question_api.h>
 #include <tarsio/core/json.h>
 
+#include "require.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace tarsio;
 
-namespace {
+using tarsio::fuzz::require;
 
-void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
+namespace {
 
 void checkProduct(const Product& product) {
     if (const auto url = product.imageURL())

@@ -6,25 +6,21 @@
 #include "socket_io_wire.h"
 #include "src/socket/packet.h"
 
+#include "require.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace client = tarsio::core::wire;
 namespace server = tarsio::showserver::wire;
 
-namespace {
+using tarsio::fuzz::require;
 
-void require(bool condition, const char* what, const QString& text) {
-    if (condition) return;
-    std::fprintf(stderr, "%s: %s\n", what, text.toUtf8().constData());
-    std::abort();
-}
+namespace {
 
 // The connect packet a client sends, with any texts as token and recovery offer, must reach the
 // show server with those texts.

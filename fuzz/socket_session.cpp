@@ -11,25 +11,21 @@
 
 #include "socket_io_wire.h"
 
+#include "require.h"
+
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 using namespace tarsio;
 
-namespace {
+using tarsio::fuzz::require;
 
-void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
+namespace {
 
 // What the client writes: pongs, and Socket.IO packets the show server accepts.
 void checkSent(const QString& frame) {

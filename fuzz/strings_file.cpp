@@ -4,11 +4,12 @@
 
 #include <tarsio/platform/strings_file.h>
 
+#include "require.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+using tarsio::fuzz::require;
 using tarsio::platform::parseStrings;
 using tarsio::platform::parseStringsFile;
 using tarsio::platform::StringTable;
@@ -29,8 +30,12 @@ QString quoted(const QString& text) {
         } else {
             constexpr char16_t kHex[] = u"0123456789abcdef";
             const char16_t unit = c.unicode();
-            const char16_t escape[] = {u'\\', u'u', kHex[unit >> 12], kHex[(unit >> 8) & 0xF],
-                                       kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
+            const char16_t escape[] = {u'\\',
+                                       u'u',
+                                       kHex[unit >> 12],
+                                       kHex[(unit >> 8) & 0xF],
+                                       kHex[(unit >> 4) & 0xF],
+                                       kHex[unit & 0xF]};
             out.append(reinterpret_cast<const QChar*>(escape), 6);
         }
     }
@@ -43,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto table = parseStringsFile(
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     if (!table) {
-        if (table.error().message.isEmpty()) std::abort();
+        require(!table.error().message.isEmpty(), "a refusal that says nothing");
         return 0;
     }
     QString written;
@@ -52,9 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             quoted(it.key()) + QStringLiteral(" = ") + quoted(it.value()) + QStringLiteral(";\n");
     }
     const auto again = parseStrings(written);
-    if (!again || *again != *table) {
-        std::fprintf(stderr, "the table does not read back:\n%s\n", written.toUtf8().constData());
-        std::abort();
-    }
+    require(again && *again == *table, "the table does not read back", written);
     return 0;
 }
