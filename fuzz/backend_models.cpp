@@ -37,22 +37,28 @@ void checkProduct(const Product& product) {
         require(percents <= 0, "a positive share for a dearer sale price");
 }
 
+void checkCollection(const ActiveCollection& collection) {
+    for (const auto& product : collection.products) {
+        require(product != nullptr, "a collection with an empty place for a product");
+        checkProduct(*product);
+    }
+}
+
 void checkShow(const LiveShow& show) {
     if (const auto url = show.videoURL())
         require(url->isValid(), "a video address that is not valid");
     if (const auto at = show.showAt()) require(at->isValid(), "a start date that is not valid");
     if (const auto at = show.serverTime())
         require(at->isValid(), "a server time that is not valid");
-    if (show.activeCollection) {
-        for (const auto& product : show.activeCollection->products) checkProduct(product);
-    }
+    if (show.activeCollection) checkCollection(*show.activeCollection);
 }
 
-// The REST models, as the API manager maps them: the object, refused or not.
+// The REST models, as their factories and the API manager map them: the object, refused or not.
 void restModels(const QJsonObject& object) {
-    checkProduct(core::mapObject<Product>(object));
-    (void)core::mapObject<ActiveCollection>(object);
-    checkShow(core::mapObject<LiveShow>(object));
+    checkProduct(*Product::fromJSON(object));
+    checkCollection(*ActiveCollection::fromJSON(object));
+    checkShow(*LiveShow::fromJSON(object));
+    (void)ProfileResponse::fromJSON(object);
     (void)core::decodeObject<ProfileResponse>(object);
     if (const auto upcoming = core::decodeObject<UpcomingResponse>(object);
         upcoming && upcoming->show) {
