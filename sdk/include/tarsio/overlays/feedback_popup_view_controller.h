@@ -1,0 +1,73 @@
+#pragma once
+
+#include <tarsio/platform/view_controller.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+namespace tarsio {
+
+class BackgroundPopupView;
+
+namespace Ui {
+// The interface file "FeedbackPopupView": over a backdrop that lets every touch through, a dark
+// rounded bubble in the middle of the screen with one message in white. The bubble is as wide as
+// its text needs, at most the screen's width less its margins, and as high as the wrapped text,
+// at most the screen's height less its margins.
+struct FeedbackPopupView {
+    BackgroundPopupView* backdropView = nullptr;
+    platform::View* layoutView = nullptr;  // places the bubble; relaid when the text changes
+    platform::View* bubbleView = nullptr;
+    QLabel* messageLabel = nullptr;
+
+    void setupUi(BackgroundPopupView* root);
+};
+}  // namespace Ui
+
+// A short message over a screen: a child controller whose view covers its parent's view and that
+// removes itself 3.0 s after it appeared. It never takes a touch.
+//
+//     auto* toast = new FeedbackPopupViewController();
+//     toast->setMessage(QStringLiteral("Code copied to the clipboard"));
+//     screen->addChild(toast);
+//     toast->view()->setFrame(screen->view()->bounds());
+//     screen->view()->addSubview(toast->view());
+//     toast->didMove(screen);
+//
+// The message is plain text; a long one wraps and never makes the bubble larger than the screen.
+// A toast whose parent is destroyed first goes with it, and its removal then does nothing.
+class FeedbackPopupViewController : public platform::ViewController {
+    Q_OBJECT
+
+public:
+    // Seconds from the toast's appearance to its removal.
+    static constexpr double kDisplayDuration = 3.0;
+
+    explicit FeedbackPopupViewController(QObject* parent = nullptr);
+    ~FeedbackPopupViewController() override;
+
+    // Put into the label whenever both are there, whichever comes first; no message clears it.
+    const std::optional<QString>& message() const { return message_; }
+    void setMessage(std::optional<QString> message);
+    // The outlet; the interface file connects it while the view loads.
+    QLabel* messageLabel() const { return messageLabel_; }
+    void setMessageLabel(QLabel* label);
+
+    // Schedules the removal, 3.0 s from now. Changing the message later does not move it.
+    void viewDidAppear(bool animated) override;
+
+protected:
+    void loadView() override;
+
+private:
+    void showMessage();
+
+    std::optional<QString> message_;
+    QPointer<QLabel> messageLabel_;
+    Ui::FeedbackPopupView ui_;
+};
+
+}  // namespace tarsio

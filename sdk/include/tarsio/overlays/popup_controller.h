@@ -1,0 +1,58 @@
+#pragma once
+
+#include <tarsio/foundation/queue.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace tarsio {
+
+// Anything the popup queue can show (the quiz question popup, the won-voucher card).
+class PopupView {
+public:
+    virtual ~PopupView() = default;
+    // Shows the popup now and keeps `completion`; calls it once the popup has gone from the
+    // screen. The queue always passes a completion.
+    virtual void display(std::function<void()> completion) = 0;
+};
+
+class PopupControlling {
+public:
+    virtual ~PopupControlling() = default;
+    virtual void pushPopup(std::shared_ptr<PopupView> popup) = 0;
+};
+
+// Shows popups one at a time, in the order they were pushed. A popup's turn ends when it calls
+// the completion it was given; that call shows the next waiting popup, or leaves the queue idle.
+//
+// Each turn's completion is a one-time token: only the first call of the completion of the popup
+// now shown ends a turn. A completion that runs again (a popup that disappears twice) or that
+// belongs to an earlier turn does nothing, so it can neither end the turn of the popup shown after
+// it nor empty the slot under a popup still on screen. A completion that runs after the queue is
+// destroyed does nothing either.
+//
+// The queue holds the waiting popups and the shown one strongly; destroying it releases them.
+// Main thread only.
+class PopupController : public PopupControlling {
+public:
+    PopupController();
+    ~PopupController() override;
+    PopupController(const PopupController&) = delete;
+    PopupController& operator=(const PopupController&) = delete;
+
+    // Appends the popup; when nothing is shown it is displayed before this call returns. A null
+    // popup is ignored.
+    void pushPopup(std::shared_ptr<PopupView> popup) override;
+
+    // The popup shown now, if any, and how many wait behind it.
+    [[nodiscard]] std::shared_ptr<PopupView> displayingPopupView() const;
+    [[nodiscard]] std::size_t waitingCount() const;
+
+private:
+    struct State;
+    static void displayFirstQueuedPopupView(const std::shared_ptr<State>& state);
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace tarsio

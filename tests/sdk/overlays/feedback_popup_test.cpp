@@ -1,0 +1,86 @@
+#include "overlays_test_support.h"
+
+#include <tarsio/overlays/feedback_popup_view_controller.h>
+#include <tarsio/overlays/popup_panel.h>
+
+#include <gtest/gtest.h>
+
+namespace tarsio {
+namespace {
+
+class FeedbackPopupTest : public ::testing::Test {
+protected:
+    // Shows a toast over `screen` the way the live show screen does.
+    FeedbackPopupViewController* showToast(platform::ViewController* screen, const QString& text) {
+        auto* toast = new FeedbackPopupViewController();
+        toast->setMessage(text);
+        screen->addChild(toast);
+        toast->view()->setFrame(screen->view()->bounds());
+        screen->view()->addSubview(toast->view());
+        toast->didMove(screen);
+        ui.settle();
+        return toast;
+    }
+
+    test::OverlaysFixture ui;
+};
+
+TEST_F(FeedbackPopupTest, EachToastLeavesThreeSecondsAfterItAppeared) {
+    QPointer<FeedbackPopupViewController> first = showToast(ui.screen(), "Code copied");
+    ui.advance(1.0);
+    QPointer<FeedbackPopupViewController> second = showToast(ui.screen(), "Copied again");
+    EXPECT_EQ(ui.screen()->view()->subviews().last(), second->view());  // the later one above
+    ASSERT_EQ(ui.screen()->children().size(), 2);
+
+    ui.advance(1.99);
+    EXPECT_EQ(ui.screen()->children().size(), 2);
+    ui.advance(0.01);
+    ASSERT_EQ(ui.screen()->children().size(), 1);
+    EXPECT_EQ(ui.screen()->children().first(), second.data());
+    EXPECT_FALSE(ui.screen()->view()->subviews().contains(first ? first->view() : nullptr));
+    ui.advance(1.0);
+    EXPECT_TRUE(ui.screen()->children().isEmpty());
+    EXPECT_EQ(ui.screen()->view()->subviews().size(), 0);
+}
+
+TEST_F(FeedbackPopupTest, TheMessageReachesTheLabelBeforeOrAfterLoading) {
+    auto* toast = showToast(ui.screen(), "Code copied");
+    EXPECT_EQ(toast->messageLabel()->text(), "Code copied");
+    EXPECT_EQ(toast->messageLabel()->textFormat(), Qt::PlainText);
+    ui.advance(2.0);
+    toast->setMessage(QStringLiteral("Copied WELCOME10"));  // changes at once, same removal time
+    EXPECT_EQ(toast->messageLabel()->text(), "Copied WELCOME10");
+    toast->setMessage(std::nullopt);
+    EXPECT_EQ(toast->messageLabel()->text(), "");
+    ui.advance(1.0);
+    EXPECT_TRUE(ui.screen()->children().isEmpty());
+}
+
+TEST_F(FeedbackPopupTest, ALongMessageWrapsInsideTheScreen) {
+    const QString longText = QString("Voucher-code-without-any-space-").repeated(60) +
+                             QString(" and words ").repeated(200);
+    auto* toast = showToast(ui.screen(), longText);
+    toast->view()->layoutIfNeeded();
+    const QRectF screen = ui.screen()->view()->bounds();
+    ui.settle();
+    const auto* bubble = toast->messageLabel()->parentWidget();
+    const QRect inScreen(bubble->mapTo(ui.window(), QPoint(0, 0)), bubble->size());
+    EXPECT_TRUE(screen.toRect().contains(inScreen)) << inScreen.x() << "," << inScreen.y() << " "
+                                                    << inScreen.width() << "x" << inScreen.height();
+    EXPECT_GT(inScreen.height(), 300);  // it wrapped, it did not run off to the side
+}
+
+TEST_F(FeedbackPopupTest, AToastWhoseScreenIsGoneDoesNothingLater) {
+    auto* screen = new platform::ViewController();
+    ui.screen()->addChild(screen);
+    ui.screen()->view()->addSubview(screen->view());
+    screen->didMove(ui.screen());
+    ui.settle();
+    QPointer<FeedbackPopupViewController> toast = showToast(screen, "Bye");
+    delete screen;
+    EXPECT_TRUE(toast.isNull());
+    ui.advance(3.0);  // the removal was dropped with its owner
+}
+
+}  // namespace
+}  // namespace tarsio

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/view_controller.h>
+
+#include <QPointer>
+
+#include <memory>
+
+namespace tarsio::test {
+
+// A phone window on a manual clock, shown offscreen so that touches reach it, whose root screen
+// (a plain white controller) has appeared. Overlays are presented over `screen()`.
+class OverlaysFixture {
+public:
+    OverlaysFixture();
+    ~OverlaysFixture();
+
+    platform::Window* window() const { return window_.get(); }
+    platform::ViewController* screen() const { return screen_; }
+    platform::ManualClock& clock() { return clock_; }
+    // Runs next-pass work and pending events without moving time.
+    void settle();
+    // Moves the clock on, then settles.
+    void advance(double seconds);
+
+private:
+    platform::ManualClock clock_;
+    std::unique_ptr<platform::Window> window_;
+    QPointer<platform::ViewController> screen_;
+};
+
+}  // namespace tarsio::test

@@ -1,0 +1,138 @@
+#include <tarsio/overlays/popup_controller.h>
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tarsio {
+namespace {
+
+// A popup that logs when it is shown and keeps every completion it was given.
+class FakePopup : public PopupView {
+public:
+    FakePopup(QString name, QStringList& log) : name_(std::move(name)), log_(log) {}
+    void display(std::function<void()> completion) override {
+        log_.append(name_);
+        completions.push_back(std::move(completion));
+        if (onDisplay) onDisplay();
+    }
+    // Runs the completion of the popup's latest turn.
+    void disappear() const { completions.back()(); }
+
+    std::vector<std::function<void()>> completions;
+    std::function<void()> onDisplay;
+
+private:
+    QString name_;
+    QStringList& log_;
+};
+
+class PopupControllerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakePopup> popup(const QString& name) {
+        return std::make_shared<FakePopup>(name, shown);
+    }
+    QStringList shown;
+    PopupController queue;
+};
+
+TEST_F(PopupControllerTest, ShowsOnePopupAtATimeInArrivalOrder) {
+    auto a = popup("A"), b = popup("B"), c = popup("C");
+    queue.pushPopup(a);
+    EXPECT_EQ(shown, QStringList{"A"});  // shown inside the push
+    queue.pushPopup(b);
+    queue.pushPopup(c);
+    EXPECT_EQ(shown, QStringList{"A"});
+    EXPECT_EQ(queue.waitingCount(), 2u);
+
+    a->disappear();
+    EXPECT_EQ(shown, (QStringList{"A", "B"}));
+    b->disappear();
+    EXPECT_EQ(shown, (QStringList{"A", "B", "C"}));
+    c->disappear();
+    EXPECT_EQ(queue.displayingPopupView(), nullptr);  // idle again
+
+    auto d = popup("D");
+    queue.pushPopup(d);
+    EXPECT_EQ(shown.last(), "D");
+    EXPECT_EQ(queue.displayingPopupView(), d);
+}
+
+TEST_F(PopupControllerTest, TheSamePopupPushedTwiceTakesTwoTurns) {
+    auto a = popup("A");
+    queue.pushPopup(a);
+    queue.pushPopup(a);
+    a->disappear();
+    EXPECT_EQ(shown, (QStringList{"A", "A"}));
+    ASSERT_EQ(a->completions.size(), 2u);
+    a->completions[0]();  // the first turn's completion again: that turn is over
+    EXPECT_EQ(queue.displayingPopupView(), a);
+    a->completions[1]();
+    EXPECT_EQ(queue.displayingPopupView(), nullptr);
+}
+
+TEST_F(PopupControllerTest, APopupThatDisappearsTwiceCannotEndTheNextPopupsTurn) {
+    auto a = popup("A"), b = popup("B"), c = popup("C");
+    queue.pushPopup(a);
+    queue.pushPopup(b);
+    queue.pushPopup(c);
+    a->disappear();
+    a->disappear();  // a late second call: B stays on screen, C keeps waiting
+    EXPECT_EQ(shown, (QStringList{"A", "B"}));
+    EXPECT_EQ(queue.displayingPopupView(), b);
+
+    b->disappear();
+    c->disappear();
+    b->disappear();  // after the queue went idle, an old token does not disturb the next push
+    auto d = popup("D");
+    queue.pushPopup(d);
+    a->disappear();
+    EXPECT_EQ(queue.displayingPopupView(), d);
+}
+
+TEST_F(PopupControllerTest, ACompletionCalledFromInsideDisplayShowsTheNextPopupAtOnce) {
+    auto a = popup("A"), b = popup("B"), c = popup("C");
+    queue.pushPopup(c);  // keeps the slot busy while A and B queue up
+    queue.pushPopup(a);
+    queue.pushPopup(b);
+    // A goes at once, and calls its completion twice on the way.
+    FakePopup* rawA = a.get();
+    a->onDisplay = [rawA] {
+        rawA->disappear();
+        rawA->disappear();
+    };
+    std::weak_ptr<FakePopup> weakA = a;
+    a.reset();  // only the queue holds A now; it is released while its display() runs
+    c->disappear();
+    EXPECT_EQ(shown, (QStringList{"C", "A", "B"}));
+    EXPECT_EQ(queue.displayingPopupView(), b);
+    EXPECT_TRUE(weakA.expired());
+}
+
+TEST_F(PopupControllerTest, ACompletionAfterTheQueueIsGoneDoesNothing) {
+    auto a = popup("A"), b = popup("B");
+    std::weak_ptr<FakePopup> waiting = b;
+    {
+        PopupController shortLived;
+        shortLived.pushPopup(a);
+        shortLived.pushPopup(b);
+    }
+    b.reset();
+    EXPECT_TRUE(waiting.expired());  // the waiting popup was released with the queue
+    a->disappear();
+    EXPECT_EQ(shown, QStringList{"A"});
+}
+
+TEST_F(PopupControllerTest, ANullPopupIsIgnored) {
+    queue.pushPopup(nullptr);
+    EXPECT_EQ(queue.displayingPopupView(), nullptr);
+    EXPECT_EQ(queue.waitingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace tarsio
