@@ -1,0 +1,321 @@
+#include "overlays_test_support.h"
+
+#include <tarsio/overlays/popup_panel.h>
+#include <tarsio/overlays/popup_panel_controller.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/keyboard.h>
+#include <tarsio/platform/screen.h>
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+namespace tarsio {
+namespace {
+
+using platform::KeyboardMonitor;
+using platform::Transform;
+using platform::View;
+using PanningState = PopupPanelController::PanningState;
+using PanelState = PopupPanelController::PanelState;
+
+constexpr double kScreenHeight = 844;
+constexpr double kTopInset = 47;  // the default phone's top safe area
+
+// A content screen that counts its appearances.
+class Sheet : public platform::ViewController {
+public:
+    int appeared = 0;
+    int disappeared = 0;
+    void viewDidAppear(bool animated) override {
+        platform::ViewController::viewDidAppear(animated);
+        ++appeared;
+    }
+    void viewDidDisappear(bool animated) override {
+        platform::ViewController::viewDidDisappear(animated);
+        ++disappeared;
+    }
+};
+
+class PopupPanelControllerTest : public ::testing::Test {
+protected:
+    PopupPanelControllerTest() { platform::Screen::main().reset(); }
+
+    // A panel over the screen showing a bare view, with its callbacks counted.
+    PopupPanelController* present(bool animated = false,
+                                  const std::function<void(PopupPanelController&)>& setUp = {}) {
+        panel = new PopupPanelController(&keeper);
+        panel->onDismiss = [this] { log.append("dismiss"); };
+        panel->onMaximized = [this] { log.append("maximized"); };
+        panel->onMinimized = [this] { log.append("minimized"); };
+        panel->onKeyboardAppearanceChanged = [this](bool shown) {
+            log.append(shown ? "keyboard shown" : "keyboard hidden");
+        };
+        if (setUp) setUp(*panel);
+        content = new View();
+        panel->present(ui.screen(), content, nullptr, animated);
+        ui.settle();
+        return panel;
+    }
+    PopupPanel* card() const { return panel->popupPanel(); }
+    QRectF cardFrame() const { return card()->frame(); }
+    // Where the card is drawn: its frame moved by its translation.
+    double cardTop() const { return cardFrame().top() + card()->presentedTransform().translationY; }
+    void tapAt(QPointF point) { platform::TouchSimulator(ui.window()).tap(point); }
+    // A one-finger drag in steps of 10 points.
+    void drag(QPointF from, double dy) {
+        platform::TouchSimulator touch(ui.window());
+        touch.press(from);
+        const int steps = static_cast<int>(std::abs(dy) / 10);
+        const double step = dy / std::max(1, steps);
+        QPointF at = from;
+        for (int i = 0; i < steps; ++i) {
+            at.ry() += step;
+            touch.move(at);
+        }
+        touch.release(at);
+    }
+    void showKeyboard(double height, double duration = 0.25) {
+        KeyboardMonitor::post(platform::keyboardWillShowNotification,
+                              QRectF(0, kScreenHeight - height, 390, height), duration);
+    }
+
+    test::OverlaysFixture ui;
+    QObject keeper;  // holds the panels, as the entry object keeps its current panel
+    QPointer<PopupPanelController> panel;
+    QPointer<View> content;
+    QStringList log;
+};
+
+TEST_F(PopupPanelControllerTest, OpensAtItsMinimumHeightOnTheBottomEdge) {
+    PopupPanelController fresh;
+    EXPECT_EQ(fresh.panelMaximumHeight(), 200);  // before presentation: the minimum
+    EXPECT_FALSE(fresh.isPresented());
+
+    present(true, [](PopupPanelController& p) { p.panelMinimumHeight = 300; });
+    EXPECT_TRUE(panel->isPresented());
+    EXPECT_EQ(ui.screen()->view()->subviews().last(), card());
+    EXPECT_EQ(cardFrame(), QRectF(0, kScreenHeight - 300, 390, 300));
+    EXPECT_EQ(panel->panningState(), PanningState::none);
+    EXPECT_EQ(panel->panelMaximumHeight(), kScreenHeight - kTopInset);
+    EXPECT_TRUE(
+        ui.screen()->view()->gestureRecognizers().contains(panel->tapToHideKeyboardGesture()));
+    // It slides up from one minimum height below over 0.15 s.
+    EXPECT_EQ(card()->presentedTransform(), Transform::translate(0, 300));
+    ui.advance(0.075);
+    EXPECT_GT(card()->presentedTransform().translationY, 0);
+    EXPECT_LT(card()->presentedTransform().translationY, 300);
+    ui.advance(0.075);
+    EXPECT_EQ(card()->presentedTransform(), Transform::identity());
+    // The content fills the content area exactly.
+    EXPECT_EQ(content->frame(), QRectF(QPointF(0, 0), card()->contentView()->frame().size()));
+}
+
+TEST_F(PopupPanelControllerTest, AContentControllerBecomesTheParentsChildAndAppears) {
+    QObject keeper;  // the sheet's owner, as the entry object keeps its screens
+    auto* sheet = new Sheet();
+    sheet->QObject::setParent(&keeper);
+    panel = new PopupPanelController();
+    panel->present(ui.screen(), sheet, nullptr, false);
+    ui.settle();
+    EXPECT_EQ(panel->contentViewController(), sheet);
+    EXPECT_TRUE(ui.screen()->children().contains(sheet));
+    EXPECT_TRUE(ui.screen()->children().contains(panel.data()));
+    EXPECT_EQ(sheet->appeared, 1);
+    EXPECT_TRUE(sheet->view()->isDescendant(card()));
+
+    panel->dismiss(true);
+    EXPECT_FALSE(ui.screen()->children().contains(sheet));  // at once
+    ui.advance(0.15);
+    EXPECT_FALSE(panel && panel->isPresented());
+    EXPECT_EQ(sheet->disappeared, 1);
+}
+
+TEST_F(PopupPanelControllerTest, DismissalSlidesOutThenReportsOnceAndEveryCallerAfterIt) {
+    present();
+    QPointer<PopupPanel> shown = card();
+    panel->dismiss(true, [this] { log.append("first caller"); });
+    ui.advance(0.1);
+    EXPECT_TRUE(panel->isPresented());  // still sliding out
+    EXPECT_EQ(card()->transform(), Transform::translate(0, 200));
+    panel->dismiss(true, [this] { log.append("second caller"); });  // waits for the first
+    ui.advance(0.05);
+    ui.settle();
+    EXPECT_EQ(log, (QStringList{"dismiss", "first caller", "second caller"}));
+    EXPECT_FALSE(panel && panel->isPresented());
+    EXPECT_TRUE(shown.isNull() || shown->superview() == nullptr);
+
+    if (panel) {
+        panel->dismiss(true, [this] { log.append("late caller"); });  // already closed
+        EXPECT_EQ(log.last(), "late caller");
+        EXPECT_EQ(log.count("dismiss"), 1);
+    }
+}
+
+TEST_F(PopupPanelControllerTest, DismissingWithoutAnimationCompletesFromAZeroLengthAnimation) {
+    present();
+    bool completed = false;
+    panel->dismiss(false, [&] { completed = true; });
+    EXPECT_FALSE(completed);
+    ui.settle();
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(log, QStringList{"dismiss"});
+}
+
+TEST_F(PopupPanelControllerTest, ATapAboveTheCardClosesItOnlyWhenAsked) {
+    struct Case {
+        const char* name;
+        bool dismissOnTapOutside;
+        QPointF tap;
+        bool closes;
+    };
+    for (const Case& c : {Case{"above, asked", true, {195, 300}, true},
+                          Case{"above, not asked", false, {195, 300}, false},
+                          Case{"on the card", true, {195, 700}, false}}) {
+        log.clear();
+        present(false,
+                [&](PopupPanelController& p) { p.dismissOnTapOutside = c.dismissOnTapOutside; });
+        tapAt(c.tap);
+        ui.advance(0.2);
+        EXPECT_EQ(log.contains("dismiss"), c.closes) << c.name;
+        if (panel && panel->isPresented()) panel->dismiss(false);
+        ui.settle();
+    }
+    // Once closed, taps on the screen no longer reach it.
+    EXPECT_TRUE(ui.screen()->view()->gestureRecognizers().isEmpty());
+}
+
+TEST_F(PopupPanelControllerTest, WithTheKeyboardUpATapAboveOnlyHidesTheKeyboard) {
+    present(false, [](PopupPanelController& p) { p.dismissOnTapOutside = true; });
+    auto* field = new QLineEdit(content);
+    field->setGeometry(10, 10, 200, 30);
+    field->show();
+    field->setFocus();
+    ASSERT_EQ(ui.window()->focusWidget(), field);
+    showKeyboard(300);
+    ui.advance(0.25);
+    tapAt(QPointF(195, 100));
+    ui.advance(0.2);
+    EXPECT_FALSE(log.contains("dismiss"));
+    EXPECT_TRUE(panel->isPresented());
+    EXPECT_NE(ui.window()->focusWidget(), field);
+}
+
+TEST_F(PopupPanelControllerTest, TheCardRidesOnTheKeyboard) {
+    present();
+    showKeyboard(300);
+    EXPECT_EQ(log, QStringList{"keyboard shown"});
+    EXPECT_EQ(panel->bottomConstant(), -300);
+    ui.advance(0.25);
+    EXPECT_EQ(cardFrame(), QRectF(0, kScreenHeight - 300 - 200, 390, 200));
+    EXPECT_EQ(panel->panelMaximumHeight(), kScreenHeight - kTopInset - 300);
+
+    KeyboardMonitor::post(platform::keyboardWillHideNotification, QRectF(), 0.25);
+    ui.advance(0.25);
+    EXPECT_EQ(cardFrame(), QRectF(0, kScreenHeight - 200, 390, 200));  // height unchanged
+    EXPECT_EQ(log.last(), "keyboard hidden");
+
+    // A notice without a frame moves nothing but is still reported; a hide without a duration
+    // moves the card back at the next pass.
+    platform::NotificationCenter::defaultCenter().post(platform::keyboardWillShowNotification);
+    EXPECT_EQ(panel->keyboardHeight(), 0);
+    EXPECT_EQ(log.last(), "keyboard shown");
+    showKeyboard(300, 0);
+    ui.settle();
+    platform::NotificationCenter::defaultCenter().post(platform::keyboardWillHideNotification);
+    EXPECT_EQ(panel->keyboardHeight(), 0);
+    ui.settle();
+    EXPECT_EQ(cardFrame().bottom(), kScreenHeight);
+
+    panel->dismiss(false);
+    ui.settle();
+    const int reports = log.size();
+    showKeyboard(300);  // no longer followed
+    EXPECT_EQ(log.size(), reports);
+}
+
+TEST_F(PopupPanelControllerTest, DragsResizeAndSnapBetweenMinimumAndMaximum) {
+    present();
+    const double maximum = kScreenHeight - kTopInset;
+    // Up by 80 points: 280 is above the minimum plus 30 %, so the card snaps to the maximum.
+    drag(QPointF(195, 700), -80);
+    ui.advance(0.15);
+    EXPECT_EQ(cardFrame().height(), maximum);
+    EXPECT_EQ(panel->panelState(), PanelState::maximized);
+    EXPECT_EQ(log, QStringList{"maximized"});
+    EXPECT_EQ(panel->panningState(), PanningState::maximizing);
+
+    // Down by 50: within 30 % of the minimum of the maximum, it springs back up.
+    drag(QPointF(195, 300), 50);
+    ui.advance(0.15);
+    EXPECT_EQ(cardFrame().height(), maximum);
+    EXPECT_EQ(panel->panningState(), PanningState::minimizing);
+    // Down by 150: it goes back to the minimum, and the mode to none.
+    drag(QPointF(195, 300), 150);
+    ui.advance(0.15);
+    EXPECT_EQ(cardFrame().height(), 200);
+    EXPECT_EQ(panel->panelState(), PanelState::minimized);
+    EXPECT_EQ(log.last(), "minimized");
+    EXPECT_EQ(panel->panningState(), PanningState::none);
+
+    // Up by 50 only: 250 is below 260, so it falls back to the minimum.
+    drag(QPointF(195, 700), -50);
+    ui.advance(0.15);
+    EXPECT_EQ(cardFrame().height(), 200);
+}
+
+TEST_F(PopupPanelControllerTest, ACardPushedDownClosesPastFortyPercent) {
+    present();
+    drag(QPointF(195, 700), 70);  // 35 % below the edge: it snaps back
+    EXPECT_GT(cardTop(), kScreenHeight - 200);
+    ui.advance(0.15);
+    EXPECT_EQ(card()->presentedTransform(), Transform::identity());
+    EXPECT_FALSE(log.contains("dismiss"));
+    EXPECT_EQ(panel->panningState(), PanningState::dismissing);
+
+    drag(QPointF(195, 700), 100);  // 50 %: it closes
+    ui.advance(0.2);
+    EXPECT_TRUE(log.contains("dismiss"));
+}
+
+TEST_F(PopupPanelControllerTest, WithTheKeyboardUpADownwardDragOnlyPullsTheKeyboardAway) {
+    present();
+    auto* field = new QLineEdit(content);
+    field->show();
+    field->setFocus();
+    showKeyboard(300);
+    ui.advance(0.25);
+    const double cardBottom = kScreenHeight - 300;
+    drag(QPointF(195, cardBottom - 100), 110);  // ends 10 points below the card
+    EXPECT_EQ(ui.window()->focusWidget(), field);
+    EXPECT_EQ(panel->panningState(), PanningState::none);
+    EXPECT_EQ(cardFrame().bottom(), cardBottom);  // nothing moved
+    drag(QPointF(195, cardBottom - 100), 120);    // 20 points below: the keyboard goes
+    EXPECT_NE(ui.window()->focusWidget(), field);
+}
+
+TEST_F(PopupPanelControllerTest, WithMaximizingDisabledTheCardStaysAtItsMinimum) {
+    present(false, [](PopupPanelController& p) {
+        p.maximizingDisabled = true;
+        p.panelMinimumHeight = 300;
+    });
+    EXPECT_EQ(panel->panelMaximumHeight(), 300);
+    panel->setPanningState(PanningState::maximizing);
+    EXPECT_EQ(panel->panningState(), PanningState::none);
+    drag(QPointF(195, 700), -200);
+    ui.advance(0.15);
+    EXPECT_EQ(cardFrame().height(), 300);
+}
+
+TEST_F(PopupPanelControllerTest, MaximizedTheCardShrinksToTheRoomAboveTheKeyboard) {
+    present();
+    drag(QPointF(195, 700), -200);
+    ui.advance(0.15);
+    ASSERT_EQ(panel->panningState(), PanningState::maximizing);
+    showKeyboard(300);
+    ui.advance(0.25);
+    EXPECT_EQ(cardFrame(), QRectF(0, kTopInset, 390, kScreenHeight - kTopInset - 300));
+}
+
+}  // namespace
+}  // namespace tarsio
