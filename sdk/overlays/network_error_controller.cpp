@@ -51,6 +51,9 @@ void Ui::NetworkErrorController::setupUi(View* root) {
     platform::performWithoutAnimation([&] {
         root->setCornerRadius(kCornerRadius);
         root->setClipsToBounds(true);
+        // Their sizes, as the file gives them: the buttons round their corners from these.
+        retry->setFrame(QRectF(QPointF(0, 0), kRetrySize));
+        close->setFrame(QRectF(0, 0, kCloseSize, kCloseSize));
     });
 
     auto* frame = overlays_detail::fillWithLayout(root, [=](View& view) {
