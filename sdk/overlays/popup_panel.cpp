@@ -95,7 +95,7 @@ bool BackgroundPopupView::pointInside(const QPointF& point) const {
         if (child->isHidden()) continue;
         if (auto* view = qobject_cast<View*>(child)) {
             if (!view->isUserInteractionEnabled()) continue;
-            if (view->bounds().contains(point - view->frame().topLeft())) return true;
+            if (view->pointInside(platform::mapPoint(point, this, view))) return true;
         } else if (!child->testAttribute(Qt::WA_TransparentForMouseEvents) &&
                    child->geometry().contains(point.toPoint())) {
             return true;

@@ -297,7 +297,7 @@ void PopupPanelController::dismiss(bool animated, std::function<void()> completi
 
 void PopupPanelController::finishDismissal() {
     if (containerWatcher_) delete containerWatcher_.data();
-    // A content controller still alive leaves the screen with the card.
+    // The content controller leaves the screen with the card (its view stays its own).
     if (content_ && content_->viewIfLoaded() != nullptr &&
         content_->viewIfLoaded()->isDescendant(popupPanel_)) {
         content_->viewIfLoaded()->removeFromSuperview();

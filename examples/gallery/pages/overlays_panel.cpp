@@ -6,11 +6,12 @@
 #include <tarsio/overlays/popup_panel.h>
 #include <tarsio/overlays/popup_panel_controller.h>
 #include <tarsio/platform/animation.h>
+#include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/keyboard.h>
+#include <tarsio/platform/text_field.h>
 
 #include <QLabel>
-#include <QLineEdit>
 
 namespace {
 
@@ -79,8 +80,10 @@ PopupPanelController* presentCatalog(gallery::Page& page, StillScreen*& screen) 
     return panel;
 }
 
-// A stand-in for the phone's keyboard, which this platform does not draw.
+// A stand-in for the phone's keyboard, which this platform does not draw: a suggestion bar above
+// three rows of keys and the space bar.
 View* keyboardStandIn(View& window, double height) {
+    constexpr double kKeysTop = 52;  // below the suggestion bar
     auto* keyboard = new View(QRectF(0, 844 - height, 390, height), &window);
     keyboard->setBackgroundColor(QColor(0xD1, 0xD3, 0xD9));
     const int keys[] = {10, 9, 7};
@@ -89,13 +92,13 @@ View* keyboardStandIn(View& window, double height) {
         const double gap = 6;
         const double left = (390 - keys[row] * width - (keys[row] - 1) * gap) / 2;
         for (int i = 0; i < keys[row]; ++i) {
-            auto* key =
-                new View(QRectF(left + i * (width + gap), 10 + row * 54, width, 44), keyboard);
+            auto* key = new View(QRectF(left + i * (width + gap), kKeysTop + row * 54, width, 44),
+                                 keyboard);
             key->setBackgroundColor(Qt::white);
             key->setCornerRadius(5);
         }
     }
-    auto* space = new View(QRectF(98, 172, 194, 44), keyboard);
+    auto* space = new View(QRectF(98, kKeysTop + 3 * 54, 194, 44), keyboard);
     space->setBackgroundColor(Qt::white);
     space->setCornerRadius(5);
     return keyboard;
@@ -161,11 +164,14 @@ TARSIO_GALLERY_PAGE(overlaysPanelKeyboard, "overlays-panel-keyboard",
              QRectF(20, y + 18, 350, 22));
         y += 52;
     }
-    auto* field = new View(QRectF(16, 220, 358, 44), content);
-    field->setBackgroundColor(QColor(0xF2, 0xF2, 0xF7));
-    field->setCornerRadius(22);
-    text(field, QStringLiteral("Say something…"), QStringLiteral("Circular-Regular"), 15,
-         kSecondary, QRectF(18, 0, 300, 44));
+    auto* pill = new View(QRectF(16, 220, 358, 44), content);
+    pill->setBackgroundColor(QColor(0xF2, 0xF2, 0xF7));
+    pill->setCornerRadius(22);
+    auto* field = new platform::TextField(pill);
+    field->setFrame(QRectF(18, 0, 322, 44));
+    field->setFont(platform::Fonts::font(QStringLiteral("Circular-Regular"), 15));
+    field->setPlaceholder(QStringLiteral("Say something…"));
+    field->setReturnKeyType(platform::ReturnKeyType::send);
 
     auto* panel = new PopupPanelController(screen);
     panel->maximizingDisabled = true;
@@ -175,9 +181,9 @@ TARSIO_GALLERY_PAGE(overlaysPanelKeyboard, "overlays-panel-keyboard",
     page.advance(0.1);
     page.capture(QStringLiteral("keyboard-down"));
 
-    const double keyboard = 291;
-    platform::KeyboardMonitor::post(platform::keyboardWillShowNotification,
-                                    QRectF(0, 844 - keyboard, 390, keyboard), 0.25);
+    // The field takes the focus and posts the keyboard's notices, as a phone keyboard would.
+    const double keyboard = platform::KeyboardMonitor::kPhoneKeyboardHeight;
+    field->becomeFirstResponder();
     View* keys = keyboardStandIn(page.window(), keyboard);
     keys->setTransform(platform::Transform::translate(0, keyboard));
     platform::animate(0.25, [keys] { keys->setTransform(platform::Transform::identity()); });

@@ -2,6 +2,7 @@
 
 #include <tarsio/overlays/feedback_popup_view_controller.h>
 #include <tarsio/overlays/popup_panel.h>
+#include <tarsio/platform/gestures.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,19 @@ TEST_F(FeedbackPopupTest, EachToastLeavesThreeSecondsAfterItAppeared) {
     ui.advance(1.0);
     EXPECT_TRUE(ui.screen()->children().isEmpty());
     EXPECT_EQ(ui.screen()->view()->subviews().size(), 0);
+}
+
+TEST_F(FeedbackPopupTest, TouchesGoThroughTheToastToTheScreen) {
+    int taps = 0;
+    auto* button = new platform::Control(ui.screen()->view());
+    button->setFrame(ui.screen()->view()->bounds());
+    button->onTouchUpInside = [&] { ++taps; };
+    auto* toast = showToast(ui.screen(), "Code copied");
+    QWidget* bubble = toast->messageLabel()->parentWidget();
+    const QPointF onBubble = bubble->mapTo(ui.window(), bubble->rect().center()).toPointF();
+    platform::TouchSimulator(ui.window()).tap(onBubble);
+    platform::TouchSimulator(ui.window()).tap(QPointF(20, 20));
+    EXPECT_EQ(taps, 2);
 }
 
 TEST_F(FeedbackPopupTest, TheMessageReachesTheLabelBeforeOrAfterLoading) {

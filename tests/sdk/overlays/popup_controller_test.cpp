@@ -1,7 +1,9 @@
 #include <tarsio/overlays/popup_controller.h>
+#include <tarsio/platform/scheduler.h>
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -132,6 +134,39 @@ TEST_F(PopupControllerTest, ANullPopupIsIgnored) {
     queue.pushPopup(nullptr);
     EXPECT_EQ(queue.displayingPopupView(), nullptr);
     EXPECT_EQ(queue.waitingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace tarsio
+
+namespace tarsio {
+namespace {
+
+// A popup that is a screen, as the quiz question and the won-voucher card are.
+class ScreenPopup : public platform::ViewController, public PopupView {
+public:
+    void display(std::function<void()> completion) override { done = std::move(completion); }
+    std::function<void()> done;
+};
+
+TEST(PopupControllerScreens, TheQueueKeepsAScreenPopupUntilItsTurnIsOver) {
+    platform::ManualClock clock;
+    QPointer<ScreenPopup> first = new ScreenPopup();
+    QPointer<ScreenPopup> second = new ScreenPopup();
+    {
+        PopupController queue;
+        queue.pushPopup(first.data());
+        queue.pushPopup(second.data());
+        clock.flush();
+        ASSERT_TRUE(first && second);  // shown and waiting: both held
+        first->done();
+        clock.flush();
+        EXPECT_TRUE(first.isNull());  // its turn over and nobody else holding it
+        ASSERT_TRUE(second);
+        EXPECT_EQ(queue.displayingPopupView().get(), static_cast<PopupView*>(second.data()));
+    }
+    clock.flush();
+    EXPECT_TRUE(second.isNull());  // released with the queue
 }
 
 }  // namespace

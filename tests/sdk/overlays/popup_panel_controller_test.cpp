@@ -5,10 +5,10 @@
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/keyboard.h>
 #include <tarsio/platform/screen.h>
+#include <tarsio/platform/table_view.h>
+#include <tarsio/platform/text_field.h>
 
 #include <gtest/gtest.h>
-
-#include <QLineEdit>
 
 namespace tarsio {
 namespace {
@@ -112,10 +112,8 @@ TEST_F(PopupPanelControllerTest, OpensAtItsMinimumHeightOnTheBottomEdge) {
 }
 
 TEST_F(PopupPanelControllerTest, AContentControllerBecomesTheParentsChildAndAppears) {
-    QObject keeper;  // the sheet's owner, as the entry object keeps its screens
-    auto* sheet = new Sheet();
-    sheet->QObject::setParent(&keeper);
-    panel = new PopupPanelController();
+    QPointer<Sheet> sheet = new Sheet();  // the panel holds it for its whole life
+    panel = new PopupPanelController(&keeper);
     panel->present(ui.screen(), sheet, nullptr, false);
     ui.settle();
     EXPECT_EQ(panel->contentViewController(), sheet);
@@ -128,7 +126,12 @@ TEST_F(PopupPanelControllerTest, AContentControllerBecomesTheParentsChildAndAppe
     EXPECT_FALSE(ui.screen()->children().contains(sheet));  // at once
     ui.advance(0.15);
     EXPECT_FALSE(panel && panel->isPresented());
+    ui.settle();
+    ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->disappeared, 1);
+    delete panel.data();
+    ui.settle();
+    EXPECT_TRUE(sheet.isNull());
 }
 
 TEST_F(PopupPanelControllerTest, DismissalSlidesOutThenReportsOnceAndEveryCallerAfterIt) {
@@ -185,20 +188,25 @@ TEST_F(PopupPanelControllerTest, ATapAboveTheCardClosesItOnlyWhenAsked) {
     EXPECT_TRUE(ui.screen()->view()->gestureRecognizers().isEmpty());
 }
 
-TEST_F(PopupPanelControllerTest, WithTheKeyboardUpATapAboveOnlyHidesTheKeyboard) {
+TEST_F(PopupPanelControllerTest, ATextFieldInTheCardLiftsItAndATapAboveOnlyHidesTheKeyboard) {
     present(false, [](PopupPanelController& p) { p.dismissOnTapOutside = true; });
-    auto* field = new QLineEdit(content);
-    field->setGeometry(10, 10, 200, 30);
-    field->show();
-    field->setFocus();
-    ASSERT_EQ(ui.window()->focusWidget(), field);
-    showKeyboard(300);
-    ui.advance(0.25);
+    auto* field = new platform::TextField(content);
+    field->setFrame(QRectF(16, 16, 300, 40));
+    ui.settle();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const double keyboard = KeyboardMonitor::kPhoneKeyboardHeight;
+    ui.advance(KeyboardMonitor::kPhoneKeyboardAnimationDuration);
+    EXPECT_EQ(cardFrame().bottom(), kScreenHeight - keyboard);
+    EXPECT_EQ(log, QStringList{"keyboard shown"});
+
     tapAt(QPointF(195, 100));
+    ui.advance(0.3);
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(log.contains("dismiss"));  // the keyboard went, the panel stayed
+    EXPECT_EQ(cardFrame().bottom(), kScreenHeight);
+    tapAt(QPointF(195, 100));  // now it closes
     ui.advance(0.2);
-    EXPECT_FALSE(log.contains("dismiss"));
-    EXPECT_TRUE(panel->isPresented());
-    EXPECT_NE(ui.window()->focusWidget(), field);
+    EXPECT_TRUE(log.contains("dismiss"));
 }
 
 TEST_F(PopupPanelControllerTest, TheCardRidesOnTheKeyboard) {
@@ -280,18 +288,18 @@ TEST_F(PopupPanelControllerTest, ACardPushedDownClosesPastFortyPercent) {
 
 TEST_F(PopupPanelControllerTest, WithTheKeyboardUpADownwardDragOnlyPullsTheKeyboardAway) {
     present();
-    auto* field = new QLineEdit(content);
-    field->show();
-    field->setFocus();
-    showKeyboard(300);
+    auto* field = new platform::TextField(content);
+    field->setFrame(QRectF(16, 16, 300, 40));
+    ui.settle();
+    field->becomeFirstResponder();
     ui.advance(0.25);
-    const double cardBottom = kScreenHeight - 300;
+    const double cardBottom = kScreenHeight - KeyboardMonitor::kPhoneKeyboardHeight;
     drag(QPointF(195, cardBottom - 100), 110);  // ends 10 points below the card
-    EXPECT_EQ(ui.window()->focusWidget(), field);
+    EXPECT_TRUE(field->isFirstResponder());
     EXPECT_EQ(panel->panningState(), PanningState::none);
     EXPECT_EQ(cardFrame().bottom(), cardBottom);  // nothing moved
     drag(QPointF(195, cardBottom - 100), 120);    // 20 points below: the keyboard goes
-    EXPECT_NE(ui.window()->focusWidget(), field);
+    EXPECT_FALSE(field->isFirstResponder());
 }
 
 TEST_F(PopupPanelControllerTest, WithMaximizingDisabledTheCardStaysAtItsMinimum) {
@@ -315,6 +323,75 @@ TEST_F(PopupPanelControllerTest, MaximizedTheCardShrinksToTheRoomAboveTheKeyboar
     showKeyboard(300);
     ui.advance(0.25);
     EXPECT_EQ(cardFrame(), QRectF(0, kTopInset, 390, kScreenHeight - kTopInset - 300));
+}
+
+// A list in the card: a table of 30 rows of 60 points, handed to the panel as its managed scroll
+// view.
+class Rows : public platform::TableViewDataSource {
+public:
+    int numberOfRows(platform::TableView&) override { return 30; }
+    platform::TableViewCell* cellForRow(platform::TableView& table, int) override {
+        auto* cell = table.dequeueReusableCell(QStringLiteral("row"));
+        return cell != nullptr ? cell : new platform::TableViewCell(QStringLiteral("row"));
+    }
+};
+
+class PopupPanelListTest : public PopupPanelControllerTest {
+protected:
+    platform::TableView* presentList(bool maximizingDisabled = false) {
+        panel = new PopupPanelController(&keeper);
+        panel->maximizingDisabled = maximizingDisabled;
+        panel->onMaximized = [this] { log.append("maximized"); };
+        list = new platform::TableView();
+        list->setRowHeight(60);
+        list->setDataSource(&rows);
+        panel->present(ui.screen(), list, list, false);
+        ui.settle();
+        list->reloadData();
+        return list;
+    }
+    double contentTop() const {
+        return card()->contentView()->mapTo(ui.window(), QPoint(0, 0)).y();
+    }
+
+    Rows rows;
+    QPointer<platform::TableView> list;
+};
+
+TEST_F(PopupPanelListTest, ADragOnAMinimizedCardIsTheCardsNotTheLists) {
+    presentList();
+    drag(QPointF(195, 760), -150);
+    EXPECT_EQ(list->contentOffset().y(), 0);  // the list held still
+    ui.advance(0.15);
+    EXPECT_EQ(log, QStringList{"maximized"});
+    EXPECT_EQ(cardFrame().height(), kScreenHeight - kTopInset);
+}
+
+TEST_F(PopupPanelListTest, AMaximizedCardOverAScrolledListScrollsTheListButShrinksFromItsHandle) {
+    presentList();
+    drag(QPointF(195, 760), -150);
+    ui.advance(0.15);
+    list->setContentOffset(QPointF(0, 300));
+    // Below the top 20 points of the content the drag scrolls the list back; the card stays.
+    drag(QPointF(195, contentTop() + 100), 120);
+    ui.advance(0.15);
+    EXPECT_EQ(cardFrame().height(), kScreenHeight - kTopInset);
+    EXPECT_LT(list->contentOffset().y(), 300);
+    EXPECT_TRUE(list->isScrollEnabled());
+    // From the grab handle above them (the list does not see that drag) it shrinks the card.
+    const double offset = list->contentOffset().y();
+    drag(QPointF(195, contentTop() - 8), 300);
+    ui.advance(0.15);
+    EXPECT_EQ(cardFrame().height(), 200);
+    EXPECT_EQ(list->contentOffset().y(), offset);
+    EXPECT_TRUE(list->isScrollEnabled());  // scrolling again after every drag
+}
+
+TEST_F(PopupPanelListTest, WithMaximizingDisabledTheListScrollsUnderTheFinger) {
+    presentList(true);
+    drag(QPointF(195, 760), -100);
+    EXPECT_GT(list->contentOffset().y(), 0);
+    EXPECT_EQ(cardFrame().height(), 200);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <tarsio/foundation/queue.h>
+#include <tarsio/platform/held.h>
+#include <tarsio/platform/view_controller.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace tarsio {
 
@@ -16,6 +19,21 @@ public:
     // screen. The queue always passes a completion.
     virtual void display(std::function<void()> completion) = 0;
 };
+
+// A popup that is a screen (the quiz question, the won-voucher card), as the queue takes it: the
+// returned pointer holds the controller (platform::Held) for as long as any copy of it lives, so
+// the queue keeps a waiting or shown popup alive, and once the queue lets go the controller is
+// freed unless something else holds or shows it.
+template <class Controller>
+std::shared_ptr<PopupView> heldPopup(Controller* popup) {
+    static_assert(std::is_base_of_v<PopupView, Controller> &&
+                      std::is_base_of_v<platform::ViewController, Controller>,
+                  "a screen popup is a view controller and a PopupView");
+    if (popup == nullptr) return nullptr;
+    return std::shared_ptr<PopupView>(
+        static_cast<PopupView*>(popup),
+        [held = platform::Held<Controller>(popup)](PopupView*) mutable { held = nullptr; });
+}
 
 class PopupControlling {
 public:
@@ -44,6 +62,10 @@ public:
     // Appends the popup; when nothing is shown it is displayed before this call returns. A null
     // popup is ignored.
     void pushPopup(std::shared_ptr<PopupView> popup) override;
+    // The same for a screen popup, held through heldPopup().
+    template <class Controller>
+    requires std::is_base_of_v<platform::ViewController, Controller>
+    void pushPopup(Controller* popup) { pushPopup(heldPopup(popup)); }
 
     // The popup shown now, if any, and how many wait behind it.
     [[nodiscard]] std::shared_ptr<PopupView> displayingPopupView() const;

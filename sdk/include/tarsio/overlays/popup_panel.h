@@ -63,7 +63,7 @@ public:
     explicit BackgroundPopupView(QWidget* parent = nullptr);
     ~BackgroundPopupView() override;
 
-    [[nodiscard]] bool pointInside(const QPointF& point) const;
+    [[nodiscard]] bool pointInside(const QPointF& point) const override;
 };
 
 }  // namespace tarsio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/overlays/panel_drag.h>
+#include <tarsio/platform/held.h>
 #include <tarsio/platform/notification_center.h>
 #include <tarsio/platform/table_view.h>
 #include <tarsio/platform/view_controller.h>
@@ -83,7 +84,8 @@ public:
     void setPanningState(PanningState state);
     // While the controller has a parent: from presenting until the slide-out has completed.
     [[nodiscard]] bool isPresented() const { return parent() != nullptr; }
-    [[nodiscard]] platform::ViewController* contentViewController() const { return content_; }
+    // Held by the panel for its whole life.
+    [[nodiscard]] platform::ViewController* contentViewController() const { return content_.get(); }
     [[nodiscard]] platform::TableView* managedScrollView() const { return managedScrollView_; }
 
     // The parent's height less its top safe area and the keyboard; the minimum height before
@@ -147,7 +149,7 @@ private:
     QPointer<PopupPanel> popupPanel_;
     QPointer<platform::TapGestureRecognizer> tapToHideKeyboardGesture_;
     QPointer<platform::PanGestureRecognizer> panGestureRecognizer_;
-    QPointer<platform::ViewController> content_;
+    platform::Held<platform::ViewController> content_;
     QPointer<QObject> containerWatcher_;
 
     double translationOnGestureBegan_ = 0;
