@@ -7,7 +7,8 @@
 #include <tarsio/platform/fonts.h>
 #include <tarsio/quiz/result_phase.h>
 
-#include <QDebug>
+#include "quiz_view_helpers.h"
+
 #include <QLabel>
 
 namespace tarsio {
@@ -31,12 +32,6 @@ QFont titleFont(bool bold) {
     return platform::Fonts::font(
         bold ? QStringLiteral("Circular-Bold") : QStringLiteral("Circular-Regular"),
         kTitleFontSize);
-}
-
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 }  // namespace
@@ -176,10 +171,11 @@ void ChoiceTableViewCell::setHighlightSelectedChoice() {
     }
     if (ui_.highlightView)
         ui_.highlightView->setBackgroundColor(colors.highlightViewBackgroundColor);
-    setTextColor(ui_.titleLabel, colors.titleLabelTextColor);
+    quizviews::setTextColour(ui_.titleLabel, colors.titleLabelTextColor);
     if (ui_.radioButton) ui_.radioButton->setSelected(isRadioSelected(current));
     if (ui_.numberOfRespondentsLabel)
-        setTextColor(ui_.numberOfRespondentsLabel, colors.numberOfRespondentsLabelTextColor);
+        quizviews::setTextColour(ui_.numberOfRespondentsLabel,
+                                 colors.numberOfRespondentsLabelTextColor);
     ui_.titleLabel->setFont(titleFont(isRadioSelected(current)));
 }
 
@@ -315,16 +311,7 @@ void ChoiceTableViewCell::checkRadioButton() {
 void ChoiceTableViewCell::playSelectingChoiceSoundEffect() {
     const auto url = quizsounds::click.url();
     if (!url) return;
-    if (selectingChoiceAudioPlayer_) selectingChoiceAudioPlayer_->stop();
-    auto player = platform::AudioPlayer::create(*url);
-    if (!player) {
-        qInfo().noquote() << player.error();
-        return;
-    }
-    selectingChoiceAudioPlayer_ = std::move(*player);
-    selectingChoiceAudioPlayer_->setNumberOfLoops(0);
-    selectingChoiceAudioPlayer_->prepareToPlay();
-    selectingChoiceAudioPlayer_->play();
+    quizviews::playSound(selectingChoiceAudioPlayer_, *url, 0);
 }
 
 }  // namespace tarsio

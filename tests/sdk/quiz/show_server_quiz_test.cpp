@@ -7,6 +7,9 @@
 #include <tarsio/core/environment.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
+#include <tarsio/overlays/popup_controller.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/quiz/question_view_controller.h>
 #include <tarsio/quiz/question_view_model.h>
 #include <tarsio/quiz/track_answer_selection.h>
 #include <tarsio/showserver/show_server.h>
@@ -112,6 +115,8 @@ protected:
         while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
+    // Before everything that schedules work: the popup's time runs on it, the network does not.
+    platform::ManualClock clock;
     test::TrackingSlotsScope slots;
     showserver::ShowServer server;
     std::unique_ptr<core::TarsioCore> core;
@@ -175,6 +180,65 @@ TEST_F(ShowServerQuiz, AReportUnderAnUnknownSocketIsRefused) {
     model->trackAnswerSelection();
     ASSERT_TRUE(waitUntil([&] { return !answerReports().isEmpty(); }));
     EXPECT_EQ(answerReports().first().status, 401);
+}
+
+class Reports : public QuestionViewControllerDelegate {
+public:
+    void userDidSelectedChoice(int choiceIndex, const Choice& choice,
+                               const std::shared_ptr<QuestionnaireSocketEvent>& event) override {
+        reports.push_back({choiceIndex, choice.choiceID.value_or(QString()), event->socketId()});
+    }
+    struct Report {
+        int index;
+        QString choiceId;
+        QString socketId;
+    };
+    std::vector<Report> reports;
+};
+
+TEST_F(ShowServerQuiz, APopupOnTheLiveScreenReportsTheTappedAnswerOnce) {
+    test::DemoHostBundleScope hostBundle;
+    platform::Window window;
+    auto* screen = new platform::ViewController();
+    window.setRootViewController(screen);
+    window.makeKeyAndVisible();
+    PopupController queue;
+    Reports delegate;
+
+    auto event = ask(triggerPayload(QStringLiteral("q-77"),
+                                    {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")},
+                                    QStringLiteral("z")));
+    ASSERT_TRUE(event);
+    auto popup = QuestionViewController::make();
+    QPointer<QuestionViewController> shown = popup.get();
+    popup->viewModel = test::liveViewModel(event);
+    popup->parentController = screen;
+    popup->setDelegate(&delegate);
+    queue.pushPopup(std::move(popup));
+    clock.flush();
+
+    clock.advance(4);
+    ASSERT_TRUE(shown);
+    QWidget* row = shown->ui().tableView->cellForRow(2);
+    ASSERT_TRUE(row);
+    platform::TouchSimulator(&window).tap(row->mapTo(&window, row->rect().center()));
+    clock.advance(6.31);  // time is up: the answer goes out
+    ASSERT_TRUE(waitUntil([&] { return !answerReports().isEmpty(); }));
+    clock.advance(12);  // the result, then closing
+    drain();
+
+    const auto reports = answerReports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.first().path, QStringLiteral("/v1/quiz/select-answer/z"));
+    EXPECT_EQ(reports.first().header("Socket-Id"), socket->connectionId().toUtf8());
+    EXPECT_EQ(reports.first().jsonBody().value(QStringLiteral("questionId")),
+              QStringLiteral("q-77"));
+    EXPECT_EQ(reports.first().status, 200);
+    ASSERT_EQ(delegate.reports.size(), 1u);
+    EXPECT_EQ(delegate.reports[0].index, 2);
+    EXPECT_EQ(delegate.reports[0].choiceId, QStringLiteral("z"));
+    EXPECT_EQ(delegate.reports[0].socketId, socket->connectionId());
+    EXPECT_EQ(queue.displayingPopupView(), nullptr);
 }
 
 }  // namespace

@@ -18,12 +18,11 @@
 #include <tarsio/platform/view.h>
 #include <tarsio/quiz/result_indicator_type.h>
 
+#include <QLabel>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
-
-class QLabel;
 
 namespace tarsio {
 

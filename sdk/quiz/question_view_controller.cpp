@@ -1,0 +1,483 @@
+#include <tarsio/quiz/question_view_controller.h>
+
+#include <tarsio/core/base_view.h>
+#include <tarsio/foundation/brand_style.h>
+#include <tarsio/foundation/color_scheme.h>
+#include <tarsio/overlays/popup_panel.h>
+#include <tarsio/platform/haptics.h>
+#include <tarsio/quiz/choice_table_view_cell.h>
+#include <tarsio/quiz/result_indicator_view.h>
+#include <tarsio/uikit/circular_progress.h>
+
+#include "quiz_view_helpers.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarsio {
+
+namespace {
+
+// The card's layout, in points.
+constexpr double kCardWidth = 342;
+constexpr double kCardCornerRadius = 20;
+constexpr double kCardPadding = 16;
+constexpr double kRingTop = 24;
+constexpr double kRingSize = 96;
+constexpr double kFillSize = 58;
+constexpr double kTitleTop = 132;
+constexpr double kTitleHeight = 52;
+constexpr double kTableTop = 194;
+constexpr double kBannerGap = 12;
+constexpr double kBannerWidth = 220;
+constexpr double kBannerHeight = 36;
+constexpr double kCardBottomPadding = 18;
+constexpr double kTableHeightDefault = 156;
+// The ring's arc and track, as shares of its size.
+constexpr double kRingProgressThickness = 0.2;
+constexpr double kRingTrackThickness = 0.1;
+constexpr double kRingStartAngle = -90;  // 12 o'clock
+// The highest count that still has the resting colour.
+constexpr double kRestingColourMaxCount = 100;
+
+QString countText(double count) {
+    return QString::number(static_cast<int>(std::max(0.0, count)));
+}
+
+// The count reads white on the coloured fills and dark on the pale one of time-up.
+QColor countColour(const Color& fill) {
+    constexpr double kPaleFill = 0.85;  // relative luminance above which white text fades out
+    const double luminance = 0.2126 * fill.red + 0.7152 * fill.green + 0.0722 * fill.blue;
+    return luminance > kPaleFill ? QColor(palette::darkGray())
+                                 : QColor(typography::liveQuestionCountdownText().textColor);
+}
+
+}  // namespace
+
+void Ui::ZenaroQuestion::setupUi(platform::View* root) {
+    overlayView = new platform::View(root);
+    overlayView->setObjectName(QStringLiteral("overlayView"));
+    overlayView->setBackgroundColor(Qt::black);
+
+    containerView = new platform::View(root);
+    containerView->setObjectName(QStringLiteral("containerView"));
+    containerView->setBackgroundColor(Qt::white);
+    containerView->setCornerRadius(kCardCornerRadius);
+    containerView->setShadowOpacity(0.18);
+    containerView->setShadowRadius(18);
+    containerView->setShadowOffset(QPointF(0, 8));
+
+    appLogoImageView = new core::ImageView(containerView);
+    appLogoImageView->setObjectName(QStringLiteral("appLogoImageView"));
+
+    timerProgressBar = new ZelCircularProgress(containerView);
+    timerProgressBar->setObjectName(QStringLiteral("timerProgressBar"));
+    timerProgressBar->setStartAngle(kRingStartAngle);
+
+    timerProgressFillView = new platform::View(containerView);
+    timerProgressFillView->setObjectName(QStringLiteral("timerProgressFillView"));
+    timerProgressFillView->setCornerRadius(kFillSize / 2);
+
+    timerProgressLabelView = new platform::View(containerView);
+    timerProgressLabelView->setUserInteractionEnabled(false);
+    timerProgressLabel = new QLabel(timerProgressLabelView);
+    timerProgressLabel->setObjectName(QStringLiteral("timerProgressLabel"));
+    timerProgressLabel->setTextFormat(Qt::PlainText);
+    timerProgressLabel->setAlignment(Qt::AlignCenter);
+    setBrandStyle(timerProgressLabel, typography::liveQuestionCountdownText());
+
+    titleLabel = new QLabel(containerView);
+    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setWordWrap(true);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    setBrandStyle(titleLabel, typography::liveQuestionText());
+    QFont titleFont = titleLabel->font();
+    titleFont.setWeight(QFont::DemiBold);
+    titleLabel->setFont(titleFont);
+
+    tableView = new platform::TableView(containerView);
+    tableView->setObjectName(QStringLiteral("tableView"));
+    tableView->setScrollEnabled(false);
+    tableView->registerCellClass<tarsio::ChoiceTableViewCell>(
+        QString::fromLatin1(tarsio::ChoiceTableViewCell::kReuseIdentifier));
+
+    resultContainerView = new tarsio::ResultIndicatorView(containerView);
+    resultContainerView->setObjectName(QStringLiteral("resultContainerView"));
+    resultContainerView->setFrame(QRectF(0, 0, kBannerWidth, kBannerHeight));
+    Ui::ResultIndicatorView banner;
+    banner.setupUi(resultContainerView);
+
+    timerProgressLineConstraint = std::make_unique<LayoutConstraint>(root, 0);
+    tableViewHeightConstraint = std::make_unique<LayoutConstraint>(root, kTableHeightDefault);
+    containerViewConterVerticalConstraint = std::make_unique<LayoutConstraint>(root, 0);
+}
+
+void Ui::ZenaroQuestion::layout(platform::View* root) {
+    const QRectF bounds = root->bounds();
+    overlayView->setFrame(bounds);
+    const double tableHeight = tableViewHeightConstraint->constant();
+    const double bannerTop = kTableTop + tableHeight + kBannerGap;
+    const double cardHeight = bannerTop + kBannerHeight + kCardBottomPadding;
+    const QRectF card(
+        (bounds.width() - kCardWidth) / 2,
+        (bounds.height() - cardHeight) / 2 + containerViewConterVerticalConstraint->constant(),
+        kCardWidth, cardHeight);
+    // The card's own transform animates around its centre; its frame stays put meanwhile.
+    if (containerView->frame().size() != card.size() ||
+        containerView->frame().topLeft() != card.topLeft()) {
+        containerView->setFrame(card);
+    }
+    const QRectF ring((kCardWidth - kRingSize) / 2, kRingTop, kRingSize, kRingSize);
+    timerProgressBar->setFrame(ring);
+    timerProgressLabelView->setFrame(ring);
+    timerProgressLabel->setGeometry(
+        QRect(0, 0, static_cast<int>(kRingSize), static_cast<int>(kRingSize)));
+    timerProgressFillView->setFrame(QRectF(ring.center() - QPointF(kFillSize / 2, kFillSize / 2),
+                                           QSizeF(kFillSize, kFillSize)));
+    appLogoImageView->setFrame(ring);
+    titleLabel->setGeometry(
+        QRectF(kCardPadding + 4, kTitleTop, kCardWidth - 2 * (kCardPadding + 4), kTitleHeight)
+            .toRect());
+    tableView->setFrame(
+        QRectF(kCardPadding, kTableTop, kCardWidth - 2 * kCardPadding, tableHeight));
+    if (resultContainerView) {
+        resultContainerView->setFrame(
+            QRectF((kCardWidth - kBannerWidth) / 2, bannerTop, kBannerWidth, kBannerHeight));
+    }
+}
+
+std::shared_ptr<QuestionViewController> QuestionViewController::make() {
+    auto* popup = new QuestionViewController();
+    // The parent controller deletes a popup that has left it; the last reference deletes one that
+    // never got that far.
+    return std::shared_ptr<QuestionViewController>(
+        popup, [guard = QPointer<QuestionViewController>(popup)](QuestionViewController*) {
+            if (guard) guard->deleteLater();
+        });
+}
+
+QuestionViewController::QuestionViewController(QObject* parent) : PopUpViewController(parent) {}
+
+QuestionViewController::~QuestionViewController() = default;
+
+QuestionViewControllerDelegate* QuestionViewController::delegate() const {
+    return delegateAlive_.expired() ? nullptr : delegate_;
+}
+
+void QuestionViewController::setDelegate(QuestionViewControllerDelegate* delegate) {
+    delegate_ = delegate;
+    delegateAlive_ = delegate ? std::weak_ptr<char>(delegate->alive_) : std::weak_ptr<char>();
+}
+
+Color QuestionViewController::progressColor() const {
+    using enum ColorScheme;
+    const double count = timerCurrentCount_;
+    if (count == 1) return color(timerProgressBarProgress1);
+    if (count == 2) return color(timerProgressBarProgress2);
+    if (count == 3) return color(timerProgressBarProgress3);
+    if (count >= 4 && count <= kRestingColourMaxCount) return color(timerProgressBarProgress4);
+    return color(timerProgressBarProgress0);
+}
+
+double QuestionViewController::currentAngle() const {
+    const double share = (timerMaxCount - timerCurrentCount_) / (timerMaxCount - 1);
+    return share > 1 ? 360 : share * 360;
+}
+
+void QuestionViewController::display(std::function<void()> completion) {
+    displayCompletion_ = std::move(completion);
+    platform::ViewController* parent = parentController;
+    if (!parent) {
+        // Nothing to show in: the queue must not wait for a popup that never comes.
+        completeDisplay();
+        return;
+    }
+    platform::View* host = parent->view();
+    view()->setFrame(host->bounds());
+    parent->addChild(this);
+    const QList<QWidget*> subviews = host->subviews();
+    if (!subviews.isEmpty() && qobject_cast<PopupPanel*>(subviews.last())) {
+        host->insertSubview(view(), static_cast<int>(subviews.size()) - 1);
+    } else {
+        host->addSubview(view());
+    }
+    didMove(parent);
+}
+
+void QuestionViewController::closePopup() {
+    if (closing_ || !parent()) return;
+    closing_ = true;
+    willMove(nullptr);
+    if (platform::View* own = viewIfLoaded()) own->removeFromSuperview();
+    removeFromParent();
+    // Also when the popup was not on screen (its parent covered), so no disappearance came.
+    finish();
+}
+
+void QuestionViewController::finish() {
+    timer_.cancel();
+    deallocateAudioPlayers();
+    completeDisplay();
+}
+
+void QuestionViewController::dismiss() {
+    closePopup();
+}
+
+void QuestionViewController::completeDisplay() {
+    if (displayCompleted_) return;
+    displayCompleted_ = true;
+    if (auto completion = std::move(displayCompletion_)) completion();
+}
+
+void QuestionViewController::viewDidLoad() {
+    ui_.setupUi(view());
+    setContainerView(ui_.containerView);
+    setOverlayView(ui_.overlayView);
+    PopUpViewController::viewDidLoad();
+    ui_.tableView->setDataSource(this);
+    ui_.tableView->setDelegate(this);
+    addKeyboardWillShowNotification();
+    addKeyboardWillHideNotification();
+}
+
+void QuestionViewController::viewDidLayoutSubviews() {
+    PopUpViewController::viewDidLayoutSubviews();
+    ui_.layout(view());
+}
+
+void QuestionViewController::viewWillAppear(bool animated) {
+    PopUpViewController::viewWillAppear(animated);
+    // Shown again after a pushed screen covered it: the countdown goes on where it is.
+    if (interfaceSetUp_) return;
+    interfaceSetUp_ = true;
+    setupInterface();
+    setTimerCurrentCount();
+}
+
+void QuestionViewController::viewDidAppear(bool animated) {
+    if (countdownStarted_) {
+        platform::ViewController::viewDidAppear(animated);
+        return;
+    }
+    PopUpViewController::viewDidAppear(animated, [this] { shouldStartTimer(); });
+    showResultView(animationDuration());
+}
+
+void QuestionViewController::viewDidDisappear(bool animated) {
+    PopUpViewController::viewDidDisappear(animated);
+    deallocateAudioPlayers();
+    // Covered by a pushed screen, the popup stays the parent's child and its countdown runs on;
+    // removed from the parent, it is done.
+    if (closing_ || parent() == nullptr) finish();
+}
+
+void QuestionViewController::setupInterface() {
+    view()->setBackgroundColor(Color::platformClear());
+    ui_.titleLabel->setText(viewModel->questionTitle().value_or(QString()));
+    ui_.tableViewHeightConstraint->setConstant(kTableHeight);
+    if (ZelCircularProgress* ring = ui_.timerProgressBar) {
+        ring->setAngle(0);
+        ring->setProgressThickness(kRingProgressThickness);
+        ring->setProgressColors({progressColor()});
+        ring->setTrackThickness(kRingTrackThickness);
+        ring->setTrackColor(color(ColorScheme::timerProgressBarTrackColor));
+    }
+    if (ui_.timerProgressFillView) ui_.timerProgressFillView->setBackgroundColor(progressColor());
+    if (ui_.appLogoImageView) ui_.appLogoImageView->setHidden(true);
+    if (ui_.timerProgressLabel) {
+        ui_.timerProgressLabel->setText(QStringLiteral(" "));
+        // Above its siblings.
+        if (ui_.timerProgressLabelView) ui_.timerProgressLabelView->raise();
+    }
+    ui_.tableView->setEstimatedRowHeight(kRowHeight);
+    ui_.tableView->setRowHeight(platform::TableView::automaticDimension);
+    ui_.tableView->reloadData();
+    view()->setNeedsLayout();
+}
+
+void QuestionViewController::setTimerCurrentCount() {
+    timerCurrentCount_ = timerMaxCount;
+    if (ui_.timerProgressBar) ui_.timerProgressBar->setAngle(currentAngle());
+    updateTimerProgressBarColor();
+}
+
+bool QuestionViewController::shouldStartTimer() {
+    if (countdownStarted_) return false;
+    countdownStarted_ = true;
+    timerDidSchedule();
+    startTimer();
+    return true;
+}
+
+void QuestionViewController::startTimer() {
+    if (timerCurrentCount_ <= 0) return;
+    timer_ = platform::Scheduler::main().every(
+        kTickInterval, [this] { timerDidSchedule(); }, this);
+}
+
+void QuestionViewController::timerDidSchedule() {
+    timerCurrentCount_ -= 1;
+    if (timerCurrentCount_ <= 0) {
+        timer_.cancel();
+        timer_ = {};
+        disabledSelectableCells();
+        viewModel->trackAnswerSelection();
+        const QPointer<QuestionViewController> self(this);
+        showResultView(animationDuration(), [self](bool) {
+            if (self) self->reportSelectedChoice();
+        });
+    } else if (ui_.timerProgressBar) {
+        ui_.timerProgressBar->animate(currentAngle(), kTickInterval, true);
+    }
+    const CountdownSound sound = countdownSound();
+    playSoundEffect(sound.url, sound.numberOfLoop);
+    if (ui_.timerProgressBar) {
+        updateTimerIndicatorAnimation();
+        updateTimerProgressBarColor();
+    } else {
+        updateTimerLabel();
+        updateTimerProgressLine();
+    }
+}
+
+void QuestionViewController::reportSelectedChoice() {
+    if (choiceReported_) return;
+    const auto& index = viewModel->userSelectedChoiceIndex();
+    if (!index) return;
+    const auto row = viewModel->getChoiceViewModel(*index);
+    if (!row || !row->choice()) return;
+    choiceReported_ = true;
+    if (QuestionViewControllerDelegate* target = delegate()) {
+        target->userDidSelectedChoice(*index, *row->choice(), viewModel->event());
+    }
+}
+
+void QuestionViewController::updateTimerIndicatorAnimation() {
+    if (ui_.timerProgressLabel) ui_.timerProgressLabel->setText(countText(timerCurrentCount_));
+    const QList<QPointer<platform::View>> pulsing{ui_.timerProgressFillView, ui_.timerProgressBar,
+                                                  ui_.timerProgressLabelView};
+    const auto scaleAll = [pulsing](const platform::Transform& transform) {
+        for (const auto& view : pulsing) {
+            if (view) view->setTransform(transform);
+        }
+    };
+    Animator::Parameters pulse;
+    pulse.isEnabled = timerCurrentCount_ <= kPulseFromCount;
+    pulse.duration = kPulseDuration;
+    pulse.owner = this;
+    Animator::shared().animate(
+        pulse, [scaleAll] { scaleAll(platform::Transform::scale(kPulseScale)); },
+        [scaleAll] { scaleAll(platform::Transform::identity()); });
+}
+
+void QuestionViewController::updateTimerProgressBarColor() {
+    const Color colour = progressColor();
+    if (ui_.timerProgressBar) ui_.timerProgressBar->setProgressColors({colour});
+    if (ui_.timerProgressLabel)
+        quizviews::setTextColour(ui_.timerProgressLabel, countColour(colour));
+    const QPointer<platform::View> fill(ui_.timerProgressFillView);
+    Animator::Parameters fade;
+    fade.duration = animationDuration();
+    fade.owner = this;
+    Animator::shared().animate(fade, {}, [fill, colour] {
+        if (fill) fill->setBackgroundColor(colour);
+    });
+}
+
+void QuestionViewController::updateTimerLabel() {
+    if (!ui_.timerProgressLabel) return;
+    const int count = static_cast<int>(std::max(0.0, timerCurrentCount_));
+    ui_.timerProgressLabel->setText(QStringLiteral("%1:00").arg(count, 2, 10, QLatin1Char('0')));
+}
+
+void QuestionViewController::updateTimerProgressLine() {
+    if (!ui_.containerView || !ui_.timerProgressLineConstraint) return;
+    const double width = ui_.containerView->frame().width();
+    ui_.timerProgressLineConstraint->setConstant(width -
+                                                 width * (std::trunc(timerCurrentCount_) / 10));
+    const QPointer<platform::View> root(view());
+    platform::animate(animationDuration(), [root] {
+        if (root) root->layoutIfNeeded();
+    });
+}
+
+void QuestionViewController::vibrateDevice() {
+    platform::Haptics::vibrate();
+}
+
+int QuestionViewController::numberOfRows(platform::TableView&) {
+    return kRowCount;
+}
+
+std::optional<double> QuestionViewController::heightForRow(platform::TableView&, int) {
+    return kRowHeight;
+}
+
+platform::TableViewCell* QuestionViewController::cellForRow(platform::TableView& table, int row) {
+    return getChoiceTableViewCell(table, row);
+}
+
+platform::TableViewCell* QuestionViewController::getChoiceTableViewCell(platform::TableView& table,
+                                                                        int row) {
+    auto* cell = qobject_cast<ChoiceTableViewCell*>(
+        table.dequeueReusableCell(QString::fromLatin1(ChoiceTableViewCell::kReuseIdentifier)));
+    auto model = viewModel->getChoiceViewModel(row);
+    if (!cell || !model) {
+        delete cell;
+        return new platform::TableViewCell();
+    }
+    model->setResultPerspective(viewModel->isResultPerspective());
+    const std::optional<QString> id = model->choice() ? model->choice()->choiceID : std::nullopt;
+    model->setNumberOfRespondents(viewModel->userSelectedChoiceId() == id ? 1 : 0);
+    cell->setProperties(model, this);
+    return cell;
+}
+
+void QuestionViewController::didSelectTableViewCell(BaseTableViewCell* cell) {
+    if (!cell || cell->row() < 0) return;
+    handleSelectingChoice(cell, cell->row());
+}
+
+void QuestionViewController::handleSelectingChoice(BaseTableViewCell* cell, int row) {
+    if (!viewModel->isQuestionPerspective()) return;
+    auto* choiceRow = qobject_cast<ChoiceTableViewCell*>(cell);
+    if (!choiceRow || !choiceRow->viewModel()) return;
+    switch (choiceRow->state()) {
+        case ChoiceTableViewCellState::selectable: {
+            const auto& choice = choiceRow->viewModel()->choice();
+            if (!choice || !choice->choiceID) return;
+            viewModel->setUserSelectedChoice(*choice->choiceID);
+            viewModel->setUserSelectedChoiceIndex(row);
+            ui_.tableView->reloadData();
+            break;
+        }
+        case ChoiceTableViewCellState::unselected:
+            choiceRow->shakeDisabledChoiceTableViewCell();
+            vibrateDevice();
+            break;
+        default:
+            break;
+    }
+}
+
+void QuestionViewController::disabledSelectableCells() {
+    for (platform::TableViewCell* cell : ui_.tableView->visibleCells()) {
+        if (auto* row = qobject_cast<ChoiceTableViewCell*>(cell)) row->disabledSelectable();
+    }
+}
+
+void QuestionViewController::keyboardWillShow(const QRectF& frame) {
+    KeyboardNotificationSupport::keyboardWillShow(frame);
+    viewModel->setKeyboardFrame(frame);
+}
+
+void QuestionViewController::keyboardWillHide(const QRectF& frame) {
+    KeyboardNotificationSupport::keyboardWillHide(frame);
+    viewModel->setKeyboardFrame(QRectF());
+}
+
+}  // namespace tarsio

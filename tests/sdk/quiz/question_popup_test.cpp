@@ -1,0 +1,338 @@
+#include "quiz_test_support.h"
+#include "support/test_support.h"
+
+#include <tarsio/foundation/color_scheme.h>
+#include <tarsio/overlays/popup_controller.h>
+#include <tarsio/overlays/popup_panel.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/haptics.h>
+#include <tarsio/quiz/choice_table_view_cell.h>
+#include <tarsio/quiz/question_view_controller.h>
+#include <tarsio/quiz/result_indicator_view.h>
+#include <tarsio/uikit/circular_progress.h>
+
+#include <gtest/gtest.h>
+
+namespace tarsio {
+namespace {
+
+using State = ChoiceTableViewCellState;
+
+struct Report {
+    int choiceIndex;
+    Choice choice;
+    std::shared_ptr<QuestionnaireSocketEvent> event;
+};
+
+// A popup waiting behind the quiz in the same queue.
+class CountingPopup : public PopupView {
+public:
+    void display(std::function<void()>) override { ++displays; }
+    int displays = 0;
+};
+
+class RecordingDelegate : public QuestionViewControllerDelegate {
+public:
+    void userDidSelectedChoice(int choiceIndex, const Choice& choice,
+                               const std::shared_ptr<QuestionnaireSocketEvent>& event) override {
+        reports.push_back({choiceIndex, choice, event});
+    }
+    std::vector<Report> reports;
+};
+
+// The live show screen's part: a screen in the window that hosts the popup through its queue.
+class QuestionPopup : public ::testing::Test {
+protected:
+    QuestionPopup() {
+        platform::Haptics::setHandler([this](platform::Haptics::Feedback) { ++vibrations; });
+        factories.install();
+        factories.http->setHandler(
+            [](const core::HTTPRequest&) { return test::FakeHTTPAdapter::makeResult(200, "{}"); });
+        host = new platform::ViewController();
+        screen.window->setRootViewController(host);
+        screen.window->makeKeyAndVisible();
+        screen.settle();
+    }
+    ~QuestionPopup() override { platform::Haptics::setHandler({}); }
+
+    // Builds the popup as the live show screen does and queues it.
+    void ask(std::shared_ptr<QuestionnaireSocketEvent> event = test::abcEvent(),
+             bool withBanner = true) {
+        popup = QuestionViewController::make();
+        watch = popup.get();
+        popup->setDelegate(&delegate);
+        popup->viewModel = test::liveViewModel(std::move(event));
+        popup->parentController = host;
+        if (!withBanner) {
+            popup->loadViewIfNeeded();
+            delete popup->ui().resultContainerView.data();
+        }
+        queue.pushPopup(popup);
+        popup.reset();  // the queue and the screen hold it from here
+        screen.settle();
+    }
+    QString countLabel() const { return watch->ui().timerProgressLabel->text(); }
+    QString bannerTitle() const {
+        return watch->ui().resultContainerView
+                   ? watch->ui().resultContainerView->titleLabel()->text()
+                   : QString();
+    }
+    ChoiceTableViewCell* row(int index) const {
+        return qobject_cast<ChoiceTableViewCell*>(watch->ui().tableView->cellForRow(index));
+    }
+    void tapRow(int index) {
+        platform::TouchSimulator touch(screen.window.get());
+        QWidget* cell = watch->ui().tableView->cellForRow(index);
+        ASSERT_TRUE(cell);
+        touch.tap(cell->mapTo(screen.window.get(), cell->rect().center()));
+        screen.settle();
+    }
+    QString playing() const {
+        return watch->soundEffectAudioPlayer() ? watch->soundEffectAudioPlayer()->url().fileName()
+                                               : QString();
+    }
+    bool onScreen() const {
+        return watch && watch->viewIfLoaded() && watch->viewIfLoaded()->superview() == host->view();
+    }
+    // Advances to `t` seconds after the popup was queued.
+    void at(double t) {
+        screen.clock.advance(t - elapsed);
+        elapsed = t;
+        screen.settle();
+    }
+
+    test::TrackingSlotsScope slots;
+    test::CountingFactories factories;
+    test::DemoHostBundleScope hostBundle;
+    test::QuizScreen screen;
+    platform::ViewController* host = nullptr;
+    PopupController queue;
+    RecordingDelegate delegate;
+    std::shared_ptr<QuestionViewController> popup;
+    QPointer<QuestionViewController> watch;
+    int vibrations = 0;
+    double elapsed = 0;
+};
+
+// t = 0: queued and shown; the show animation ends at 0.3 s with the first tick (10); each second
+// one less, 0 at 10.3 s.
+constexpr double kFirstTick = 0.3;
+constexpr double kTimeUp = 10.3;
+
+TEST_F(QuestionPopup, CountsDownWithLabelRingColourPulseAndSounds) {
+    ask();
+    ASSERT_TRUE(onScreen());
+    EXPECT_EQ(countLabel(), QStringLiteral(" "));
+    EXPECT_EQ(watch->ui().timerProgressBar->angle(), 0.0);
+    const auto colourOf = [](ColorScheme role) { return QColor(color(role)); };
+    const ZelCircularProgress* ring = watch->ui().timerProgressBar;
+    platform::AudioPlayer* ticktock = nullptr;
+    for (int count = 10; count >= 0; --count) {
+        at(kFirstTick + (10 - count) + 0.001);
+        EXPECT_EQ(countLabel(), QString::number(count)) << count;
+        const ColorScheme role = count >= 4   ? ColorScheme::timerProgressBarProgress4
+                                 : count == 3 ? ColorScheme::timerProgressBarProgress3
+                                 : count == 2 ? ColorScheme::timerProgressBarProgress2
+                                 : count == 1 ? ColorScheme::timerProgressBarProgress1
+                                              : ColorScheme::timerProgressBarProgress0;
+        EXPECT_EQ(QColor(ring->progressColors().value(0)), colourOf(role)) << count;
+        // The last seconds pulse from 125 %; earlier ones do not.
+        const double pulse = watch->ui().timerProgressFillView->presentedTransform().scaleX;
+        if (count <= 3) {
+            EXPECT_GT(pulse, 1.2) << count;
+        } else {
+            EXPECT_EQ(pulse, 1.0) << count;
+        }
+        if (count == 3) {
+            EXPECT_EQ(playing(), QStringLiteral("ticktock.wav"));
+            EXPECT_EQ(watch->soundEffectAudioPlayer()->numberOfLoops(), -1);
+            ticktock = watch->soundEffectAudioPlayer();
+        } else if (count == 2 || count == 1) {
+            EXPECT_EQ(watch->soundEffectAudioPlayer(), ticktock)
+                << "the tick-tock goes on at " << count;
+        } else if (count == 0) {
+            EXPECT_EQ(playing(), QStringLiteral("timesup.mp3"));
+            EXPECT_EQ(watch->soundEffectAudioPlayer()->numberOfLoops(), 0);
+        } else {
+            EXPECT_EQ(playing(), QString()) << count;
+        }
+        if (count == 10) test::saveScreenshot(screen.window.get(), QStringLiteral("quiz-popup-10"));
+        if (count == 3) test::saveScreenshot(screen.window.get(), QStringLiteral("quiz-popup-3"));
+        if (count >= 1) {
+            // The ring reaches 36 degrees per second gone within the second, full from 1.
+            at(kFirstTick + (10 - count) + 0.999);
+            EXPECT_NEAR(ring->presentedAngle(), std::min(360.0, 36.0 * (11 - count)), 0.5) << count;
+        }
+    }
+    EXPECT_FALSE(watch->isCounting());
+    test::saveScreenshot(screen.window.get(), QStringLiteral("quiz-popup-0"));
+}
+
+TEST_F(QuestionPopup, ARightAnswerRunsTheWholeTimeline) {
+    ask();
+    at(3);
+    tapRow(1);
+    EXPECT_EQ(row(1)->state(), State::selected);
+    EXPECT_EQ(row(0)->state(), State::unselected);
+
+    at(kTimeUp + 0.001);
+    // Locked and reported at once; no banner yet.
+    EXPECT_EQ(row(0)->state(), State::unselected);
+    ASSERT_EQ(factories.http->requests().size(), 1u);
+    EXPECT_EQ(factories.http->lastRequest().url.path(), QStringLiteral("/v1/quiz/select-answer/b"));
+    EXPECT_EQ(bannerTitle(), QString());
+
+    at(kTimeUp + 0.3 + 0.001);
+    EXPECT_EQ(bannerTitle(), getTitle(ResultIndicatorType::timesUp));
+    EXPECT_EQ(playing(), QStringLiteral("timesup.mp3"));  // the banner has no sound of its own
+    EXPECT_TRUE(delegate.reports.empty());
+
+    at(kTimeUp + 5.9 - 0.01);
+    EXPECT_EQ(row(1)->state(), State::selected);
+    at(kTimeUp + 5.9 + 0.001);
+    EXPECT_EQ(row(1)->state(), State::selectedRight);
+    EXPECT_EQ(row(0)->state(), State::unselectedWrong);
+    EXPECT_EQ(bannerTitle(), getTitle(ResultIndicatorType::correct));
+    EXPECT_EQ(playing(), QStringLiteral("correct.wav"));
+    ASSERT_TRUE(watch->confettiView());
+    EXPECT_TRUE(watch->confettiView()->isActive());
+    EXPECT_EQ(watch->confettiView()->intensity, 0.5f);
+    ASSERT_EQ(delegate.reports.size(), 1u);
+    EXPECT_EQ(delegate.reports[0].choiceIndex, 1);
+    EXPECT_EQ(delegate.reports[0].choice.choiceID, QStringLiteral("b"));
+    EXPECT_EQ(delegate.reports[0].event, watch->viewModel->event());
+    at(kTimeUp + 5.9 + 2.1);
+    test::saveScreenshot(screen.window.get(), QStringLiteral("quiz-popup-right-answer"));
+
+    at(kTimeUp + 11.5 - 0.01);
+    EXPECT_TRUE(onScreen());
+    at(kTimeUp + 11.5 + 0.01);
+    EXPECT_FALSE(onScreen());
+    EXPECT_EQ(queue.displayingPopupView(), nullptr);
+    at(kTimeUp + 30);
+    EXPECT_EQ(delegate.reports.size(), 1u);
+    EXPECT_EQ(factories.http->requests().size(), 1u);
+}
+
+TEST_F(QuestionPopup, WithoutABannerTheResultFollowsAtOnceAndClosesFiveSecondsLater) {
+    ask(test::abcEvent(), /*withBanner=*/false);
+    at(2);
+    tapRow(0);
+    at(kTimeUp + 0.3 - 0.01);
+    EXPECT_EQ(row(0)->state(), State::selected);
+    at(kTimeUp + 0.3 + 0.001);
+    EXPECT_EQ(row(0)->state(), State::selectedWrong);
+    EXPECT_EQ(playing(), QStringLiteral("wrong.wav"));
+    EXPECT_FALSE(watch->confettiView());
+    EXPECT_EQ(delegate.reports.size(), 1u);
+    at(kTimeUp + 5.3 - 0.01);
+    EXPECT_TRUE(onScreen());
+    at(kTimeUp + 5.3 + 0.01);
+    EXPECT_FALSE(onScreen());
+}
+
+TEST_F(QuestionPopup, WithAnimationsOffTheCountdownStartsAtOnce) {
+    test::AnimationsOffScope off;
+    ask();
+    EXPECT_EQ(countLabel(), QStringLiteral("10"));
+    at(10.001);
+    EXPECT_EQ(countLabel(), QStringLiteral("0"));
+    EXPECT_EQ(watch->ui().timerProgressFillView->presentedTransform().scaleX, 1.0);
+    at(10.3 + 0.001);
+    EXPECT_EQ(bannerTitle(), getTitle(ResultIndicatorType::timesUp));
+    at(15.3 + 0.01);
+    EXPECT_EQ(bannerTitle(), getTitle(ResultIndicatorType::incorrect));
+    at(20.3 - 0.02);
+    EXPECT_TRUE(onScreen());
+    at(20.3 + 0.02);
+    EXPECT_FALSE(onScreen());
+}
+
+TEST_F(QuestionPopup, TheFirstChoiceIsFinalOthersShakeAndVibrate) {
+    ask();
+    at(2);
+    tapRow(0);
+    tapRow(2);
+    EXPECT_TRUE(row(2)->isShaking());
+    EXPECT_EQ(vibrations, 1);
+    tapRow(0);  // the locked-in row: only its click
+    EXPECT_EQ(vibrations, 1);
+    EXPECT_EQ(watch->viewModel->userSelectedChoiceId(), QStringLiteral("a"));
+    EXPECT_EQ(watch->viewModel->userSelectedChoiceIndex(), 0);
+
+    // During the time's-up banner the other rows still shake; in the result nothing happens.
+    at(kTimeUp + 1);
+    tapRow(1);
+    EXPECT_EQ(vibrations, 2);
+    at(kTimeUp + 7);
+    tapRow(1);
+    EXPECT_EQ(vibrations, 2);
+    EXPECT_EQ(watch->viewModel->userSelectedChoiceId(), QStringLiteral("a"));
+}
+
+TEST_F(QuestionPopup, NoChoiceNoReportButStillAResult) {
+    ask();
+    at(kTimeUp + 0.001);
+    EXPECT_EQ(row(0)->state(), State::unselected);
+    at(kTimeUp + 6);
+    EXPECT_TRUE(factories.http->requests().empty());
+    EXPECT_TRUE(delegate.reports.empty());
+    EXPECT_EQ(bannerTitle(), getTitle(ResultIndicatorType::incorrect));
+    EXPECT_EQ(row(1)->state(), State::unselectedRight);
+}
+
+TEST_F(QuestionPopup, ATwoChoiceQuestionShowsItsRealResult) {
+    ask(test::questionEvent(
+        {test::choice(QStringLiteral("a"), true), test::choice(QStringLiteral("b"), false)}));
+    EXPECT_FALSE(row(2));  // a plain cell stands in the third row
+    at(2);
+    tapRow(0);
+    at(kTimeUp + 0.4);
+    EXPECT_EQ(bannerTitle(), getTitle(ResultIndicatorType::timesUp));
+    at(kTimeUp + 6);
+    EXPECT_EQ(bannerTitle(), getTitle(ResultIndicatorType::correct));
+    EXPECT_EQ(playing(), QStringLiteral("correct.wav"));
+    EXPECT_TRUE(watch->confettiView());
+}
+
+TEST_F(QuestionPopup, GoesBeneathAnOpenBottomPanel) {
+    auto* panel = new PopupPanel();
+    host->view()->addSubview(panel);
+    ask();
+    const QList<QWidget*> subviews = host->view()->subviews();
+    ASSERT_GE(subviews.size(), 2);
+    EXPECT_EQ(subviews.last(), panel);
+    EXPECT_EQ(subviews[subviews.size() - 2], watch->view());
+}
+
+TEST_F(QuestionPopup, WithoutAParentTheQueueMovesOnAtOnce) {
+    auto orphan = QuestionViewController::make();
+    orphan->viewModel = test::liveViewModel(test::abcEvent());
+    queue.pushPopup(orphan);
+    EXPECT_EQ(queue.displayingPopupView(), nullptr);
+    ask();
+    EXPECT_TRUE(onScreen());
+}
+
+TEST_F(QuestionPopup, CoveredAndShownAgainItCountsOnAndReportsOnce) {
+    auto next = std::make_shared<CountingPopup>();
+    ask();
+    queue.pushPopup(next);
+    at(3);
+    tapRow(1);
+    auto* cover = new platform::ViewController();
+    host->present(cover, false);
+    at(5);
+    EXPECT_EQ(next->displays, 0);  // the quiz is not over
+    host->dismiss(false);
+    at(6.001);
+    EXPECT_EQ(countLabel(), QStringLiteral("5"));  // not started again
+    at(kTimeUp + 12);
+    EXPECT_FALSE(onScreen());
+    EXPECT_EQ(next->displays, 1);
+    EXPECT_EQ(delegate.reports.size(), 1u);
+    EXPECT_EQ(factories.http->requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarsio
