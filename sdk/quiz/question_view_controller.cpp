@@ -65,9 +65,9 @@ void Ui::ZenaroQuestion::setupUi(platform::View* root) {
     containerView->setObjectName(QStringLiteral("containerView"));
     containerView->setBackgroundColor(Qt::white);
     containerView->setCornerRadius(kCardCornerRadius);
-    containerView->setShadowOpacity(0.18);
-    containerView->setShadowRadius(18);
-    containerView->setShadowOffset(QPointF(0, 8));
+    // The confetti of a right answer falls inside the rounded card (the dimmed show behind it
+    // would hide a shadow anyway).
+    containerView->setClipsToBounds(true);
 
     appLogoImageView = new core::ImageView(containerView);
     appLogoImageView->setObjectName(QStringLiteral("appLogoImageView"));
@@ -87,6 +87,9 @@ void Ui::ZenaroQuestion::setupUi(platform::View* root) {
     timerProgressLabel->setTextFormat(Qt::PlainText);
     timerProgressLabel->setAlignment(Qt::AlignCenter);
     setBrandStyle(timerProgressLabel, typography::liveQuestionCountdownText());
+    QFont countFont = timerProgressLabel->font();
+    countFont.setWeight(QFont::DemiBold);
+    timerProgressLabel->setFont(countFont);
 
     titleLabel = new QLabel(containerView);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
