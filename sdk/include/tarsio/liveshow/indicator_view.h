@@ -1,0 +1,169 @@
+#pragma once
+
+#include <tarsio/core/base_view.h>
+#include <tarsio/platform/image.h>
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+
+namespace tarsio {
+
+class IndicatorView;
+
+// The number a layout rule of an interface file keeps; changing it asks the view it sizes for a
+// new layout.
+class LayoutConstant {
+public:
+    explicit LayoutConstant(platform::View* owner = nullptr, double constant = 0)
+        : owner_(owner), constant_(constant) {}
+    double constant() const { return constant_; }
+    void setConstant(double constant);
+
+private:
+    QPointer<platform::View> owner_;
+    double constant_;
+};
+
+namespace Ui {
+// The interface file "IndicatorView": a pill holding a row (the stack view) of an icon and a
+// short text. The icon is imageViewWidth x imageViewHeight points; the row sits inside the pill's
+// four insets, the text `spacing` points right of the icon, both centred on the row's height.
+struct IndicatorView {
+    core::ImageView* imageView = nullptr;
+    QLabel* label = nullptr;
+    std::unique_ptr<LayoutConstant> imageViewHeightConstraint;
+    std::unique_ptr<LayoutConstant> imageViewWidthConstraint;
+    platform::View* stackView = nullptr;
+    std::unique_ptr<LayoutConstant> stackViewTopConstraint;
+    std::unique_ptr<LayoutConstant> stackViewBottomConstraint;
+    std::unique_ptr<LayoutConstant> stackViewLeftConstraint;
+    std::unique_ptr<LayoutConstant> stackViewRightConstraint;
+    double spacing = 5;
+
+    void setupUi(tarsio::IndicatorView* owner, platform::View* content);
+    // Places the row and its two views for the badge's bounds.
+    void layout(const QRectF& bounds) const;
+    // The badge's natural size: the insets around the icon, the spacing and the text.
+    QSizeF fittingSize() const;
+};
+}  // namespace Ui
+
+// A small pill-shaped badge: an icon and a short text side by side. Its whole look is one
+// Configuration; every change of it, whole or of one field, applies all of it again.
+//
+// The badge's width follows its text: sizeThatFits answers the natural size, and a new text asks
+// the superview for a layout, so a screen that sizes its badges in layoutSubviews keeps them
+// snug.
+class IndicatorView : public core::BaseXibView {
+    Q_OBJECT
+
+public:
+    struct Configuration {
+        QColor backgroundColor = QColor(0, 0, 0, 128);
+        QColor tintColor = Qt::white;           // the text and the icon
+        QColor indicatorTintColor = Qt::white;  // the live badge's dot
+        std::optional<platform::Image> image;   // shown as a template image
+        std::optional<QUrl> imageURL;
+        double imageSize = 14;  // points
+        // "Circular-Regular" at 12 points; none when that family is not installed, which leaves
+        // the label in the default label font.
+        std::optional<QFont> font = defaultFont();
+
+        bool operator==(const Configuration&) const = default;
+        static std::optional<QFont> defaultFont();
+    };
+
+    explicit IndicatorView(QWidget* parent = nullptr);
+    ~IndicatorView() override;
+
+    // The look copied into every badge made afterwards (of all three kinds); made on first use.
+    static Configuration defaultConfig();
+    static void setDefaultConfig(const Configuration& config);
+    static void resetDefaultConfig();
+
+    const Configuration& config() const { return config_; }
+    void setConfig(const Configuration& config);
+    // Changes fields of the configuration; one application of the look.
+    void updateConfig(const std::function<void(Configuration&)>& change);
+
+    // The label's text; with `animated`, the new text is pushed in from the top over 0.15 s.
+    void setText(const QString& text, bool animated = false);
+    QString text() const;
+
+    // The outlets, connected by the interface file when the badge loads.
+    core::ImageView* imageView() const { return ui_.imageView; }
+    QLabel* label() const { return ui_.label; }
+    LayoutConstant* imageViewHeightConstraint() const {
+        return ui_.imageViewHeightConstraint.get();
+    }
+    LayoutConstant* imageViewWidthConstraint() const { return ui_.imageViewWidthConstraint.get(); }
+    platform::View* stackView() const { return ui_.stackView; }
+    LayoutConstant* stackViewTopConstraint() const { return ui_.stackViewTopConstraint.get(); }
+    LayoutConstant* stackViewBottomConstraint() const {
+        return ui_.stackViewBottomConstraint.get();
+    }
+    LayoutConstant* stackViewLeftConstraint() const { return ui_.stackViewLeftConstraint.get(); }
+    LayoutConstant* stackViewRightConstraint() const { return ui_.stackViewRightConstraint.get(); }
+
+    QString xibName() const override { return QStringLiteral("IndicatorView"); }
+    QSizeF sizeThatFits(const QSizeF& size) const override;
+
+protected:
+    bool buildXib(platform::View* content) override;
+    void viewDidLoad() override;
+    void layoutSubviews() override;
+    virtual void configure();
+
+private:
+    void contentSizeChanged();
+
+    Configuration config_;
+    Ui::IndicatorView ui_;
+};
+
+// The "LIVE" badge: the text next to a small filled dot, red while the show is live and grey
+// otherwise (white until told).
+class LiveIndicatorView : public IndicatorView {
+    Q_OBJECT
+
+public:
+    using IndicatorView::IndicatorView;
+
+    // The dot's colours, read each time online() or offline() runs.
+    static QColor defaultOnlineTintColor();
+    static void setDefaultOnlineTintColor(const QColor& color);
+    static QColor defaultOfflineTintColor();
+    static void setDefaultOfflineTintColor(const QColor& color);
+    static void resetDefaultTintColors();
+
+    void online();
+    void offline();
+
+protected:
+    void viewDidLoad() override;
+    void configure() override;
+};
+
+// The viewer badge: the "live_indicator" icon and the number of viewers in short form (1.5K).
+class ViewersIndicatorView : public IndicatorView {
+    Q_OBJECT
+
+public:
+    using IndicatorView::IndicatorView;
+
+    virtual void setNumber(int number, bool animated = false);
+
+protected:
+    void viewDidLoad() override;
+};
+
+}  // namespace tarsio

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <tarsio/platform/image.h>
+#include <tarsio/uikit/base_button.h>
+#include <tarsio/uikit/round_button.h>
+
+#include <QColor>
+#include <QFont>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+
+namespace tarsio {
+
+class LayoutConstant;
+
+// The like button of the live show screen: a round button with the pink heart above the like
+// count in short form (950, 1.2K, 3M). It neither counts taps nor sends anything: the screen sets
+// the count and hears taps through onTappedDown and onTapped.
+class NewLikeButton : public RoundButton {
+    Q_OBJECT
+
+public:
+    explicit NewLikeButton(QWidget* parent = nullptr);
+    ~NewLikeButton() override;
+
+    int value() const { return value_; }
+    // Shows the count as the caption (through the configuration's text).
+    virtual void setValue(int value);
+    // Nothing when the count is already shown; with `animated`, the new caption is pushed in
+    // from the top over 0.15 s.
+    virtual void setValue(int value, bool animated);
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    int value_ = 0;
+};
+
+class LikeButton;
+
+namespace Ui {
+// The interface file "LikeButton": the heart, centred above the count caption.
+struct LikeButton {
+    core::ImageView* imageView = nullptr;
+    std::unique_ptr<LayoutConstant> imageViewHeightConstraint;
+    std::unique_ptr<LayoutConstant> imageViewWidthConstraint;
+    QLabel* label = nullptr;
+
+    void setupUi(tarsio::LikeButton* owner, platform::View* content);
+    void layout(const QRectF& bounds) const;
+};
+}  // namespace Ui
+
+// An older like button for interface files, with its own look: the heart above the caption in a
+// circle. The library itself uses NewLikeButton.
+class LikeButton : public BaseButton {
+    Q_OBJECT
+
+public:
+    struct Configuration {
+        QColor backgroundColor = defaultBackgroundColor();
+        QColor tintColor = BaseButton::DefaultConfiguration::tintColor();  // the caption
+        std::optional<platform::Image> image = defaultImage();             // "heart_floating"
+        std::optional<QUrl> imageURL;
+        double imageSize = 20;
+        std::optional<QFont> font = defaultFont();  // "Circular-Regular" at 14 points
+
+        bool operator==(const Configuration&) const = default;
+        static QColor defaultBackgroundColor();
+        static std::optional<platform::Image> defaultImage();
+        static std::optional<QFont> defaultFont();
+    };
+
+    explicit LikeButton(QWidget* parent = nullptr);
+    ~LikeButton() override;
+
+    static Configuration defaultConfig();
+    static void setDefaultConfig(const Configuration& config);
+    static void resetDefaultConfig();
+
+    const Configuration& config() const { return config_; }
+    void setConfig(const Configuration& config);
+    void updateConfig(const std::function<void(Configuration&)>& change);
+
+    int value() const { return value_; }
+    virtual void setValue(int value);
+    virtual void setValue(int value, bool animated);
+
+    core::ImageView* imageView() const { return ui_.imageView; }
+    LayoutConstant* imageViewHeightConstraint() const {
+        return ui_.imageViewHeightConstraint.get();
+    }
+    LayoutConstant* imageViewWidthConstraint() const { return ui_.imageViewWidthConstraint.get(); }
+    QLabel* label() const { return ui_.label; }
+
+protected:
+    bool buildXib(platform::View* content) override;
+    void viewDidLoad() override;
+    void layoutSubviews() override;
+    virtual void configure();
+
+private:
+    int value_ = 0;
+    Configuration config_;
+    Ui::LikeButton ui_;
+};
+
+}  // namespace tarsio

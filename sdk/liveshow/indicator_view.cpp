@@ -1,0 +1,234 @@
+#include "tarsio/liveshow/indicator_view.h"
+
+#include <tarsio/liveshow/text_push.h>
+#include "class_default.h"
+
+#include <tarsio/core/extensions.h>
+#include <tarsio/foundation/configuration.h>
+#include <tarsio/foundation/extensions.h>
+#include <tarsio/platform/fonts.h>
+
+#include <QLabel>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarsio {
+
+void LayoutConstant::setConstant(double constant) {
+    if (constant == constant_) return;
+    constant_ = constant;
+    if (owner_) owner_->setNeedsLayout();
+}
+
+// ---- Ui::IndicatorView
+
+void Ui::IndicatorView::setupUi(tarsio::IndicatorView* owner, platform::View* content) {
+    stackView = new platform::View(content);
+    stackView->setObjectName(QStringLiteral("stackView"));
+    stackView->setUserInteractionEnabled(false);
+    imageView = new core::ImageView(stackView);
+    imageView->setObjectName(QStringLiteral("imageView"));
+    label = new QLabel(stackView);
+    label->setObjectName(QStringLiteral("label"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->show();
+    imageViewHeightConstraint = std::make_unique<LayoutConstant>(owner, 14);
+    imageViewWidthConstraint = std::make_unique<LayoutConstant>(owner, 14);
+    stackViewTopConstraint = std::make_unique<LayoutConstant>(owner, 4);
+    stackViewBottomConstraint = std::make_unique<LayoutConstant>(owner, 4);
+    stackViewLeftConstraint = std::make_unique<LayoutConstant>(owner, 8);
+    stackViewRightConstraint = std::make_unique<LayoutConstant>(owner, 10);
+}
+
+QSizeF Ui::IndicatorView::fittingSize() const {
+    if (label == nullptr) return {};
+    const QSize text = label->sizeHint();
+    const double iconWidth = imageViewWidthConstraint->constant();
+    const double iconHeight = imageViewHeightConstraint->constant();
+    const double width = stackViewLeftConstraint->constant() + iconWidth + spacing + text.width() +
+                         stackViewRightConstraint->constant();
+    const double height = stackViewTopConstraint->constant() +
+                          std::max<double>(iconHeight, text.height()) +
+                          stackViewBottomConstraint->constant();
+    return {std::ceil(width), std::ceil(height)};
+}
+
+void Ui::IndicatorView::layout(const QRectF& bounds) const {
+    if (stackView == nullptr) return;
+    const QRectF row = bounds.adjusted(
+        stackViewLeftConstraint->constant(), stackViewTopConstraint->constant(),
+        -stackViewRightConstraint->constant(), -stackViewBottomConstraint->constant());
+    stackView->setFrame(row);
+    const double iconWidth = imageViewWidthConstraint->constant();
+    const double iconHeight = imageViewHeightConstraint->constant();
+    imageView->setFrame(QRectF(0, (row.height() - iconHeight) / 2.0, iconWidth, iconHeight));
+    const double textX = iconWidth + spacing;
+    label->setGeometry(QRectF(textX, 0, std::max(0.0, row.width() - textX), row.height()).toRect());
+}
+
+// ---- IndicatorView
+
+std::optional<QFont> IndicatorView::Configuration::defaultFont() {
+    const platform::FontFace face =
+        platform::Fonts::parsePostScriptName(QStringLiteral("Circular-Regular"));
+    if (!platform::Fonts::isFamilyAvailable(face.family)) return std::nullopt;
+    return platform::Fonts::font(QStringLiteral("Circular-Regular"), 12);
+}
+
+IndicatorView::Configuration IndicatorView::defaultConfig() {
+    return liveshow_detail::ClassDefault<Configuration>::get();
+}
+
+void IndicatorView::setDefaultConfig(const Configuration& config) {
+    liveshow_detail::ClassDefault<Configuration>::set(config);
+}
+
+void IndicatorView::resetDefaultConfig() {
+    liveshow_detail::ClassDefault<Configuration>::reset();
+}
+
+IndicatorView::IndicatorView(QWidget* parent)
+    : core::BaseXibView(parent), config_(defaultConfig()) {}
+
+IndicatorView::~IndicatorView() = default;
+
+bool IndicatorView::buildXib(platform::View* content) {
+    ui_.setupUi(this, content);
+    return true;
+}
+
+void IndicatorView::setConfig(const Configuration& config) {
+    config_ = config;
+    configure();
+}
+
+void IndicatorView::updateConfig(const std::function<void(Configuration&)>& change) {
+    change(config_);
+    configure();
+}
+
+void IndicatorView::viewDidLoad() {
+    core::BaseXibView::viewDidLoad();
+    configure();
+    setClipsToBounds(true);
+}
+
+void IndicatorView::configure() {
+    if (ui_.label == nullptr) return;  // not loaded yet: the load applies it
+    setBackgroundColor(config_.backgroundColor);
+    core::setTemplateImage(ui_.imageView, config_.image, config_.imageURL);
+    ui_.imageView->setTintColor(config_.tintColor);
+    ui_.imageViewHeightConstraint->setConstant(config_.imageSize);
+    ui_.imageViewWidthConstraint->setConstant(config_.imageSize);
+    QPalette palette = ui_.label->palette();
+    palette.setColor(QPalette::WindowText, config_.tintColor);
+    ui_.label->setPalette(palette);
+    ui_.label->setFont(config_.font.value_or(platform::Fonts::systemFont(17)));
+    contentSizeChanged();
+}
+
+void IndicatorView::setText(const QString& text, bool animated) {
+    if (ui_.label == nullptr) loadIfNeeded();
+    const auto change = [this, text] {
+        ui_.label->setText(text);
+        contentSizeChanged();
+    };
+    if (animated) {
+        pushText(ui_.label, change);
+    } else {
+        change();
+    }
+}
+
+QString IndicatorView::text() const {
+    return ui_.label != nullptr ? ui_.label->text() : QString();
+}
+
+QSizeF IndicatorView::sizeThatFits(const QSizeF&) const {
+    return ui_.fittingSize();
+}
+
+void IndicatorView::contentSizeChanged() {
+    setNeedsLayout();
+    if (platform::View* parent = superview()) parent->setNeedsLayout();
+}
+
+void IndicatorView::layoutSubviews() {
+    core::BaseXibView::layoutSubviews();
+    setCornerRadius(frame().height() / 2.0);
+    ui_.layout(bounds());
+}
+
+// ---- LiveIndicatorView
+
+namespace {
+std::optional<QColor>& onlineTint() {
+    static std::optional<QColor> color;
+    return color;
+}
+std::optional<QColor>& offlineTint() {
+    static std::optional<QColor> color;
+    return color;
+}
+}  // namespace
+
+QColor LiveIndicatorView::defaultOnlineTintColor() {
+    return onlineTint().value_or(core::colorFromRGB(0xFF5E6C));
+}
+
+void LiveIndicatorView::setDefaultOnlineTintColor(const QColor& color) {
+    onlineTint() = color;
+}
+
+QColor LiveIndicatorView::defaultOfflineTintColor() {
+    return offlineTint().value_or(core::colorFromRGB(0xA1A1A1));
+}
+
+void LiveIndicatorView::setDefaultOfflineTintColor(const QColor& color) {
+    offlineTint() = color;
+}
+
+void LiveIndicatorView::resetDefaultTintColors() {
+    onlineTint().reset();
+    offlineTint().reset();
+}
+
+void LiveIndicatorView::viewDidLoad() {
+    IndicatorView::viewDidLoad();
+    updateConfig([](Configuration& c) { c.imageSize = 6; });
+    setText(QStringLiteral("LIVE"), false);
+}
+
+void LiveIndicatorView::configure() {
+    IndicatorView::configure();
+    if (imageView() == nullptr) return;
+    // The dot takes the icon's place.
+    imageView()->setImage(platform::Image::circle(config().imageSize, config().indicatorTintColor));
+}
+
+void LiveIndicatorView::online() {
+    updateConfig([](Configuration& c) { c.indicatorTintColor = defaultOnlineTintColor(); });
+}
+
+void LiveIndicatorView::offline() {
+    updateConfig([](Configuration& c) { c.indicatorTintColor = defaultOfflineTintColor(); });
+}
+
+// ---- ViewersIndicatorView
+
+void ViewersIndicatorView::viewDidLoad() {
+    IndicatorView::viewDidLoad();
+    const platform::Image icon = currentSDKBundle().image(QStringLiteral("live_indicator"));
+    updateConfig([&icon](Configuration& c) {
+        c.image = icon.isNull() ? std::nullopt : std::optional<platform::Image>(icon);
+    });
+}
+
+void ViewersIndicatorView::setNumber(int number, bool animated) {
+    setText(readableString(static_cast<double>(number)), animated);
+}
+
+}  // namespace tarsio

@@ -1,0 +1,175 @@
+#include "tarsio/liveshow/like_button.h"
+
+#include <tarsio/liveshow/text_push.h>
+#include "class_default.h"
+
+#include <tarsio/core/base_view.h>
+#include <tarsio/foundation/color.h>
+#include <tarsio/foundation/configuration.h>
+#include <tarsio/foundation/extensions.h>
+#include <tarsio/liveshow/indicator_view.h>
+#include <tarsio/platform/fonts.h>
+
+#include <QLabel>
+
+namespace tarsio {
+
+namespace {
+std::optional<platform::Image> heartImage() {
+    const platform::Image image = currentSDKBundle().image(QStringLiteral("heart_floating"));
+    return image.isNull() ? std::nullopt : std::optional<platform::Image>(image);
+}
+
+QString countText(int value) {
+    return readableString(static_cast<double>(value));
+}
+}  // namespace
+
+// ---- NewLikeButton
+
+NewLikeButton::NewLikeButton(QWidget* parent) : RoundButton(parent) {}
+
+NewLikeButton::~NewLikeButton() = default;
+
+void NewLikeButton::setValue(int value) {
+    value_ = value;
+    updateConfig([value](Configuration& c) { c.text = countText(value); });
+}
+
+void NewLikeButton::setValue(int value, bool animated) {
+    if (value == value_) return;
+    if (animated) {
+        pushText(label(), [this, value] { setValue(value); });
+    } else {
+        setValue(value);
+    }
+}
+
+void NewLikeButton::viewDidLoad() {
+    RoundButton::viewDidLoad();
+    updateConfig([](Configuration& c) { c.backgroundColor.setAlphaF(0.6f); });
+    updateConfig([](Configuration& c) { c.image = heartImage(); });
+    updateConfig([](Configuration& c) { c.tintColor = palette::zenaroPink(); });
+    updateConfig([](Configuration& c) { c.imageSize = 24; });
+    setValue(0);
+}
+
+// ---- Ui::LikeButton
+
+void Ui::LikeButton::setupUi(tarsio::LikeButton* owner, platform::View* content) {
+    imageView = new core::ImageView(content);
+    imageView->setObjectName(QStringLiteral("imageView"));
+    imageView->setUserInteractionEnabled(false);
+    imageViewHeightConstraint = std::make_unique<LayoutConstant>(owner, 20);
+    imageViewWidthConstraint = std::make_unique<LayoutConstant>(owner, 20);
+    label = new QLabel(QStringLiteral("Like"), content);
+    label->setObjectName(QStringLiteral("label"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->show();
+}
+
+void Ui::LikeButton::layout(const QRectF& bounds) const {
+    if (label == nullptr) return;
+    const double width = imageViewWidthConstraint->constant();
+    const double height = imageViewHeightConstraint->constant();
+    const double textHeight = label->sizeHint().height();
+    const double top = bounds.top() + (bounds.height() - height - textHeight) / 2.0;
+    imageView->setFrame(QRectF(bounds.center().x() - width / 2.0, top, width, height));
+    label->setGeometry(QRectF(bounds.left(), top + height, bounds.width(), textHeight).toRect());
+}
+
+// ---- LikeButton
+
+QColor LikeButton::Configuration::defaultBackgroundColor() {
+    QColor color = BaseButton::DefaultConfiguration::backgroungColor();
+    color.setAlphaF(0.6f);
+    return color;
+}
+
+std::optional<platform::Image> LikeButton::Configuration::defaultImage() {
+    return heartImage();
+}
+
+std::optional<QFont> LikeButton::Configuration::defaultFont() {
+    const platform::FontFace face =
+        platform::Fonts::parsePostScriptName(QStringLiteral("Circular-Regular"));
+    if (!platform::Fonts::isFamilyAvailable(face.family)) return std::nullopt;
+    return platform::Fonts::font(QStringLiteral("Circular-Regular"), 14);
+}
+
+LikeButton::Configuration LikeButton::defaultConfig() {
+    return liveshow_detail::ClassDefault<Configuration>::get();
+}
+
+void LikeButton::setDefaultConfig(const Configuration& config) {
+    liveshow_detail::ClassDefault<Configuration>::set(config);
+}
+
+void LikeButton::resetDefaultConfig() {
+    liveshow_detail::ClassDefault<Configuration>::reset();
+}
+
+LikeButton::LikeButton(QWidget* parent) : BaseButton(parent), config_(defaultConfig()) {}
+
+LikeButton::~LikeButton() = default;
+
+bool LikeButton::buildXib(platform::View* content) {
+    ui_.setupUi(this, content);
+    return true;
+}
+
+void LikeButton::setConfig(const Configuration& config) {
+    config_ = config;
+    configure();
+}
+
+void LikeButton::updateConfig(const std::function<void(Configuration&)>& change) {
+    change(config_);
+    configure();
+}
+
+void LikeButton::viewDidLoad() {
+    BaseButton::viewDidLoad();
+    setValue(0, false);
+    configure();
+}
+
+void LikeButton::layoutSubviews() {
+    BaseButton::layoutSubviews();
+    setClipsToBounds(true);
+    setCornerRadius(frame().width() / 2.0);
+    ui_.layout(bounds());
+}
+
+void LikeButton::configure() {
+    if (ui_.label == nullptr) return;  // not loaded yet: the load applies it
+    setBackgroundColor(config_.backgroundColor);
+    QPalette palette = ui_.label->palette();
+    palette.setColor(QPalette::WindowText, config_.tintColor);
+    ui_.label->setPalette(palette);
+    ui_.label->setFont(config_.font.value_or(platform::Fonts::systemFont(17)));
+    core::setTemplateImage(ui_.imageView, config_.image, config_.imageURL);
+    // The heart is always pink; the configured tint colours the caption only.
+    ui_.imageView->setTintColor(palette::zenaroPink());
+    ui_.imageViewHeightConstraint->setConstant(config_.imageSize);
+    ui_.imageViewWidthConstraint->setConstant(config_.imageSize);
+    setNeedsLayout();
+}
+
+void LikeButton::setValue(int value) {
+    value_ = value;
+    if (ui_.label != nullptr) ui_.label->setText(countText(value));
+}
+
+void LikeButton::setValue(int value, bool animated) {
+    if (value == value_) return;
+    if (animated) {
+        pushText(ui_.label, [this, value] { setValue(value); });
+    } else {
+        setValue(value);
+    }
+}
+
+}  // namespace tarsio

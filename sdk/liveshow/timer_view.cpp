@@ -1,0 +1,165 @@
+#include "tarsio/liveshow/timer_view.h"
+
+#include "class_default.h"
+
+#include <tarsio/foundation/extensions.h>
+#include <tarsio/platform/fonts.h>
+
+#include <QLabel>
+#include <QPointer>
+
+#include <cmath>
+#include <cstdint>
+
+namespace tarsio {
+
+// ---- Ui::TimerView
+
+void Ui::TimerView::setupUi(platform::View* content) {
+    timerLabel = new QLabel(content);
+    timerLabel->setObjectName(QStringLiteral("timerLabel"));
+    textLabel = new QLabel(content);
+    textLabel->setObjectName(QStringLiteral("textLabel"));
+    for (QLabel* label : {timerLabel, textLabel}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->show();
+    }
+}
+
+void Ui::TimerView::layout(const QRectF& bounds) const {
+    if (timerLabel == nullptr) return;
+    const double timerHeight = timerLabel->sizeHint().height();
+    const double textHeight = textLabel->sizeHint().height();
+    const double top = bounds.top() + (bounds.height() - timerHeight - spacing - textHeight) / 2.0;
+    timerLabel->setGeometry(QRectF(bounds.left(), top, bounds.width(), timerHeight).toRect());
+    textLabel->setGeometry(
+        QRectF(bounds.left(), top + timerHeight + spacing, bounds.width(), textHeight).toRect());
+}
+
+// ---- TimerView
+
+namespace {
+
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+}  // namespace
+
+QFont TimerView::Configuration::defaultTimerFont() {
+    // The system face draws its digits at one width, so the countdown keeps its width.
+    return platform::Fonts::systemFont(34, QFont::Bold);
+}
+
+QFont TimerView::Configuration::defaultTextFont() {
+    return platform::Fonts::systemFont(17);
+}
+
+TimerView::Configuration TimerView::defaultConfig() {
+    return liveshow_detail::ClassDefault<Configuration>::get();
+}
+
+void TimerView::setDefaultConfig(const Configuration& config) {
+    liveshow_detail::ClassDefault<Configuration>::set(config);
+}
+
+void TimerView::resetDefaultConfig() {
+    liveshow_detail::ClassDefault<Configuration>::reset();
+}
+
+TimerView::TimerView(QWidget* parent) : core::BaseXibView(parent), config_(defaultConfig()) {}
+
+TimerView::~TimerView() {
+    timer_.cancel();
+}
+
+bool TimerView::buildXib(platform::View* content) {
+    ui_.setupUi(content);
+    return true;
+}
+
+void TimerView::setConfig(const Configuration& config) {
+    config_ = config;
+    configure();
+}
+
+void TimerView::updateConfig(const std::function<void(Configuration&)>& change) {
+    change(config_);
+    configure();
+}
+
+void TimerView::viewDidLoad() {
+    core::BaseXibView::viewDidLoad();
+    setBackgroundColor(Qt::transparent);
+    configure();
+    updateTimer();
+}
+
+void TimerView::configure() {
+    if (ui_.timerLabel == nullptr) return;  // not loaded yet: the load applies it
+    setTextColor(ui_.timerLabel, config_.tintColor);
+    setTextColor(ui_.textLabel, config_.tintColor);
+    ui_.timerLabel->setFont(config_.timerFont);
+    ui_.textLabel->setFont(config_.textFont);
+    ui_.textLabel->setText(config_.text);
+    setNeedsLayout();
+}
+
+void TimerView::layoutSubviews() {
+    core::BaseXibView::layoutSubviews();
+    setCornerRadius(frame().height() / 2.0);
+    ui_.layout(bounds());
+}
+
+void TimerView::startTimer(const QDateTime& date) {
+    endDate_ = date;
+    timer_.cancel();
+    QPointer<TimerView> self(this);
+    timer_ = platform::Scheduler::main().every(
+        1.0,
+        [self] {
+            if (self) self->tick();
+        },
+        this);
+    updateTimer();
+}
+
+void TimerView::stopTimer() {
+    timer_.cancel();
+    timer_ = {};
+}
+
+void TimerView::tick() {
+    if (!endDate_) {
+        stopTimer();
+        return;
+    }
+    if (endDate_->toMSecsSinceEpoch() / 1000.0 < Date::now().timeIntervalSince1970) {
+        stopTimer();
+        QPointer<TimerView> self(this);
+        if (auto timeout = onTimeout) timeout();
+        if (!self) return;  // the callback let the view go
+    }
+    updateTimer();
+}
+
+QString TimerView::countdownText(double seconds) {
+    const std::int64_t total =
+        std::isfinite(seconds) && seconds > 0 ? static_cast<std::int64_t>(std::floor(seconds)) : 0;
+    return QStringLiteral("%1:%2:%3")
+        .arg(total / 3600)
+        .arg((total % 3600) / 60, 2, 10, QLatin1Char('0'))
+        .arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+void TimerView::updateTimer() {
+    if (ui_.timerLabel == nullptr) return;
+    const double left =
+        endDate_ ? endDate_->toMSecsSinceEpoch() / 1000.0 - Date::now().timeIntervalSince1970 : 0.0;
+    ui_.timerLabel->setText(countdownText(left));
+}
+
+}  // namespace tarsio

@@ -1,0 +1,102 @@
+#include "liveshow_test_support.h"
+
+#include <tarsio/core/base_view.h>
+#include <tarsio/foundation/color.h>
+#include <tarsio/liveshow/indicator_view.h>
+#include <tarsio/liveshow/like_button.h>
+#include <tarsio/liveshow/text_push.h>
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+namespace tarsio {
+namespace {
+
+class LikeButtonTest : public ::testing::Test {
+protected:
+    void TearDown() override { LikeButton::resetDefaultConfig(); }
+    test::LiveShowFixture ui;
+};
+
+TEST_F(LikeButtonTest, LoadsAsAPinkHeartOverATranslucentCircleReadingZero) {
+    auto* button = ui.place(new NewLikeButton(), QRectF(20, 600, 56, 56));
+    const RoundButton::Configuration& look = button->config();
+    EXPECT_EQ(button->value(), 0);
+    EXPECT_EQ(button->label()->text(), "0");
+    EXPECT_EQ(look.text, "0");
+    EXPECT_EQ(look.imageSize, 24);
+    EXPECT_EQ(look.tintColor, QColor(palette::zenaroPink()));
+    EXPECT_EQ(look.backgroundColor, QColor(255, 255, 255, 153));
+    ASSERT_TRUE(look.image.has_value());
+    EXPECT_FALSE(button->imageView()->image().isNull());
+}
+
+TEST_F(LikeButtonTest, CountsShowInShortForm) {
+    auto* button = ui.place(new NewLikeButton(), QRectF(20, 600, 56, 56));
+    const std::vector<std::pair<int, const char*>> cases{
+        {999, "999"}, {1000, "1K"}, {1500, "1.5K"}, {2000000, "2M"}, {0, "0"}};
+    for (const auto& [count, caption] : cases) {
+        button->setValue(count, false);
+        EXPECT_EQ(button->value(), count);
+        EXPECT_EQ(button->label()->text(), caption) << count;
+    }
+}
+
+TEST_F(LikeButtonTest, OnlyAChangedCountIsPushedAndAPushReplacesTheRunningOne) {
+    auto* button = ui.place(new NewLikeButton(), QRectF(20, 600, 56, 56));
+    button->setValue(5, false);
+    button->setValue(5, true);  // the same count: nothing
+    EXPECT_FALSE(isPushingText(button->label()));
+
+    button->setValue(12, true);
+    EXPECT_EQ(button->label()->text(), "12");
+    EXPECT_TRUE(isPushingText(button->label()));
+    ui.clock().advance(0.1);
+    button->setValue(13, true);
+    EXPECT_EQ(button->label()->findChildren<QWidget*>().size(), 1);
+    ui.clock().advance(0.1);
+    EXPECT_TRUE(isPushingText(button->label()));  // the second one's own 0.15 s
+    ui.clock().advance(0.1);
+    EXPECT_FALSE(isPushingText(button->label()));
+
+    button->setValue(0, false);
+    EXPECT_EQ(button->label()->text(), "0");
+    EXPECT_FALSE(isPushingText(button->label()));
+}
+
+TEST_F(LikeButtonTest, PushShowsTheTextsSlidingDownWithinTheCaption) {
+    auto* button = ui.place(new NewLikeButton(), QRectF(20, 600, 56, 56));
+    button->label()->setStyleSheet(QStringLiteral("color: black"));
+    const QImage before = test::render(button->label());
+    button->setValue(8, true);
+    ui.clock().advance(0.075);  // half way: each text shows half of itself
+    const QImage half = test::render(button->label());
+    ui.clock().advance(0.1);
+    const QImage after = test::render(button->label());
+    EXPECT_NE(half, before);
+    EXPECT_NE(half, after);
+    EXPECT_NE(before, after);
+}
+
+TEST_F(LikeButtonTest, OlderLikeButtonKeepsItsFileCaptionUntilACountAndTintsOnlyTheCaption) {
+    auto* button = ui.place(new LikeButton(), QRectF(20, 600, 56, 56));
+    EXPECT_EQ(button->label()->text(), "Like");
+    button->setValue(1, false);
+    EXPECT_EQ(button->label()->text(), "1");
+
+    button->updateConfig([](LikeButton::Configuration& c) {
+        c.tintColor = Qt::blue;
+        c.imageSize = 30;
+    });
+    EXPECT_EQ(button->label()->palette().color(QPalette::WindowText), Qt::blue);
+    EXPECT_EQ(button->imageView()->tintColor(), QColor(palette::zenaroPink()));
+    EXPECT_EQ(button->imageViewHeightConstraint()->constant(), 30);
+    EXPECT_EQ(button->imageViewWidthConstraint()->constant(), 30);
+    button->layoutIfNeeded();
+    EXPECT_EQ(button->cornerRadius(), 28);
+    EXPECT_EQ(button->imageView()->frame().size(), QSizeF(30, 30));
+}
+
+}  // namespace
+}  // namespace tarsio

@@ -1,0 +1,65 @@
+#include "liveshow_test_support.h"
+
+#include <tarsio/liveshow/timer_view.h>
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <limits>
+
+namespace tarsio {
+namespace {
+
+class TimerViewTest : public ::testing::Test {
+protected:
+    void TearDown() override { TimerView::resetDefaultConfig(); }
+    test::LiveShowFixture ui;
+};
+
+TEST(TimerViewText, HoursMinutesAndSecondsWithDaysFoldedIntoHoursAndNothingNegative) {
+    const std::vector<std::pair<double, const char*>> cases{
+        {0, "0:00:00"},
+        {0.99, "0:00:00"},
+        {90.5, "0:01:30"},
+        {90, "0:01:30"},
+        {3600 + 5 * 60 + 9.7, "1:05:09"},
+        {2 * 86400 + 3 * 3600, "51:00:00"},
+        {100 * 3600, "100:00:00"},
+        {-1, "0:00:00"},
+        {-86400.5, "0:00:00"},
+        {std::numeric_limits<double>::quiet_NaN(), "0:00:00"},
+        {std::numeric_limits<double>::infinity(), "0:00:00"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(TimerView::countdownText(seconds), text) << seconds;
+    }
+}
+
+TEST_F(TimerViewTest, LoadsWithZerosAndTheCaptionAndTakesEveryConfigurationChange) {
+    auto* timer = ui.place(new TimerView(), QRectF(45, 300, 300, 80));
+    EXPECT_EQ(timer->timerLabel()->text(), "0:00:00");
+    EXPECT_EQ(timer->textLabel()->text(), "to start the live show");
+    EXPECT_EQ(timer->backgroundColor(), QColor(Qt::transparent));
+    EXPECT_TRUE(timer->timerLabel()->font().bold());
+    EXPECT_FALSE(timer->isCounting());
+
+    TimerView::Configuration look;
+    look.tintColor = Qt::yellow;
+    look.text = QStringLiteral("until we go live");
+    look.textFont.setItalic(true);
+    TimerView::setDefaultConfig(look);
+    EXPECT_EQ(timer->textLabel()->text(), "to start the live show");  // made before the change
+
+    timer->setConfig(look);
+    EXPECT_EQ(timer->textLabel()->text(), "until we go live");
+    EXPECT_TRUE(timer->textLabel()->font().italic());
+    for (QLabel* label : {timer->timerLabel(), timer->textLabel()}) {
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), Qt::yellow);
+    }
+    auto* later = ui.place(new TimerView(), QRectF(45, 400, 300, 80));
+    EXPECT_EQ(later->textLabel()->text(), "until we go live");
+}
+
+}  // namespace
+}  // namespace tarsio
