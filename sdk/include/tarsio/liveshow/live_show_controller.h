@@ -1,0 +1,277 @@
+#pragma once
+
+#include <tarsio/core/video_controller.h>
+#include <tarsio/liveshow/hosted_features.h>
+#include <tarsio/platform/image.h>
+#include <tarsio/platform/view_controller.h>
+
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarsio {
+
+namespace core {
+class SocketManager;
+}  // namespace core
+
+class CartButton;
+class CloseButton;
+class FlyingAnimationView;
+class LiveIndicatorView;
+class NewLikeButton;
+class PromoCodeButton;
+class RoundButton;
+class ShareButton;
+class TimerView;
+class TriggerQuestionGateway;
+class TriggeredQuestionGatewayResponse;
+class ViewersIndicatorView;
+
+namespace Ui {
+// The interface file "LiveShowController": the video filling the screen under a dimming overlay
+// for the countdown; along the top the live and viewer badges, the title and the close button; the
+// countdown in the middle; down the right the promo, cart and share buttons above the like button,
+// whose hearts rise from it; at the bottom left the chat button under the pinned message.
+struct LiveShowController {
+    platform::View* videoPlayerContainer = nullptr;
+    platform::View* overlay = nullptr;
+    tarsio::TimerView* timerView = nullptr;
+    LiveIndicatorView* liveView = nullptr;
+    ViewersIndicatorView* viewersView = nullptr;
+    QLabel* titleLabel = nullptr;
+    CloseButton* closeButton = nullptr;
+    platform::View* chatPinnedMessageContainer = nullptr;
+    QLabel* chatPinnedMessageLabel = nullptr;
+    RoundButton* chatButton = nullptr;
+    PromoCodeButton* promoCodeButton = nullptr;
+    CartButton* cartButton = nullptr;
+    ShareButton* shareButton = nullptr;
+    NewLikeButton* likeButton = nullptr;
+    FlyingAnimationView* likeAnimation = nullptr;
+    platform::View* topScrim = nullptr;  // shades under the top and bottom controls
+    platform::View* bottomScrim = nullptr;
+
+    // `chatButton` is the button the chat button factory makes (a plain round chat button when
+    // none is set).
+    void setupUi(platform::View* root, RoundButton* chatButton);
+    // Places everything for the root's bounds and the screen's safe area.
+    void layout(const QRectF& bounds) const;
+};
+}  // namespace Ui
+
+// The screen of a running, or about to start, live show. The show's video fills it and the
+// controls sit on top: close, like (with floating hearts), chat preview with the pinned message,
+// cart, share and promo-code buttons, the "LIVE" and viewer badges, the start countdown and the
+// show's title.
+//
+// The entry object makes one screen per show it presents, loads its view at once, gives it the
+// show's data and callbacks, and puts it in countdown or live mode:
+//
+//     auto* screen = new LiveShowController();
+//     screen->loadViewIfNeeded();
+//     screen->setShowCartButton(!collection.isEmpty());
+//     screen->setLikesCount(0);
+//     screen->setTitle(show.name);
+//     screen->setShowId(show.id);
+//     screen->setOnVideoErrorOccured([=] { screen->play(url); });
+//     screen->setChatDataSource(chat);
+//     if (startsLater) screen->willStart(startDate, [=] { screen->start(true); screen->play(url);
+//     }); else { screen->start(false); screen->play(url); } screen->onToggleUI = ...;
+//     screen->setOnLikeTapped(...);  ... navigation->push(screen, true); screen->voucherDelegate =
+//     entry;  screen->quizDelegate = entry;
+//
+// and then drives it from the live-state events: setViewers() for "active_live_users",
+// setLikesCount() for "like_count", setShowCartButton() for "collection_update", stopVideo() when
+// the show finishes or the library closes, setToggleUIEnabled() around the chat panel.
+//
+// The screen talks to no backend itself, except through the features it hosts: triggered quiz
+// questions and the pinned message through class-level injection points, and the show's vouchers
+// through the factory slots of hosted_features.h. Every operation other than construction needs
+// the view loaded. Callbacks of those features hold the screen weakly.
+class LiveShowController : public platform::ViewController, public VoucherDelegate {
+    Q_OBJECT
+
+public:
+    // The screen's look, applied once when its view loads (changing it later changes nothing on
+    // screen until then, except the status bar style and the loading text, read when used).
+    struct Configutation {
+        QColor backgroundColor = Qt::black;
+        QColor tintColor = Qt::white;  // the close button
+        // The hearts' image, drawn as a template in the brand pink.
+        std::optional<platform::Image> likeAnimationImage = defaultLikeAnimationImage();
+        std::optional<QUrl> likeAnimationImageURL;        // kept; nothing reads it
+        QString loadingText = QStringLiteral("Loading");  // the viewer badge until a count comes
+        platform::StatusBarStyle preferredStatusBarStyle = platform::StatusBarStyle::lightContent;
+        QColor titleColor = Qt::white;
+        QFont titleFont = defaultTitleFont();  // the system font, 12 points, medium
+
+        static std::optional<platform::Image> defaultLikeAnimationImage();
+        static QFont defaultTitleFont();
+    };
+
+    // Seconds of the fade between countdown and live, and of the controls toggle.
+    static constexpr double kFadeDuration = 0.25;
+    // Hearts launched for one rise of the like count, at most, and their spacing after the
+    // first, which starts half a second after the new count.
+    static constexpr int kMaximumHeartsPerUpdate = 30;
+    static constexpr double kFirstHeartDelay = 0.5;
+    static constexpr double kHeartSpacing = 0.1;
+    // Seconds from a non-empty voucher list to the promo-code button.
+    static constexpr double kPromoCodeRevealDelay = 10.0;
+
+    explicit LiveShowController(QObject* parent = nullptr);
+    ~LiveShowController() override;
+
+    // ---- Class-level injection points (shared by every screen). Unset ones are skipped.
+
+    // The connected socket; its connection id goes with every triggered question.
+    static std::shared_ptr<core::SocketManager> socketManager();
+    static void setSocketManager(std::shared_ptr<core::SocketManager> manager);
+    // Makes each screen's pinned-message use case, once, on its first use. The built-in
+    // GetAValidChatPinnedMessageFactoryStub until set; never none.
+    static std::shared_ptr<GetChatPinnedMessageFactory> getChatPinnedMessageFactory();
+    static void setGetChatPinnedMessageFactory(
+        std::shared_ptr<GetChatPinnedMessageFactory> factory);
+    // The triggered questions, subscribed once when a screen's view loads.
+    static std::shared_ptr<TriggerQuestionGateway> triggerQuestionTarsioAPI();
+    static void setTriggerQuestionTarsioAPI(std::shared_ptr<TriggerQuestionGateway> gateway);
+
+    // Factory slots of the hosted features (hosted_features.h).
+    using ChatButtonFactory = std::function<RoundButton*()>;
+    using ShowVouchersFactory = std::function<std::unique_ptr<AllShowVouchersFetching>()>;
+    using PromoCodeListFactory = std::function<PromoCodeListing*()>;
+    static ChatButtonFactory& chatButtonFactory();
+    static ShowVouchersFactory& fetchAllShowVouchersFactory();
+    static PromoCodeListFactory& promoCodeListFactory();
+
+    // Every injection point and slot back to its start (tests).
+    static void resetInjectionPoints();
+
+    // ---- Outlets, connected when the view loads.
+
+    CloseButton* closeButton() const { return ui_.closeButton; }
+    NewLikeButton* likeButton() const { return ui_.likeButton; }
+    RoundButton* chatButton() const { return ui_.chatButton; }
+    CartButton* cartButton() const { return ui_.cartButton; }
+    ShareButton* shareButton() const { return ui_.shareButton; }
+    PromoCodeButton* promoCodeButton() const { return ui_.promoCodeButton; }
+    LiveIndicatorView* liveView() const { return ui_.liveView; }
+    ViewersIndicatorView* viewersView() const { return ui_.viewersView; }
+    TimerView* timerView() const { return ui_.timerView; }
+    FlyingAnimationView* likeAnimation() const { return ui_.likeAnimation; }
+    platform::View* overlay() const { return ui_.overlay; }
+    platform::View* videoPlayerContainer() const { return ui_.videoPlayerContainer; }
+    QLabel* titleLabel() const { return ui_.titleLabel; }
+    platform::View* chatPinnedMessageContainer() const { return ui_.chatPinnedMessageContainer; }
+    QLabel* chatPinnedMessageLabel() const { return ui_.chatPinnedMessageLabel; }
+
+    // ---- State.
+
+    // The video player; the entry object moves its view into the picture-in-picture window and
+    // back. The screen owns the one it makes; a replacement stays its caller's.
+    core::VideoController* videoController() const { return videoController_; }
+    void setVideoController(core::VideoController* controller);
+
+    // Made by the class-level factory on first use, then kept.
+    std::shared_ptr<GetChatPinnedMessage> getChatPinnedMessage();
+
+    // The show's id; every assignment reloads the promo codes (and hides the promo button).
+    const std::optional<QString>& showId() const { return showId_; }
+    void setShowId(std::optional<QString> showId);
+
+    // Told, right as the controls start to fade, whether they are now shown.
+    std::function<void(bool visible)> onToggleUI;
+
+    bool showCartButton() const { return showCartButton_; }
+    void setShowCartButton(bool show);
+
+    Configutation config;
+
+    WeakDelegate<VoucherDelegate> voucherDelegate;
+    WeakDelegate<QuizDelegate> quizDelegate;
+
+    // False makes a tap on the video leave the controls as they are.
+    bool toggleUIEnabled = true;
+
+    // ---- Forwards to the outlets and the video player.
+
+    QString title() const override;
+    void setTitle(const QString& title) override;
+    std::shared_ptr<ChatDataSource> chatDataSource() const;
+    void setChatDataSource(std::shared_ptr<ChatDataSource> dataSource);
+    std::function<void()> onCloseTapped() const;
+    void setOnCloseTapped(std::function<void()> callback);
+    std::function<void()> onLikeTapped() const;
+    void setOnLikeTapped(std::function<void()> callback);
+    std::function<void()> onShareTapped() const;
+    void setOnShareTapped(std::function<void()> callback);
+    std::function<void()> onCartTapped() const;
+    void setOnCartTapped(std::function<void()> callback);
+    std::function<void()> onChatTapped() const;
+    void setOnChatTapped(std::function<void()> callback);
+    std::function<void()> onVideoErrorOccured() const;
+    void setOnVideoErrorOccured(std::function<void()> callback);
+
+    // The like button's count. A rise launches one heart per new like, at most 30, the first half
+    // a second later and the others a tenth of a second apart; a fall launches none.
+    int likesCount() const;
+    void setLikesCount(int count);
+
+    // ---- Modes, video and controls.
+
+    // Preparing mode: overlay, countdown, badges and cart button hidden; the viewer badge reads the
+    // loading text. The view's load runs it.
+    virtual void prepare();
+    // Countdown mode: the countdown to `date` over the dimmed video; `callback` runs once when it
+    // ends.
+    virtual void willStart(const QDateTime& date, std::function<void()> callback);
+    // Live mode: the live dot turns red, the countdown and overlay fade out and the badges in, over
+    // 0.25 s when animated.
+    virtual void start(bool animated);
+    // The viewer count in short form, or the loading text for none; pushed in when animated.
+    virtual void setViewers(std::optional<int> count, bool animated = false);
+    virtual void play(const QUrl& url);
+    virtual void stopVideo();
+    // Puts the video player's view back into the video container, filling it.
+    virtual void embedVideoPlayer();
+    // Fades the controls out, or back in, over 0.25 s (a tap on the video).
+    virtual void toggleUIComponents();
+
+    // ---- Hosted features.
+
+    virtual void display(const QString& chatPinnedMessage);
+    virtual void hideChatPinnedMessage();
+    // VoucherDelegate: confirms the copy with a toast, then tells voucherDelegate.
+    void didWinVoucher(const std::shared_ptr<const Voucher>& voucher) override;
+
+    platform::StatusBarStyle preferredStatusBarStyle() const override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    void configure();
+    void loadPromoCodes();
+
+    Ui::LiveShowController ui_;
+    QPointer<core::VideoController> videoController_;
+    std::shared_ptr<GetChatPinnedMessage> getChatPinnedMessage_;
+    std::optional<QString> showId_;
+    bool showCartButton_ = true;
+    std::unique_ptr<AllShowVouchersFetching> fetchAllVouchers_;
+    int voucherCounters_ = 0;
+    platform::TimerHandle promoCodeReveal_;
+    quint64 promoCodeRequest_ = 0;  // the latest promo-code load; older answers are dropped
+};
+
+}  // namespace tarsio

@@ -1,0 +1,613 @@
+#include "tarsio/liveshow/live_show_controller.h"
+
+#include <tarsio/backend/trigger_question_api.h>
+#include <tarsio/core/base_view.h>
+#include <tarsio/core/pip_manager.h>
+#include <tarsio/core/socket_manager.h>
+#include <tarsio/core/video_controller.h>
+#include <tarsio/foundation/color.h>
+#include <tarsio/foundation/configuration.h>
+#include <tarsio/liveshow/flying_animation_view.h>
+#include <tarsio/liveshow/indicator_view.h>
+#include <tarsio/liveshow/like_button.h>
+#include <tarsio/liveshow/timer_view.h>
+#include <tarsio/platform/animation.h>
+#include <tarsio/platform/fonts.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/screen.h>
+#include <tarsio/uikit/close_button.h>
+#include <tarsio/uikit/round_button.h>
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tarsio {
+
+using platform::View;
+
+namespace {
+
+// A soft dark gradient over one edge of the video, so the white controls read on any picture.
+class Scrim : public View {
+public:
+    Scrim(bool top, QWidget* parent) : View(parent), top_(top) {
+        setUserInteractionEnabled(false);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void draw(QPainter& painter) override {
+        QLinearGradient gradient(0, 0, 0, bounds().height());
+        const QColor dark(0, 0, 0, 110);
+        const QColor clear(0, 0, 0, 0);
+        gradient.setColorAt(0, top_ ? dark : clear);
+        gradient.setColorAt(1, top_ ? clear : dark);
+        painter.fillRect(bounds(), gradient);
+    }
+
+private:
+    bool top_;
+};
+
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// The view a label is drawn in, where the label has one of its own to fade it.
+View* fadingViewOf(QWidget* widget) {
+    if (auto* view = qobject_cast<View*>(widget)) return view;
+    return widget != nullptr ? qobject_cast<View*>(widget->parentWidget()) : nullptr;
+}
+
+constexpr double kMargin = 16;
+constexpr double kButtonSide = 56;
+constexpr double kButtonGap = 12;
+constexpr double kPinnedHeight = 36;
+
+}  // namespace
+
+// ---- Ui::LiveShowController
+
+void Ui::LiveShowController::setupUi(View* root, RoundButton* chat) {
+    root->setObjectName(QStringLiteral("LiveShowController"));
+    videoPlayerContainer = new View(root);
+    videoPlayerContainer->setObjectName(QStringLiteral("videoPlayerContainer"));
+    videoPlayerContainer->setBackgroundColor(Qt::black);
+    videoPlayerContainer->setClipsToBounds(true);
+    topScrim = new Scrim(true, root);
+    bottomScrim = new Scrim(false, root);
+
+    overlay = new View(root);
+    overlay->setObjectName(QStringLiteral("overlay"));
+    overlay->setBackgroundColor(QColor(0, 0, 0, 150));
+
+    timerView = new tarsio::TimerView(root);
+    timerView->setObjectName(QStringLiteral("timerView"));
+
+    liveView = new LiveIndicatorView(root);
+    liveView->setObjectName(QStringLiteral("liveView"));
+    viewersView = new ViewersIndicatorView(root);
+    viewersView->setObjectName(QStringLiteral("viewersView"));
+
+    // The title sits in a view of its own, which fades with the controls.
+    auto* titleView = new View(root);
+    titleView->setObjectName(QStringLiteral("titleView"));
+    titleView->setUserInteractionEnabled(false);
+    titleLabel = new QLabel(titleView);
+    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    titleLabel->show();
+
+    closeButton = new CloseButton(root);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+
+    chatPinnedMessageContainer = new View(root);
+    chatPinnedMessageContainer->setObjectName(QStringLiteral("chatPinnedMessageContainer"));
+    chatPinnedMessageContainer->setBackgroundColor(QColor(0, 0, 0, 115));
+    chatPinnedMessageContainer->setFrame(QRectF(0, 0, 270, kPinnedHeight));
+    // As the interface file sets it: half the container's height when it is connected.
+    chatPinnedMessageContainer->setCornerRadius(chatPinnedMessageContainer->frame().height() / 2.0);
+    chatPinnedMessageLabel = new QLabel(chatPinnedMessageContainer);
+    chatPinnedMessageLabel->setObjectName(QStringLiteral("chatPinnedMessageLabel"));
+    chatPinnedMessageLabel->setTextFormat(Qt::PlainText);
+    chatPinnedMessageLabel->setWordWrap(true);
+    chatPinnedMessageLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    chatPinnedMessageLabel->setFont(platform::Fonts::font(QStringLiteral("Circular-Medium"), 13));
+    chatPinnedMessageLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setTextColor(chatPinnedMessageLabel, Qt::white);
+    chatPinnedMessageLabel->show();
+
+    chatButton = chat != nullptr ? chat : new ChatButton();
+    chatButton->setObjectName(QStringLiteral("chatButton"));
+    root->addSubview(chatButton);
+    promoCodeButton = new PromoCodeButton(root);
+    promoCodeButton->setObjectName(QStringLiteral("promoCodeButton"));
+    promoCodeButton->setHidden(true);  // until the show has vouchers
+    cartButton = new CartButton(root);
+    cartButton->setObjectName(QStringLiteral("cartButton"));
+    shareButton = new ShareButton(root);
+    shareButton->setObjectName(QStringLiteral("shareButton"));
+    likeButton = new NewLikeButton(root);
+    likeButton->setObjectName(QStringLiteral("likeButton"));
+
+    likeAnimation = new FlyingAnimationView(root);
+    likeAnimation->setObjectName(QStringLiteral("likeAnimation"));
+    // The hearts rock and sway past the column they rise in: a full-size overlay draws them.
+    likeAnimation->setOverlayHost(root);
+}
+
+void Ui::LiveShowController::layout(const QRectF& bounds) const {
+    if (videoPlayerContainer == nullptr) return;
+    const platform::EdgeInsets safe = platform::Screen::main().safeAreaInsets();
+    const double width = bounds.width();
+    const double height = bounds.height();
+    videoPlayerContainer->setFrame(bounds);
+    overlay->setFrame(bounds);
+    topScrim->setFrame(QRectF(0, 0, width, safe.top + 110));
+    bottomScrim->setFrame(QRectF(0, height - safe.bottom - 240, width, safe.bottom + 240));
+
+    // The top row: the badges at their natural size, the close button on the right.
+    const double rowY = safe.top + 10;
+    const QSizeF live = liveView->sizeThatFits({});
+    const QSizeF viewers = viewersView->sizeThatFits({});
+    const double badgeHeight = std::max(live.height(), viewers.height());
+    liveView->setFrame(QRectF(kMargin, rowY, live.width(), badgeHeight));
+    viewersView->setFrame(QRectF(kMargin + live.width() + 8, rowY, viewers.width(), badgeHeight));
+    closeButton->setFrame(QRectF(width - kMargin - 36, rowY + badgeHeight / 2.0 - 18, 36, 36));
+    auto* titleView = qobject_cast<View*>(titleLabel->parentWidget());
+    const double titleHeight = std::max(18, titleLabel->sizeHint().height());
+    titleView->setFrame(
+        QRectF(kMargin, rowY + badgeHeight + 8, width - 2 * kMargin - 44, titleHeight));
+    titleLabel->setGeometry(QRect(0, 0, qRound(titleView->frame().width()), qRound(titleHeight)));
+
+    timerView->setFrame(QRectF(24, height * 0.42 - 60, width - 48, 120));
+
+    // The right column, from the bottom: like, share, cart and promo (the last two only while
+    // shown, so the column has no gaps).
+    const double columnX = width - kMargin - kButtonSide;
+    double y = height - safe.bottom - kButtonGap - kButtonSide;
+    likeButton->setFrame(QRectF(columnX, y, kButtonSide, kButtonSide));
+    for (RoundButton* button :
+         std::initializer_list<RoundButton*>{shareButton, cartButton, promoCodeButton}) {
+        if (button->isHidden()) continue;
+        y -= kButtonSide + kButtonGap;
+        button->setFrame(QRectF(columnX, y, kButtonSide, kButtonSide));
+    }
+    // The hearts rise from the middle of the like button up the column.
+    const double heartsWidth = 80;
+    const double heartsBottom = likeButton->frame().center().y();
+    const double heartsHeight = std::min(340.0, heartsBottom - safe.top - 60);
+    likeAnimation->setFrame(QRectF(likeButton->frame().center().x() - heartsWidth / 2.0,
+                                   heartsBottom - heartsHeight, heartsWidth, heartsHeight));
+
+    // The bottom left: the chat button, the pinned message above it.
+    const double chatY = height - safe.bottom - kButtonGap - kButtonSide;
+    if (chatButton->frame().isEmpty() || chatButton->frame().width() <= kButtonSide) {
+        chatButton->setFrame(QRectF(kMargin, chatY, kButtonSide, kButtonSide));
+    }
+    const double pinnedWidth = columnX - kButtonGap - kMargin;
+    const double textWidth = pinnedWidth - 28;
+    const double textHeight = std::min(3 * chatPinnedMessageLabel->fontMetrics().lineSpacing(),
+                                       chatPinnedMessageLabel->heightForWidth(qRound(textWidth)));
+    const double pinnedHeight = std::max(kPinnedHeight, textHeight + 16);
+    chatPinnedMessageContainer->setFrame(QRectF(
+        kMargin, chatButton->frame().top() - kButtonGap - pinnedHeight, pinnedWidth, pinnedHeight));
+    chatPinnedMessageLabel->setGeometry(
+        QRectF(14, (pinnedHeight - textHeight) / 2.0, textWidth, textHeight).toRect());
+}
+
+// ---- Class-level injection points
+
+namespace {
+struct InjectionPoints {
+    std::shared_ptr<core::SocketManager> socketManager;
+    std::shared_ptr<GetChatPinnedMessageFactory> pinnedMessageFactory =
+        std::make_shared<GetAValidChatPinnedMessageFactoryStub>();
+    std::shared_ptr<TriggerQuestionGateway> triggerQuestionGateway;
+    LiveShowController::ChatButtonFactory chatButtonFactory;
+    LiveShowController::ShowVouchersFactory showVouchersFactory;
+    LiveShowController::PromoCodeListFactory promoCodeListFactory;
+};
+
+InjectionPoints& injection() {
+    static InjectionPoints points;
+    return points;
+}
+
+// The built-in pinned message: every subscription hears the fixed text at once.
+class FixedPinnedMessage : public GetChatPinnedMessage {
+public:
+    void subscribe(std::function<void(const GetChatPinnedMessageResult&)> completion) override {
+        if (completion) {
+            completion(QString::fromLatin1(GetAValidChatPinnedMessageFactoryStub::pinnedText));
+        }
+    }
+};
+}  // namespace
+
+std::shared_ptr<GetChatPinnedMessage> GetAValidChatPinnedMessageFactoryStub::make() {
+    return std::make_shared<FixedPinnedMessage>();
+}
+
+std::shared_ptr<core::SocketManager> LiveShowController::socketManager() {
+    return injection().socketManager;
+}
+
+void LiveShowController::setSocketManager(std::shared_ptr<core::SocketManager> manager) {
+    injection().socketManager = std::move(manager);
+}
+
+std::shared_ptr<GetChatPinnedMessageFactory> LiveShowController::getChatPinnedMessageFactory() {
+    return injection().pinnedMessageFactory;
+}
+
+void LiveShowController::setGetChatPinnedMessageFactory(
+    std::shared_ptr<GetChatPinnedMessageFactory> factory) {
+    // Never none: an empty value brings the built-in factory back.
+    injection().pinnedMessageFactory =
+        factory ? std::move(factory) : std::make_shared<GetAValidChatPinnedMessageFactoryStub>();
+}
+
+std::shared_ptr<TriggerQuestionGateway> LiveShowController::triggerQuestionTarsioAPI() {
+    return injection().triggerQuestionGateway;
+}
+
+void LiveShowController::setTriggerQuestionTarsioAPI(
+    std::shared_ptr<TriggerQuestionGateway> gateway) {
+    injection().triggerQuestionGateway = std::move(gateway);
+}
+
+LiveShowController::ChatButtonFactory& LiveShowController::chatButtonFactory() {
+    return injection().chatButtonFactory;
+}
+
+LiveShowController::ShowVouchersFactory& LiveShowController::fetchAllShowVouchersFactory() {
+    return injection().showVouchersFactory;
+}
+
+LiveShowController::PromoCodeListFactory& LiveShowController::promoCodeListFactory() {
+    return injection().promoCodeListFactory;
+}
+
+void LiveShowController::resetInjectionPoints() {
+    injection() = InjectionPoints();
+}
+
+// ---- Construction and configuration
+
+std::optional<platform::Image> LiveShowController::Configutation::defaultLikeAnimationImage() {
+    const platform::Image image = currentSDKBundle().image(QStringLiteral("heart_floating"));
+    return image.isNull() ? std::nullopt : std::optional<platform::Image>(image);
+}
+
+QFont LiveShowController::Configutation::defaultTitleFont() {
+    return platform::Fonts::systemFont(12, QFont::Medium);
+}
+
+LiveShowController::LiveShowController(QObject* parent)
+    : platform::ViewController(parent), videoController_(new core::VideoController(this)) {
+    if (const auto& factory = fetchAllShowVouchersFactory()) fetchAllVouchers_ = factory();
+}
+
+LiveShowController::~LiveShowController() {
+    promoCodeReveal_.cancel();
+    // The video view may sit in another window (picture-in-picture): it goes with its player.
+}
+
+void LiveShowController::setVideoController(core::VideoController* controller) {
+    if (controller == videoController_) return;
+    if (videoController_ && videoController_->parent() == this) delete videoController_.data();
+    videoController_ = controller;
+    if (isViewLoaded()) embedVideoPlayer();
+}
+
+std::shared_ptr<GetChatPinnedMessage> LiveShowController::getChatPinnedMessage() {
+    if (!getChatPinnedMessage_) getChatPinnedMessage_ = getChatPinnedMessageFactory()->make();
+    return getChatPinnedMessage_;
+}
+
+void LiveShowController::viewDidLoad() {
+    platform::ViewController::viewDidLoad();
+    RoundButton* chat = nullptr;
+    if (const auto& factory = chatButtonFactory()) chat = factory();
+    ui_.setupUi(view(), chat);
+
+    embedVideoPlayer();
+    configure();
+    prepare();
+    hideChatPinnedMessage();
+
+    QPointer<LiveShowController> self(this);
+    getChatPinnedMessage()->subscribe([self](const GetChatPinnedMessageResult& result) {
+        if (!self) return;
+        if (result) {
+            self->display(*result);
+        } else {
+            self->hideChatPinnedMessage();
+        }
+    });
+
+    // One heart at every touch-down on the like button, before the tap itself is reported.
+    ui_.likeButton->onTappedDown = [self] {
+        if (self) self->ui_.likeAnimation->animate();
+    };
+
+    auto* tap = new platform::TapGestureRecognizer([self](platform::GestureRecognizer&) {
+        if (self) self->toggleUIComponents();
+    });
+    ui_.videoPlayerContainer->addGestureRecognizer(tap);
+}
+
+void LiveShowController::configure() {
+    if (!isViewLoaded() || ui_.closeButton == nullptr) return;
+    view()->setBackgroundColor(config.backgroundColor);
+    ui_.closeButton->updateConfig(
+        [this](CloseButton::Configuration& c) { c.tintColor = config.tintColor; });
+    ui_.likeAnimation->image =
+        config.likeAnimationImage
+            ? std::optional<platform::Image>(config.likeAnimationImage->asTemplate())
+            : std::nullopt;
+    ui_.likeAnimation->setTintColor(palette::zenaroPink());
+    setTextColor(ui_.titleLabel, config.titleColor);
+    ui_.titleLabel->setFont(config.titleFont);
+}
+
+void LiveShowController::viewWillAppear(bool animated) {
+    platform::ViewController::viewWillAppear(animated);
+    // Whenever the show comes back into view, the floating window closes and the video returns.
+    core::PIPManager::dismiss(false);
+    embedVideoPlayer();
+}
+
+void LiveShowController::viewDidLayoutSubviews() {
+    platform::ViewController::viewDidLayoutSubviews();
+    ui_.layout(view()->bounds());
+}
+
+void LiveShowController::embedVideoPlayer() {
+    if (!videoController_ || ui_.videoPlayerContainer == nullptr) return;
+    core::addSubviewAndFit(ui_.videoPlayerContainer, videoController_->view(), 0);
+}
+
+platform::StatusBarStyle LiveShowController::preferredStatusBarStyle() const {
+    return config.preferredStatusBarStyle;
+}
+
+// ---- Forwarding properties
+
+QString LiveShowController::title() const {
+    return ui_.titleLabel != nullptr ? ui_.titleLabel->text() : platform::ViewController::title();
+}
+
+void LiveShowController::setTitle(const QString& title) {
+    platform::ViewController::setTitle(title);
+    if (ui_.titleLabel == nullptr) return;
+    ui_.titleLabel->setText(title);
+    view()->setNeedsLayout();
+}
+
+std::shared_ptr<ChatDataSource> LiveShowController::chatDataSource() const {
+    const auto* chat = dynamic_cast<const ChatListShowing*>(ui_.chatButton);
+    return chat != nullptr ? chat->dataSource() : nullptr;
+}
+
+void LiveShowController::setChatDataSource(std::shared_ptr<ChatDataSource> dataSource) {
+    // Without a chat button yet (view not loaded), or one that shows no list, it is dropped.
+    if (auto* chat = dynamic_cast<ChatListShowing*>(ui_.chatButton))
+        chat->setDataSource(std::move(dataSource));
+}
+
+namespace {
+// The tap callbacks forward to the buttons' own; before the view loads there is none to keep.
+std::function<void()> tapOf(const BaseButton* button) {
+    return button != nullptr ? button->onTapped : nullptr;
+}
+void setTap(BaseButton* button, std::function<void()> callback) {
+    if (button != nullptr) button->onTapped = std::move(callback);
+}
+}  // namespace
+
+std::function<void()> LiveShowController::onCloseTapped() const {
+    return tapOf(ui_.closeButton);
+}
+void LiveShowController::setOnCloseTapped(std::function<void()> callback) {
+    setTap(ui_.closeButton, std::move(callback));
+}
+std::function<void()> LiveShowController::onLikeTapped() const {
+    return tapOf(ui_.likeButton);
+}
+void LiveShowController::setOnLikeTapped(std::function<void()> callback) {
+    setTap(ui_.likeButton, std::move(callback));
+}
+std::function<void()> LiveShowController::onShareTapped() const {
+    return tapOf(ui_.shareButton);
+}
+void LiveShowController::setOnShareTapped(std::function<void()> callback) {
+    setTap(ui_.shareButton, std::move(callback));
+}
+std::function<void()> LiveShowController::onCartTapped() const {
+    return tapOf(ui_.cartButton);
+}
+void LiveShowController::setOnCartTapped(std::function<void()> callback) {
+    setTap(ui_.cartButton, std::move(callback));
+}
+std::function<void()> LiveShowController::onChatTapped() const {
+    return tapOf(ui_.chatButton);
+}
+void LiveShowController::setOnChatTapped(std::function<void()> callback) {
+    setTap(ui_.chatButton, std::move(callback));
+}
+std::function<void()> LiveShowController::onVideoErrorOccured() const {
+    return videoController_ ? videoController_->onError : nullptr;
+}
+void LiveShowController::setOnVideoErrorOccured(std::function<void()> callback) {
+    if (videoController_) videoController_->onError = std::move(callback);
+}
+
+void LiveShowController::setShowCartButton(bool show) {
+    showCartButton_ = show;
+    if (ui_.cartButton == nullptr) return;
+    ui_.cartButton->setHidden(!show);
+    view()->setNeedsLayout();
+}
+
+// ---- Modes
+
+void LiveShowController::prepare() {
+    for (View* hidden : std::initializer_list<View*>{ui_.overlay, ui_.timerView, ui_.liveView,
+                                                     ui_.viewersView, ui_.cartButton}) {
+        hidden->setHidden(true);
+    }
+    setViewers(std::nullopt, false);
+    view()->setNeedsLayout();
+}
+
+void LiveShowController::willStart(const QDateTime& date, std::function<void()> callback) {
+    ui_.timerView->startTimer(date);
+    ui_.timerView->onTimeout = std::move(callback);
+    ui_.timerView->setHidden(false);
+    ui_.overlay->setHidden(false);
+    ui_.liveView->setHidden(true);
+    ui_.viewersView->setHidden(true);
+}
+
+void LiveShowController::start(bool animated) {
+    ui_.liveView->online();
+    for (View* badge : std::initializer_list<View*>{ui_.liveView, ui_.viewersView}) {
+        badge->setHidden(false);
+        badge->setAlpha(0);
+    }
+    view()->setNeedsLayout();
+    QPointer<View> overlay(ui_.overlay);
+    QPointer<TimerView> timer(ui_.timerView);
+    platform::animate(
+        animated ? kFadeDuration : 0.0,
+        [this] {
+            ui_.overlay->setAlpha(0);
+            ui_.timerView->setAlpha(0);
+            ui_.liveView->setAlpha(1);
+            ui_.viewersView->setAlpha(1);
+        },
+        [overlay, timer](bool) {
+            // The countdown is only hidden: its timer has ended when the countdown led here.
+            if (overlay) {
+                overlay->setHidden(true);
+                overlay->setAlpha(1);
+            }
+            if (timer) {
+                timer->setHidden(true);
+                timer->setAlpha(1);
+            }
+        });
+}
+
+void LiveShowController::setViewers(std::optional<int> count, bool animated) {
+    if (count) {
+        ui_.viewersView->setNumber(*count, animated);
+    } else {
+        ui_.viewersView->setText(config.loadingText, animated);
+    }
+}
+
+int LiveShowController::likesCount() const {
+    return ui_.likeButton != nullptr ? ui_.likeButton->value() : 0;
+}
+
+void LiveShowController::setLikesCount(int count) {
+    const int old = ui_.likeButton->value();
+    ui_.likeButton->setValue(count, count > 0);
+    const std::int64_t rise =
+        std::min<std::int64_t>(static_cast<std::int64_t>(count) - old, kMaximumHeartsPerUpdate);
+    QPointer<LiveShowController> self(this);
+    for (std::int64_t i = 0; i < rise; ++i) {
+        platform::Scheduler::main().after(
+            kFirstHeartDelay + static_cast<double>(i) * kHeartSpacing,
+            [self] {
+                if (self) self->ui_.likeAnimation->animate();
+            },
+            this);
+    }
+}
+
+void LiveShowController::play(const QUrl& url) {
+    if (videoController_) videoController_->play(url);
+}
+
+void LiveShowController::stopVideo() {
+    if (videoController_) videoController_->stop();
+}
+
+void LiveShowController::toggleUIComponents() {
+    if (!toggleUIEnabled) return;
+    const QList<View*> controls{fadingViewOf(ui_.titleLabel),
+                                ui_.liveView,
+                                ui_.shareButton,
+                                ui_.viewersView,
+                                ui_.likeButton,
+                                ui_.chatButton,
+                                ui_.chatPinnedMessageContainer,
+                                ui_.promoCodeButton};
+    const double alpha = controls.front()->alpha() == 1.0 ? 0.0 : 1.0;
+    platform::animate(kFadeDuration, [&controls, alpha] {
+        for (View* control : controls) control->setAlpha(alpha);
+    });
+    if (onToggleUI) onToggleUI(alpha == 1.0);
+}
+
+// ---- Promo codes and vouchers
+
+void LiveShowController::setShowId(std::optional<QString> showId) {
+    showId_ = std::move(showId);
+    loadPromoCodes();
+}
+
+void LiveShowController::loadPromoCodes() {
+    // A reveal still waiting belongs to the show before: it goes with it, and so does any answer
+    // for that show that arrives later.
+    promoCodeReveal_.cancel();
+    const quint64 request = ++promoCodeRequest_;
+    ui_.promoCodeButton->setHidden(true);
+    view()->setNeedsLayout();
+    if (!showId_ || !fetchAllVouchers_) return;
+    QPointer<LiveShowController> self(this);
+    fetchAllVouchers_->fetchAllShowVouchers(
+        *showId_, [self, request](const ShowVouchersResult& result) {
+            if (!self || request != self->promoCodeRequest_) return;
+            if (!result || result->empty()) return;
+            self->voucherCounters_ = static_cast<int>(result->size());
+            if (self->promoCodeReveal_.isActive()) return;  // the first list's reveal stands
+            self->promoCodeReveal_ = platform::Scheduler::main().after(
+                kPromoCodeRevealDelay,
+                [self] {
+                    if (!self) return;
+                    self->ui_.promoCodeButton->setHidden(false);
+                    self->view()->setNeedsLayout();
+                },
+                self.data());
+        });
+}
+
+void LiveShowController::didWinVoucher(const std::shared_ptr<const Voucher>& voucher) {
+    if (VoucherDelegate* delegate = voucherDelegate.get()) delegate->didWinVoucher(voucher);
+}
+
+// ---- Pinned message
+
+void LiveShowController::display(const QString& chatPinnedMessage) {
+    ui_.chatPinnedMessageContainer->setHidden(false);
+    ui_.chatPinnedMessageLabel->setText(chatPinnedMessage);
+    view()->setNeedsLayout();
+}
+
+void LiveShowController::hideChatPinnedMessage() {
+    ui_.chatPinnedMessageContainer->setHidden(true);
+}
+
+}  // namespace tarsio

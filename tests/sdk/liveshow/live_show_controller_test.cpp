@@ -1,0 +1,401 @@
+#include "live_show_fakes.h"
+#include "liveshow_test_support.h"
+
+#include <tarsio/core/pip_container_controller.h>
+#include <tarsio/core/pip_manager.h>
+#include <tarsio/core/video_controller.h>
+#include <tarsio/foundation/color.h>
+#include <tarsio/liveshow/flying_animation_view.h>
+#include <tarsio/liveshow/indicator_view.h>
+#include <tarsio/liveshow/like_button.h>
+#include <tarsio/liveshow/live_show_controller.h>
+#include <tarsio/liveshow/text_push.h>
+#include <tarsio/liveshow/timer_view.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/uikit/close_button.h>
+#include <tarsio/uikit/round_button.h>
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarsio {
+namespace {
+
+using platform::View;
+
+class LiveShowControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LiveShowController::resetInjectionPoints();
+        LiveShowController::setGetChatPinnedMessageFactory(pinned);
+        LiveShowController::setTriggerQuestionTarsioAPI(questions);
+        LiveShowController::fetchAllShowVouchersFactory() = [this] {
+            auto fetcher = std::make_unique<test::FakeShowVouchers>();
+            showVouchers = fetcher.get();
+            return fetcher;
+        };
+    }
+    void TearDown() override {
+        delete screen;
+        LiveShowController::resetInjectionPoints();
+        core::PIPManager::reset();
+    }
+
+    // A screen made, loaded and shown in the window, as the entry object does it.
+    LiveShowController* show() {
+        screen = new LiveShowController();
+        screen->loadViewIfNeeded();
+        ui.root()->setRootViewController(screen);
+        ui.root()->makeKeyAndVisible();
+        ui.settle();
+        return screen;
+    }
+
+    // The launch times of the hearts that rise while the clock runs `seconds` in steps of a
+    // hundredth, counted from now. Hearts already in flight are not counted.
+    std::vector<double> heartLaunches(double seconds) {
+        std::vector<double> times;
+        std::set<std::shared_ptr<Floatie>> seen(screen->likeAnimation()->floaties().begin(),
+                                                screen->likeAnimation()->floaties().end());
+        const double begin = ui.clock().now();
+        for (int step = 0; step <= qRound(seconds * 100); ++step) {
+            for (const auto& floatie : screen->likeAnimation()->floaties()) {
+                if (seen.insert(floatie).second) {
+                    times.push_back(qRound((ui.clock().now() - begin) * 100) / 100.0);
+                }
+            }
+            ui.clock().advance(0.01);
+        }
+        return times;
+    }
+
+    test::LiveShowFixture ui;
+    std::shared_ptr<test::FakePinnedMessageFactory> pinned =
+        std::make_shared<test::FakePinnedMessageFactory>();
+    std::shared_ptr<test::FakeTriggerQuestionGateway> questions =
+        std::make_shared<test::FakeTriggerQuestionGateway>();
+    test::FakeShowVouchers* showVouchers = nullptr;
+    LiveShowController* screen = nullptr;
+};
+
+TEST_F(LiveShowControllerTest, LoadingEmbedsConfiguresPreparesThenSubscribesInOrder) {
+    std::vector<std::string> order;
+    screen = new LiveShowController();
+    pinned->useCase->onSubscribe = [&] {
+        order.push_back("pinned message");
+        // Everything before the subscriptions is done by then.
+        EXPECT_EQ(screen->videoController()->view()->parentWidget(),
+                  screen->videoPlayerContainer());
+        EXPECT_EQ(screen->view()->backgroundColor(), Qt::black);
+        EXPECT_TRUE(screen->overlay()->isHidden());
+        EXPECT_EQ(screen->viewersView()->text(), "Loading");
+        EXPECT_TRUE(screen->chatPinnedMessageContainer()->isHidden());
+    };
+    screen->loadViewIfNeeded();
+    EXPECT_EQ(order, (std::vector<std::string>{"pinned message"}));
+    EXPECT_EQ(pinned->made, 1);
+
+    // The preparing mode.
+    for (View* hidden :
+         std::initializer_list<View*>{screen->overlay(), screen->timerView(), screen->liveView(),
+                                      screen->viewersView(), screen->cartButton()}) {
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    }
+    // The configuration.
+    EXPECT_EQ(screen->closeButton()->config().tintColor, Qt::white);
+    ASSERT_TRUE(screen->likeAnimation()->image.has_value());
+    EXPECT_TRUE(screen->likeAnimation()->image->isTemplate());
+    EXPECT_EQ(screen->likeAnimation()->tintColor(), QColor(palette::zenaroPink()));
+    EXPECT_EQ(screen->titleLabel()->palette().color(QPalette::WindowText), Qt::white);
+    EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
+
+    // The pinned message follows the use case.
+    pinned->useCase->send(QStringLiteral("Free shipping tonight"));
+    EXPECT_FALSE(screen->chatPinnedMessageContainer()->isHidden());
+    EXPECT_EQ(screen->chatPinnedMessageLabel()->text(), "Free shipping tonight");
+    pinned->useCase->send(std::unexpected(GetChatPinnedMessageError::noPinnedMessage()));
+    EXPECT_TRUE(screen->chatPinnedMessageContainer()->isHidden());
+    EXPECT_EQ(screen->chatPinnedMessageLabel()->text(), "Free shipping tonight");
+}
+
+TEST_F(LiveShowControllerTest, InjectionPointsLeftUnsetAreSkippedAndTheBuiltInPinnedMessageShows) {
+    LiveShowController::resetInjectionPoints();
+    show();
+    EXPECT_FALSE(screen->chatPinnedMessageContainer()->isHidden());
+    EXPECT_EQ(screen->chatPinnedMessageLabel()->text(), "Be water my friend!");
+    // No voucher list to ask: the promo-code button stays hidden.
+    screen->setShowId(QStringLiteral("show-1"));
+    ui.clock().advance(11);
+    EXPECT_TRUE(screen->promoCodeButton()->isHidden());
+    EXPECT_EQ(screen->chatDataSource(), nullptr);
+}
+
+TEST_F(LiveShowControllerTest, APinnedMessageUseCaseIsMadeOnceAndKeptWhenTheFactoryChanges) {
+    show();
+    const auto first = screen->getChatPinnedMessage();
+    LiveShowController::setGetChatPinnedMessageFactory(
+        std::make_shared<test::FakePinnedMessageFactory>());
+    EXPECT_EQ(screen->getChatPinnedMessage(), first);
+    EXPECT_EQ(pinned->made, 1);
+    // A screen gone is told nothing more.
+    delete screen;
+    screen = nullptr;
+    pinned->useCase->send(QStringLiteral("late"));
+}
+
+TEST_F(LiveShowControllerTest, CountdownModeThenLiveModeFadesInTheBadges) {
+    show();
+    int timeouts = 0;
+    // A start already past: the countdown ends at its first tick, one second on.
+    screen->willStart(QDateTime::currentDateTimeUtc().addSecs(-5), [&] {
+        ++timeouts;
+        screen->start(true);
+    });
+    EXPECT_FALSE(screen->timerView()->isHidden());
+    EXPECT_FALSE(screen->overlay()->isHidden());
+    EXPECT_TRUE(screen->liveView()->isHidden());
+    EXPECT_TRUE(screen->viewersView()->isHidden());
+    EXPECT_EQ(screen->timerView()->timerLabel()->text(), "0:00:00");
+
+    ui.clock().advance(1.0);
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_FALSE(screen->liveView()->isHidden());
+    EXPECT_FALSE(screen->viewersView()->isHidden());
+    EXPECT_EQ(screen->liveView()->config().indicatorTintColor, QColor(0xFF, 0x5E, 0x6C));
+    ui.clock().advance(0.125);
+    EXPECT_NEAR(screen->overlay()->presentedAlpha(), 0.5, 0.05);
+    EXPECT_NEAR(screen->liveView()->presentedAlpha(), 0.5, 0.05);
+    ui.clock().advance(0.13);
+    EXPECT_TRUE(screen->overlay()->isHidden());
+    EXPECT_TRUE(screen->timerView()->isHidden());
+    EXPECT_EQ(screen->overlay()->alpha(), 1);
+    EXPECT_EQ(screen->timerView()->alpha(), 1);
+    EXPECT_EQ(screen->viewersView()->presentedAlpha(), 1);
+    ui.clock().advance(5);
+    EXPECT_EQ(timeouts, 1);
+}
+
+TEST_F(LiveShowControllerTest, StartingWithoutAnimationShowsTheBadgesAtOnce) {
+    show();
+    screen->willStart(QDateTime::currentDateTimeUtc().addSecs(3600), [] {});
+    screen->start(false);
+    ui.clock().flush();
+    EXPECT_TRUE(screen->overlay()->isHidden());
+    EXPECT_TRUE(screen->timerView()->isHidden());
+    EXPECT_EQ(screen->overlay()->alpha(), 1);
+    EXPECT_EQ(screen->timerView()->alpha(), 1);
+    for (View* badge : std::initializer_list<View*>{screen->liveView(), screen->viewersView()}) {
+        EXPECT_FALSE(badge->isHidden());
+        EXPECT_EQ(badge->presentedAlpha(), 1);
+    }
+}
+
+TEST_F(LiveShowControllerTest, ViewerCountsAndTheLoadingTextTakeTheBadge) {
+    show();
+    screen->setViewers(1500, true);
+    EXPECT_EQ(screen->viewersView()->text(), "1.5K");
+    EXPECT_TRUE(isPushingText(screen->viewersView()->label()));
+    ui.clock().advance(0.2);
+    screen->config.loadingText = QStringLiteral("Warming up");  // read when used
+    screen->setViewers(std::nullopt, true);
+    EXPECT_EQ(screen->viewersView()->text(), "Warming up");
+    EXPECT_TRUE(isPushingText(screen->viewersView()->label()));
+}
+
+TEST_F(LiveShowControllerTest, ARiseInLikesLaunchesOneHeartPerLikeUpToThirtyAndAFallNone) {
+    show();
+    screen->setLikesCount(0);  // a new screen: already 0, no heart
+    EXPECT_TRUE(heartLaunches(1.0).empty());
+
+    screen->setLikesCount(10);
+    heartLaunches(3.0);
+    screen->setLikesCount(11);
+    EXPECT_EQ(heartLaunches(1.0), (std::vector<double>{0.5}));
+    EXPECT_EQ(screen->likeButton()->label()->text(), "11");
+
+    screen->setLikesCount(16);
+    EXPECT_EQ(heartLaunches(1.0), (std::vector<double>{0.5, 0.6, 0.7, 0.8, 0.9}));
+
+    screen->setLikesCount(1500);
+    const auto thirty = heartLaunches(4.0);
+    ASSERT_EQ(thirty.size(), 30u);
+    EXPECT_EQ(thirty.front(), 0.5);
+    EXPECT_EQ(thirty.back(), 3.4);
+    EXPECT_EQ(screen->likesCount(), 1500);
+    EXPECT_EQ(screen->likeButton()->label()->text(), "1.5K");
+
+    screen->setLikesCount(9);
+    EXPECT_EQ(screen->likeButton()->label()->text(), "9");
+    EXPECT_TRUE(isPushingText(screen->likeButton()->label()));
+    EXPECT_TRUE(heartLaunches(1.0).empty());
+    screen->setLikesCount(0);
+    EXPECT_EQ(screen->likeButton()->label()->text(), "0");
+    EXPECT_FALSE(isPushingText(screen->likeButton()->label()));
+}
+
+TEST_F(LiveShowControllerTest, ATouchDownOnLikeLaunchesAHeartEvenWhenTheTouchEndsOutside) {
+    show();
+    int likes = 0;
+    screen->setOnLikeTapped([&] { ++likes; });
+    platform::TouchSimulator touch(ui.root());
+    const QPointF like = screen->likeButton()->frame().center();
+    touch.press(like);
+    ui.clock().flush();
+    EXPECT_EQ(screen->likeAnimation()->floaties().size(), 1u);
+    touch.move(QPointF(195, 300));
+    touch.release(QPointF(195, 300));
+    EXPECT_EQ(likes, 0);
+    ui.clock().advance(0.2);  // the button springs back before it takes the next touch
+    touch.tap(like);
+    ui.clock().flush();
+    EXPECT_EQ(likes, 1);
+    EXPECT_EQ(screen->likeAnimation()->floaties().size(), 2u);
+}
+
+TEST_F(LiveShowControllerTest, TappingTheVideoFadesTheControlsOutAndBackUnlessDisabled) {
+    show();
+    screen->start(false);
+    screen->setShowCartButton(true);
+    ui.settle();
+    std::vector<bool> told;
+    screen->onToggleUI = [&](bool visible) { told.push_back(visible); };
+    const QList<View*> faded{screen->liveView(),       screen->shareButton(),
+                             screen->viewersView(),    screen->likeButton(),
+                             screen->chatButton(),     screen->chatPinnedMessageContainer(),
+                             screen->promoCodeButton()};
+    const QList<View*> kept{screen->closeButton(), screen->cartButton(), screen->timerView(),
+                            screen->overlay(), screen->likeAnimation()};
+    auto* titleView = qobject_cast<View*>(screen->titleLabel()->parentWidget());
+    ASSERT_NE(titleView, nullptr);
+
+    platform::TouchSimulator touch(ui.root());
+    const QPointF video(195, 420);
+    touch.tap(video);
+    EXPECT_EQ(told, std::vector<bool>{false});  // told as the fade starts
+    ui.clock().advance(0.125);
+    EXPECT_NEAR(titleView->presentedAlpha(), 0.5, 0.05);
+    ui.clock().advance(0.15);
+    EXPECT_EQ(titleView->presentedAlpha(), 0);
+    for (View* control : faded)
+        EXPECT_EQ(control->presentedAlpha(), 0) << control->objectName().toStdString();
+    for (View* control : kept)
+        EXPECT_EQ(control->alpha(), 1) << control->objectName().toStdString();
+
+    screen->toggleUIEnabled = false;
+    touch.tap(video);
+    ui.clock().advance(0.3);
+    EXPECT_EQ(told, std::vector<bool>{false});
+    EXPECT_EQ(titleView->alpha(), 0);
+
+    screen->toggleUIEnabled = true;
+    touch.tap(video);
+    ui.clock().advance(0.3);
+    EXPECT_EQ(told, (std::vector<bool>{false, true}));
+    for (View* control : faded) EXPECT_EQ(control->presentedAlpha(), 1);
+}
+
+TEST_F(LiveShowControllerTest, TheFadeReadsTheTitleSoBadgesShownMeanwhileComeBackWithTheRest) {
+    show();
+    screen->toggleUIComponents();  // faded out during the countdown
+    ui.clock().advance(0.3);
+    screen->start(false);  // the badges come back at alpha 1
+    ui.clock().flush();
+    EXPECT_EQ(screen->liveView()->alpha(), 1);
+    screen->toggleUIComponents();  // the title reads 0: everything fades in
+    ui.clock().advance(0.3);
+    EXPECT_EQ(qobject_cast<View*>(screen->titleLabel()->parentWidget())->alpha(), 1);
+    EXPECT_EQ(screen->liveView()->alpha(), 1);
+}
+
+TEST_F(LiveShowControllerTest, CartButtonAndForwardedCallbacksFollowTheScreensProperties) {
+    show();
+    screen->setShowCartButton(true);
+    EXPECT_FALSE(screen->cartButton()->isHidden());
+    screen->setShowCartButton(false);
+    EXPECT_TRUE(screen->cartButton()->isHidden());
+    screen->setShowCartButton(true);
+
+    screen->setTitle(QStringLiteral("<b>Autumn</b> sale"));
+    EXPECT_EQ(screen->title(), "<b>Autumn</b> sale");
+    EXPECT_EQ(screen->titleLabel()->textFormat(), Qt::PlainText);
+
+    std::vector<std::string> taps;
+    screen->setOnCloseTapped([&] { taps.push_back("close"); });
+    screen->setOnShareTapped([&] { taps.push_back("share"); });
+    screen->setOnCartTapped([&] { taps.push_back("cart"); });
+    screen->setOnChatTapped([&] { taps.push_back("chat"); });
+    ui.settle();
+    platform::TouchSimulator touch(ui.root());
+    for (View* button : std::initializer_list<View*>{screen->closeButton(), screen->shareButton(),
+                                                     screen->cartButton(), screen->chatButton()}) {
+        touch.tap(button->frame().center());
+        ui.clock().advance(0.2);
+    }
+    EXPECT_EQ(taps, (std::vector<std::string>{"close", "share", "cart", "chat"}));
+
+    int errors = 0;
+    screen->setOnVideoErrorOccured([&] { ++errors; });
+    ASSERT_TRUE(static_cast<bool>(screen->videoController()->onError));
+    screen->videoController()->onError();
+    EXPECT_EQ(errors, 1);
+}
+
+TEST_F(LiveShowControllerTest, AppearingClosesPictureInPictureAndTakesTheVideoBack) {
+    show();
+    // The video moves into the floating window, as when a product page is pushed.
+    auto* pip = new core::PIPContainerController();
+    pip->embed(screen->videoController());
+    core::PIPManager::show(pip, ui.root());
+    ui.clock().advance(0.3);
+    ASSERT_TRUE(core::PIPManager::isPIP());
+    ASSERT_NE(screen->videoController()->view()->parentWidget(), screen->videoPlayerContainer());
+    screen->viewWillAppear(false);
+    EXPECT_FALSE(core::PIPManager::isPIP());
+    EXPECT_EQ(screen->videoController()->view()->parentWidget(), screen->videoPlayerContainer());
+    ui.settle();
+    EXPECT_EQ(screen->videoController()->view()->frame(), screen->videoPlayerContainer()->bounds());
+}
+
+TEST_F(LiveShowControllerTest, PromoButtonShowsTenSecondsAfterTheFirstNonEmptyListOfItsShow) {
+    show();
+    ASSERT_NE(showVouchers, nullptr);
+    screen->setShowId(std::nullopt);
+    EXPECT_TRUE(showVouchers->asked.isEmpty());
+    EXPECT_TRUE(screen->promoCodeButton()->isHidden());
+
+    screen->setShowId(QStringLiteral("show-1"));
+    EXPECT_EQ(showVouchers->asked, QStringList{"show-1"});
+    showVouchers->answer(test::vouchers(2));  // from the cache, at once
+    ui.clock().advance(4);
+    showVouchers->answer(test::vouchers(3));  // then from the backend
+    ui.clock().advance(5.9);
+    EXPECT_TRUE(screen->promoCodeButton()->isHidden());
+    ui.clock().advance(0.2);
+    EXPECT_FALSE(screen->promoCodeButton()->isHidden());
+
+    // An empty list or a failure leaves the button hidden.
+    screen->setShowId(QStringLiteral("show-2"));
+    EXPECT_TRUE(screen->promoCodeButton()->isHidden());
+    showVouchers->answer(VoucherList{});
+    showVouchers->answer(std::unexpected(ShowVouchersFetchError{QStringLiteral("offline")}));
+    ui.clock().advance(11);
+    EXPECT_TRUE(screen->promoCodeButton()->isHidden());
+
+    // A show change cancels the reveal still waiting, and an answer for the show before is
+    // dropped.
+    screen->setShowId(QStringLiteral("show-3"));
+    showVouchers->answer(test::vouchers(1));
+    ui.clock().advance(5);
+    screen->setShowId(QStringLiteral("show-4"));
+    showVouchers->answer(test::vouchers(4), 2);  // show-3's late backend answer
+    ui.clock().advance(11);
+    EXPECT_TRUE(screen->promoCodeButton()->isHidden());
+}
+
+}  // namespace
+}  // namespace tarsio
