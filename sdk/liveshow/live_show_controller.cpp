@@ -139,6 +139,9 @@ void Ui::LiveShowController::setupUi(View* root, RoundButton* chat) {
 
     likeAnimation = new FlyingAnimationView(root);
     likeAnimation->setObjectName(QStringLiteral("likeAnimation"));
+    // Tuned as the interface file sets them: hearts a little smaller than the buttons.
+    likeAnimation->setProperty("floatieWidth", 34.0);
+    likeAnimation->setProperty("floatieHeight", 34.0);
     // The hearts rock and sway past the column they rise in: a full-size overlay draws them.
     likeAnimation->setOverlayHost(root);
 }
@@ -180,11 +183,11 @@ void Ui::LiveShowController::layout(const QRectF& bounds) const {
         y -= kButtonSide + kButtonGap;
         button->setFrame(QRectF(columnX, y, kButtonSide, kButtonSide));
     }
-    // The hearts rise from the middle of the like button up the column.
+    // The hearts leave the like button's top left and rise beside the column.
     const double heartsWidth = 80;
-    const double heartsBottom = likeButton->frame().center().y();
-    const double heartsHeight = std::min(340.0, heartsBottom - safe.top - 60);
-    likeAnimation->setFrame(QRectF(likeButton->frame().center().x() - heartsWidth / 2.0,
+    const double heartsBottom = likeButton->frame().top() + 14;
+    const double heartsHeight = std::min(360.0, heartsBottom - safe.top - 60);
+    likeAnimation->setFrame(QRectF(likeButton->frame().center().x() - 30 - heartsWidth / 2.0,
                                    heartsBottom - heartsHeight, heartsWidth, heartsHeight));
 
     // The bottom left: the chat button, the pinned message above it.

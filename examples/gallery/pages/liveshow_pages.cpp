@@ -1,0 +1,142 @@
+// Live show gallery pages: the show screen before the start, live with its badges, with hearts in
+// flight, and with its controls faded out.
+#include "gallery.h"
+
+#include <tarsio/core/video_controller.h>
+#include <tarsio/liveshow/live_show_controller.h>
+
+#include <QDateTime>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+
+#include <cstring>
+
+namespace {
+
+using namespace tarsio;
+
+// A still of the show's stream: the demo clip's violet, pink and blue light under a vignette.
+QVideoFrame studioFrame() {
+    const QSize size(360, 640);
+    QImage image(size, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QLinearGradient light(0, size.height(), size.width(), 0);
+    light.setColorAt(0.0, QColor(0xFF, 0x8A, 0x65));
+    light.setColorAt(0.28, QColor(0x39, 0x49, 0xAB));
+    light.setColorAt(0.52, QColor(0xD8, 0x1B, 0x60));
+    light.setColorAt(0.8, QColor(0x2B, 0x1B, 0x4D));
+    light.setColorAt(1.0, QColor(0x1A, 0x10, 0x30));
+    painter.fillRect(image.rect(), light);
+    QRadialGradient vignette(size.width() / 2.0, size.height() / 2.0, size.height() * 0.62);
+    vignette.setColorAt(0.55, QColor(0, 0, 0, 0));
+    vignette.setColorAt(1.0, QColor(0, 0, 0, 150));
+    painter.fillRect(image.rect(), vignette);
+    painter.end();
+
+    QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRA8888));
+    if (frame.map(QVideoFrame::WriteOnly)) {
+        for (int y = 0; y < size.height(); ++y) {
+            std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), image.constScanLine(y),
+                        static_cast<std::size_t>(size.width()) * 4);
+        }
+        frame.unmap();
+    }
+    return frame;
+}
+
+// Three vouchers, listed at once: the promo-code button shows ten seconds later.
+class GalleryVouchers : public AllShowVouchersFetching {
+public:
+    struct Code : Voucher {
+        QString id_;
+        QString code_;
+        QString title_;
+        QString id() const override { return id_; }
+        QString code() const override { return code_; }
+        QString title() const override { return title_; }
+        QString description() const override { return QStringLiteral("On your whole bag tonight"); }
+    };
+    void fetchAllShowVouchers(const QString&,
+                              std::function<void(const ShowVouchersResult&)> completion) override {
+        VoucherList list;
+        for (const auto& [code, title] : {std::pair{"AUTUMN10", "10% off"},
+                                          {"FREESHIP", "Free shipping"},
+                                          {"TWOFORONE", "2 for 1 on socks"}}) {
+            auto voucher = std::make_shared<Code>();
+            voucher->id_ = QString::fromLatin1(code).toLower();
+            voucher->code_ = QString::fromLatin1(code);
+            voucher->title_ = QString::fromLatin1(title);
+            list.push_back(voucher);
+        }
+        completion(list);
+    }
+};
+
+// A show screen as the entry object makes it, with a still frame for its video.
+LiveShowController* makeScreen(gallery::Page& page) {
+    LiveShowController::resetInjectionPoints();
+    LiveShowController::fetchAllShowVouchersFactory() = [] {
+        return std::make_unique<GalleryVouchers>();
+    };
+    auto* screen = new LiveShowController(&page.window());
+    screen->loadViewIfNeeded();
+    screen->setShowCartButton(true);
+    screen->setLikesCount(0);
+    screen->setTitle(QStringLiteral("Autumn Sale Live with Ploy"));
+    screen->setShowId(QStringLiteral("autumn-sale"));
+    screen->videoController()->view()->setFrame(studioFrame());
+    page.window().setRootViewController(screen);
+    return screen;
+}
+
+// The screen in live mode with a busy show's numbers, the promo-code button revealed.
+LiveShowController* makeLiveScreen(gallery::Page& page) {
+    auto* screen = makeScreen(page);
+    screen->start(false);
+    screen->setViewers(1248);
+    screen->setLikesCount(3420);
+    page.show();
+    page.advance(10.5);  // the promo-code button, and the hearts of the first count, are done
+    screen->display(QStringLiteral("Free shipping on every order tonight only"));
+    return screen;
+}
+
+}  // namespace
+
+TARSIO_GALLERY_PAGE(liveshowCountdown, "liveshow-countdown",
+                    "The show screen before the start: the countdown over the dimmed video") {
+    auto* screen = makeScreen(page);
+    screen->willStart(QDateTime::currentDateTimeUtc().addMSecs((3600 + 23 * 60 + 45) * 1000 + 500),
+                      [] {});
+    page.show();
+    page.capture();
+}
+
+TARSIO_GALLERY_PAGE(liveshowLive, "liveshow-live",
+                    "The show screen live: badges, viewers, likes, pinned message and buttons") {
+    makeLiveScreen(page);
+    page.capture();
+}
+
+TARSIO_GALLERY_PAGE(liveshowHearts, "liveshow-hearts",
+                    "Hearts rising from the like button after a burst of likes") {
+    auto* screen = makeLiveScreen(page);
+    screen->setLikesCount(3436);
+    page.advance(1.15);
+    page.capture(QStringLiteral("t1.15"));
+    page.advance(0.5);
+    page.capture(QStringLiteral("t1.65"));
+}
+
+TARSIO_GALLERY_PAGE(liveshowControlsFaded, "liveshow-controls-faded",
+                    "A tap on the video has faded the controls out; close and cart stay") {
+    auto* screen = makeLiveScreen(page);
+    screen->toggleUIComponents();
+    page.advance(0.125);
+    page.capture(QStringLiteral("half"));
+    page.advance(0.2);
+    page.capture();
+}
