@@ -18,6 +18,7 @@
 #include <tarsio/uikit/close_button.h>
 #include <tarsio/uikit/round_button.h>
 
+#include <QJsonArray>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -599,6 +600,45 @@ void LiveShowController::loadPromoCodes() {
 
 void LiveShowController::didWinVoucher(const std::shared_ptr<const Voucher>& voucher) {
     if (VoucherDelegate* delegate = voucherDelegate.get()) delegate->didWinVoucher(voucher);
+}
+
+// ---- Quiz questions
+
+QJsonObject LiveShowController::questionObject(const TriggeredQuestionGatewayResponse& response) {
+    const QString correct = response.correctAnswerId();
+    QJsonArray choices;
+    for (const auto& answer : response.answers()) {
+        if (!answer) continue;
+        choices.append(QJsonObject{{QStringLiteral("choice_id"), answer->id()},
+                                   {QStringLiteral("answer"), answer->text()},
+                                   {QStringLiteral("is_correct_answer"), answer->id() == correct}});
+    }
+    return QJsonObject{{QStringLiteral("question_id"), response.id()},
+                       {QStringLiteral("question"), response.text()},
+                       {QStringLiteral("choices"), choices}};
+}
+
+std::shared_ptr<QuestionnaireSocketEvent> LiveShowController::questionEvent(
+    const TriggeredQuestionGatewayResponse& response) {
+    auto question = std::make_shared<Question>(questionObject(response));
+    const auto manager = socketManager();
+    return std::make_shared<QuestionnaireSocketEvent>(
+        std::move(question), manager ? manager->connectionId() : QString());
+}
+
+void LiveShowController::userDidSelectedChoice(
+    int /*choiceIndex*/, const Choice& choice,
+    const std::shared_ptr<QuestionnaireSocketEvent>& event) {
+    const std::optional<QString> question =
+        event && event->question ? event->question->title : std::nullopt;
+    if (!question || !choice.answer || !choice.isCorrentAnswer) return;
+    QuizDelegate* delegate = quizDelegate.get();
+    if (delegate == nullptr) return;
+    if (*choice.isCorrentAnswer) {
+        delegate->didAnswerCorrectlyQuestion(*question, *choice.answer);
+    } else {
+        delegate->didAnswerIncorrectlyQuestion(*question, *choice.answer);
+    }
 }
 
 // ---- Pinned message

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QLabel>
 
 #include <limits>
@@ -59,6 +60,54 @@ TEST_F(TimerViewTest, LoadsWithZerosAndTheCaptionAndTakesEveryConfigurationChang
     }
     auto* later = ui.place(new TimerView(), QRectF(45, 400, 300, 80));
     EXPECT_EQ(later->textLabel()->text(), "until we go live");
+}
+
+TEST_F(TimerViewTest, APastEndTimesOutOnceAtTheFirstTickNotAtTheStart) {
+    auto* timer = ui.place(new TimerView(), QRectF(45, 300, 300, 80));
+    int timeouts = 0;
+    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(-30));
+    timer->onTimeout = [&] { ++timeouts; };
+    EXPECT_EQ(timer->timerLabel()->text(), "0:00:00");  // never negative
+    EXPECT_TRUE(timer->isCounting());
+    ui.clock().advance(0.99);
+    EXPECT_EQ(timeouts, 0);
+    ui.clock().advance(0.02);
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_FALSE(timer->isCounting());
+    ui.clock().advance(5);
+    EXPECT_EQ(timeouts, 1);
+
+    // Started again, it counts again and times out again.
+    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(-1));
+    ui.clock().advance(1.01);
+    EXPECT_EQ(timeouts, 2);
+}
+
+TEST_F(TimerViewTest, ClearingTheEndOrStoppingEndsTheTicksWithoutATimeout) {
+    auto* timer = ui.place(new TimerView(), QRectF(45, 300, 300, 80));
+    int timeouts = 0;
+    timer->onTimeout = [&] { ++timeouts; };
+    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(3 * 3600));
+    const QString shown = timer->timerLabel()->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("2:59:")) || shown == "3:00:00")
+        << shown.toStdString();
+
+    timer->setEndDate(std::nullopt);
+    ui.clock().advance(1.01);
+    EXPECT_FALSE(timer->isCounting());
+    EXPECT_EQ(timer->timerLabel()->text(), shown);
+
+    // A second start replaces the first: one timer ticks, and a past end now times out once.
+    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(3600));
+    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(-1));
+    ui.clock().advance(1.01);
+    EXPECT_EQ(timeouts, 1);
+
+    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(-1));
+    timer->stopTimer();
+    ui.clock().advance(3);
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_FALSE(timer->isCounting());
 }
 
 }  // namespace

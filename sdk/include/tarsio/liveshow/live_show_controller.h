@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tarsio/backend/quiz_models.h>
+#include <tarsio/backend/socket_event_models.h>
 #include <tarsio/core/video_controller.h>
 #include <tarsio/liveshow/hosted_features.h>
 #include <tarsio/platform/image.h>
@@ -8,6 +10,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -252,6 +255,19 @@ public:
     virtual void hideChatPinnedMessage();
     // VoucherDelegate: confirms the copy with a toast, then tells voucherDelegate.
     void didWinVoucher(const std::shared_ptr<const Voucher>& voucher) override;
+    // The quiz popup's report of the chosen answer: tells quizDelegate whether it was right, with
+    // the question and answer texts; a report without either text or the flag is dropped. The
+    // choice index is not used.
+    void userDidSelectedChoice(int choiceIndex, const Choice& choice,
+                               const std::shared_ptr<QuestionnaireSocketEvent>& event);
+
+    // The question record a triggered question is read from: "question_id", "question" and one
+    // "choices" entry per answer, in order, with "choice_id", "answer" and "is_correct_answer"
+    // (the answer's id is the correct one's, compared exactly).
+    static QJsonObject questionObject(const TriggeredQuestionGatewayResponse& response);
+    // The question paired with the socket's connection id (empty without a socket manager).
+    static std::shared_ptr<QuestionnaireSocketEvent> questionEvent(
+        const TriggeredQuestionGatewayResponse& response);
 
     platform::StatusBarStyle preferredStatusBarStyle() const override;
 
