@@ -119,7 +119,7 @@ void Ui::LiveShowController::setupUi(View* root, RoundButton* chat) {
     chatPinnedMessageLabel->setObjectName(QStringLiteral("chatPinnedMessageLabel"));
     chatPinnedMessageLabel->setTextFormat(Qt::PlainText);
     chatPinnedMessageLabel->setWordWrap(true);
-    chatPinnedMessageLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    chatPinnedMessageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     chatPinnedMessageLabel->setFont(platform::Fonts::font(QStringLiteral("Circular-Medium"), 13));
     chatPinnedMessageLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     setTextColor(chatPinnedMessageLabel, Qt::white);

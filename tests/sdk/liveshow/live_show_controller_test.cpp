@@ -118,6 +118,14 @@ TEST_F(LiveShowControllerTest, LoadingEmbedsConfiguresPreparesThenSubscribesInOr
     pinned->useCase->send(QStringLiteral("Free shipping tonight"));
     EXPECT_FALSE(screen->chatPinnedMessageContainer()->isHidden());
     EXPECT_EQ(screen->chatPinnedMessageLabel()->text(), "Free shipping tonight");
+    // A very long one wraps to three lines at most and never grows the box past them.
+    pinned->useCase->send(QString(QStringLiteral("<i>Tonight only</i> ")).repeated(200));
+    screen->view()->setFrame(QRectF(0, 0, 390, 844));
+    screen->view()->layoutIfNeeded();
+    const int lines = screen->chatPinnedMessageLabel()->fontMetrics().lineSpacing();
+    EXPECT_LE(screen->chatPinnedMessageContainer()->frame().height(), 3 * lines + 16);
+    EXPECT_EQ(screen->chatPinnedMessageLabel()->textFormat(), Qt::PlainText);
+    pinned->useCase->send(QStringLiteral("Free shipping tonight"));
     pinned->useCase->send(std::unexpected(GetChatPinnedMessageError::noPinnedMessage()));
     EXPECT_TRUE(screen->chatPinnedMessageContainer()->isHidden());
     EXPECT_EQ(screen->chatPinnedMessageLabel()->text(), "Free shipping tonight");
