@@ -20,6 +20,7 @@
 #include <QLabel>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -390,7 +391,7 @@ TEST_F(LiveShowControllerTest, PromoButtonShowsTenSecondsAfterTheFirstNonEmptyLi
     screen->setShowId(QStringLiteral("show-2"));
     EXPECT_TRUE(screen->promoCodeButton()->isHidden());
     showVouchers->answer(VoucherList{});
-    showVouchers->answer(std::unexpected(ShowVouchersFetchError{QStringLiteral("offline")}));
+    showVouchers->answer(std::unexpected(Error(std::runtime_error("offline"))));
     ui.clock().advance(11);
     EXPECT_TRUE(screen->promoCodeButton()->isHidden());
 

@@ -8,6 +8,7 @@
 
 #include <tarsio/backend/response_models.h>
 #include <tarsio/core/data_source.h>
+#include <tarsio/foundation/error.h>
 #include <tarsio/platform/view_controller.h>
 
 #include <QPointer>
@@ -85,12 +86,8 @@ public:
     virtual void didAnswerIncorrectlyQuestion(const QString& question, const QString& answer) = 0;
 };
 
-// A failed voucher list: the message of the layer below.
-struct ShowVouchersFetchError {
-    QString message;
-};
-
-using ShowVouchersResult = std::expected<VoucherList, ShowVouchersFetchError>;
+// A voucher list, or the failure of the layer below.
+using ShowVouchersResult = std::expected<VoucherList, Error>;
 
 // Lists a show's vouchers (the voucher feature's fetch use case). The completion may run twice:
 // at once with a cached list, then with the backend's answer.
@@ -129,20 +126,23 @@ public:
 class GetChatPinnedMessageError {
 public:
     enum class Kind { unknown, noPinnedMessage };
-    static GetChatPinnedMessageError unknown(QString message) {
-        return {Kind::unknown, std::move(message)};
+    static GetChatPinnedMessageError unknown(Error cause) {
+        return {Kind::unknown, std::move(cause)};
     }
     static GetChatPinnedMessageError noPinnedMessage() { return {Kind::noPinnedMessage, {}}; }
 
     Kind kind() const { return kind_; }
-    // The lower layer's message, for `unknown`.
-    const QString& message() const { return message_; }
+    // The lower layer's error, for `unknown`.
+    const std::optional<Error>& cause() const { return cause_; }
+    QString message() const {
+        return cause_ ? cause_->description() : QStringLiteral("No pinned message");
+    }
 
 private:
-    GetChatPinnedMessageError(Kind kind, QString message)
-        : kind_(kind), message_(std::move(message)) {}
+    GetChatPinnedMessageError(Kind kind, std::optional<Error> cause)
+        : kind_(kind), cause_(std::move(cause)) {}
     Kind kind_;
-    QString message_;
+    std::optional<Error> cause_;
 };
 
 using GetChatPinnedMessageResult = std::expected<QString, GetChatPinnedMessageError>;
