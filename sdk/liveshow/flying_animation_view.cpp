@@ -17,8 +17,7 @@ using platform::AnimationOption;
 // ---- Floatie
 
 Floatie::Floatie(platform::Image image, QColor tint, QSizeF imageSize, QPointF center, double alpha)
-    : centerX(center.x()),
-      centerY(center.y()),
+    : center(center),
       imageAlpha(alpha),
       image_(std::move(image)),
       tint_(std::move(tint)),
@@ -26,14 +25,14 @@ Floatie::Floatie(platform::Image image, QColor tint, QSizeF imageSize, QPointF c
 
 QPointF Floatie::presentedImageCenter() const {
     const QPointF corner(-kContainerSide / 2.0, -kContainerSide / 2.0);
-    return presentedCenter() + transform.presented().map(corner);
+    return center.presented() + transform.presented().map(corner);
 }
 
 void Floatie::paint(QPainter& painter) const {
     const double alpha = std::clamp(imageAlpha.presented(), 0.0, 1.0);
     if (alpha <= 0 || image_.isNull()) return;
     painter.save();
-    painter.translate(presentedCenter());
+    painter.translate(center.presented());
     painter.setTransform(transform.presented().toQTransform(), true);
     painter.setOpacity(painter.opacity() * alpha);
     const QRectF target(-kContainerSide / 2.0 - imageSize_.width() / 2.0,
@@ -221,7 +220,7 @@ void FlyingAnimationView::launch(double startHeight, double endHeight, const pla
     };
     for (platform::detail::AnimatablePropertyBase* property :
          std::initializer_list<platform::detail::AnimatablePropertyBase*>{
-             &floatie->centerX, &floatie->centerY, &floatie->transform, &floatie->imageAlpha}) {
+             &floatie->center, &floatie->transform, &floatie->imageAlpha}) {
         property->setOnPresentedChanged(changed);
     }
     floatieChanged();
@@ -231,7 +230,7 @@ void FlyingAnimationView::launch(double startHeight, double endHeight, const pla
     platform::animate(
         duration, 0, AnimationOption::curveEaseInOut,
         [floatie, endHeight, alpha = endingAlpha] {
-            floatie->centerY.set(endHeight);
+            floatie->center.set(QPointF(floatie->center.value().x(), endHeight));
             floatie->imageAlpha.set(alpha);
         },
         [self, weak](bool) {
@@ -239,8 +238,9 @@ void FlyingAnimationView::launch(double startHeight, double endHeight, const pla
             if (self && flown && self->remove) self->takeOff(flown);
         });
     // The sway, to and fro for as long as the floatie lives.
-    platform::animate(duration1, 0, AnimationOption::repeat | AnimationOption::autoreverse,
-                      [floatie, target] { floatie->centerX.set(target); });
+    platform::animate(
+        duration1, 0, AnimationOption::repeat | AnimationOption::autoreverse,
+        [floatie, target] { floatie->center.set(QPointF(target, floatie->center.value().y())); });
     // The rocking, a quarter turn each way.
     platform::animate(
         duration2, 0, AnimationOption::repeat | AnimationOption::autoreverse, [floatie, sign] {
@@ -253,12 +253,11 @@ void FlyingAnimationView::takeOff(const std::shared_ptr<Floatie>& floatie) {
     if (it == onView_.end()) return;
     floatie->onView_ = false;
     // Its repeating sway and rocking end with it.
-    floatie->centerX.removeAnimation();
-    floatie->transform.removeAnimation();
     for (platform::detail::AnimatablePropertyBase* property :
          std::initializer_list<platform::detail::AnimatablePropertyBase*>{
-             &floatie->centerX, &floatie->centerY, &floatie->transform, &floatie->imageAlpha}) {
+             &floatie->center, &floatie->transform, &floatie->imageAlpha}) {
         property->setOnPresentedChanged({});
+        property->removeAnimation();
     }
     onView_.erase(it);
     floatieChanged();
@@ -276,6 +275,18 @@ void FlyingAnimationView::setOverlayHost(platform::View* host) {
     core::addSubviewAndFit(host, overlay, 0);
     overlay_ = overlay;
     update();
+}
+
+void FlyingAnimationView::removeAllAnimations() {
+    platform::View::removeAllAnimations();
+    const FloatieList flying = onView_;
+    for (const auto& floatie : flying) {
+        for (platform::detail::AnimatablePropertyBase* property :
+             std::initializer_list<platform::detail::AnimatablePropertyBase*>{
+                 &floatie->center, &floatie->transform, &floatie->imageAlpha}) {
+            property->removeAnimation();
+        }
+    }
 }
 
 QPointF FlyingAnimationView::originInHost() const {

@@ -4,6 +4,7 @@
 
 #include <tarsio/core/video_controller.h>
 #include <tarsio/liveshow/live_show_controller.h>
+#include <tarsio/platform/scheduler.h>
 
 #include <QDateTime>
 #include <QLinearGradient>
@@ -109,8 +110,9 @@ LiveShowController* makeLiveScreen(gallery::Page& page) {
 TARSIO_GALLERY_PAGE(liveshowCountdown, "liveshow-countdown",
                     "The show screen before the start: the countdown over the dimmed video") {
     auto* screen = makeScreen(page);
-    screen->willStart(QDateTime::currentDateTimeUtc().addMSecs((3600 + 23 * 60 + 45) * 1000 + 500),
-                      [] {});
+    screen->willStart(
+        platform::Scheduler::main().currentDate().addMSecs((3600 + 23 * 60 + 45) * 1000 + 500),
+        [] {});
     page.show();
     page.capture();
 }

@@ -57,20 +57,20 @@ TEST_F(FlyingAnimationViewTest, AFloatieRisesFadesSwaysAndRocksThenLeavesAtTheEn
     EXPECT_EQ(floatie->tint(), Qt::red);
     EXPECT_EQ(floatie->imageAlpha.presented(), 1);
     // The container ends with its centre at twice the floatie's height from the top.
-    EXPECT_EQ(floatie->center(), QPointF(floatie->center().x(), 100));
+    EXPECT_EQ(floatie->center.value(), QPointF(floatie->center.value().x(), 100));
 
     ui.clock().advance(0.5);  // half the rise, on an ease-in-ease-out curve: half the way
-    EXPECT_NEAR(floatie->presentedCenter().y(), (425 + 100) / 2.0, 1.0);
+    EXPECT_NEAR(floatie->center.presented().y(), (425 + 100) / 2.0, 1.0);
     EXPECT_NEAR(floatie->imageAlpha.presented(), 0.5, 0.02);
-    EXPECT_NE(floatie->presentedCenter().x(), start.x() + 25);  // swaying
-    EXPECT_NE(floatie->transform.presented().rotation, 0.0);    // rocking
+    EXPECT_NE(floatie->center.presented().x(), start.x() + 25);  // swaying
+    EXPECT_NE(floatie->transform.presented().rotation, 0.0);     // rocking
     EXPECT_NEAR(std::abs(floatie->transform.value().rotation), M_PI / 2, 1e-9);
     EXPECT_TRUE(floatie->isOnView());
 
     ui.clock().advance(0.5);
     EXPECT_FALSE(floatie->isOnView());
     EXPECT_TRUE(view->floaties().empty());
-    EXPECT_FALSE(floatie->centerX.isAnimating());  // the endless sway ends with it
+    EXPECT_FALSE(floatie->center.isAnimating());  // the endless sway ends with it
     EXPECT_FALSE(floatie->transform.isAnimating());
 }
 
@@ -103,7 +103,7 @@ TEST_F(FlyingAnimationViewTest, SinkingFromTheTopAndStayingWhenNotRemoved) {
     const auto floatie = launch(view);
     ASSERT_NE(floatie, nullptr);
     EXPECT_DOUBLE_EQ(floatie->presentedImageCenter().y(), 0);
-    EXPECT_EQ(floatie->center().y(), 400 - 2 * 50);
+    EXPECT_EQ(floatie->center.value().y(), 400 - 2 * 50);
     ui.clock().advance(1.5);
     EXPECT_TRUE(floatie->isOnView());
     EXPECT_EQ(view->floaties().size(), 1u);
@@ -202,6 +202,19 @@ TEST_F(FlyingAnimationViewTest, AnOverlayHostDrawsFloatiesPastTheViewsEdges) {
     EXPECT_TRUE(redBelowTheEdge(true));
     EXPECT_FALSE(redBelowTheEdge(false));
     EXPECT_TRUE(host->findChildren<QWidget*>(QStringLiteral("floatieOverlay")).isEmpty());
+}
+
+TEST_F(FlyingAnimationViewTest, TakenOutOfItsSuperviewItsFloatiesStopAndLeave) {
+    auto* view = makeView();
+    const auto floatie = launch(view);
+    ASSERT_NE(floatie, nullptr);
+    ui.clock().advance(0.3);
+    view->removeFromSuperview();
+    ui.clock().flush();
+    EXPECT_FALSE(floatie->isOnView());
+    EXPECT_FALSE(floatie->center.isAnimating());
+    EXPECT_FALSE(floatie->transform.isAnimating());
+    EXPECT_FALSE(floatie->imageAlpha.isAnimating());
 }
 
 TEST_F(FlyingAnimationViewTest, RandomNumbersStayBetweenTheirBoundsInEitherOrder) {

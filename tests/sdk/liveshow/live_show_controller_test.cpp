@@ -160,8 +160,8 @@ TEST_F(LiveShowControllerTest, APinnedMessageUseCaseIsMadeOnceAndKeptWhenTheFact
 TEST_F(LiveShowControllerTest, CountdownModeThenLiveModeFadesInTheBadges) {
     show();
     int timeouts = 0;
-    // A start already past: the countdown ends at its first tick, one second on.
-    screen->willStart(QDateTime::currentDateTimeUtc().addSecs(-5), [&] {
+    // The show starts in 2.5 s: the countdown ends at its third tick.
+    screen->willStart(platform::Scheduler::main().currentDate().addMSecs(2500), [&] {
         ++timeouts;
         screen->start(true);
     });
@@ -169,8 +169,11 @@ TEST_F(LiveShowControllerTest, CountdownModeThenLiveModeFadesInTheBadges) {
     EXPECT_FALSE(screen->overlay()->isHidden());
     EXPECT_TRUE(screen->liveView()->isHidden());
     EXPECT_TRUE(screen->viewersView()->isHidden());
-    EXPECT_EQ(screen->timerView()->timerLabel()->text(), "0:00:00");
+    EXPECT_EQ(screen->timerView()->timerLabel()->text(), "0:00:02");
 
+    ui.clock().advance(2.0);
+    EXPECT_EQ(screen->timerView()->timerLabel()->text(), "0:00:00");
+    EXPECT_EQ(timeouts, 0);
     ui.clock().advance(1.0);
     EXPECT_EQ(timeouts, 1);
     EXPECT_FALSE(screen->liveView()->isHidden());
@@ -191,7 +194,7 @@ TEST_F(LiveShowControllerTest, CountdownModeThenLiveModeFadesInTheBadges) {
 
 TEST_F(LiveShowControllerTest, StartingWithoutAnimationShowsTheBadgesAtOnce) {
     show();
-    screen->willStart(QDateTime::currentDateTimeUtc().addSecs(3600), [] {});
+    screen->willStart(platform::Scheduler::main().currentDate().addSecs(3600), [] {});
     screen->start(false);
     ui.clock().flush();
     EXPECT_TRUE(screen->overlay()->isHidden());

@@ -1,6 +1,7 @@
 #include "liveshow_test_support.h"
 
 #include <tarsio/liveshow/timer_view.h>
+#include <tarsio/platform/scheduler.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,12 @@ namespace {
 
 class TimerViewTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        ui.clock().setCurrentDate(QDateTime(QDate(2026, 3, 14), QTime(19, 0), Qt::UTC));
+    }
     void TearDown() override { TimerView::resetDefaultConfig(); }
+    // The date on the manual clock.
+    static QDateTime now() { return platform::Scheduler::main().currentDate(); }
     test::LiveShowFixture ui;
 };
 
@@ -62,10 +68,36 @@ TEST_F(TimerViewTest, LoadsWithZerosAndTheCaptionAndTakesEveryConfigurationChang
     EXPECT_EQ(later->textLabel()->text(), "until we go live");
 }
 
+TEST_F(TimerViewTest, CountsDownOnceASecondAndTimesOutOnceAtTheFirstTickAfterTheEnd) {
+    auto* timer = ui.place(new TimerView(), QRectF(45, 300, 300, 80));
+    int timeouts = 0;
+    timer->startTimer(now().addMSecs(90'500));
+    timer->onTimeout = [&] { ++timeouts; };
+    EXPECT_EQ(timer->timerLabel()->text(), "0:01:30");  // at once, not at the first tick
+    ui.clock().advance(1.0);
+    EXPECT_EQ(timer->timerLabel()->text(), "0:01:29");
+    ui.clock().advance(59.0);
+    EXPECT_EQ(timer->timerLabel()->text(), "0:00:30");
+    ui.clock().advance(30.0);  // 0.5 s before the end
+    EXPECT_EQ(timer->timerLabel()->text(), "0:00:00");
+    EXPECT_EQ(timeouts, 0);
+    ui.clock().advance(1.0);  // the first tick after the end
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_FALSE(timer->isCounting());
+    EXPECT_EQ(timer->timerLabel()->text(), "0:00:00");
+    ui.clock().advance(10.0);
+    EXPECT_EQ(timeouts, 1);
+
+    // Days count as hours.
+    timer->startTimer(now().addSecs(2 * 86400 + 3 * 3600));
+    EXPECT_EQ(timer->timerLabel()->text(), "51:00:00");
+    timer->stopTimer();
+}
+
 TEST_F(TimerViewTest, APastEndTimesOutOnceAtTheFirstTickNotAtTheStart) {
     auto* timer = ui.place(new TimerView(), QRectF(45, 300, 300, 80));
     int timeouts = 0;
-    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(-30));
+    timer->startTimer(now().addSecs(-30));
     timer->onTimeout = [&] { ++timeouts; };
     EXPECT_EQ(timer->timerLabel()->text(), "0:00:00");  // never negative
     EXPECT_TRUE(timer->isCounting());
@@ -78,7 +110,7 @@ TEST_F(TimerViewTest, APastEndTimesOutOnceAtTheFirstTickNotAtTheStart) {
     EXPECT_EQ(timeouts, 1);
 
     // Started again, it counts again and times out again.
-    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(-1));
+    timer->startTimer(now().addSecs(-1));
     ui.clock().advance(1.01);
     EXPECT_EQ(timeouts, 2);
 }
@@ -87,7 +119,7 @@ TEST_F(TimerViewTest, ClearingTheEndOrStoppingEndsTheTicksWithoutATimeout) {
     auto* timer = ui.place(new TimerView(), QRectF(45, 300, 300, 80));
     int timeouts = 0;
     timer->onTimeout = [&] { ++timeouts; };
-    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(3 * 3600));
+    timer->startTimer(now().addSecs(3 * 3600));
     const QString shown = timer->timerLabel()->text();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("2:59:")) || shown == "3:00:00")
         << shown.toStdString();
@@ -98,12 +130,12 @@ TEST_F(TimerViewTest, ClearingTheEndOrStoppingEndsTheTicksWithoutATimeout) {
     EXPECT_EQ(timer->timerLabel()->text(), shown);
 
     // A second start replaces the first: one timer ticks, and a past end now times out once.
-    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(3600));
-    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(-1));
+    timer->startTimer(now().addSecs(3600));
+    timer->startTimer(now().addSecs(-1));
     ui.clock().advance(1.01);
     EXPECT_EQ(timeouts, 1);
 
-    timer->startTimer(QDateTime::currentDateTimeUtc().addSecs(-1));
+    timer->startTimer(now().addSecs(-1));
     timer->stopTimer();
     ui.clock().advance(3);
     EXPECT_EQ(timeouts, 1);

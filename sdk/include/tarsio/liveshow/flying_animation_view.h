@@ -23,17 +23,14 @@ public:
 
     Floatie(platform::Image image, QColor tint, QSizeF imageSize, QPointF center, double alpha);
 
-    // The container's centre, in the launching view's coordinates. The rise moves y and the sway
-    // moves x: two animations of the centre at once, which on the phone add up to the same path.
-    platform::AnimatableProperty<double> centerX;
-    platform::AnimatableProperty<double> centerY;
+    // The container's centre, in the launching view's coordinates. The rise and the sway are two
+    // animations of it at once, which add up: the floatie rises while it sways.
+    platform::AnimatableProperty<QPointF> center;
     // The container's rotation about its centre.
     platform::AnimatableProperty<platform::Transform> transform;
     // The image's alpha.
     platform::AnimatableProperty<double> imageAlpha;
 
-    QPointF center() const { return {centerX.value(), centerY.value()}; }
-    QPointF presentedCenter() const { return {centerX.presented(), centerY.presented()}; }
     // Where the image's centre is drawn now: the container's top-left corner, carried round the
     // container's centre by its rotation.
     QPointF presentedImageCenter() const;
@@ -158,6 +155,10 @@ public:
     // The view whose full-size overlay draws the floaties; none: this view draws them.
     platform::View* overlayHost() const { return overlayHost_; }
     void setOverlayHost(platform::View* host);
+
+    // Ends the floaties' animations with the view's own (taken out of its superview, the view
+    // stills): each leaves as its rise ends, at once.
+    void removeAllAnimations() override;
 
 protected:
     void draw(QPainter& painter) override;
