@@ -14,6 +14,7 @@
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/screen.h>
 #include <tarsio/uikit/close_button.h>
 #include <tarsio/uikit/round_button.h>
@@ -53,18 +54,6 @@ private:
     bool top_;
 };
 
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-// The view a label is drawn in, where the label has one of its own to fade it.
-View* fadingViewOf(QWidget* widget) {
-    if (auto* view = qobject_cast<View*>(widget)) return view;
-    return widget != nullptr ? qobject_cast<View*>(widget->parentWidget()) : nullptr;
-}
-
 constexpr double kMargin = 16;
 constexpr double kButtonSide = 56;
 constexpr double kButtonGap = 12;
@@ -95,16 +84,9 @@ void Ui::LiveShowController::setupUi(View* root, RoundButton* chat) {
     viewersView = new ViewersIndicatorView(root);
     viewersView->setObjectName(QStringLiteral("viewersView"));
 
-    // The title sits in a view of its own, which fades with the controls.
-    auto* titleView = new View(root);
-    titleView->setObjectName(QStringLiteral("titleView"));
-    titleView->setUserInteractionEnabled(false);
-    titleLabel = new QLabel(titleView);
+    titleLabel = new platform::Label(root);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    titleLabel->show();
+    titleLabel->setUserInteractionEnabled(false);
 
     closeButton = new CloseButton(root);
     closeButton->setObjectName(QStringLiteral("closeButton"));
@@ -115,15 +97,12 @@ void Ui::LiveShowController::setupUi(View* root, RoundButton* chat) {
     chatPinnedMessageContainer->setFrame(QRectF(0, 0, 270, kPinnedHeight));
     // As the interface file sets it: half the container's height when it is connected.
     chatPinnedMessageContainer->setCornerRadius(chatPinnedMessageContainer->frame().height() / 2.0);
-    chatPinnedMessageLabel = new QLabel(chatPinnedMessageContainer);
+    chatPinnedMessageLabel = new platform::Label(chatPinnedMessageContainer);
     chatPinnedMessageLabel->setObjectName(QStringLiteral("chatPinnedMessageLabel"));
-    chatPinnedMessageLabel->setTextFormat(Qt::PlainText);
-    chatPinnedMessageLabel->setWordWrap(true);
-    chatPinnedMessageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    chatPinnedMessageLabel->setNumberOfLines(3);  // then an ellipsis
     chatPinnedMessageLabel->setFont(platform::Fonts::font(QStringLiteral("Circular-Medium"), 13));
-    chatPinnedMessageLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setTextColor(chatPinnedMessageLabel, Qt::white);
-    chatPinnedMessageLabel->show();
+    chatPinnedMessageLabel->setTextColor(Qt::white);
+    chatPinnedMessageLabel->setUserInteractionEnabled(false);
 
     chatButton = chat != nullptr ? chat : new ChatButton();
     chatButton->setObjectName(QStringLiteral("chatButton"));
@@ -165,11 +144,11 @@ void Ui::LiveShowController::layout(const QRectF& bounds) const {
     liveView->setFrame(QRectF(kMargin, rowY, live.width(), badgeHeight));
     viewersView->setFrame(QRectF(kMargin + live.width() + 8, rowY, viewers.width(), badgeHeight));
     closeButton->setFrame(QRectF(width - kMargin - 36, rowY + badgeHeight / 2.0 - 18, 36, 36));
-    auto* titleView = qobject_cast<View*>(titleLabel->parentWidget());
-    const double titleHeight = std::max(18, titleLabel->sizeHint().height());
-    titleView->setFrame(
+    const double titleWidth = width - 2 * kMargin - 44;
+    const double titleHeight =
+        std::max(18.0, titleLabel->sizeThatFits(QSizeF(titleWidth, 0)).height());
+    titleLabel->setFrame(
         QRectF(kMargin, rowY + badgeHeight + 8, width - 2 * kMargin - 44, titleHeight));
-    titleLabel->setGeometry(QRect(0, 0, qRound(titleView->frame().width()), qRound(titleHeight)));
 
     timerView->setFrame(QRectF(24, height * 0.42 - 60, width - 48, 120));
 
@@ -198,13 +177,12 @@ void Ui::LiveShowController::layout(const QRectF& bounds) const {
     }
     const double pinnedWidth = columnX - kButtonGap - kMargin;
     const double textWidth = pinnedWidth - 28;
-    const double textHeight = std::min(3 * chatPinnedMessageLabel->fontMetrics().lineSpacing(),
-                                       chatPinnedMessageLabel->heightForWidth(qRound(textWidth)));
+    const double textHeight = chatPinnedMessageLabel->sizeThatFits(QSizeF(textWidth, 0)).height();
     const double pinnedHeight = std::max(kPinnedHeight, textHeight + 16);
     chatPinnedMessageContainer->setFrame(QRectF(
         kMargin, chatButton->frame().top() - kButtonGap - pinnedHeight, pinnedWidth, pinnedHeight));
-    chatPinnedMessageLabel->setGeometry(
-        QRectF(14, (pinnedHeight - textHeight) / 2.0, textWidth, textHeight).toRect());
+    chatPinnedMessageLabel->setFrame(
+        QRectF(14, (pinnedHeight - textHeight) / 2.0, textWidth, textHeight));
 }
 
 // ---- Class-level injection points
@@ -359,7 +337,7 @@ void LiveShowController::configure() {
             ? std::optional<platform::Image>(config.likeAnimationImage->asTemplate())
             : std::nullopt;
     ui_.likeAnimation->setTintColor(palette::zenaroPink());
-    setTextColor(ui_.titleLabel, config.titleColor);
+    ui_.titleLabel->setTextColor(config.titleColor);
     ui_.titleLabel->setFont(config.titleFont);
 }
 
@@ -550,7 +528,7 @@ void LiveShowController::stopVideo() {
 
 void LiveShowController::toggleUIComponents() {
     if (!toggleUIEnabled) return;
-    const QList<View*> controls{fadingViewOf(ui_.titleLabel),
+    const QList<View*> controls{ui_.titleLabel,
                                 ui_.liveView,
                                 ui_.shareButton,
                                 ui_.viewersView,

@@ -5,13 +5,13 @@
 #include <tarsio/core/video_controller.h>
 #include <tarsio/liveshow/hosted_features.h>
 #include <tarsio/platform/image.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/view_controller.h>
 
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
 #include <QJsonObject>
-#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -50,10 +50,10 @@ struct LiveShowController {
     tarsio::TimerView* timerView = nullptr;
     LiveIndicatorView* liveView = nullptr;
     ViewersIndicatorView* viewersView = nullptr;
-    QLabel* titleLabel = nullptr;
+    platform::Label* titleLabel = nullptr;
     CloseButton* closeButton = nullptr;
     platform::View* chatPinnedMessageContainer = nullptr;
-    QLabel* chatPinnedMessageLabel = nullptr;
+    platform::Label* chatPinnedMessageLabel = nullptr;
     RoundButton* chatButton = nullptr;
     PromoCodeButton* promoCodeButton = nullptr;
     CartButton* cartButton = nullptr;
@@ -173,9 +173,9 @@ public:
     FlyingAnimationView* likeAnimation() const { return ui_.likeAnimation; }
     platform::View* overlay() const { return ui_.overlay; }
     platform::View* videoPlayerContainer() const { return ui_.videoPlayerContainer; }
-    QLabel* titleLabel() const { return ui_.titleLabel; }
+    platform::Label* titleLabel() const { return ui_.titleLabel; }
     platform::View* chatPinnedMessageContainer() const { return ui_.chatPinnedMessageContainer; }
-    QLabel* chatPinnedMessageLabel() const { return ui_.chatPinnedMessageLabel; }
+    platform::Label* chatPinnedMessageLabel() const { return ui_.chatPinnedMessageLabel; }
 
     // ---- State.
 
