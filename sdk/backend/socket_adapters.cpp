@@ -8,7 +8,9 @@ namespace tarsio {
 using detail::StrictObject;
 
 namespace {
-QString key(const char* name) { return QString::fromLatin1(name); }
+QString key(const char* name) {
+    return QString::fromLatin1(name);
+}
 }  // namespace
 
 std::expected<TriggerQuestionTarsioAPIJSONResponse, DecodingFailure>
@@ -53,28 +55,32 @@ TriggerQuestionTarsioAPIJSONResponse::decode(const QJsonObject& payload) {
     return response;
 }
 
-TriggerQuestionTarsioAPI::TriggerQuestionTarsioAPI(std::shared_ptr<core::SocketManager> socketManager)
+TriggerQuestionTarsioAPI::TriggerQuestionTarsioAPI(
+    std::shared_ptr<core::SocketManager> socketManager)
     : socketManager_(std::move(socketManager)) {}
 
 void TriggerQuestionTarsioAPI::subscribeToTriggeredQuestion(
     std::function<void(const TriggeredQuestionResult&)> completion) {
     if (!socketManager_ || !completion) return;
     std::weak_ptr<int> adapter = alive_;
-    socketManager_->listen(QString::fromLatin1(eventName), [adapter, completion](const core::SocketEvent& event) {
-        const QJsonValue payload = event.data();
-        if (!payload.isObject()) {
-            // Reported whether or not the adapter still exists.
-            completion(std::unexpected(TriggerQuestionGatewayError::invalidData(QString::fromLatin1(invalidDataMessage))));
-            return;
-        }
-        if (adapter.expired()) return;
-        auto decoded = TriggerQuestionTarsioAPIJSONResponse::decode(payload.toObject());
-        if (!decoded) {
-            completion(std::unexpected(TriggerQuestionGatewayError::unknown(decoded.error())));
-            return;
-        }
-        completion(std::make_shared<const TriggerQuestionTarsioAPIJSONResponse>(std::move(*decoded)));
-    });
+    socketManager_->listen(
+        QString::fromLatin1(eventName), [adapter, completion](const core::SocketEvent& event) {
+            const QJsonValue payload = event.data();
+            if (!payload.isObject()) {
+                // Reported whether or not the adapter still exists.
+                completion(std::unexpected(TriggerQuestionGatewayError::invalidData(
+                    QString::fromLatin1(invalidDataMessage))));
+                return;
+            }
+            if (adapter.expired()) return;
+            auto decoded = TriggerQuestionTarsioAPIJSONResponse::decode(payload.toObject());
+            if (!decoded) {
+                completion(std::unexpected(TriggerQuestionGatewayError::unknown(decoded.error())));
+                return;
+            }
+            completion(
+                std::make_shared<const TriggerQuestionTarsioAPIJSONResponse>(std::move(*decoded)));
+        });
 }
 
 std::expected<TarsioSocketAPIGetPinnedMessageResponse, DecodingFailure> TarsioSocketAPI::decode(
@@ -91,20 +97,26 @@ std::expected<TarsioSocketAPIGetPinnedMessageResponse, DecodingFailure> TarsioSo
 TarsioSocketAPI::TarsioSocketAPI(std::shared_ptr<core::SocketManager> socketManager)
     : socketManager_(std::move(socketManager)) {}
 
-void TarsioSocketAPI::subscribeToGetPinnedMessage(std::function<void(const PinnedMessageResult&)> completion) {
+void TarsioSocketAPI::subscribeToGetPinnedMessage(
+    std::function<void(const PinnedMessageResult&)> completion) {
     if (!socketManager_ || !completion) return;
     std::weak_ptr<int> adapter = alive_;
-    socketManager_->listen(QString::fromLatin1(eventName), [adapter, completion](const core::SocketEvent& event) {
-        if (adapter.expired()) return;
-        const QJsonValue payload = event.data();
-        if (!payload.isObject()) return;
-        auto decoded = decode(payload.toObject());
-        if (!decoded) {
-            completion(std::unexpected(ChatActionSubscribingAPIError::unknown(decoded.error())));
-            return;
-        }
-        completion(std::make_shared<const TarsioSocketAPIGetPinnedMessageResponse>(std::move(*decoded)));
-    });
+    socketManager_->listen(
+        QString::fromLatin1(eventName),
+        [adapter, completion](const core::SocketEvent& event) {
+            if (adapter.expired()) return;
+            const QJsonValue payload = event.data();
+            if (!payload.isObject()) return;
+            auto decoded = decode(payload.toObject());
+            if (!decoded) {
+                completion(
+                    std::unexpected(ChatActionSubscribingAPIError::unknown(decoded.error())));
+                return;
+            }
+            completion(std::make_shared<const TarsioSocketAPIGetPinnedMessageResponse>(
+                std::move(*decoded)));
+        },
+        core::ListenerOwner(alive_));
 }
 
 }  // namespace tarsio

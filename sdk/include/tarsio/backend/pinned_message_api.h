@@ -44,8 +44,8 @@ public:
 };
 
 // Listens for "pin_message" ({"pin_message": {"message": s}}) on the socket manager it keeps.
-// Each subscription adds one listener for the manager's whole life; it refers to the adapter
-// weakly and does nothing once the adapter is gone. Payloads that are not objects are ignored.
+// Each subscription adds one listener, bound to the adapter: it ends when the adapter goes, so a
+// closed chat leaves no listener behind in the manager. Payloads that are not objects are ignored.
 class TarsioSocketAPI : public ChatActionSubscribingAPI {
 public:
     static constexpr auto eventName = "pin_message";

@@ -1,0 +1,67 @@
+#include <tarsio/chat/get_chat_pinned_message.h>
+
+namespace tarsio {
+
+QString GetChatPinnedMessageError::description() const {
+    if (kind_ == Kind::noPinnedMessage) return QStringLiteral("The show has no pinned message.");
+    return cause_->description();
+}
+
+GetChatPinnedMessage::GetChatPinnedMessage(
+    std::shared_ptr<SubscribingChatMessageGateway> chatMessageGateway)
+    : chatMessageGateway_(std::move(chatMessageGateway)) {}
+
+GetChatPinnedMessage::~GetChatPinnedMessage() {
+    if (chatMessageGateway_) chatMessageGateway_->unsubscribeToGetPinnedMessage(identity_);
+}
+
+void GetChatPinnedMessage::subscribe(
+    std::function<void(const GetChatPinnedMessageResult&)> completion) {
+    if (!chatMessageGateway_ || !completion) return;
+    std::weak_ptr<const int> self = identity_;
+    chatMessageGateway_->subscribeToGetPinnedMessage(
+        identity_,
+        [self, completion = std::move(completion)](const ChatPinnedMessageGatewayResult& result) {
+            if (self.expired()) return;
+            notify(completion, result);
+        });
+}
+
+void GetChatPinnedMessage::notify(
+    const std::function<void(const GetChatPinnedMessageResult&)>& completion,
+    const ChatPinnedMessageGatewayResult& result) {
+    if (result) {
+        completion(*result);
+    } else {
+        completion(std::unexpected(getChatPinnedMessageError(result.error())));
+    }
+}
+
+GetChatPinnedMessageError GetChatPinnedMessage::getChatPinnedMessageError(
+    const ChatPinnedMessageGatewayError& gatewayError) {
+    if (gatewayError.kind() == ChatPinnedMessageGatewayError::Kind::notFound) {
+        return GetChatPinnedMessageError::noPinnedMessage();
+    }
+    return GetChatPinnedMessageError::unknown(*gatewayError.cause());
+}
+
+DefaultGetChatPinnedMessageFactory::DefaultGetChatPinnedMessageFactory(
+    std::shared_ptr<core::SocketManager> socketManager, std::optional<QString> pinnedMessage)
+    : socketManager_(std::move(socketManager)) {
+    auto storage = std::make_shared<InMemoryChatMessageStorage>();
+    if (pinnedMessage) storage->save(*pinnedMessage);
+    chatMessageStorage_ = std::move(storage);
+}
+
+std::shared_ptr<GetChatPinnedMessage> DefaultGetChatPinnedMessageFactory::make() {
+    auto adapter = std::make_shared<TarsioSocketAPI>(socketManager_);
+    auto gateway = std::make_shared<ChatMessageGateway>(std::move(adapter), chatMessageStorage_);
+    return std::make_shared<GetChatPinnedMessage>(std::move(gateway));
+}
+
+std::shared_ptr<GetChatPinnedMessage> GetAValidChatPinnedMessageFactoryStub::make() {
+    return std::make_shared<GetChatPinnedMessage>(
+        std::make_shared<NonEmptyChatPinnedMessageGatewayStub>());
+}
+
+}  // namespace tarsio
