@@ -1,0 +1,97 @@
+#include <tarsio/chat/chat_cell.h>
+
+#include <tarsio/platform/fonts.h>
+
+#include "chat/chat_style.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarsio {
+
+namespace {
+// Points between the name and the line, and the name's largest share of the row.
+constexpr double kNameSpacing = 4;
+constexpr double kNameMaximumShare = 0.4;
+}  // namespace
+
+void Ui::ChatCell::setupUi(platform::View* root) {
+    nameLabel = new platform::Label(root);
+    nameLabel->setObjectName(QStringLiteral("nameLabel"));
+    nameLabel->setTextColor(chat_style::accent());
+    nameLabel->setNumberOfLines(1);
+    chatLabel = new platform::Label(root);
+    chatLabel->setObjectName(QStringLiteral("chatLabel"));
+    applyMetrics(regular());
+}
+
+void Ui::ChatCell::applyMetrics(const Metrics& next) {
+    metrics = next;
+    nameLabel->setFont(platform::Fonts::font(QStringLiteral("Circular-Bold"), metrics.fontSize));
+    chatLabel->setFont(platform::Fonts::font(QStringLiteral("Circular-Regular"), metrics.fontSize));
+    chatLabel->setNumberOfLines(metrics.lines);
+}
+
+Ui::ChatCell::Geometry Ui::ChatCell::geometry(double width) const {
+    const double inset = metrics.horizontalInset;
+    const double inner = std::max(0.0, width - 2 * inset);
+    const double nameWidth = std::min(nameLabel->sizeThatFits(QSizeF(0, 0)).width(),
+                                      std::floor(inner * kNameMaximumShare));
+    const double nameHeight = nameLabel->sizeThatFits(QSizeF(nameWidth, 0)).height();
+    const double textX = inset + nameWidth + (nameWidth > 0 ? kNameSpacing : 0);
+    const double textWidth = std::max(1.0, width - inset - textX);
+    const double textHeight = chatLabel->sizeThatFits(QSizeF(textWidth, 0)).height();
+    const double top = metrics.verticalInset;
+    return {QRectF(inset, top, nameWidth, nameHeight), QRectF(textX, top, textWidth, textHeight),
+            std::ceil(std::max(nameHeight, textHeight) + 2 * top)};
+}
+
+void Ui::ChatCell::layout(const QRectF& bounds) const {
+    const Geometry placed = geometry(bounds.width());
+    nameLabel->setFrame(placed.name);
+    chatLabel->setFrame(placed.text);
+}
+
+ChatCell::ChatCell(const QString& reuseIdentifier, QWidget* parent)
+    : platform::TableViewCell(reuseIdentifier, parent) {
+    ui_.setupUi(this);
+}
+
+bool ChatCell::isCompact() const {
+    return ui_.metrics.lines == 1;
+}
+
+void ChatCell::setCompact(bool compact) {
+    ui_.applyMetrics(compact ? Ui::ChatCell::compact() : Ui::ChatCell::regular());
+    setNeedsLayout();
+}
+
+void ChatCell::setMessage(const QString& name, const QString& text, bool /*isSelf*/) {
+    ui_.nameLabel->setText(shownText(name) + QLatin1Char(':'));
+    ui_.chatLabel->setText(shownText(text));
+    ui_.chatLabel->setTextColor(Qt::black);
+    setNeedsLayout();
+}
+
+QString ChatCell::shownText(const QString& text) {
+    if (text.size() <= kMaximumShownLength) return text;
+    qsizetype cut = kMaximumShownLength;
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+QSizeF ChatCell::sizeThatFits(const QSizeF& size) const {
+    return {size.width(), ui_.geometry(size.width()).height};
+}
+
+void ChatCell::prepareForReuse() {
+    ui_.nameLabel->setText(QString());
+    ui_.chatLabel->setText(QString());
+}
+
+void ChatCell::layoutSubviews() {
+    platform::TableViewCell::layoutSubviews();
+    ui_.layout(bounds());
+}
+
+}  // namespace tarsio

@@ -1,0 +1,59 @@
+#include "chat/chat_list.h"
+
+#include <tarsio/chat/chat_cell.h>
+#include <tarsio/platform/scheduler.h>
+
+#include <QPointer>
+
+namespace tarsio::chat_detail {
+
+void follow(QObject* owner, std::shared_ptr<ChatDataSource>& stored,
+            std::shared_ptr<ChatDataSource> next, platform::TableView* table,
+            std::function<void()> changed) {
+    if (stored) stored->removeObserver(owner);
+    stored = std::move(next);
+    if (table != nullptr) table->reloadData();
+    if (!stored) return;
+    QPointer<platform::TableView> list(table);
+    // Bound to the owner: the list never calls it once the owner is gone.
+    stored->addObserver(owner, [list, changed = std::move(changed)] {
+        if (list) list->reloadData();
+        if (changed) changed();
+    });
+}
+
+void scrollToLastRow(const QObject* owner, double delay, std::function<int()> count,
+                     std::function<platform::TableView*()> table, bool animated) {
+    platform::Scheduler::main().after(
+        delay,
+        [count = std::move(count), table = std::move(table), animated] {
+            const int rows = count();
+            platform::TableView* view = table();
+            if (rows <= 0 || view == nullptr) return;
+            view->scrollToRow(rows - 1, platform::TableScrollPosition::bottom, animated);
+        },
+        owner);
+}
+
+void registerChatCell(platform::TableView& table, double estimatedRowHeight, bool compact) {
+    table.setRowHeight(platform::TableView::automaticDimension);
+    table.setEstimatedRowHeight(estimatedRowHeight);
+    table.registerCell(QString::fromLatin1(ChatCell::reuseIdentifier),
+                       [compact](const QString& identifier) {
+                           auto* cell = new ChatCell(identifier);
+                           cell->setCompact(compact);
+                           return cell;
+                       });
+}
+
+platform::TableViewCell* chatCell(platform::TableView& table, const ChatDataSource* list, int row) {
+    auto* cell = table.dequeueReusableCell(QString::fromLatin1(ChatCell::reuseIdentifier));
+    auto* chat = qobject_cast<ChatCell*>(cell);
+    if (chat == nullptr || list == nullptr) return cell;
+    if (const auto message = list->item(row); message && *message) {
+        chat->setMessage((*message)->name, (*message)->text, (*message)->isSelf);
+    }
+    return cell;
+}
+
+}  // namespace tarsio::chat_detail

@@ -1,0 +1,91 @@
+#include <tarsio/chat/chat_text_button.h>
+
+#include <tarsio/platform/bundle.h>
+
+#include "chat/chat_list.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tarsio {
+
+namespace {
+// Points between the table and the button's edges, and between the bubble and the right edge.
+constexpr double kTableLeading = 4;
+constexpr double kTableTop = 10;
+constexpr double kTableBottom = 8;
+// The table reaches this far into the bubble's column.
+constexpr double kTableIntoStack = 4;
+constexpr double kStackTrailing = 18;
+constexpr double kBackgroundAlpha = 0.6;
+}  // namespace
+
+ChatTextButton::ChatTextButton(QWidget* parent)
+    : RoundButton(parent), tableView_(new platform::TableView(this)) {}
+
+ChatTextButton::~ChatTextButton() {
+    if (dataSource_) dataSource_->removeObserver(this);
+}
+
+void ChatTextButton::viewDidLoad() {
+    RoundButton::viewDidLoad();
+    setupTableView();
+    scrollToTheLastMessage(false);
+    updateConfig([](Configuration& c) { c.backgroundColor.setAlphaF(kBackgroundAlpha); });
+    updateConfig([](Configuration& c) {
+        const platform::Image image =
+            platform::Bundle::library().image(QStringLiteral("chat_button"));
+        c.image = image.isNull() ? std::nullopt : std::optional<platform::Image>(image);
+    });
+}
+
+void ChatTextButton::setupTableView() {
+    tableView_->setDataSource(this);
+    chat_detail::registerChatCell(*tableView_, kEstimatedRowHeight, true);
+    tableView_->setBackgroundColor(Qt::transparent);
+    // Touches over the lines go to the button beneath.
+    tableView_->setUserInteractionEnabled(false);
+    tableView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tableView_->setTableFooterView(new platform::View());
+    addSubview(tableView_);
+    setNeedsLayout();
+}
+
+void ChatTextButton::setupImageLayouts() {
+    setStackPlacement([](const QRectF& bounds, const QSizeF& size) {
+        return QRectF(bounds.right() - kStackTrailing - size.width(),
+                      bounds.center().y() - size.height() / 2.0, size.width(), size.height());
+    });
+}
+
+void ChatTextButton::layoutSubviews() {
+    RoundButton::layoutSubviews();
+    const QRectF box = bounds();
+    const double right = stack()->frame().left() + kTableIntoStack;
+    tableView_->setFrame(QRectF(kTableLeading, kTableTop, std::max(0.0, right - kTableLeading),
+                                std::max(0.0, box.height() - kTableTop - kTableBottom)));
+}
+
+void ChatTextButton::setDataSource(std::shared_ptr<ChatDataSource> dataSource) {
+    QPointer<ChatTextButton> self(this);
+    chat_detail::follow(this, dataSource_, std::move(dataSource), tableView_, [self] {
+        if (self) self->scrollToTheLastMessage(true);
+    });
+}
+
+void ChatTextButton::scrollToTheLastMessage(bool animated) {
+    chat_detail::scrollToLastRow(
+        this, kScrollDelay, [this] { return dataSource_ ? dataSource_->count() : 0; },
+        [this] { return tableView_; }, animated);
+}
+
+int ChatTextButton::numberOfRows(platform::TableView& /*table*/) {
+    return dataSource_ ? dataSource_->count() : 0;
+}
+
+platform::TableViewCell* ChatTextButton::cellForRow(platform::TableView& table, int row) {
+    return chat_detail::chatCell(table, dataSource_.get(), row);
+}
+
+}  // namespace tarsio

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <tarsio/platform/label.h>
+#include <tarsio/platform/table_view.h>
+
+#include <QString>
+
+namespace tarsio {
+
+namespace Ui {
+// The interface file "ChatCell": the sender's name in the brand purple on the left, at the width it
+// needs (at most two fifths of the row), and beside it the line itself, which wraps as far down as
+// it takes. Both are plain text, on a clear background, so the row sits on whatever the table
+// shows (the chat's white, the preview button's translucent fill).
+struct ChatCell {
+    platform::Label* nameLabel = nullptr;
+    platform::Label* chatLabel = nullptr;
+
+    // Text size and room around the labels: the chat's rows wrap their lines, the preview
+    // button's compact rows keep each line to one, cut with an ellipsis.
+    struct Metrics {
+        double fontSize = 13;
+        double horizontalInset = 12;
+        double verticalInset = 4;
+        int lines = 0;
+    };
+    static Metrics regular() { return {}; }
+    static Metrics compact() { return {12, 8, 2, 1}; }
+    Metrics metrics;
+
+    // Where the labels go in a row of that width, and the row's height.
+    struct Geometry {
+        QRectF name;
+        QRectF text;
+        double height = 0;
+    };
+
+    void setupUi(platform::View* root);
+    void applyMetrics(const Metrics& next);
+    [[nodiscard]] Geometry geometry(double width) const;
+    void layout(const QRectF& bounds) const;
+};
+}  // namespace Ui
+
+// One line of the chat, in the chat screen and in the chat preview button, reused under the
+// identifier "ChatCell". Its height follows its text (the table measures it through sizeThatFits).
+//
+// Lines come from other viewers: they are shown as plain text, and one longer than
+// kMaximumShownLength characters is cut there with an ellipsis, so that a hostile line cannot make
+// a row thousands of lines high or stall the list while it is measured.
+class ChatCell : public platform::TableViewCell {
+    Q_OBJECT
+
+public:
+    static constexpr auto reuseIdentifier = "ChatCell";
+    // Characters of a name or a line shown at most.
+    static constexpr int kMaximumShownLength = 1000;
+
+    explicit ChatCell(
+        const QString& reuseIdentifier = QString::fromLatin1(ChatCell::reuseIdentifier),
+        QWidget* parent = nullptr);
+
+    // The compact rows of the preview button (see Ui::ChatCell).
+    [[nodiscard]] bool isCompact() const;
+    void setCompact(bool compact);
+
+    [[nodiscard]] platform::Label* nameLabel() const { return ui_.nameLabel; }
+    [[nodiscard]] platform::Label* chatLabel() const { return ui_.chatLabel; }
+
+    // The name followed directly by ":", and the line in black. The user's own lines look like
+    // everyone else's: `isSelf` changes nothing.
+    virtual void setMessage(const QString& name, const QString& text, bool isSelf);
+
+    // The text as the row shows it: cut at kMaximumShownLength characters (never inside a
+    // surrogate pair) with an ellipsis.
+    [[nodiscard]] static QString shownText(const QString& text);
+
+    [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
+    void prepareForReuse() override;
+
+protected:
+    void layoutSubviews() override;
+
+private:
+    Ui::ChatCell ui_;
+};
+
+}  // namespace tarsio

@@ -1,0 +1,230 @@
+// The chat screen: its list and the scroll to the last line, the observer it keeps on the show's
+// list, the pinned-message banner, and its rows.
+#include <gtest/gtest.h>
+
+#include <tarsio/chat/chat_cell.h>
+#include <tarsio/chat/chat_controller.h>
+
+#include <QJsonObject>
+
+#include "chat_test_support.h"
+#include "support/fake_socket.h"
+#include "support/test_support.h"
+
+using namespace tarsio;
+
+namespace {
+
+// The live show screen standing in as the panel's parent: the chat fills the bottom 300 points.
+class ChatScreen : public ::testing::Test, protected test::ChatFixture {
+protected:
+    void SetUp() override {
+        manager = server.makeManager(QStringLiteral("token"));
+        manager->connect();
+        settle();
+        baselineListeners = manager->listenerCount();
+        window.setRootViewController(host);
+        settle();
+    }
+    void TearDown() override {
+        ChatController::setGetChatPinnedMessageFactory(nullptr);
+        delete chat.data();
+    }
+
+    // Makes the screen as the entry object does: load, list, then into the panel.
+    ChatController* open(std::shared_ptr<ChatDataSource> list,
+                         std::optional<QString> pinned = std::nullopt) {
+        ChatController::setGetChatPinnedMessageFactory(
+            std::make_shared<DefaultGetChatPinnedMessageFactory>(manager, std::move(pinned)));
+        chat = test::openChat(host, std::move(list));
+        settle();
+        return chat;
+    }
+    void pin(const QJsonValue& payload) {
+        server.inject(QStringLiteral("pin_message"), payload);
+        settle();
+    }
+    static QJsonObject pinned(const QString& text) {
+        return {{QStringLiteral("pin_message"), QJsonObject{{QStringLiteral("message"), text}}}};
+    }
+    test::FakeSocketServer server;
+    std::shared_ptr<core::SocketManager> manager;
+    int baselineListeners = 0;
+    platform::ViewController* host = new platform::ViewController();
+    QPointer<ChatController> chat;
+};
+
+TEST_F(ChatScreen, OpensOnTheLastLineWithoutAnimation) {
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(30));
+    open(list);
+    platform::TableView* table = chat->tableView();
+    EXPECT_EQ(table->numberOfRows(), 30);
+    EXPECT_EQ(table->contentOffset().y(), 0);  // the scroll waits 0.15 s
+
+    advance(0.14);
+    EXPECT_EQ(table->contentOffset().y(), 0);
+    advance(0.02);
+    EXPECT_TRUE(test::showsLastRowAtBottom(chat->tableView()));
+    EXPECT_EQ(table->presentedContentOffset(), table->contentOffset());  // not animated
+}
+
+TEST_F(ChatScreen, AHundredThousandLinesMakeOnlyTheRowsInSight) {
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(100'000));
+    open(list);
+    advance(0.16);
+    EXPECT_TRUE(test::showsLastRowAtBottom(chat->tableView()));
+    list->append(test::chatLines(1, 100'000).front());
+    advance(0.5);
+    EXPECT_TRUE(test::showsLastRowAtBottom(chat->tableView()));
+    // Rows are views only while in sight (and a few waiting for reuse), however long the show.
+    EXPECT_LT(chat->tableView()->findChildren<ChatCell*>().size(), 20);
+}
+
+TEST_F(ChatScreen, AnEmptyListIsNotScrolled) {
+    open(std::make_shared<ChatDataSource>());
+    advance(1);
+    EXPECT_EQ(chat->tableView()->numberOfRows(), 0);
+    EXPECT_EQ(chat->tableView()->contentOffset().y(), 0);
+}
+
+TEST_F(ChatScreen, ANewLineReloadsAtOnceAndScrollsToItAnimated) {
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(30));
+    open(list);
+    advance(0.2);
+
+    list->append(
+        std::make_shared<ChatMessage>(QStringLiteral("Ploy"), QStringLiteral("We're live!")));
+    platform::TableView* table = chat->tableView();
+    EXPECT_EQ(table->numberOfRows(), 31);
+    advance(0.16);
+    // Under way to the new last row: the model offset is there, the presented one follows.
+    const QPointF target = table->contentOffset();
+    EXPECT_NE(table->presentedContentOffset(), target);
+    advance(platform::TableView::scrollAnimationDuration);
+    EXPECT_EQ(table->presentedContentOffset(), target);
+    EXPECT_TRUE(test::showsLastRowAtBottom(chat->tableView()));
+}
+
+TEST_F(ChatScreen, ReplacingTheListMovesTheObserver) {
+    auto first = std::make_shared<ChatDataSource>(test::chatLines(3));
+    auto second = std::make_shared<ChatDataSource>(test::chatLines(5));
+    open(first);
+    EXPECT_EQ(first->observerCount(), 1);
+
+    chat->setDataSource(second);
+    EXPECT_EQ(first->observerCount(), 0);
+    EXPECT_EQ(second->observerCount(), 1);
+    EXPECT_EQ(chat->tableView()->numberOfRows(), 5);
+    first->append(test::chatLines(1).front());
+    EXPECT_EQ(chat->tableView()->numberOfRows(), 5);
+    second->append(test::chatLines(1).front());
+    EXPECT_EQ(chat->tableView()->numberOfRows(), 6);
+
+    chat->setDataSource(nullptr);
+    EXPECT_EQ(second->observerCount(), 0);
+    EXPECT_EQ(chat->tableView()->numberOfRows(), 0);
+}
+
+TEST_F(ChatScreen, ClosingTheChatLeavesNoObserverOrSocketListenerBehind) {
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(3));
+    open(list, QStringLiteral("Welcome"));
+    EXPECT_EQ(list->observerCount(), 1);
+    EXPECT_EQ(manager->listenerCount(), baselineListeners + 1);
+
+    // The panel lets its content go; a scroll still pending dies with the screen.
+    chat->scrollToTheLastMessage(true);
+    test::closeChat(chat);
+    settle();
+    ASSERT_TRUE(chat.isNull());
+    EXPECT_EQ(list->observerCount(), 0);
+    EXPECT_EQ(manager->listenerCount(), baselineListeners);
+    list->append(test::chatLines(1).front());
+    pin(pinned(QStringLiteral("Quiz at 8")));
+    advance(1);
+}
+
+TEST_F(ChatScreen, ThePinnedBannerIsShownUpdatedAndHidden) {
+    open(std::make_shared<ChatDataSource>(), QStringLiteral("Welcome! Ask about sizes."));
+    // The stored text shows as soon as the view has loaded.
+    EXPECT_FALSE(chat->chatPinnedMessageContainer()->isHidden());
+    EXPECT_EQ(chat->chatPinnedMessageLabel()->text(), QStringLiteral("Welcome! Ask about sizes."));
+    const double listTopWithBanner = chat->tableView()->frame().top();
+
+    pin(pinned(QStringLiteral("Quiz at 8")));
+    EXPECT_EQ(chat->chatPinnedMessageLabel()->text(), QStringLiteral("Quiz at 8"));
+
+    // A pin that does not decode hides it, also when a text was shown; the next one shows again.
+    pin(QJsonObject{{QStringLiteral("pin_message"), QJsonObject{}}});
+    EXPECT_TRUE(chat->chatPinnedMessageContainer()->isHidden());
+    chat->view()->layoutIfNeeded();
+    EXPECT_LT(chat->tableView()->frame().top(), listTopWithBanner);  // the list moves up
+    pin(pinned(QString()));
+    EXPECT_FALSE(chat->chatPinnedMessageContainer()->isHidden());  // an empty text still shows
+}
+
+TEST_F(ChatScreen, WithoutAPinnedTextTheBannerStaysHidden) {
+    open(std::make_shared<ChatDataSource>());
+    EXPECT_TRUE(chat->chatPinnedMessageContainer()->isHidden());
+}
+
+TEST_F(ChatScreen, TheInputFieldSendsThroughOnMessageSend) {
+    open(std::make_shared<ChatDataSource>());
+    std::vector<QString> sent;
+    chat->onMessageSend = [&](const QString& text) { sent.push_back(text); };
+    test::typeInto(chat->inputField()->textField(), QStringLiteral("Is the S size back?"));
+    test::pressKey(chat->inputField()->textField(), Qt::Key_Return);
+    EXPECT_EQ(sent, std::vector<QString>{QStringLiteral("Is the S size back?")});
+}
+
+TEST_F(ChatScreen, RowsShowTheNameWithAColonAndTheLineInBlack) {
+    auto list = std::make_shared<ChatDataSource>();
+    list->append(
+        std::make_shared<ChatMessage>(QStringLiteral("Ploy"), QStringLiteral("<b>hi</b>"), true));
+    list->append(
+        std::make_shared<ChatMessage>(QStringLiteral("Mali"), QStringLiteral("hello"), false));
+    open(list);
+    for (int row = 0; row < 2; ++row) {
+        auto* cell = qobject_cast<ChatCell*>(chat->tableView()->cellForRow(row));
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_EQ(cell->chatLabel()->textColor(), QColor(Qt::black)) << row;
+        EXPECT_EQ(
+            cell->nameLabel()->font(),
+            qobject_cast<ChatCell*>(chat->tableView()->cellForRow(1 - row))->nameLabel()->font());
+    }
+    auto* own = qobject_cast<ChatCell*>(chat->tableView()->cellForRow(0));
+    EXPECT_EQ(own->nameLabel()->text(), QStringLiteral("Ploy:"));
+    EXPECT_EQ(own->chatLabel()->text(), QStringLiteral("<b>hi</b>"));  // plain text, as sent
+}
+
+TEST_F(ChatScreen, AVeryLongLineWrapsInARowOfBoundedHeight) {
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(3));
+    list->append(std::make_shared<ChatMessage>(QStringLiteral("Spam"),
+                                               QString(1'000'000, QLatin1Char('w'))));
+    list->append(std::make_shared<ChatMessage>(QStringLiteral("Mali"), QStringLiteral("after it")));
+    open(list);
+    advance(0.5);
+    platform::TableView* table = chat->tableView();
+    table->scrollToRow(3, platform::TableScrollPosition::top, false);
+    settle();
+    auto* cell = qobject_cast<ChatCell*>(table->cellForRow(3));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->chatLabel()->text().size(), ChatCell::kMaximumShownLength + 1);
+    EXPECT_TRUE(cell->chatLabel()->text().endsWith(QChar(0x2026)));
+    const double height = table->rectForRow(3).height();
+    EXPECT_GT(height, 100);   // wrapped over many lines
+    EXPECT_LT(height, 1000);  // but not a million characters' worth
+    EXPECT_LE(cell->chatLabel()->frame().right(), table->bounds().width());
+}
+
+TEST(ChatCellText, IsCutAtTheLimitWithoutSplittingACharacter) {
+    EXPECT_EQ(ChatCell::shownText(QStringLiteral("short")), QStringLiteral("short"));
+    const QString limit(ChatCell::kMaximumShownLength, QLatin1Char('a'));
+    EXPECT_EQ(ChatCell::shownText(limit), limit);
+    // An emoji (two UTF-16 units) across the limit is left out whole.
+    const QString emoji = QString(ChatCell::kMaximumShownLength - 1, QLatin1Char('a')) +
+                          QStringLiteral("😀") + QStringLiteral("tail");
+    const QString cut = ChatCell::shownText(emoji);
+    EXPECT_EQ(cut, QString(ChatCell::kMaximumShownLength - 1, QLatin1Char('a')) + QChar(0x2026));
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The chat preview button: the latest lines beside the bubble, following the show's list, and a
+// tap anywhere being the button's own.
+#include <gtest/gtest.h>
+
+#include <tarsio/chat/chat_cell.h>
+#include <tarsio/chat/chat_text_button.h>
+
+#include "chat_test_support.h"
+#include "support/test_support.h"
+
+using namespace tarsio;
+
+namespace {
+
+class ChatPreview : public ::testing::Test, protected test::ChatFixture {
+protected:
+    void SetUp() override {
+        button = new ChatTextButton();
+        button->setFrame(QRectF(16, 720, 260, 56));
+        window.addSubview(button);
+        settle();
+    }
+    ChatTextButton* button = nullptr;
+};
+
+TEST_F(ChatPreview, SitsBesideTheBubbleOnATranslucentFill) {
+    EXPECT_EQ(button->config().backgroundColor.alphaF(), 0.6f);
+    ASSERT_TRUE(button->config().image.has_value());
+    const QRectF stack = button->stack()->frame();
+    EXPECT_DOUBLE_EQ(stack.right(), 260 - 18);
+    EXPECT_DOUBLE_EQ(stack.center().y(), 28);
+    EXPECT_EQ(button->tableView()->frame(), QRectF(4, 10, stack.left() + 4 - 4, 56 - 18));
+}
+
+TEST_F(ChatPreview, WithoutAListItShowsNoRowsAndDoesNotScroll) {
+    advance(1);
+    EXPECT_EQ(button->tableView()->numberOfRows(), 0);
+    EXPECT_EQ(button->tableView()->contentOffset().y(), 0);
+}
+
+TEST_F(ChatPreview, AListHandedOverAfterLoadingShowsItsLastLineWithoutAnimation) {
+    auto* fresh = new ChatTextButton();
+    fresh->setFrame(QRectF(16, 600, 260, 56));
+    window.addSubview(fresh);
+    settle();  // loaded: the first scroll waits 0.15 s
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(5));
+    fresh->setDataSource(list);
+    EXPECT_EQ(fresh->tableView()->numberOfRows(), 5);
+    advance(0.16);
+    EXPECT_TRUE(test::showsLastRowAtBottom(fresh->tableView()));
+    EXPECT_EQ(fresh->tableView()->presentedContentOffset(), fresh->tableView()->contentOffset());
+    // One line a row: the last two lines show whole and nothing of the one before.
+    EXPECT_EQ(fresh->tableView()->visibleRows(), (QList<int>{3, 4}));
+}
+
+TEST_F(ChatPreview, ANewLineReloadsAndScrollsToItAnimated) {
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(5));
+    button->setDataSource(list);
+    advance(0.5);
+    list->append(
+        std::make_shared<ChatMessage>(QStringLiteral("Ploy"), QStringLiteral("We're live!")));
+    EXPECT_EQ(button->tableView()->numberOfRows(), 6);
+    advance(ChatTextButton::kScrollDelay + 0.01);
+    EXPECT_NE(button->tableView()->presentedContentOffset(), button->tableView()->contentOffset());
+    advance(platform::TableView::scrollAnimationDuration);
+    EXPECT_TRUE(test::showsLastRowAtBottom(button->tableView()));
+    auto* cell = qobject_cast<ChatCell*>(button->tableView()->cellForRow(5));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->chatLabel()->text(), QStringLiteral("We're live!"));
+}
+
+TEST_F(ChatPreview, ATapOverTheLinesIsTheButtonsTap) {
+    button->setDataSource(std::make_shared<ChatDataSource>(test::chatLines(5)));
+    advance(0.5);
+    int taps = 0;
+    button->onTapped = [&] { ++taps; };
+    tap(QPointF(16 + 60, 720 + 28));  // on a line
+    EXPECT_EQ(taps, 1);
+    advance(1);                        // the press animation takes no touches while it runs
+    tap(QPointF(16 + 230, 720 + 28));  // on the bubble
+    EXPECT_EQ(taps, 2);
+}
+
+TEST_F(ChatPreview, ItsObserverEndsWithIt) {
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(5));
+    button->setDataSource(list);
+    EXPECT_EQ(list->observerCount(), 1);
+    auto other = std::make_shared<ChatDataSource>();
+    button->setDataSource(other);
+    EXPECT_EQ(list->observerCount(), 0);
+    delete button;
+    EXPECT_EQ(other->observerCount(), 0);
+    other->append(test::chatLines(1).front());
+    advance(1);
+}
+
+}  // namespace
