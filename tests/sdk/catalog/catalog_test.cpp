@@ -1,0 +1,287 @@
+// The product catalog and its rows: prices by the currency rule, reuse, the list it follows and
+// the taps it hands on.
+#include <gtest/gtest.h>
+
+#include <tarsio/catalog/catalog_controller.h>
+#include <tarsio/core/extensions.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/image_loader.h>
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/uikit/cachable_image_view.h>
+#include <tarsio/uikit/view_item_button.h>
+
+#include "support/loopback_http_server.h"
+
+#include <QLabel>
+
+#include <optional>
+
+using namespace tarsio;
+
+namespace {
+
+std::shared_ptr<Product> makeProduct(const QString& id, double price, double discount,
+                                     const QString& imageURL = {}) {
+    auto product = std::make_shared<Product>();
+    product->id = id;
+    product->title = QStringLiteral("Product ") + id;
+    product->description = QStringLiteral("not shown");
+    product->currencySymbol = QStringLiteral("฿");
+    product->price = price;
+    product->discount = discount;
+    product->imageURLString = imageURL;
+    return product;
+}
+
+std::shared_ptr<core::UserSettings> userWithCurrency(const QString& currency) {
+    return std::make_shared<core::UserSettings>(QStringLiteral("u-1"), QStringLiteral("Ploy"),
+                                                currency);
+}
+
+const QColor kSaleRed = core::colorFromRGB(ProductCell::kSalePriceColor);
+
+QColor textColor(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+// What a configured row shows. The price views are listed only while they are shown.
+struct RowLook {
+    std::optional<QString> price;  // with its colour
+    QColor priceColor;
+    std::optional<QString> oldPrice;  // struck through when not empty
+    std::optional<QString> badge;     // the badge, shown
+};
+
+RowLook lookOf(const ProductCell& cell) {
+    RowLook look;
+    if (!cell.priceLabel()->isHidden()) {
+        look.price = cell.priceLabel()->text();
+        look.priceColor = textColor(cell.priceLabel());
+    }
+    if (!cell.oldPriceLabel()->isHidden()) look.oldPrice = cell.oldPriceLabel()->text();
+    if (!cell.discountContainer()->isHidden() && !cell.discountLabel()->isHidden()) {
+        look.badge = cell.discountLabel()->text();
+    }
+    return look;
+}
+
+struct PriceCase {
+    const char* name;
+    double price;
+    double discount;
+    std::optional<QString> currency;  // none: no user
+    RowLook expected;
+};
+
+class ProductRowPrices : public ::testing::TestWithParam<PriceCase> {};
+
+const PriceCase kPriceCases[] = {
+    {"OnSale",
+     100,
+     75,
+     QStringLiteral("THB"),
+     {QStringLiteral("฿75"), kSaleRed, QStringLiteral("฿100"), QStringLiteral("-25%")}},
+    {"OnSaleGrouped",
+     2490,
+     1990,
+     QStringLiteral("THB"),
+     {QStringLiteral("฿1,990"), kSaleRed, QStringLiteral("฿2,490"), QStringLiteral("-20%")}},
+    {"OnePercentOff",
+     100,
+     99,
+     QStringLiteral("THB"),
+     {QStringLiteral("฿99"), kSaleRed, QStringLiteral("฿100"), QStringLiteral("-1%")}},
+    {"NoDiscount",
+     100,
+     0,
+     QStringLiteral("THB"),
+     {QStringLiteral("฿100"), Qt::black, QString(), std::nullopt}},
+    {"SalePriceEqualsPrice",
+     100,
+     100,
+     QStringLiteral("THB"),
+     {QStringLiteral("฿100"), Qt::black, QString(), std::nullopt}},
+    {"SalePriceAbovePrice",
+     100,
+     120,
+     QStringLiteral("THB"),
+     {QStringLiteral("฿100"), Qt::black, QString(), std::nullopt}},
+    {"UnderOnePercentTruncates",
+     100,
+     99.5,
+     QStringLiteral("THB"),
+     {QStringLiteral("฿100"), Qt::black, QString(), std::nullopt}},
+    {"FreeProduct",
+     0,
+     50,
+     QStringLiteral("THB"),
+     {QStringLiteral("฿0"), Qt::black, QString(), std::nullopt}},
+    // Any user currency but exactly "THB" hides every price view.
+    {"LowerCaseCurrency", 100, 75, QStringLiteral("thb"), {}},
+    {"AnotherCurrency", 100, 75, QStringLiteral("USD"), {}},
+    {"EmptyCurrency", 100, 0, QString(), {}},
+    {"NoUser", 100, 75, std::nullopt, {}},
+};
+
+TEST_P(ProductRowPrices, FollowTheSaleAndCurrencyRules) {
+    const PriceCase& c = GetParam();
+    ProductCell cell;
+    const auto user = c.currency ? userWithCurrency(*c.currency) : nullptr;
+    cell.configure(*makeProduct(QStringLiteral("1"), c.price, c.discount), user.get());
+
+    const RowLook look = lookOf(cell);
+    EXPECT_EQ(look.price, c.expected.price);
+    if (c.expected.price) {
+        EXPECT_EQ(look.priceColor, c.expected.priceColor);
+    }
+    EXPECT_EQ(look.oldPrice, c.expected.oldPrice);
+    EXPECT_EQ(look.badge, c.expected.badge);
+    if (c.expected.badge) {
+        EXPECT_EQ(cell.discountContainer()->cornerRadius(), ProductCell::kDiscountCornerRadius);
+        EXPECT_TRUE(cell.oldPriceLabel()->font().strikeOut());
+    }
+    // The title, never the description, and the view-item button whatever the currency.
+    EXPECT_EQ(cell.descriptionLabel()->text(), QStringLiteral("Product 1"));
+    EXPECT_FALSE(cell.viewItemButton()->isHidden());
+    EXPECT_FALSE(cell.picView()->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, ProductRowPrices, ::testing::ValuesIn(kPriceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProductRow, AReusedRowCarriesNothingOver) {
+    ProductCell cell;
+    const auto thb = userWithCurrency(QStringLiteral("THB"));
+    const auto usd = userWithCurrency(QStringLiteral("USD"));
+
+    cell.configure(*makeProduct(QStringLiteral("1"), 100, 75), thb.get());
+    cell.configure(*makeProduct(QStringLiteral("2"), 80, 0), thb.get());
+    RowLook look = lookOf(cell);
+    EXPECT_EQ(look.price, QStringLiteral("฿80"));
+    EXPECT_EQ(look.priceColor, QColor(Qt::black));
+    EXPECT_EQ(look.oldPrice, QString());
+    EXPECT_EQ(look.badge, std::nullopt);
+    EXPECT_EQ(cell.descriptionLabel()->text(), QStringLiteral("Product 2"));
+
+    // Another currency hides the prices; "THB" again shows them again.
+    cell.configure(*makeProduct(QStringLiteral("3"), 100, 50), usd.get());
+    EXPECT_EQ(lookOf(cell).price, std::nullopt);
+    cell.configure(*makeProduct(QStringLiteral("3"), 100, 50), thb.get());
+    look = lookOf(cell);
+    EXPECT_EQ(look.price, QStringLiteral("฿50"));
+    EXPECT_EQ(look.badge, QStringLiteral("-50%"));
+}
+
+TEST(ProductRow, AReusedRowCancelsItsStalePictureLoad) {
+    platform::ImageLoader::shared().clearCache();
+    test::LoopbackServer server([](const test::LoopbackRequest&) {
+        return test::LoopbackAnswer{.body = test::pngOf(Qt::green),
+                                    .headers = {{"Content-Type", "image/png"}},
+                                    .held = true};
+    });
+    ProductCell cell;
+    const QString first = server.url(QStringLiteral("/first.png")).toString();
+    cell.configure(*makeProduct(QStringLiteral("1"), 1, 0, first), nullptr);
+    EXPECT_EQ(cell.picView()->pendingUrl(), QUrl(first));
+
+    const QString second = server.url(QStringLiteral("/second.png")).toString();
+    cell.configure(*makeProduct(QStringLiteral("2"), 1, 0, second), nullptr);
+    EXPECT_EQ(cell.picView()->pendingUrl(), QUrl(second));
+
+    // No picture address: the picture is cleared and nothing is left loading.
+    cell.configure(*makeProduct(QStringLiteral("3"), 1, 0), nullptr);
+    EXPECT_TRUE(cell.picView()->pendingUrl().isEmpty());
+    server.releaseHeld();
+    test::waitFor([] { return false; }, 200);
+    EXPECT_TRUE(cell.picView()->image().isNull());
+}
+
+// A catalog on screen in a phone window.
+class CatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        catalog = new CatalogController();
+        window.setRootViewController(catalog);
+        window.makeKeyAndVisible();
+        catalog->setDataSource(products);
+        catalog->setUser(userWithCurrency(QStringLiteral("THB")));
+        settle();
+    }
+
+    void settle() {
+        clock.flush();
+        window.layoutIfNeeded();
+        catalog->tableView()->layoutIfNeeded();
+    }
+
+    ProductCell* rowCell(int row) const {
+        return qobject_cast<ProductCell*>(catalog->tableView()->cellForRow(row));
+    }
+
+    // The centre of a view in window coordinates.
+    QPointF centreOf(const QWidget* view) const {
+        return QPointF(view->mapTo(&window, view->rect().center()));
+    }
+
+    platform::ManualClock clock;
+    platform::Window window;
+    CatalogController* catalog = nullptr;
+    std::shared_ptr<ProductDataSource> products = std::make_shared<ProductDataSource>(std::vector{
+        makeProduct(QStringLiteral("a"), 100, 75), makeProduct(QStringLiteral("b"), 50, 0)});
+};
+
+TEST_F(CatalogTest, ShowsOneRowPerProductAndNoneWithoutAList) {
+    EXPECT_EQ(catalog->tableView()->numberOfRows(), 2);
+    ASSERT_NE(rowCell(1), nullptr);
+    EXPECT_EQ(rowCell(1)->descriptionLabel()->text(), QStringLiteral("Product b"));
+    EXPECT_EQ(catalog->tableView()->rectForRow(1).height(), CatalogController::kRowHeight);
+
+    catalog->setDataSource(std::make_shared<ProductDataSource>());
+    EXPECT_EQ(catalog->tableView()->numberOfRows(), 0);
+    catalog->setDataSource(nullptr);
+    EXPECT_EQ(catalog->tableView()->numberOfRows(), 0);
+}
+
+TEST_F(CatalogTest, FollowsTheListItHoldsAndOnlyThatOne) {
+    products->append(makeProduct(QStringLiteral("c"), 10, 0));
+    EXPECT_EQ(catalog->tableView()->numberOfRows(), 3);
+
+    auto next = std::make_shared<ProductDataSource>();
+    catalog->setDataSource(next);
+    EXPECT_EQ(products->observerCount(), 0);
+    next->setItems({makeProduct(QStringLiteral("d"), 10, 0)});
+    EXPECT_EQ(catalog->tableView()->numberOfRows(), 1);
+
+    // Gone, the catalog observes nothing.
+    window.setRootViewController(nullptr);
+    delete catalog;
+    EXPECT_EQ(next->observerCount(), 0);
+}
+
+TEST_F(CatalogTest, TapsOnAPictureOrItsButtonHandOnThatRowsProduct) {
+    std::vector<QString> viewed;
+    std::vector<QString> pictures;
+    catalog->onViewItemTapped = [&](const std::shared_ptr<Product>& p) { viewed.push_back(p->id); };
+    catalog->onImageTapped = [&](const std::shared_ptr<Product>& p) { pictures.push_back(p->id); };
+
+    platform::TouchSimulator touch(&window);
+    touch.tap(centreOf(rowCell(1)->viewItemButton()));
+    clock.advance(1);
+    touch.tap(centreOf(rowCell(0)->picView()));
+    clock.advance(1);
+    EXPECT_EQ(viewed, std::vector<QString>{QStringLiteral("b")});
+    EXPECT_EQ(pictures, std::vector<QString>{QStringLiteral("a")});
+
+    // With the catalog's callbacks unset, or the catalog gone, a tap does nothing.
+    catalog->onViewItemTapped = nullptr;
+    touch.tap(centreOf(rowCell(1)->viewItemButton()));
+    clock.advance(1);
+    const auto imageTap = rowCell(0)->onImageTapped;
+    window.setRootViewController(nullptr);
+    delete catalog;
+    imageTap(nullptr);
+    EXPECT_EQ(viewed.size(), 1u);
+    EXPECT_EQ(pictures.size(), 1u);
+}
+
+}  // namespace
