@@ -213,6 +213,8 @@ void CatalogController::setupTableView() {
     tableView_->registerCellClass<ProductCell>(QString::fromLatin1(ProductCell::reuseIdentifier));
     tableView_->setDelegate(this);
     tableView_->setDataSource(this);
+    // The list is often given before the view loads (the entry object's order).
+    tableView_->reloadData();
 }
 
 int CatalogController::numberOfRows(platform::TableView&) {

@@ -242,6 +242,20 @@ TEST_F(CatalogTest, ShowsOneRowPerProductAndNoneWithoutAList) {
     EXPECT_EQ(catalog->tableView()->numberOfRows(), 0);
 }
 
+TEST(Catalog, AListGivenBeforeTheViewLoadsIsShownWhenItLoads) {
+    platform::ManualClock clock;
+    platform::Window window;
+    auto* catalog = new CatalogController();
+    catalog->setDataSource(std::make_shared<ProductDataSource>(std::vector{
+        makeProduct(QStringLiteral("a"), 1, 0), makeProduct(QStringLiteral("b"), 1, 0)}));
+    window.setRootViewController(catalog);
+    window.makeKeyAndVisible();
+    clock.flush();
+    catalog->tableView()->layoutIfNeeded();
+    EXPECT_EQ(catalog->tableView()->numberOfRows(), 2);
+    EXPECT_EQ(catalog->tableView()->visibleRows(), (QList<int>{0, 1}));
+}
+
 TEST_F(CatalogTest, FollowsTheListItHoldsAndOnlyThatOne) {
     products->append(makeProduct(QStringLiteral("c"), 10, 0));
     EXPECT_EQ(catalog->tableView()->numberOfRows(), 3);
