@@ -9,6 +9,8 @@
 
 #include <QLabel>
 
+#include "catalog/catalog_style.h"
+
 #include <algorithm>
 
 namespace tarsio {
@@ -30,17 +32,6 @@ constexpr double kOldPriceHeight = 18;
 constexpr double kButtonHeight = 44;
 
 const QColor kPictureBackground(0xF4, 0xF5, 0xF8);
-const QColor kTitleColor(0x1C, 0x1E, 0x2B);
-
-QLabel* makeLabel(platform::View* root, const QString& font, double size, const QColor& colour) {
-    auto* label = new QLabel(root);
-    label->setTextFormat(Qt::PlainText);  // product texts come from the backend
-    label->setFont(platform::Fonts::font(font, size));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 void setTextColor(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
@@ -66,15 +57,19 @@ void Ui::ProductCell::setupUi(platform::View* root) {
 
     discountContainer = new platform::View(root);
     discountContainer->setBackgroundColor(core::colorFromRGB(tarsio::ProductCell::kSalePriceColor));
-    discountLabel = makeLabel(discountContainer, QStringLiteral("Circular-Bold"), 12, Qt::white);
+    discountLabel = catalog_detail::makeTextLabel(discountContainer,
+                                                  QStringLiteral("Circular-Bold"), 12, Qt::white);
     discountLabel->setAlignment(Qt::AlignCenter);
 
-    descriptionLabel = makeLabel(root, QStringLiteral("Circular-Medium"), 16, kTitleColor);
+    descriptionLabel = catalog_detail::makeTextLabel(root, QStringLiteral("Circular-Medium"), 16,
+                                                     catalog_detail::style::heading());
     descriptionLabel->setWordWrap(true);
     descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    priceLabel = makeLabel(root, QStringLiteral("Circular-Bold"), 20, Qt::black);
-    oldPriceLabel = makeLabel(root, QStringLiteral("Circular-Regular"), 14, palette::medGray());
+    priceLabel =
+        catalog_detail::makeTextLabel(root, QStringLiteral("Circular-Bold"), 20, Qt::black);
+    oldPriceLabel = catalog_detail::makeTextLabel(root, QStringLiteral("Circular-Regular"), 14,
+                                                  palette::medGray());
 
     viewItemButton = new ViewItemButton(root);
 }

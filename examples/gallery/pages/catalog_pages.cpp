@@ -1,10 +1,18 @@
-// The product catalog: products on sale and not, for a "THB" user and for a user of another
-// currency (no prices).
+// The catalog and the vouchers over the live show: the catalog in the bottom panel for a "THB"
+// user and for a user of another currency (no prices), the won-voucher card and the promo-code
+// list.
 #include "gallery.h"
+#include "overlays_scenery.h"
 
 #include <tarsio/catalog/catalog_controller.h>
+#include <tarsio/catalog/fetch_all_show_vouchers.h>
+#include <tarsio/catalog/promo_code.h>
+#include <tarsio/catalog/user_winning_voucher.h>
+#include <tarsio/catalog/voucher_popup.h>
+#include <tarsio/overlays/popup_panel_controller.h>
 #include <tarsio/uikit/cachable_image_view.h>
 
+#include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -80,8 +88,12 @@ std::shared_ptr<Product> product(const QString& id, const QString& title, double
     return p;
 }
 
-// The demo show's sneakers in the catalog, for a user of `currency`.
+// The demo show's sneakers in the catalog, for a user of `currency`, in the panel at the height
+// the entry object opens it at (two thirds of the screen).
 void renderCatalog(Page& page, const QString& currency) {
+    auto* screen = new StillScreen();
+    page.window().setRootViewController(screen);
+    page.show();
     auto* catalog = new CatalogController();
     catalog->setUser(std::make_shared<core::UserSettings>(QStringLiteral("u-1"),
                                                           QStringLiteral("Ploy"), currency));
@@ -91,8 +103,11 @@ void renderCatalog(Page& page, const QString& currency) {
                 3290, 3290),
         product(QStringLiteral("p-103"), QStringLiteral("Trail Grip"), 3990, 2990),
     }));
-    page.window().setRootViewController(catalog);
-    page.show();
+    auto* panel = new PopupPanelController(screen);
+    panel->dismissOnTapOutside = true;
+    panel->panelMinimumHeight = 844.0 * 2 / 3;
+    panel->present(screen, catalog, catalog->tableView(), true);
+    page.advance(1);
 
     // The pictures as they look once loaded.
     const std::vector<ShoeLook> looks{
@@ -113,7 +128,107 @@ void renderCatalog(Page& page, const QString& currency) {
     page.capture(QStringLiteral("row"), catalog->tableView()->cellForRow(0));
 }
 
+// A voucher list that is there at once, as the feature backend's would be once it has answered.
+class ShowVouchers : public ShowVouchersFetching, public FetchAllShowVouchersGatewayFactory {
+public:
+    void fetchAllShowVouchers(const QString&, ShowVouchersCompletion completion) override {
+        completion(VoucherList{
+            std::make_shared<const VoucherValue>(QStringLiteral("v-1"), QStringLiteral("SPRING10"),
+                                                 QStringLiteral("10% off"),
+                                                 QStringLiteral("10% off any sneaker in the show")),
+            std::make_shared<const VoucherValue>(
+                QStringLiteral("v-2"), QStringLiteral("FREESHIP"), QStringLiteral("Free delivery"),
+                QStringLiteral("Free delivery on orders from ฿1,000")),
+            std::make_shared<const VoucherValue>(
+                QStringLiteral("v-3"), QStringLiteral("SOCKS"), QStringLiteral("Gift"),
+                QStringLiteral("A pair of trail socks with any Trail Grip")),
+        });
+    }
+    std::shared_ptr<ShowVouchersFetching> make() override {
+        return std::make_shared<ShowVouchers>();
+    }
+};
+
+// Puts a won voucher in front of the show: the controller subscribes through a socket stand-in
+// that delivers one event.
+class WonVoucherSocket : public core::SocketService, public core::SocketServiceFactory {
+public:
+    void listen(const QString&, core::SocketEventCallback callback) override {
+        callback_ = std::move(callback);
+    }
+    std::shared_ptr<core::SocketService> make() override { return self; }
+    void send(const QJsonObject& voucher) const {
+        if (callback_) callback_(core::SocketEvent{QStringLiteral("user_won_voucher"), {voucher}});
+    }
+    std::shared_ptr<WonVoucherSocket> self;
+
+private:
+    core::SocketEventCallback callback_;
+};
+
 }  // namespace
+
+TARSIO_GALLERY_PAGE(wonVoucherCard, "won-voucher-card",
+                    "A won voucher's card over the live show, faded and scaled in") {
+    auto socket = std::make_shared<WonVoucherSocket>();
+    socket->self = socket;
+    UserWinningVoucherSubscriberKorviAPI::socketServiceFactory = socket;
+    UserWinningVoucherSubscriber::userWinningVoucherSubscribingGatewayFactory =
+        std::make_shared<UserWinningVoucherSubscriberKorviAPIFactory>();
+    VoucherPopupController::userWinningVoucherSubscriberFactory =
+        std::make_shared<DefaultUserWinningVoucherSubscriberFactory>();
+    VoucherPopupController::voucherPopupRouterFactory =
+        std::make_shared<DefaultVoucherPopupRouterFactory>();
+
+    auto* screen = new StillScreen();
+    page.window().setRootViewController(screen);
+    page.show();
+    auto* popups = new VoucherPopupController(std::make_shared<PopupController>(), screen);
+    popups->parentViewDidLoad(screen);
+    socket->send(QJsonObject{{"id", "v-won-1"},
+                             {"code", "QUIZWIN15"},
+                             {"title", "Quiz winner"},
+                             {"description", "15% off your next order, for answering right."}});
+    page.advance(0.5);
+    page.capture(QStringLiteral("appearing"));
+    page.advance(1);
+    page.capture();
+    // The card at full size, to check its type and corners up close.
+    if (auto* card = qobject_cast<VoucherPopupViewController*>(screen->presentedViewController())) {
+        page.capture(QStringLiteral("card"), card->voucherPopupView());
+    }
+    socket->self.reset();
+}
+
+TARSIO_GALLERY_PAGE(promoCodeList, "promo-code-list",
+                    "The show's promo codes in the bottom panel, one just copied") {
+    FetchAllShowVouchers::showVoucherGatewayFactory = std::make_shared<ShowVouchers>();
+    FetchAllShowVouchers::cacheVoucherGatewayFactory =
+        std::make_shared<NSCacheVoucherGatewayFactory>();
+    ShowVoucherListTableViewController::clipboardFactory =
+        std::make_shared<DefaultClipboardFactory>();
+
+    auto* screen = new StillScreen();
+    page.window().setRootViewController(screen);
+    page.show();
+    auto* promo = PromoCodeViewController::instantiate();
+    promo->showId = QStringLiteral("demo-show");
+    auto* panel = new PopupPanelController(screen);
+    panel->dismissOnTapOutside = true;
+    panel->panelMinimumHeight = 120 + 72.5 * 3;  // as the live show screen sizes it
+    promo->popupPanelController = panel;
+    panel->present(screen, promo, nullptr, true);
+    page.advance(1);
+    page.capture();
+
+    // The second code copied a moment ago.
+    platform::TableView* table = promo->showVoucherListTableViewController()->tableView();
+    if (auto* row = qobject_cast<ShowVoucherTableViewCell*>(table->cellForRow(1))) {
+        row->copyButtonDidTouchUpInside();
+    }
+    page.advance(0.5);
+    page.capture(QStringLiteral("copied"));
+}
 
 TARSIO_GALLERY_PAGE(catalogThb, "catalog-thb",
                     "The catalog for a THB user: two products on sale, one at its list price") {

@@ -4,16 +4,24 @@
 
 #include <tarsio/catalog/fetch_all_show_vouchers.h>
 #include <tarsio/catalog/fetch_all_show_vouchers_korvi_api.h>
+#include <tarsio/catalog/promo_code.h>
 #include <tarsio/catalog/user_winning_voucher.h>
+#include <tarsio/catalog/voucher_code_button.h>
+#include <tarsio/catalog/voucher_dependency.h>
+#include <tarsio/catalog/voucher_popup.h>
 #include <tarsio/core/environment.h>
 #include <tarsio/core/socket_service.h>
 #include <tarsio/core/tarsio_core.h>
+#include <tarsio/overlays/popup_panel_controller.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/pasteboard.h>
 #include <tarsio/showserver/show_server.h>
 
 #include "catalog_test_support.h"
 #include "support/loopback_http_server.h"
 
 #include <QJsonObject>
+#include <QLabel>
 
 #include <optional>
 
@@ -28,25 +36,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.start()) << server.errorString().toStdString();
         core::CoreEnvironment::setCurrent({server.baseUrl(), server.socketUrl()});
-        // The wiring as the library does it, against the local server as the feature backend.
-        FetchAllShowVouchers::showVoucherGatewayFactory =
-            std::make_shared<KorviAPIFetchAllShowVouchersGatewayFactory>();
-        FetchAllShowVouchers::cacheVoucherGatewayFactory =
-            std::make_shared<NSCacheVoucherGatewayFactory>();
-        FetchAllShowVouchersKorviAPI::httpServiceFactory =
-            std::make_shared<core::DefaultHTTPAdapterFactory>();
-        FetchAllShowVouchersKorviAPI::jsonDecoderFactory =
-            std::make_shared<core::DefaultJSONDecoderFactory>();
-        FetchAllShowVouchersKorviAPI::environment =
-            std::make_shared<ProductionKorviAPIEnvironment>(server.baseUrl());
-        UserWinningVoucherSubscriber::userWinningVoucherSubscribingGatewayFactory =
-            std::make_shared<UserWinningVoucherSubscriberKorviAPIFactory>();
-        UserWinningVoucherSubscriberKorviAPI::socketServiceFactory =
-            std::make_shared<core::DefaultSocketServiceFactory>();
+        // The library's own wiring, with the local server as the feature backend (a host that runs
+        // against another backend sets its address before it creates the library).
+        ProductionKorviAPIEnvironment::setDefaultHost(server.baseUrl());
+        VoucherDependency().inject();
     }
     void TearDown() override {
         core::DefaultSocketServiceFactory::setSocketManager(nullptr);
         core::CoreEnvironment::reset();
+        ProductionKorviAPIEnvironment::resetDefaultHost();
     }
 
     // Signs in and connects the socket, as the start-up chain does.
@@ -116,6 +114,79 @@ TEST_F(ShowServerVouchers, AWonVoucherArrivesFromTheSocket) {
     ASSERT_TRUE(won[0]);
     EXPECT_EQ((*won[0])->code(), QStringLiteral("QUIZWIN15"));
     EXPECT_EQ((*won[0])->title(), QStringLiteral("Quiz winner"));
+}
+
+// The live show screen as the voucher features see it: it hosts them and is their delegate.
+class ShowScreen : public platform::ViewController, public test::RecordingVoucherDelegate {};
+
+class ShowServerVoucherScreens : public ShowServerVouchers {
+protected:
+    void SetUp() override {
+        ShowServerVouchers::SetUp();
+        platform::Pasteboard::general().setString(QStringLiteral("before"));
+        screen = new ShowScreen();
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+    }
+
+    void tap(const QWidget* view) {
+        platform::TouchSimulator(&window).tap(QPointF(view->mapTo(&window, view->rect().center())));
+    }
+
+    platform::Window window;
+    ShowScreen* screen = nullptr;
+};
+
+TEST_F(ShowServerVoucherScreens, ThePromoCodeListShowsTheShowsVouchersAndCopiesOne) {
+    auto* promo = PromoCodeViewController::instantiate();
+    promo->showId = QStringLiteral("demo-show");
+    promo->voucherDelegate = screen;
+    auto* panel = new PopupPanelController();
+    panel->panelMinimumHeight = 120 + 72.5 * 2;
+    promo->popupPanelController = panel;
+    panel->present(screen, promo, nullptr, true);
+
+    ShowVoucherListTableViewController* list = promo->showVoucherListTableViewController();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        list->tableView()->layoutIfNeeded();
+        return list->tableView()->visibleRows().size() == 2;
+    }));
+    auto* first = qobject_cast<ShowVoucherTableViewCell*>(list->tableView()->cellForRow(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->descriptionLabel()->text(),
+              QStringLiteral("10% off any sneaker in the show."));
+
+    ASSERT_TRUE(waitFor([&] { return !first->copyButton()->isInteractionBlockedByAnimation(); }));
+    tap(first->copyButton());
+    EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("SPRING10"));
+    EXPECT_EQ(codesOf(screen->vouchers), QStringList{"SPRING10"});
+}
+
+TEST_F(ShowServerVoucherScreens, AWonVoucherComesAsACardWhoseCopyReachesTheDelegateOnce) {
+    connectSocket();
+    auto queue = std::make_shared<PopupController>();
+    auto* popups = new VoucherPopupController(queue, screen);
+    popups->setVoucherDelegate(screen);
+    popups->parentViewDidLoad(screen);
+
+    server.broadcast(QStringLiteral("user_won_voucher"),
+                     QJsonObject{{"id", "v-won-1"},
+                                 {"code", "QUIZWIN15"},
+                                 {"title", "Quiz winner"},
+                                 {"description", "15% off your next order."}});
+    VoucherPopupViewController* card = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        card = qobject_cast<VoucherPopupViewController*>(screen->presentedViewController());
+        return card != nullptr && card->voucherPopupView()->presentedAlpha() == 1.0 &&
+               !card->voucherPopupView()->isAnimating();
+    }));
+    EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("Quiz winner"));
+
+    tap(card->copyButton());
+    EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("QUIZWIN15"));
+    ASSERT_TRUE(waitFor([&] { return screen->presentedViewController() == nullptr; }));
+    EXPECT_EQ(codesOf(screen->vouchers), QStringList{"QUIZWIN15"});
 }
 
 }  // namespace

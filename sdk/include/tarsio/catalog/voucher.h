@@ -48,38 +48,43 @@ private:
     QString description_;
 };
 
-// Told once for every voucher code the user copies (from a won-voucher card or the promo-code
-// list), never when a voucher merely arrives. Holders keep it weakly unless they say otherwise:
-// `isAlive(token)` with the token taken from `liveness()` reads false once the delegate is gone.
-class VoucherDelegate {
+// A base of interfaces whose holders refer to them weakly: a reference taken with WeakDelegate
+// reads as none once the object is destroyed, whatever owns it (a controller, a shared object).
+class WeaklyReferenced {
 public:
-    VoucherDelegate() : alive_(std::make_shared<char>(0)) {}
-    VoucherDelegate(const VoucherDelegate&) : VoucherDelegate() {}
-    VoucherDelegate& operator=(const VoucherDelegate&) { return *this; }
-    virtual ~VoucherDelegate() = default;
-
-    virtual void didWinVoucher(const std::shared_ptr<const Voucher>& voucher) = 0;
-
-    std::weak_ptr<const char> liveness() const { return alive_; }
+    WeaklyReferenced() : alive_(std::make_shared<char>(0)) {}
+    WeaklyReferenced(const WeaklyReferenced&) : WeaklyReferenced() {}
+    WeaklyReferenced& operator=(const WeaklyReferenced&) { return *this; }
+    virtual ~WeaklyReferenced() = default;
 
 private:
-    std::shared_ptr<const char> alive_;
+    template <class T>
+    friend class WeakDelegate;
+    std::shared_ptr<char> alive_;
 };
 
-// A weak reference to a voucher delegate: reads as none once the delegate is destroyed.
-class WeakVoucherDelegate {
+template <class T>
+class WeakDelegate {
 public:
-    WeakVoucherDelegate() = default;
-    WeakVoucherDelegate(VoucherDelegate* delegate)  // NOLINT: assigned like a plain pointer
-        : delegate_(delegate),
-          alive_(delegate != nullptr ? delegate->liveness() : std::weak_ptr<const char>()) {}
+    WeakDelegate() = default;
+    WeakDelegate(T* delegate)  // NOLINT: assigned like a plain pointer
+        : delegate_(delegate), alive_(delegate != nullptr ? delegate->alive_ : nullptr) {}
 
-    VoucherDelegate* get() const { return alive_.expired() ? nullptr : delegate_; }
+    T* get() const { return alive_.expired() ? nullptr : delegate_; }
+    T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
 
 private:
-    VoucherDelegate* delegate_ = nullptr;
-    std::weak_ptr<const char> alive_;
+    T* delegate_ = nullptr;
+    std::weak_ptr<char> alive_;
+};
+
+// Told once for every voucher code the user copies (from a won-voucher card or the promo-code
+// list), never when a voucher merely arrives. The live show screen and the entry object implement
+// it; every holder keeps it weakly.
+class VoucherDelegate : public virtual WeaklyReferenced {
+public:
+    virtual void didWinVoucher(const std::shared_ptr<const Voucher>& voucher) = 0;
 };
 
 }  // namespace tarsio

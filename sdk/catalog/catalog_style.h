@@ -1,0 +1,31 @@
+#pragma once
+
+// The look the catalog, the won-voucher card and the promo-code list share.
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace tarsio::platform {
+class View;
+}
+
+namespace tarsio::catalog_detail {
+
+namespace style {
+QColor accent();      // the palette's primary violet: buttons, the icon, the caption
+QColor accentTint();  // a pale wash of it: the icon's disc, a copied button
+QColor heading();     // titles: product titles, voucher titles
+QColor body();        // descriptions
+QColor hairline();    // separators
+}  // namespace style
+
+// A plain-text label (voucher texts come from the backend) in the named font and colour.
+QLabel* makeTextLabel(QWidget* parent, const QString& font, double size, const QColor& colour);
+
+// The voucher icon on its pale disc, `diameter` points across.
+platform::View* makeVoucherIcon(QWidget* parent, double diameter);
+
+}  // namespace tarsio::catalog_detail

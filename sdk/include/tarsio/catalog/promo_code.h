@@ -1,0 +1,213 @@
+#pragma once
+
+// The promo-code list: the content of the bottom panel that the live show screen opens from its
+// promo-code button. The title "Promo codes" above one row per voucher of the show: the voucher's
+// description and a COPY button. A tap copies the code to the pasteboard, tells the voucher
+// delegate, and shows COPIED on a disabled button for 3 seconds before the row reads COPY again.
+//
+// The live show screen opens it so:
+//
+//     auto* promo = PromoCodeViewController::instantiate();   // the interface file "PromoCodeView"
+//     promo->showId = showId;
+//     promo->voucherDelegate = this;
+//     auto* panel = new PopupPanelController();
+//     ... panel->panelMinimumHeight, dismissOnTapOutside, onDismiss ...
+//     promo->popupPanelController = panel;
+//     panel->present(this, promo, nullptr, true);
+//
+// The container hands the three values to the list it embeds when its view loads, and has the list
+// load the show's vouchers each time it comes on screen: a list seen before shows its cached
+// vouchers at once and the fresh ones when they come. Each list has a fetch use case (and so a
+// cache) of its own. A COPIED row goes back to COPY in the row that shows that voucher then, never
+// in a row reused for another voucher. Both hold the voucher delegate weakly. Main thread only.
+
+#include <tarsio/catalog/clipboard.h>
+#include <tarsio/catalog/fetch_all_show_vouchers.h>
+#include <tarsio/catalog/voucher.h>
+#include <tarsio/platform/table_view.h>
+#include <tarsio/platform/view_controller.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tarsio {
+
+class PopupPanelController;
+class ShowVoucherListTableViewController;
+class VoucherCodeButton;
+
+class PromoCodePresenter {
+public:
+    static constexpr auto title = "Promo codes";
+    QString getTitle() const { return QString::fromLatin1(title); }
+};
+
+class ShowVoucherListPresenter {
+public:
+    QString getVoucherCallToActionText() const { return QStringLiteral("Copy").toUpper(); }
+    QString getVoucherCallToActionTextWithCopiedStatus() const {
+        return QStringLiteral("Copied").toUpper();
+    }
+    QString getVoucherDescription(const Voucher& voucher) const { return voucher.description(); }
+};
+
+struct ShowVoucherTableViewCellViewModel {
+    QString voucherDescription;
+    QString callToActionText;
+    bool shouldCallToActionBeDisabled = false;
+
+    bool operator==(const ShowVoucherTableViewCellViewModel&) const = default;
+};
+
+namespace Ui {
+// The list's prototype row: the voucher icon, the description and the copy button.
+struct ShowVoucherTableViewCell {
+    platform::View* iconView = nullptr;
+    QLabel* descriptionLabel = nullptr;
+    VoucherCodeButton* copyButton = nullptr;
+    platform::View* separatorView = nullptr;
+
+    void setupUi(platform::View* root);
+    void layout(platform::View* root);
+};
+
+// The interface file "PromoCodeView": the title above the embedded list.
+struct PromoCodeView {
+    QLabel* titleLabel = nullptr;
+    platform::View* listContainerView = nullptr;
+
+    void setupUi(platform::View* root);
+    void layout(platform::View* root);
+};
+}  // namespace Ui
+
+class ShowVoucherTableViewCell : public platform::TableViewCell {
+    Q_OBJECT
+
+public:
+    static constexpr auto reuseIdentifier = "ShowVoucherTableViewCell";
+
+    explicit ShowVoucherTableViewCell(
+        const QString& identifier = QString::fromLatin1(reuseIdentifier),
+        QWidget* parent = nullptr);
+    ~ShowVoucherTableViewCell() override;
+
+    QLabel* descriptionLabel() const { return ui_.descriptionLabel; }
+    VoucherCodeButton* copyButton() const { return ui_.copyButton; }
+
+    // Set by the list for every row.
+    std::function<void()> copyDidTouchUpInside;
+    // The voucher the row shows now; set by the list.
+    std::shared_ptr<const Voucher> voucher;
+
+    // The description; the button enabled exactly when the model says so, with the text as the
+    // title of the state it is in (the other state's title stays).
+    void updateView(const ShowVoucherTableViewCellViewModel& viewModel);
+    // The last row of the list has no rule beneath it.
+    void setSeparatorHidden(bool hidden);
+    // The copy button's action.
+    void copyButtonDidTouchUpInside();
+
+    void prepareForReuse() override;
+
+protected:
+    void layoutSubviews() override;
+
+private:
+    Ui::ShowVoucherTableViewCell ui_;
+};
+
+class ShowVoucherListTableViewController : public platform::ViewController,
+                                           public platform::TableViewDataSource {
+    Q_OBJECT
+
+public:
+    static constexpr double kRowHeight = 72;
+    // Seconds a copied row shows COPIED.
+    static constexpr double kCopiedDuration = 3.0;
+
+    explicit ShowVoucherListTableViewController(QObject* parent = nullptr);
+    ~ShowVoucherListTableViewController() override;
+
+    std::optional<QString> showId;
+    WeakDelegate<VoucherDelegate> voucherDelegate;
+    QPointer<PopupPanelController> popupPanelController;  // handed on; never read
+
+    platform::TableView* tableView() const;
+    // The rows; none until the first list has arrived.
+    const std::optional<VoucherList>& vouchers() const { return vouchers_; }
+
+    // (Re)loads the show's vouchers; nothing without a show id.
+    void updateView();
+
+    int numberOfRows(platform::TableView& table) override;
+    platform::TableViewCell* cellForRow(platform::TableView& table, int row) override;
+
+    // Class-level slot; empty until VoucherDependency::inject() fills it.
+    static std::shared_ptr<ClipboardFactory> clipboardFactory;
+    static void resetSlots() { clipboardFactory.reset(); }
+
+protected:
+    void loadView() override;
+
+private:
+    void updateView(VoucherList vouchers);
+    // The visible row that shows `voucher` now, if any.
+    ShowVoucherTableViewCell* cellShowing(const std::shared_ptr<const Voucher>& voucher) const;
+    void updateCellWithNormalStatus(ShowVoucherTableViewCell& cell, const Voucher& voucher);
+    void updateCellWithCopiedStatus(ShowVoucherTableViewCell& cell, const Voucher& voucher);
+    ShowVoucherTableViewCellViewModel makeShowVoucherTableViewCellViewModel(
+        const Voucher& voucher) const;
+    ShowVoucherTableViewCellViewModel makeShowVoucherTableViewCellViewModelWithCopiedStatus(
+        const Voucher& voucher) const;
+    void copy(const std::shared_ptr<const Voucher>& voucher);
+    void didWinVoucher(const std::shared_ptr<const Voucher>& voucher);
+
+    FetchAllShowVouchers fetchAllShowVouchers_;
+    std::optional<VoucherList> vouchers_;
+    ShowVoucherListPresenter presenter_;
+    std::shared_ptr<ClipboardCopying> clipboard_;
+    // The latest copy of each voucher: only its own reset turns the row back.
+    std::map<const Voucher*, quint64> copies_;
+    quint64 copyCount_ = 0;
+};
+
+class PromoCodeViewController : public platform::ViewController {
+    Q_OBJECT
+
+public:
+    // The interface file's initial controller, with its list embedded.
+    static PromoCodeViewController* instantiate();
+
+    explicit PromoCodeViewController(QObject* parent = nullptr);
+    ~PromoCodeViewController() override;
+
+    std::optional<QString> showId;
+    WeakDelegate<VoucherDelegate> voucherDelegate;
+    QPointer<PopupPanelController> popupPanelController;  // only handed on
+
+    QLabel* titleLabel() const { return titleLabel_; }
+    // Sets the label's text to the title.
+    void setTitleLabel(QLabel* label);
+
+    // The first child, when it is the list.
+    ShowVoucherListTableViewController* showVoucherListTableViewController() const;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+protected:
+    void loadView() override;
+
+private:
+    PromoCodePresenter presenter_;
+    QPointer<QLabel> titleLabel_;
+    Ui::PromoCodeView ui_;
+};
+
+}  // namespace tarsio

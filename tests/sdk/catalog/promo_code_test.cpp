@@ -1,0 +1,195 @@
+// The promo-code list in the bottom panel: its rows, copying, and COPIED for three seconds in the
+// row that shows the copied voucher.
+#include <gtest/gtest.h>
+
+#include <tarsio/catalog/missing_dependency.h>
+#include <tarsio/catalog/promo_code.h>
+#include <tarsio/catalog/voucher_code_button.h>
+#include <tarsio/overlays/popup_panel_controller.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/pasteboard.h>
+#include <tarsio/platform/scheduler.h>
+
+#include "catalog_test_support.h"
+#include "support/test_support.h"
+
+using namespace tarsio;
+using test::makeVoucher;
+
+namespace {
+
+class ShowScreen : public platform::ViewController, public test::RecordingVoucherDelegate {};
+
+class PromoCodeListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FetchAllShowVouchers::showVoucherGatewayFactory = gateways;
+        FetchAllShowVouchers::cacheVoucherGatewayFactory =
+            std::make_shared<NSCacheVoucherGatewayFactory>();
+        ShowVoucherListTableViewController::clipboardFactory =
+            std::make_shared<DefaultClipboardFactory>();
+        platform::Pasteboard::general().setString(QStringLiteral("before"));
+        screen = new ShowScreen();
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+    }
+
+    // Opens the list in the panel as the live show screen does.
+    void open() {
+        promo = PromoCodeViewController::instantiate();
+        promo->showId = QStringLiteral("show-7");
+        promo->voucherDelegate = screen;
+        panel = new PopupPanelController();
+        panel->dismissOnTapOutside = true;
+        panel->panelMinimumHeight = 120 + 72.5 * 3;
+        promo->popupPanelController = panel;
+        panel->present(screen, promo, nullptr, false);
+        settle(0);
+    }
+
+    void settle(double seconds = 0.5) {
+        clock.advance(seconds);
+        window.layoutIfNeeded();
+        if (promo && list() && list()->tableView()) list()->tableView()->layoutIfNeeded();
+    }
+    void answer(const ShowVouchersResult& result) {
+        gateways->made.back()->answer(result);
+        settle(0);
+    }
+
+    ShowVoucherListTableViewController* list() const {
+        return promo->showVoucherListTableViewController();
+    }
+    ShowVoucherTableViewCell* row(int index) const {
+        return qobject_cast<ShowVoucherTableViewCell*>(list()->tableView()->cellForRow(index));
+    }
+    // Each visible row as "description|button title|enabled".
+    QStringList rows() const {
+        QStringList shown;
+        for (int index : list()->tableView()->visibleRows()) {
+            const VoucherCodeButton* button = row(index)->copyButton();
+            shown << QStringLiteral("%1|%2|%3")
+                         .arg(row(index)->descriptionLabel()->text(), button->currentTitle(),
+                              button->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+        }
+        return shown;
+    }
+    void tapCopy(int index) {
+        const QWidget* button = row(index)->copyButton();
+        touch.tap(QPointF(button->mapTo(&window, button->rect().center())));
+    }
+
+    static VoucherList threeVouchers() {
+        return {makeVoucher("v-1", "ONE", "One", "10% off"),
+                makeVoucher("v-2", "TWO", "Two", "Free delivery"),
+                makeVoucher("v-3", "THREE", "Three", "Gift")};
+    }
+
+    test::VoucherSlotsGuard slots;
+    platform::ManualClock clock;
+    platform::Window window;
+    platform::TouchSimulator touch{&window};
+    std::shared_ptr<test::FakeShowVouchersGatewayFactory> gateways =
+        std::make_shared<test::FakeShowVouchersGatewayFactory>();
+    ShowScreen* screen = nullptr;
+    QPointer<PromoCodeViewController> promo;  // the panel deletes it once closed
+    PopupPanelController* panel = nullptr;
+};
+
+TEST_F(PromoCodeListTest, ListsTheShowsVouchersEachWithACopyButtonUnderTheTitle) {
+    open();
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(promo->titleLabel()->text(), QStringLiteral("Promo codes"));
+    ASSERT_EQ(gateways->made.back()->requests.size(), 1u);
+    EXPECT_EQ(gateways->made.back()->requests[0].showId, QStringLiteral("show-7"));
+    EXPECT_TRUE(rows().isEmpty());
+
+    answer(threeVouchers());
+    EXPECT_EQ(rows(), (QStringList{"10% off|COPY|on", "Free delivery|COPY|on", "Gift|COPY|on"}));
+    test::saveScreenshot(&window, QStringLiteral("promo-code-list"));
+}
+
+TEST_F(PromoCodeListTest, NoVouchersOrAFailedFetchLeaveTheListEmpty) {
+    open();
+    answer(VoucherList{});
+    EXPECT_EQ(list()->tableView()->numberOfRows(), 0);
+    promo->viewWillAppear(false);
+    answer(std::unexpected(Error(MissingDependency{QStringLiteral("test")})));
+    EXPECT_EQ(list()->tableView()->numberOfRows(), 0);
+    EXPECT_EQ(promo->titleLabel()->text(), QStringLiteral("Promo codes"));
+}
+
+TEST_F(PromoCodeListTest, CopyReportsOnceAndShowsCopiedForThreeSeconds) {
+    open();
+    answer(threeVouchers());
+    tapCopy(1);
+    EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("TWO"));
+    EXPECT_EQ(test::codesOf(screen->vouchers), QStringList{"TWO"});
+    EXPECT_EQ(rows()[1], QStringLiteral("Free delivery|COPIED|off"));
+    EXPECT_EQ(row(1)->copyButton()->title(VoucherCodeButton::State::disabled),
+              QStringLiteral("COPIED"));
+
+    tapCopy(1);  // disabled: nothing
+    settle(2.9);
+    EXPECT_EQ(rows()[1], QStringLiteral("Free delivery|COPIED|off"));
+    settle(0.2);
+    EXPECT_EQ(rows()[1], QStringLiteral("Free delivery|COPY|on"));
+    EXPECT_EQ(test::codesOf(screen->vouchers), QStringList{"TWO"});
+}
+
+TEST_F(PromoCodeListTest, TwoQuickCopiesAreBothReportedInTapOrder) {
+    open();
+    answer(threeVouchers());
+    tapCopy(0);
+    settle(1.0);
+    tapCopy(2);
+    EXPECT_EQ(test::codesOf(screen->vouchers), (QStringList{"ONE", "THREE"}));
+    EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("THREE"));
+
+    settle(2.1);  // 3.1 s after the first
+    EXPECT_EQ(rows(), (QStringList{"10% off|COPY|on", "Free delivery|COPY|on", "Gift|COPIED|off"}));
+    settle(1.0);
+    EXPECT_EQ(rows(), (QStringList{"10% off|COPY|on", "Free delivery|COPY|on", "Gift|COPY|on"}));
+}
+
+TEST_F(PromoCodeListTest, TheResetGoesToTheRowShowingThatVoucherNotToAReusedRow) {
+    open();
+    const VoucherList vouchers = threeVouchers();
+    answer(vouchers);
+    tapCopy(0);  // "10% off" at t = 0
+
+    // The list comes again in another order: the first row now shows "Gift", which is copied too.
+    settle(1.0);
+    promo->viewWillAppear(false);  // cached list, then the fresh one
+    answer(VoucherList{vouchers[2], vouchers[0], vouchers[1]});
+    EXPECT_EQ(rows(), (QStringList{"Gift|COPY|on", "10% off|COPY|on", "Free delivery|COPY|on"}));
+    tapCopy(0);  // "Gift" at t = 1
+
+    settle(2.1);  // the first copy's reset has run; the second's has not
+    EXPECT_EQ(rows(), (QStringList{"Gift|COPIED|off", "10% off|COPY|on", "Free delivery|COPY|on"}));
+    settle(1.0);
+    EXPECT_EQ(rows()[0], QStringLiteral("Gift|COPY|on"));
+}
+
+TEST_F(PromoCodeListTest, ShownAgainItShowsTheCachedListAtOnceThenTheFreshOne) {
+    open();
+    answer(threeVouchers());
+    promo->viewWillAppear(false);
+    EXPECT_EQ(list()->tableView()->numberOfRows(), 3);  // before any answer
+    answer(VoucherList{makeVoucher("v-9", "NINE", "Nine", "New")});
+    EXPECT_EQ(rows(), QStringList{"New|COPY|on"});
+}
+
+TEST_F(PromoCodeListTest, ACopyJustBeforeThePanelClosesStillCountsAndTheResetFindsNothing) {
+    open();
+    answer(threeVouchers());
+    tapCopy(0);
+    const QPointer<PopupPanelController> closing = panel;
+    panel->dismiss(false);
+    settle(3.5);
+    EXPECT_TRUE(closing.isNull() || !closing->isPresented());
+    EXPECT_EQ(test::codesOf(screen->vouchers), QStringList{"ONE"});
+    EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("ONE"));
+}
+
+}  // namespace

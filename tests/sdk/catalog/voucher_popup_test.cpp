@@ -1,0 +1,189 @@
+// The won-voucher card over a live show screen: what it shows, copy and outside taps, its turn in
+// the popup queue, and which voucher each card acts on.
+#include <gtest/gtest.h>
+
+#include <tarsio/catalog/user_winning_voucher.h>
+#include <tarsio/catalog/voucher_popup.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/pasteboard.h>
+#include <tarsio/platform/scheduler.h>
+
+#include <tarsio/catalog/voucher_code_button.h>
+#include "catalog_test_support.h"
+#include "support/fake_socket.h"
+#include "support/test_support.h"
+
+#include <QJsonObject>
+#include <QLabel>
+
+using namespace tarsio;
+
+namespace {
+
+// The live show screen as the card sees it: a controller that is the voucher delegate.
+class ShowScreen : public platform::ViewController, public test::RecordingVoucherDelegate {
+public:
+    void viewDidLoad() override {
+        platform::ViewController::viewDidLoad();
+        view()->setBackgroundColor(QColor(0x22, 0x22, 0x33));
+    }
+};
+
+// A quiz question standing in the same queue: it stays until the test lets it go.
+class QueuedQuestion : public PopupView {
+public:
+    void display(std::function<void()> completion) override {
+        shown = true;
+        done = std::move(completion);
+    }
+    bool shown = false;
+    std::function<void()> done;
+};
+
+class VoucherPopupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VoucherPopupController::userWinningVoucherSubscriberFactory =
+            std::make_shared<DefaultUserWinningVoucherSubscriberFactory>();
+        VoucherPopupController::clipboardFactory = std::make_shared<DefaultClipboardFactory>();
+        VoucherPopupController::voucherPopupRouterFactory =
+            std::make_shared<DefaultVoucherPopupRouterFactory>();
+        UserWinningVoucherSubscriber::userWinningVoucherSubscribingGatewayFactory =
+            std::make_shared<UserWinningVoucherSubscriberKorviAPIFactory>();
+        UserWinningVoucherSubscriberKorviAPI::socketServiceFactory =
+            std::make_shared<test::FakeSocketServiceFactory>(socket);
+        platform::Pasteboard::general().setString(QStringLiteral("before"));
+
+        screen = new ShowScreen();
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        controller = new VoucherPopupController(queue, screen);
+        controller->setVoucherDelegate(screen);
+        controller->parentViewDidLoad(screen);
+        settle(0);
+    }
+
+    void win(const QString& id, const QString& code, const QString& title) {
+        socket->inject(QStringLiteral("user_won_voucher"),
+                       QJsonObject{{"id", id},
+                                   {"code", code},
+                                   {"title", title},
+                                   {"description", title + QStringLiteral(": 15% off")}});
+    }
+    void settle(double seconds = 1.0) {
+        clock.advance(seconds);
+        window.layoutIfNeeded();
+    }
+    VoucherPopupViewController* card() const {
+        return qobject_cast<VoucherPopupViewController*>(screen->presentedViewController());
+    }
+    void tap(const QWidget* view) {
+        touch.tap(QPointF(view->mapTo(&window, view->rect().center())));
+    }
+    QStringList reported() const { return test::codesOf(screen->vouchers); }
+
+    test::VoucherSlotsGuard slots;
+    platform::ManualClock clock;
+    platform::Window window;
+    platform::TouchSimulator touch{&window};
+    std::shared_ptr<test::FakeSocketService> socket = std::make_shared<test::FakeSocketService>();
+    std::shared_ptr<PopupController> queue = std::make_shared<PopupController>();
+    ShowScreen* screen = nullptr;
+    VoucherPopupController* controller = nullptr;
+};
+
+TEST_F(VoucherPopupTest, AWonVoucherComesAsACardWithItsTitleAndDescriptionButNotItsCode) {
+    win("v-1", "QUIZWIN15", "Quiz winner");
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(card()->modalPresentationStyle(),
+              platform::ModalPresentationStyle::overCurrentContext);
+    EXPECT_EQ(card()->modalTransitionStyle(), platform::ModalTransitionStyle::crossDissolve);
+    settle();
+    EXPECT_EQ(card()->titleLabel()->text(), QStringLiteral("Quiz winner"));
+    EXPECT_EQ(card()->descriptionLabel()->text(), QStringLiteral("Quiz winner: 15% off"));
+    for (const QLabel* label : card()->view()->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(QStringLiteral("QUIZWIN15")));
+    }
+    EXPECT_EQ(card()->voucherPopupView()->presentedAlpha(), 1.0);
+    test::saveScreenshot(&window, QStringLiteral("won-voucher-card"));
+}
+
+TEST_F(VoucherPopupTest, CopyPutsTheCodeOnThePasteboardClosesTheCardAndReportsItOnce) {
+    win("v-1", "QUIZWIN15", "Quiz winner");
+    settle();
+    tap(card()->copyButton());
+    EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("QUIZWIN15"));
+    tap(card()->copyButton());  // while it fades out
+    settle();
+    EXPECT_EQ(card(), nullptr);
+    EXPECT_EQ(reported(), QStringList{"QUIZWIN15"});
+    EXPECT_EQ(queue->displayingPopupView(), nullptr);
+}
+
+TEST_F(VoucherPopupTest, ATapOutsideTheCardClosesItWithoutCopyingAndOnTheCardDoesNothing) {
+    win("v-1", "QUIZWIN15", "Quiz winner");
+    settle();
+    tap(card()->titleLabel());
+    settle();
+    ASSERT_NE(card(), nullptr);
+
+    touch.tap(QPointF(20, 20));
+    settle();
+    EXPECT_EQ(card(), nullptr);
+    EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("before"));
+    EXPECT_TRUE(screen->vouchers.empty());
+}
+
+TEST_F(VoucherPopupTest, EachCardCopiesAndReportsItsOwnVoucher) {
+    win("v-1", "FIRST", "First");
+    win("v-2", "SECOND", "Second");  // waits in the queue behind the first card
+    settle();
+    EXPECT_EQ(card()->titleLabel()->text(), QStringLiteral("First"));
+    EXPECT_EQ(controller->voucher()->code(), QStringLiteral("SECOND"));
+
+    tap(card()->copyButton());
+    EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("FIRST"));
+    settle();
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(card()->titleLabel()->text(), QStringLiteral("Second"));
+    tap(card()->copyButton());
+    settle();
+    EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("SECOND"));
+    EXPECT_EQ(reported(), (QStringList{"FIRST", "SECOND"}));
+}
+
+TEST_F(VoucherPopupTest, TheCardWaitsWhileAQuizQuestionIsUp) {
+    auto question = std::make_shared<QueuedQuestion>();
+    queue->pushPopup(question);
+    ASSERT_TRUE(question->shown);
+    win("v-1", "QUIZWIN15", "Quiz winner");
+    settle();
+    EXPECT_EQ(card(), nullptr);
+
+    question->done();
+    settle();
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(card()->titleLabel()->text(), QStringLiteral("Quiz winner"));
+}
+
+TEST_F(VoucherPopupTest, AnUnreadableEventShowsNothingAndTheNextOneIsShown) {
+    socket->inject(QStringLiteral("user_won_voucher"), QStringLiteral("QUIZWIN15"));
+    socket->inject(QStringLiteral("user_won_voucher"), QJsonObject{{"id", "v-1"}, {"code", "X"}});
+    settle();
+    EXPECT_EQ(card(), nullptr);
+    EXPECT_EQ(queue->displayingPopupView(), nullptr);
+    win("v-2", "QUIZWIN15", "Quiz winner");
+    EXPECT_NE(card(), nullptr);
+}
+
+TEST_F(VoucherPopupTest, ItSubscribesOnceAndItsSubscriptionEndsWithIt) {
+    controller->parentViewDidLoad(screen);
+    EXPECT_EQ(socket->listenerCount(QStringLiteral("user_won_voucher")), 1);
+
+    delete controller;
+    win("v-1", "QUIZWIN15", "Quiz winner");
+    settle();
+    EXPECT_EQ(card(), nullptr);
+}
+
+}  // namespace
