@@ -203,20 +203,7 @@ InjectionPoints& injection() {
     return points;
 }
 
-// The built-in pinned message: every subscription hears the fixed text at once.
-class FixedPinnedMessage : public GetChatPinnedMessage {
-public:
-    void subscribe(std::function<void(const GetChatPinnedMessageResult&)> completion) override {
-        if (completion) {
-            completion(QString::fromLatin1(GetAValidChatPinnedMessageFactoryStub::pinnedText));
-        }
-    }
-};
 }  // namespace
-
-std::shared_ptr<GetChatPinnedMessage> GetAValidChatPinnedMessageFactoryStub::make() {
-    return std::make_shared<FixedPinnedMessage>();
-}
 
 std::shared_ptr<core::SocketManager> LiveShowController::socketManager() {
     return injection().socketManager;

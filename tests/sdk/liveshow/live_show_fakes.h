@@ -18,6 +18,7 @@ namespace tarsio::test {
 // A pinned-message use case whose subscribers hear what the test sends.
 class FakePinnedMessage : public GetChatPinnedMessage {
 public:
+    FakePinnedMessage() : GetChatPinnedMessage(nullptr) {}
     void subscribe(std::function<void(const GetChatPinnedMessageResult&)> completion) override {
         if (onSubscribe) onSubscribe();
         completions.push_back(std::move(completion));

@@ -7,6 +7,10 @@
 // wiring fills. An empty slot leaves its feature out: no crash, no half-shown screen.
 
 #include <tarsio/backend/response_models.h>
+#include <tarsio/catalog/show_vouchers_fetching.h>
+#include <tarsio/catalog/voucher.h>
+#include <tarsio/chat/chat_data_source.h>
+#include <tarsio/chat/get_chat_pinned_message.h>
 #include <tarsio/core/data_source.h>
 #include <tarsio/foundation/error.h>
 #include <tarsio/platform/view_controller.h>
@@ -25,59 +29,7 @@ namespace tarsio {
 class LiveShowController;
 class PopupPanelController;
 
-// ---- Weak delegates
-
-// A base of delegate interfaces whose holders refer to them weakly: a reference taken with
-// WeakDelegate reads as none once the delegate is destroyed, whatever owns it (a controller, a
-// shared object).
-class WeaklyReferenced {
-public:
-    WeaklyReferenced() : alive_(std::make_shared<char>(0)) {}
-    WeaklyReferenced(const WeaklyReferenced&) : WeaklyReferenced() {}
-    WeaklyReferenced& operator=(const WeaklyReferenced&) { return *this; }
-    virtual ~WeaklyReferenced() = default;
-
-private:
-    template <class T>
-    friend class WeakDelegate;
-    std::shared_ptr<char> alive_;
-};
-
-template <class T>
-class WeakDelegate {
-public:
-    WeakDelegate() = default;
-    WeakDelegate(T* delegate)  // NOLINT: assigned like a plain pointer
-        : delegate_(delegate), alive_(delegate != nullptr ? delegate->alive_ : nullptr) {}
-
-    T* get() const { return alive_.expired() ? nullptr : delegate_; }
-    T* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-
-private:
-    T* delegate_ = nullptr;
-    std::weak_ptr<char> alive_;
-};
-
-// ---- Vouchers
-
-// A voucher as the screen passes it on: four texts.
-class Voucher {
-public:
-    virtual ~Voucher() = default;
-    virtual QString id() const = 0;
-    virtual QString code() const = 0;
-    virtual QString title() const = 0;
-    virtual QString description() const = 0;
-};
-
-using VoucherList = std::vector<std::shared_ptr<const Voucher>>;
-
-// Told of every voucher code the user copies (from a won-voucher card or the promo-code list).
-class VoucherDelegate : public virtual WeaklyReferenced {
-public:
-    virtual void didWinVoucher(const std::shared_ptr<const Voucher>& voucher) = 0;
-};
+// ---- Vouchers: `Voucher`, `VoucherDelegate` and the weak references come from the catalog.
 
 // Told of every answered quiz question, right or wrong, with the question and answer texts.
 class QuizDelegate : public virtual WeaklyReferenced {
@@ -85,9 +37,6 @@ public:
     virtual void didAnswerCorrectlyQuestion(const QString& question, const QString& answer) = 0;
     virtual void didAnswerIncorrectlyQuestion(const QString& question, const QString& answer) = 0;
 };
-
-// A voucher list, or the failure of the layer below.
-using ShowVouchersResult = std::expected<VoucherList, Error>;
 
 // Lists a show's vouchers (the voucher feature's fetch use case). The completion may run twice:
 // at once with a cached list, then with the backend's answer.
@@ -121,57 +70,9 @@ public:
     virtual void parentViewDidLoad(LiveShowController* parent) = 0;
 };
 
-// ---- The chat's pinned message
-
-class GetChatPinnedMessageError {
-public:
-    enum class Kind { unknown, noPinnedMessage };
-    static GetChatPinnedMessageError unknown(Error cause) {
-        return {Kind::unknown, std::move(cause)};
-    }
-    static GetChatPinnedMessageError noPinnedMessage() { return {Kind::noPinnedMessage, {}}; }
-
-    Kind kind() const { return kind_; }
-    // The lower layer's error, for `unknown`.
-    const std::optional<Error>& cause() const { return cause_; }
-    QString message() const {
-        return cause_ ? cause_->description() : QStringLiteral("No pinned message");
-    }
-
-private:
-    GetChatPinnedMessageError(Kind kind, std::optional<Error> cause)
-        : kind_(kind), cause_(std::move(cause)) {}
-    Kind kind_;
-    std::optional<Error> cause_;
-};
-
-using GetChatPinnedMessageResult = std::expected<QString, GetChatPinnedMessageError>;
-
-// The pinned-message use case: every pinned text, or failure, for as long as it lives; it ends its
-// subscription when it is released.
-class GetChatPinnedMessage {
-public:
-    virtual ~GetChatPinnedMessage() = default;
-    virtual void subscribe(std::function<void(const GetChatPinnedMessageResult&)> completion) = 0;
-};
-
-class GetChatPinnedMessageFactory {
-public:
-    virtual ~GetChatPinnedMessageFactory() = default;
-    virtual std::shared_ptr<GetChatPinnedMessage> make() = 0;
-};
-
-// The built-in factory, until the library's wiring sets the real one: its use case answers every
-// subscription at once with a fixed text.
-class GetAValidChatPinnedMessageFactoryStub : public GetChatPinnedMessageFactory {
-public:
-    static constexpr auto pinnedText = "Be water my friend!";
-    std::shared_ptr<GetChatPinnedMessage> make() override;
-};
+// ---- The chat's pinned message: `GetChatPinnedMessage` and its factories come from the chat.
 
 // ---- The chat preview
-
-using ChatDataSource = core::DataSource<std::shared_ptr<ChatMessage>>;
 
 // A chat button that previews the chat's latest lines: the screen hands it the show's chat list.
 class ChatListShowing {
