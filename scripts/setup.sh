@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-httpserver-dev qt6-svg-dev libqt6svg6
+    qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6
     libgtest-dev libgmock-dev libbenchmark-dev
     libicu-dev                              # calendars and date patterns of the library
     ffmpeg                                  # makes the small media files the video tests play
