@@ -8,6 +8,7 @@
 #include <tarsio/uikit/view_item_button.h>
 
 #include <QLabel>
+#include <QPainter>
 
 #include "catalog/catalog_style.h"
 
@@ -45,6 +46,41 @@ QString formatted(double price, const Product& product) {
 
 }  // namespace
 
+// ---- StrikethroughLabel
+
+void StrikethroughLabel::setStruckThrough(bool struck) {
+    if (struckThrough_ == struck) return;
+    struckThrough_ = struck;
+    update();
+}
+
+double StrikethroughLabel::strikethroughThickness() const {
+    return 2 * fontMetrics().lineWidth();
+}
+
+void StrikethroughLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!struckThrough_ || text().isEmpty()) return;
+    const QFontMetricsF metrics(font());
+    const QRectF area = contentsRect();
+    // One line of text, placed as QLabel places it for the label's alignment.
+    const double width = std::min<double>(metrics.horizontalAdvance(text()), area.width());
+    double x = area.left();
+    if (alignment() & Qt::AlignHCenter) x += (area.width() - width) / 2;
+    if (alignment() & Qt::AlignRight) x = area.right() - width;
+    double top = area.top();
+    if (alignment() & Qt::AlignVCenter) top += (area.height() - metrics.height()) / 2;
+    if (alignment() & Qt::AlignBottom) top = area.bottom() - metrics.height();
+    const double y = top + metrics.ascent() - metrics.strikeOutPos();
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::WindowText));
+    const double thickness = strikethroughThickness();
+    painter.drawRect(QRectF(x, y - thickness / 2, width, thickness));
+}
+
 // ---- Ui::ProductCell
 
 void Ui::ProductCell::setupUi(platform::View* root) {
@@ -68,8 +104,10 @@ void Ui::ProductCell::setupUi(platform::View* root) {
 
     priceLabel =
         catalog_detail::makeTextLabel(root, QStringLiteral("Circular-Bold"), 20, Qt::black);
-    oldPriceLabel = catalog_detail::makeTextLabel(root, QStringLiteral("Circular-Regular"), 14,
-                                                  palette::medGray());
+    oldPriceLabel = new StrikethroughLabel(root);
+    catalog_detail::styleTextLabel(oldPriceLabel, QStringLiteral("Circular-Regular"), 14,
+                                   palette::medGray());
+    oldPriceLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     viewItemButton = new ViewItemButton(root);
 }
@@ -131,13 +169,12 @@ void ProductCell::configure(const Product& product, const core::UserSettings* us
     if (percents < 1) {
         ui_.priceLabel->setText(formatted(product.price, product));
         ui_.oldPriceLabel->setText(QString());
+        ui_.oldPriceLabel->setStruckThrough(false);
         ui_.discountContainer->setHidden(true);
         setTextColor(ui_.priceLabel, Qt::black);
     } else {
         ui_.priceLabel->setText(formatted(product.discount, product));
-        QFont struck = ui_.oldPriceLabel->font();
-        struck.setStrikeOut(product.price > 0);
-        ui_.oldPriceLabel->setFont(struck);
+        ui_.oldPriceLabel->setStruckThrough(product.price > 0);
         ui_.oldPriceLabel->setText(product.price > 0 ? formatted(product.price, product)
                                                      : QString());
         ui_.discountLabel->setText(QStringLiteral("-%1%").arg(percents));

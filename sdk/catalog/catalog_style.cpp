@@ -29,12 +29,16 @@ QColor hairline() {
 
 QLabel* makeTextLabel(QWidget* parent, const QString& font, double size, const QColor& colour) {
     auto* label = new QLabel(parent);
+    styleTextLabel(label, font, size, colour);
+    return label;
+}
+
+void styleTextLabel(QLabel* label, const QString& font, double size, const QColor& colour) {
     label->setTextFormat(Qt::PlainText);
     label->setFont(platform::Fonts::font(font, size));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-    return label;
 }
 
 platform::View* makeVoucherIcon(QWidget* parent, double diameter) {

@@ -24,6 +24,8 @@ QColor hairline();    // separators
 
 // A plain-text label (voucher texts come from the backend) in the named font and colour.
 QLabel* makeTextLabel(QWidget* parent, const QString& font, double size, const QColor& colour);
+// Gives an existing label that look.
+void styleTextLabel(QLabel* label, const QString& font, double size, const QColor& colour);
 
 // The voucher icon on its pale disc, `diameter` points across.
 platform::View* makeVoucherIcon(QWidget* parent, double diameter);

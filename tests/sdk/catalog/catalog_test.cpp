@@ -138,7 +138,7 @@ TEST_P(ProductRowPrices, FollowTheSaleAndCurrencyRules) {
     EXPECT_EQ(look.badge, c.expected.badge);
     if (c.expected.badge) {
         EXPECT_EQ(cell.discountContainer()->cornerRadius(), ProductCell::kDiscountCornerRadius);
-        EXPECT_TRUE(cell.oldPriceLabel()->font().strikeOut());
+        EXPECT_TRUE(cell.oldPriceLabel()->isStruckThrough());
     }
     // The title, never the description, and the view-item button whatever the currency.
     EXPECT_EQ(cell.descriptionLabel()->text(), QStringLiteral("Product 1"));
@@ -160,6 +160,7 @@ TEST(ProductRow, AReusedRowCarriesNothingOver) {
     EXPECT_EQ(look.price, QStringLiteral("฿80"));
     EXPECT_EQ(look.priceColor, QColor(Qt::black));
     EXPECT_EQ(look.oldPrice, QString());
+    EXPECT_FALSE(cell.oldPriceLabel()->isStruckThrough());
     EXPECT_EQ(look.badge, std::nullopt);
     EXPECT_EQ(cell.descriptionLabel()->text(), QStringLiteral("Product 2"));
 

@@ -7,9 +7,11 @@
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/pasteboard.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/quiz/question_view_controller.h>
 
 #include <tarsio/catalog/voucher_code_button.h>
 #include "catalog_test_support.h"
+#include "sdk/quiz/quiz_test_support.h"
 #include "support/fake_socket.h"
 #include "support/test_support.h"
 
@@ -27,17 +29,6 @@ public:
         platform::ViewController::viewDidLoad();
         view()->setBackgroundColor(QColor(0x22, 0x22, 0x33));
     }
-};
-
-// A quiz question standing in the same queue: it stays until the test lets it go.
-class QueuedQuestion : public PopupView {
-public:
-    void display(std::function<void()> completion) override {
-        shown = true;
-        done = std::move(completion);
-    }
-    bool shown = false;
-    std::function<void()> done;
 };
 
 class VoucherPopupTest : public ::testing::Test {
@@ -153,17 +144,37 @@ TEST_F(VoucherPopupTest, EachCardCopiesAndReportsItsOwnVoucher) {
 }
 
 TEST_F(VoucherPopupTest, TheCardWaitsWhileAQuizQuestionIsUp) {
-    auto question = std::make_shared<QueuedQuestion>();
-    queue->pushPopup(question);
-    ASSERT_TRUE(question->shown);
+    // The quiz's own popup, as the live show screen queues it; it reports its answer to a fake.
+    test::TrackingSlotsScope tracking;
+    test::CountingFactories factories;
+    factories.install();
+    factories.http->setHandler(
+        [](const core::HTTPRequest&) { return test::FakeHTTPAdapter::makeResult(200, "{}"); });
+    auto question = QuestionViewController::make();
+    const QPointer<QuestionViewController> asked = question.get();
+    question->viewModel = test::liveViewModel(test::abcEvent());
+    question->parentController = screen;
+    queue->pushPopup(std::move(question));
+    settle();
+    ASSERT_TRUE(asked);
+    ASSERT_NE(asked->viewIfLoaded(), nullptr);
+    EXPECT_EQ(asked->viewIfLoaded()->superview(), screen->view());
+
     win("v-1", "QUIZWIN15", "Quiz winner");
     settle();
     EXPECT_EQ(card(), nullptr);
+    EXPECT_EQ(queue->waitingCount(), 1u);
 
-    question->done();
-    settle();
+    // The countdown, the time's-up banner, the result and its banner: then the question closes.
+    int seconds = 0;
+    for (; seconds < 40 && card() == nullptr; ++seconds) settle();
+    EXPECT_GT(seconds, 10);  // not before the countdown is over
+    EXPECT_TRUE(asked.isNull() || asked->viewIfLoaded() == nullptr ||
+                asked->viewIfLoaded()->superview() == nullptr);
     ASSERT_NE(card(), nullptr);
+    settle();
     EXPECT_EQ(card()->titleLabel()->text(), QStringLiteral("Quiz winner"));
+    EXPECT_EQ(card()->voucherPopupView()->presentedAlpha(), 1.0);
 }
 
 TEST_F(VoucherPopupTest, AnUnreadableEventShowsNothingAndTheNextOneIsShown) {

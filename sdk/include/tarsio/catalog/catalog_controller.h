@@ -24,12 +24,11 @@
 #include <tarsio/platform/table_view.h>
 #include <tarsio/platform/view_controller.h>
 
+#include <QLabel>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
-
-class QLabel;
 
 namespace tarsio {
 
@@ -37,6 +36,26 @@ class CachableImageView;
 class ViewItemButton;
 
 using ProductDataSource = core::DataSource<std::shared_ptr<Product>>;
+
+// A label whose text can be struck through with a thick single line, twice the font's own rule,
+// across the whole text: the list price of a product on sale.
+class StrikethroughLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+    [[nodiscard]] bool isStruckThrough() const { return struckThrough_; }
+    void setStruckThrough(bool struck);
+    // The line's thickness in points.
+    [[nodiscard]] double strikethroughThickness() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool struckThrough_ = false;
+};
 
 namespace Ui {
 // The interface file "ProductCell": the picture on the left with the discount badge on its
@@ -46,7 +65,7 @@ struct ProductCell {
     QLabel* priceLabel = nullptr;
     QLabel* discountLabel = nullptr;
     platform::View* discountContainer = nullptr;
-    QLabel* oldPriceLabel = nullptr;
+    StrikethroughLabel* oldPriceLabel = nullptr;
     QLabel* descriptionLabel = nullptr;
     ViewItemButton* viewItemButton = nullptr;
 
@@ -76,7 +95,7 @@ public:
     QLabel* priceLabel() const { return ui_.priceLabel; }
     QLabel* discountLabel() const { return ui_.discountLabel; }
     platform::View* discountContainer() const { return ui_.discountContainer; }
-    QLabel* oldPriceLabel() const { return ui_.oldPriceLabel; }
+    StrikethroughLabel* oldPriceLabel() const { return ui_.oldPriceLabel; }
     QLabel* descriptionLabel() const { return ui_.descriptionLabel; }
     ViewItemButton* viewItemButton() const { return ui_.viewItemButton; }
 
