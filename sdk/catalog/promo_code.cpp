@@ -252,8 +252,7 @@ PromoCodeViewController* PromoCodeViewController::instantiate() {
     return new PromoCodeViewController();
 }
 
-PromoCodeViewController::PromoCodeViewController(QObject* parent)
-    : platform::ViewController(parent) {}
+PromoCodeViewController::PromoCodeViewController(QObject* parent) : PromoCodeListing(parent) {}
 
 PromoCodeViewController::~PromoCodeViewController() = default;
 
@@ -282,7 +281,7 @@ void PromoCodeViewController::loadView() {
 }
 
 void PromoCodeViewController::viewDidLoad() {
-    platform::ViewController::viewDidLoad();
+    PromoCodeListing::viewDidLoad();
     if (auto* list = showVoucherListTableViewController()) {
         list->showId = showId;
         list->voucherDelegate = voucherDelegate;
@@ -291,7 +290,7 @@ void PromoCodeViewController::viewDidLoad() {
 }
 
 void PromoCodeViewController::viewWillAppear(bool animated) {
-    platform::ViewController::viewWillAppear(animated);
+    PromoCodeListing::viewWillAppear(animated);
     if (auto* list = showVoucherListTableViewController()) list->updateView();
 }
 

@@ -1,6 +1,7 @@
 #include <tarsio/catalog/voucher_popup.h>
 
 #include <tarsio/catalog/missing_dependency.h>
+#include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/screen.h>
@@ -52,6 +53,10 @@ void VoucherPopupController::parentViewDidLoad(platform::ViewController* parentV
             // A voucher that cannot be read shows nothing; the next one is handled as usual.
             if (self && result) self->displayVoucherPopup(*result);
         });
+}
+
+void VoucherPopupController::parentViewDidLoad(LiveShowController* parentView) {
+    parentViewDidLoad(static_cast<platform::ViewController*>(parentView));
 }
 
 void VoucherPopupController::displayVoucherPopup(const std::shared_ptr<const Voucher>& voucher) {

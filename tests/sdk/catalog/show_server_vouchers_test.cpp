@@ -12,10 +12,13 @@
 #include <tarsio/core/environment.h>
 #include <tarsio/core/socket_service.h>
 #include <tarsio/core/tarsio_core.h>
+#include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/overlays/popup_panel_controller.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/pasteboard.h>
+#include <tarsio/platform/scheduler.h>
 #include <tarsio/showserver/show_server.h>
+#include <tarsio/uikit/round_button.h>
 
 #include "catalog_test_support.h"
 #include "support/loopback_http_server.h"
@@ -65,6 +68,15 @@ protected:
         core::DefaultSocketServiceFactory::setSocketManager(tarsio->socketManager());
     }
 
+    // The server tells every connected viewer of a won voucher, "QUIZWIN15".
+    void sendWonVoucher() {
+        server.broadcast(QStringLiteral("user_won_voucher"),
+                         QJsonObject{{"id", "v-won-1"},
+                                     {"code", "QUIZWIN15"},
+                                     {"title", "Quiz winner"},
+                                     {"description", "15% off your next order."}});
+    }
+
     test::VoucherSlotsGuard slots;
     showserver::ShowServer server;
     std::unique_ptr<core::TarsioCore> tarsio;
@@ -105,11 +117,7 @@ TEST_F(ShowServerVouchers, AWonVoucherArrivesFromTheSocket) {
     subscriber.subscribeToUserWinningVoucher(
         &target, [&](const UserWinningVoucherResult& r) { won.push_back(r); });
 
-    server.broadcast(QStringLiteral("user_won_voucher"),
-                     QJsonObject{{"id", "v-won-1"},
-                                 {"code", "QUIZWIN15"},
-                                 {"title", "Quiz winner"},
-                                 {"description", "15% off your next order."}});
+    sendWonVoucher();
     ASSERT_TRUE(waitFor([&] { return !won.empty(); }));
     ASSERT_TRUE(won[0]);
     EXPECT_EQ((*won[0])->code(), QStringLiteral("QUIZWIN15"));
@@ -170,11 +178,7 @@ TEST_F(ShowServerVoucherScreens, AWonVoucherComesAsACardWhoseCopyReachesTheDeleg
     popups->setVoucherDelegate(screen);
     popups->parentViewDidLoad(screen);
 
-    server.broadcast(QStringLiteral("user_won_voucher"),
-                     QJsonObject{{"id", "v-won-1"},
-                                 {"code", "QUIZWIN15"},
-                                 {"title", "Quiz winner"},
-                                 {"description", "15% off your next order."}});
+    sendWonVoucher();
     VoucherPopupViewController* card = nullptr;
     ASSERT_TRUE(waitFor([&] {
         card = qobject_cast<VoucherPopupViewController*>(screen->presentedViewController());
@@ -187,6 +191,84 @@ TEST_F(ShowServerVoucherScreens, AWonVoucherComesAsACardWhoseCopyReachesTheDeleg
     EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("QUIZWIN15"));
     ASSERT_TRUE(waitFor([&] { return screen->presentedViewController() == nullptr; }));
     EXPECT_EQ(codesOf(screen->vouchers), QStringList{"QUIZWIN15"});
+}
+
+// The voucher list's use case, counting the answers that reach the screen.
+class WatchedShowVouchers : public AllShowVouchersFetching {
+public:
+    explicit WatchedShowVouchers(int& answers) : answers_(answers) {}
+    void fetchAllShowVouchers(const QString& showId, ShowVouchersCompletion completion) override {
+        fetch_.fetchAllShowVouchers(showId, [this, completion](const ShowVouchersResult& result) {
+            ++answers_;
+            completion(result);
+        });
+    }
+
+private:
+    int& answers_;
+    FetchAllShowVouchers fetch_;
+};
+
+// The live show screen hosting the voucher features as the entry object wires them: its voucher
+// list is a FetchAllShowVouchers, the won-voucher cards go through its queue, and a copied code
+// reaches the host through the screen.
+TEST_F(ShowServerVouchers, TheLiveShowScreenHostsTheVoucherFeaturesAndTellsTheHostOnce) {
+    platform::ManualClock clock;
+    struct InjectionScope {
+        InjectionScope() { LiveShowController::resetInjectionPoints(); }
+        ~InjectionScope() { LiveShowController::resetInjectionPoints(); }
+    } injection;
+    // The screen's use case, watched: the clock moves only once the answer is in, so that no
+    // timeout of the request runs out on the manual clock while the server answers.
+    int answers = 0;
+    LiveShowController::fetchAllShowVouchersFactory() = [&answers] {
+        return std::make_unique<WatchedShowVouchers>(answers);
+    };
+    connectSocket();
+    platform::Pasteboard::general().setString(QStringLiteral("before"));
+    test::RecordingVoucherDelegate host;  // the entry object, which calls the host's delegate
+
+    platform::Window window;
+    auto* screen = new LiveShowController();
+    screen->voucherDelegate = &host;
+    auto queue = std::make_shared<PopupController>();
+    auto* popups = new VoucherPopupController(queue, screen);
+    WonVoucherPopups* hosted = popups;
+    hosted->setVoucherDelegate(screen);
+    screen->loadViewIfNeeded();
+    hosted->parentViewDidLoad(screen);
+    window.setRootViewController(screen);
+    window.makeKeyAndVisible();
+
+    // The show's vouchers: the promo-code button shows ten seconds after the list came.
+    screen->setShowId(QStringLiteral("demo-show"));
+    ASSERT_TRUE(waitFor([&] {
+        clock.flush();
+        return answers == 1;
+    }));
+    EXPECT_EQ(server.requests().back().path, QStringLiteral("/v1/show/demo-show/vouchers"));
+    clock.advance(LiveShowController::kPromoCodeRevealDelay - 0.5);
+    EXPECT_TRUE(screen->promoCodeButton()->isHidden());
+    clock.advance(0.5);
+    EXPECT_FALSE(screen->promoCodeButton()->isHidden());
+
+    sendWonVoucher();
+    VoucherPopupViewController* card = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        clock.flush();
+        card = qobject_cast<VoucherPopupViewController*>(screen->presentedViewController());
+        return card != nullptr;
+    }));
+    clock.advance(1);  // faded in
+    window.layoutIfNeeded();
+    EXPECT_EQ(card->voucherPopupView()->presentedAlpha(), 1.0);
+    EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("Quiz winner"));
+    const QWidget* copy = card->copyButton();
+    platform::TouchSimulator(&window).tap(QPointF(copy->mapTo(&window, copy->rect().center())));
+    clock.advance(1);
+    EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("QUIZWIN15"));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(codesOf(host.vouchers), QStringList{"QUIZWIN15"});
 }
 
 }  // namespace

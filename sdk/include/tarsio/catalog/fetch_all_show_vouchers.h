@@ -21,6 +21,7 @@
 
 #include <tarsio/catalog/missing_dependency.h>
 #include <tarsio/catalog/show_vouchers_fetching.h>
+#include <tarsio/liveshow/hosted_features.h>
 
 #include <QString>
 
@@ -64,17 +65,18 @@ public:
     std::shared_ptr<VoucherCaching> make() override;
 };
 
-class FetchAllShowVouchers {
+// The live show screen holds it as its AllShowVouchersFetching (hosted_features.h).
+class FetchAllShowVouchers : public AllShowVouchersFetching {
 public:
     // Makes the gateway and the cache from the class-level slots.
     FetchAllShowVouchers();
-    ~FetchAllShowVouchers();
+    ~FetchAllShowVouchers() override;
     FetchAllShowVouchers(const FetchAllShowVouchers&) = delete;
     FetchAllShowVouchers& operator=(const FetchAllShowVouchers&) = delete;
 
     // See the top of this file. The gateway's answer reaches the completion only while this use
     // case lives (the gateway goes with it).
-    void fetchAllShowVouchers(const QString& showId, ShowVouchersCompletion completion);
+    void fetchAllShowVouchers(const QString& showId, ShowVouchersCompletion completion) override;
 
     // Class-level slots; empty until VoucherDependency::inject() fills them.
     static std::shared_ptr<FetchAllShowVouchersGatewayFactory> showVoucherGatewayFactory;

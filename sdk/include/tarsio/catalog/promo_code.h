@@ -24,6 +24,7 @@
 #include <tarsio/catalog/clipboard.h>
 #include <tarsio/catalog/fetch_all_show_vouchers.h>
 #include <tarsio/catalog/voucher.h>
+#include <tarsio/liveshow/hosted_features.h>
 #include <tarsio/platform/table_view.h>
 #include <tarsio/platform/view_controller.h>
 
@@ -177,7 +178,9 @@ private:
     quint64 copyCount_ = 0;
 };
 
-class PromoCodeViewController : public platform::ViewController {
+// The live show screen holds it as its PromoCodeListing (hosted_features.h), whose `showId`,
+// `voucherDelegate` and `popupPanelController` it sets before the view loads.
+class PromoCodeViewController : public PromoCodeListing {
     Q_OBJECT
 
 public:
@@ -186,10 +189,6 @@ public:
 
     explicit PromoCodeViewController(QObject* parent = nullptr);
     ~PromoCodeViewController() override;
-
-    std::optional<QString> showId;
-    WeakDelegate<VoucherDelegate> voucherDelegate;
-    QPointer<PopupPanelController> popupPanelController;  // only handed on
 
     QLabel* titleLabel() const { return titleLabel_; }
     // Sets the label's text to the title.

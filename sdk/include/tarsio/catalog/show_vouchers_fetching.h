@@ -25,7 +25,8 @@
 namespace tarsio {
 
 // A success with the show's vouchers in the backend's order, or the lower layer's error (the
-// HTTP adapter's, or a DecodingFailure) unchanged.
+// HTTP adapter's, or a DecodingFailure) unchanged. The live show screen takes it from here
+// (hosted_features.h).
 using ShowVouchersResult = std::expected<VoucherList, Error>;
 using ShowVouchersCompletion = std::function<void(const ShowVouchersResult&)>;
 

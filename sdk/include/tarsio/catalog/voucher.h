@@ -3,7 +3,8 @@
 // A voucher: a promotional code that a show hands out, with the texts the user sees. Vouchers
 // come from the show's list on the feature backend (show_vouchers_fetching.h) and from the socket
 // when the user wins one (user_winning_voucher.h); the rest of the library passes them around as
-// shared, immutable `Voucher`s and hands them to the host unchanged.
+// shared, immutable `Voucher`s and hands them to the host unchanged. The live show screen and the
+// entry object take these types from here (hosted_features.h includes this file).
 
 #include <QString>
 

@@ -22,6 +22,7 @@
 #include <tarsio/catalog/clipboard.h>
 #include <tarsio/catalog/user_winning_voucher.h>
 #include <tarsio/catalog/voucher.h>
+#include <tarsio/liveshow/hosted_features.h>
 #include <tarsio/overlays/popup_controller.h>
 #include <tarsio/overlays/popup_view_controller.h>
 #include <tarsio/platform/view_controller.h>
@@ -107,9 +108,11 @@ public:
     QString getVoucherCode(const Voucher& voucher) const { return voucher.code(); }
 };
 
+// The live show screen holds it as its WonVoucherPopups (hosted_features.h).
 class VoucherPopupController : public QObject,
                                public VoucherPopupParentControlling,
-                               public VoucherPopupControlling {
+                               public VoucherPopupControlling,
+                               public WonVoucherPopups {
     Q_OBJECT
 
 public:
@@ -120,6 +123,7 @@ public:
     VoucherDelegate* voucherDelegate() const override { return voucherDelegate_.get(); }
     void setVoucherDelegate(VoucherDelegate* delegate) override { voucherDelegate_ = delegate; }
     void parentViewDidLoad(platform::ViewController* parentView) override;
+    void parentViewDidLoad(LiveShowController* parentView) override;
 
     void voucherPopupViewAppear(VoucherPopupViewInterface& popup) override;
     void didTapOnCopyButton(VoucherPopupViewInterface& popup) override;
