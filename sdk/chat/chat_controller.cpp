@@ -218,6 +218,12 @@ void ChatController::scrollToTheLastMessage(bool animated) {
         [this] { return ui_.tableView; }, animated);
 }
 
+void ChatController::messageDidFailToSend(const QString& text, const QString& reason) {
+    // Over the whole show when the chat sits in its panel, so the bubble is not squeezed into it.
+    chat_detail::showToast(parent() != nullptr ? parent() : this, reason);
+    restoreUnsentText(text);
+}
+
 void ChatController::restoreUnsentText(const QString& text) {
     QPointer<ChatController> self(this);
     platform::Scheduler::main().nextPass(

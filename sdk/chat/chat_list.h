@@ -4,6 +4,7 @@
 
 #include <tarsio/chat/chat_data_source.h>
 #include <tarsio/platform/table_view.h>
+#include <tarsio/platform/view_controller.h>
 
 #include <QObject>
 
@@ -29,5 +30,8 @@ void scrollToLastRow(const QObject* owner, double delay, std::function<int()> co
 void registerChatCell(platform::TableView& table, double estimatedRowHeight, bool compact = false);
 // A ChatCell from the table's pool showing the list's line at `row`.
 platform::TableViewCell* chatCell(platform::TableView& table, const ChatDataSource* list, int row);
+
+// The library's toast with `message` over `host`'s view (nothing without a host or a loaded view).
+void showToast(platform::ViewController* host, const QString& message);
 
 }  // namespace tarsio::chat_detail

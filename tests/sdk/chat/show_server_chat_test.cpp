@@ -1,11 +1,16 @@
-// The chat against the local show server over loopback: the show's pinned message and a pin sent
-// during the show reach the banner.
+// The chat against the local show server over loopback: a line typed in the chat goes out through
+// the REST call under the user's id and comes back once through the socket; a line the server
+// refuses is told and kept; the show's pinned message and a pin sent during the show reach the
+// banner.
 #include <gtest/gtest.h>
 
 #include <tarsio/backend/requests.h>
+#include <tarsio/chat/chat_cell.h>
 #include <tarsio/chat/chat_controller.h>
+#include <tarsio/chat/chat_message_sender.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
+#include <tarsio/overlays/feedback_popup_view_controller.h>
 #include <tarsio/showserver/show_server.h>
 
 #include <QElapsedTimer>
@@ -53,6 +58,18 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return loaded; }));
         ASSERT_TRUE(show);
 
+        // As the entry object does: the show's lines from other viewers join the list.
+        socket->listen(QStringLiteral("chat_message"), [this](const core::SocketEvent& event) {
+            const QJsonObject line = event.object();
+            ++relayed;
+            if (line.value(QStringLiteral("sender_id")).toString() == profile->clientUserId) {
+                ++relayedOwn;
+                return;
+            }
+            list->append(
+                std::make_shared<ChatMessage>(line.value(QStringLiteral("name")).toString(),
+                                              line.value(QStringLiteral("message")).toString()));
+        });
         window.setRootViewController(liveShow);
         settle();
     }
@@ -82,6 +99,11 @@ protected:
                 std::make_shared<DefaultGetChatPinnedMessageFactory>(socket, pinned));
         }
         auto* chat = test::openChat(liveShow, list);
+        chat->onMessageSend = [this](const QString& text) {
+            sender.send(text, api, show, profile,
+                        [this](ChatSendResult r) { results.push_back(r); });
+        };
+        sender.attach(chat);
         settle();
         return chat;
     }
@@ -93,8 +115,68 @@ protected:
     std::shared_ptr<ProfileResponse> profile;
     std::shared_ptr<LiveShow> show;
     std::shared_ptr<ChatDataSource> list = std::make_shared<ChatDataSource>();
+    ChatMessageSender sender{list};
     platform::ViewController* liveShow = new platform::ViewController();
+    std::vector<ChatSendResult> results;
+    int relayed = 0;
+    int relayedOwn = 0;
 };
+
+TEST_F(ChatOnTheShowServer, ATypedLineGoesOutUnderTheUsersIdAndComesBackOnce) {
+    auto* chat = openChat();
+    test::typeInto(chat->inputField()->textField(), QStringLiteral("สวัสดีค่ะ 👋 Is the S size back?"));
+    test::pressKey(chat->inputField()->textField(), Qt::Key_Return);
+    EXPECT_EQ(list->count(), 1);  // shown at once
+
+    ASSERT_TRUE(waitUntil([&] { return !results.empty() && relayed > 0; }));
+    EXPECT_EQ(results, std::vector<ChatSendResult>{ChatSendResult::sent});
+    const auto posted = std::find_if(
+        server.requests().begin(), server.requests().end(),
+        [](const auto& r) { return r.path == QStringLiteral("/v1/shows/broadcast/message"); });
+    ASSERT_NE(posted, server.requests().end());
+    EXPECT_EQ(posted->status, 200);
+    const QJsonObject body = posted->jsonBody();
+    EXPECT_EQ(body.value(QStringLiteral("sender_id")).toString(), QStringLiteral("host-user-7"));
+    EXPECT_EQ(body.value(QStringLiteral("show_id")).toString(), show->id);
+    EXPECT_EQ(body.value(QStringLiteral("message")).toString(),
+              QStringLiteral("สวัสดีค่ะ 👋 Is the S size back?"));
+
+    // Another viewer's line, relayed the same way, joins the list. It goes out on the same socket
+    // after the user's own line, so a second copy of that would have come before it.
+    server.broadcast(QStringLiteral("chat_message"),
+                     QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("viewer-mali")},
+                                 {QStringLiteral("name"), QStringLiteral("Mali")},
+                                 {QStringLiteral("message"), QStringLiteral("M is back too")},
+                                 {QStringLiteral("profile_url"), QString()}});
+    ASSERT_TRUE(waitUntil([&] { return relayed == 2; }));
+    EXPECT_EQ(relayedOwn, 1);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->items()[0]->isSelf);
+    EXPECT_FALSE(list->items()[1]->isSelf);
+    EXPECT_EQ(chat->tableView()->numberOfRows(), 2);
+    auto* own = qobject_cast<ChatCell*>(chat->tableView()->cellForRow(0));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->nameLabel()->text(), QStringLiteral("Ploy:"));
+    EXPECT_EQ(own->chatLabel()->text(), QStringLiteral("สวัสดีค่ะ 👋 Is the S size back?"));
+}
+
+TEST_F(ChatOnTheShowServer, ALineTheServerRefusesIsToldAndGoesBackIntoTheField) {
+    // Spaces count as text in the field, but the show server takes no empty line.
+    auto* chat = openChat();
+    test::typeInto(chat->inputField()->textField(), QStringLiteral("   "));
+    test::pressKey(chat->inputField()->textField(), Qt::Key_Return);
+    EXPECT_EQ(list->count(), 1);
+
+    ASSERT_TRUE(waitUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(results, std::vector<ChatSendResult>{ChatSendResult::failed});
+    EXPECT_EQ(server.requests().back().status, 400);
+    EXPECT_EQ(list->count(), 0);
+    settle();
+    EXPECT_EQ(chat->inputField()->textField()->text(), QStringLiteral("   "));
+    const auto toasts = liveShow->findChildren<FeedbackPopupViewController*>();
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.front()->message(), ChatMessageSender::failureMessage());
+}
 
 TEST_F(ChatOnTheShowServer, TheShowsPinAndALaterPinReachTheBanner) {
     ASSERT_TRUE(show->pinMessage.has_value());

@@ -38,7 +38,8 @@ struct ChatController {
 //     auto* chat = new ChatController();
 //     chat->loadViewIfNeeded();                   // subscribes to the pinned message
 //     chat->setDataSource(chatDataSource);        // the entry object's list
-//     chat->onMessageSend = [..](const QString& text) { ... };
+//     chat->onMessageSend = [..](const QString& text) { sender->send(text, ...); };
+//     sender->attach(chat);                       // see chat_message_sender.h
 //     panel->present(liveShow, chat, chat->tableView(), true);
 //
 // The list is not the screen's own: it observes it, reloads on every change and, 0.15 s later,
@@ -94,6 +95,9 @@ public:
     virtual void scrollToTheLastMessage(bool animated);
     virtual void setupTableView();
 
+    // A line the user typed did not go out: tells the user with the library's toast (`reason`)
+    // and restores the text.
+    virtual void messageDidFailToSend(const QString& text, const QString& reason);
     // Puts the text back into the input field, ahead of anything typed since, so nothing typed is
     // lost. The field is refilled on the next pass, after the send that emptied it has finished.
     void restoreUnsentText(const QString& text);

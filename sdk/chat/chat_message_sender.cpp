@@ -1,0 +1,65 @@
+#include <tarsio/chat/chat_message_sender.h>
+
+#include <tarsio/backend/requests.h>
+#include <tarsio/chat/chat_controller.h>
+#include <tarsio/foundation/localizable.h>
+
+#include "chat/chat_list.h"
+
+#include <algorithm>
+
+namespace tarsio {
+
+ChatMessageSender::ChatMessageSender(std::shared_ptr<ChatDataSource> chatDataSource)
+    : chatDataSource_(std::move(chatDataSource)) {}
+
+QString ChatMessageSender::failureMessage() {
+    return localized(QStringLiteral("Chat_SendFailed_Text"));
+}
+
+void ChatMessageSender::attach(ChatController* screen) {
+    screen_ = screen;
+    if (screen == nullptr || !unsent_) return;
+    screen->restoreUnsentText(*std::exchange(unsent_, std::nullopt));
+}
+
+void ChatMessageSender::send(const QString& text, const std::shared_ptr<core::APIManager>& api,
+                             const std::shared_ptr<LiveShow>& show,
+                             const std::shared_ptr<ProfileResponse>& profile,
+                             std::function<void(ChatSendResult)> completion) {
+    if (!api || !show || !profile || !chatDataSource_) {
+        didFail(text);
+        if (completion) completion(ChatSendResult::refused);
+        return;
+    }
+    auto line = std::make_shared<ChatMessage>(profile->name, text, true);
+    chatDataSource_->append(line);
+    std::weak_ptr<int> alive = alive_;
+    sendMessage(*api, text, show->id, *profile,
+                [this, alive, line, text, completion = std::move(completion)](bool sent) {
+                    if (alive.expired()) return;
+                    if (!sent) {
+                        // The line must not look sent: it leaves the list (wherever it is by now).
+                        std::vector<std::shared_ptr<ChatMessage>> items = chatDataSource_->items();
+                        const auto it = std::find(items.begin(), items.end(), line);
+                        if (it != items.end()) {
+                            items.erase(it);
+                            chatDataSource_->setItems(std::move(items));
+                        }
+                        didFail(text);
+                    }
+                    if (completion)
+                        completion(sent ? ChatSendResult::sent : ChatSendResult::failed);
+                });
+}
+
+void ChatMessageSender::didFail(const QString& text) {
+    if (screen_) {
+        screen_->messageDidFailToSend(text, failureMessage());
+        return;
+    }
+    chat_detail::showToast(toastHost, failureMessage());
+    unsent_ = unsent_ ? *unsent_ + QLatin1Char(' ') + text : text;
+}
+
+}  // namespace tarsio
