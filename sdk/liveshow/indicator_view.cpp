@@ -147,6 +147,12 @@ QString IndicatorView::text() const {
     return ui_.label != nullptr ? ui_.label->text() : QString();
 }
 
+void IndicatorView::setStackViewSpacing(double spacing) {
+    if (spacing == ui_.spacing) return;
+    ui_.spacing = spacing;
+    contentSizeChanged();
+}
+
 QSizeF IndicatorView::sizeThatFits(const QSizeF&) const {
     return ui_.fittingSize();
 }

@@ -113,6 +113,9 @@ public:
     }
     LayoutConstant* stackViewLeftConstraint() const { return ui_.stackViewLeftConstraint.get(); }
     LayoutConstant* stackViewRightConstraint() const { return ui_.stackViewRightConstraint.get(); }
+    // The gap between the icon and the text, in points; a change resizes the badge.
+    double stackViewSpacing() const { return ui_.spacing; }
+    void setStackViewSpacing(double spacing);
 
     QString xibName() const override { return QStringLiteral("IndicatorView"); }
     QSizeF sizeThatFits(const QSizeF& size) const override;
