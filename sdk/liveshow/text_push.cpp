@@ -17,7 +17,7 @@ namespace {
 const char* const kPushName = "tarsio.textPush";
 
 // The label's own drawing, without its children (the push itself is one).
-QPixmap renderLabel(QLabel* label) {
+QPixmap renderLabel(QWidget* label) {
     const qreal dpr = std::max<qreal>(1.0, label->devicePixelRatioF());
     QPixmap pixmap((QSizeF(label->size()) * dpr).toSize());
     pixmap.setDevicePixelRatio(dpr);
@@ -70,7 +70,9 @@ protected:
     }
 
 private:
-    QPointer<QLabel> label_;
+    // A QWidget pointer: the push also ends while its label is being destroyed, when the label is
+    // no longer a QLabel.
+    QPointer<QWidget> label_;
     QPixmap old_;
     bool capturing_ = false;
     platform::AnimatableProperty<double> progress_{0.0};
