@@ -1,6 +1,7 @@
 #include "tarsio/liveshow/live_show_controller.h"
 
 #include <tarsio/backend/trigger_question_api.h>
+#include <tarsio/chat/chat_text_button.h>
 #include <tarsio/core/base_view.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/socket_manager.h>
@@ -11,6 +12,8 @@
 #include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/like_button.h>
 #include <tarsio/liveshow/timer_view.h>
+#include <tarsio/overlays/feedback_popup_view_controller.h>
+#include <tarsio/overlays/popup_panel_controller.h>
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
@@ -63,7 +66,7 @@ constexpr double kPinnedHeight = 36;
 
 // ---- Ui::LiveShowController
 
-void Ui::LiveShowController::setupUi(View* root, RoundButton* chat) {
+void Ui::LiveShowController::setupUi(View* root) {
     root->setObjectName(QStringLiteral("LiveShowController"));
     videoPlayerContainer = new View(root);
     videoPlayerContainer->setObjectName(QStringLiteral("videoPlayerContainer"));
@@ -104,9 +107,8 @@ void Ui::LiveShowController::setupUi(View* root, RoundButton* chat) {
     chatPinnedMessageLabel->setTextColor(Qt::white);
     chatPinnedMessageLabel->setUserInteractionEnabled(false);
 
-    chatButton = chat != nullptr ? chat : new ChatButton();
+    chatButton = new ChatTextButton(root);
     chatButton->setObjectName(QStringLiteral("chatButton"));
-    root->addSubview(chatButton);
     promoCodeButton = new PromoCodeButton(root);
     promoCodeButton->setObjectName(QStringLiteral("promoCodeButton"));
     promoCodeButton->setHidden(true);  // until the show has vouchers
@@ -170,12 +172,11 @@ void Ui::LiveShowController::layout(const QRectF& bounds) const {
     likeAnimation->setFrame(QRectF(likeButton->frame().center().x() - 30 - heartsWidth / 2.0,
                                    heartsBottom - heartsHeight, heartsWidth, heartsHeight));
 
-    // The bottom left: the chat button, the pinned message above it.
+    // The bottom left: the chat preview as wide as the room beside the column, the pinned message
+    // above it.
     const double chatY = height - safe.bottom - kButtonGap - kButtonSide;
-    if (chatButton->frame().isEmpty() || chatButton->frame().width() <= kButtonSide) {
-        chatButton->setFrame(QRectF(kMargin, chatY, kButtonSide, kButtonSide));
-    }
     const double pinnedWidth = columnX - kButtonGap - kMargin;
+    chatButton->setFrame(QRectF(kMargin, chatY, pinnedWidth, kButtonSide));
     const double textWidth = pinnedWidth - 28;
     const double textHeight = chatPinnedMessageLabel->sizeThatFits(QSizeF(textWidth, 0)).height();
     const double pinnedHeight = std::max(kPinnedHeight, textHeight + 16);
@@ -193,16 +194,16 @@ struct InjectionPoints {
     std::shared_ptr<GetChatPinnedMessageFactory> pinnedMessageFactory =
         std::make_shared<GetAValidChatPinnedMessageFactoryStub>();
     std::shared_ptr<TriggerQuestionGateway> triggerQuestionGateway;
-    LiveShowController::ChatButtonFactory chatButtonFactory;
     LiveShowController::ShowVouchersFactory showVouchersFactory;
     LiveShowController::PromoCodeListFactory promoCodeListFactory;
+    LiveShowController::VoucherPopupsFactory voucherPopupsFactory;
+    std::shared_ptr<const FeatureConfiguration> features;  // none: the global switches
 };
 
 InjectionPoints& injection() {
     static InjectionPoints points;
     return points;
 }
-
 }  // namespace
 
 std::shared_ptr<core::SocketManager> LiveShowController::socketManager() {
@@ -233,16 +234,26 @@ void LiveShowController::setTriggerQuestionTarsioAPI(
     injection().triggerQuestionGateway = std::move(gateway);
 }
 
-LiveShowController::ChatButtonFactory& LiveShowController::chatButtonFactory() {
-    return injection().chatButtonFactory;
-}
-
 LiveShowController::ShowVouchersFactory& LiveShowController::fetchAllShowVouchersFactory() {
     return injection().showVouchersFactory;
 }
 
 LiveShowController::PromoCodeListFactory& LiveShowController::promoCodeListFactory() {
     return injection().promoCodeListFactory;
+}
+
+LiveShowController::VoucherPopupsFactory& LiveShowController::voucherPopupControllerFactory() {
+    return injection().voucherPopupsFactory;
+}
+
+const FeatureConfiguration& LiveShowController::featureConfiguration() {
+    const auto& features = injection().features;
+    return features ? *features : FeatureConfiguration::global();
+}
+
+void LiveShowController::setFeatureConfiguration(
+    std::shared_ptr<const FeatureConfiguration> features) {
+    injection().features = std::move(features);
 }
 
 void LiveShowController::resetInjectionPoints() {
@@ -282,11 +293,27 @@ std::shared_ptr<GetChatPinnedMessage> LiveShowController::getChatPinnedMessage()
     return getChatPinnedMessage_;
 }
 
+const std::shared_ptr<PopupController>& LiveShowController::popupController() {
+    if (!popupController_) popupController_ = std::make_shared<PopupController>();
+    return popupController_;
+}
+
+WonVoucherPopups* LiveShowController::voucherPopupController() {
+    if (!voucherPopupController_) {
+        // Read once per screen: turning the switch on later does not give this screen cards.
+        std::unique_ptr<WonVoucherPopups> popups;
+        const auto& factory = voucherPopupControllerFactory();
+        if (factory && featureConfiguration().isTurnedOn(Feature::voucherPopupFeature)) {
+            popups = factory(popupController());
+        }
+        voucherPopupController_ = std::move(popups);
+    }
+    return voucherPopupController_->get();
+}
+
 void LiveShowController::viewDidLoad() {
     platform::ViewController::viewDidLoad();
-    RoundButton* chat = nullptr;
-    if (const auto& factory = chatButtonFactory()) chat = factory();
-    ui_.setupUi(view(), chat);
+    ui_.setupUi(view());
 
     embedVideoPlayer();
     configure();
@@ -303,15 +330,27 @@ void LiveShowController::viewDidLoad() {
         }
     });
 
+    if (const auto gateway = triggerQuestionTarsioAPI()) {
+        gateway->subscribeToTriggeredQuestion([self](const TriggeredQuestionResult& result) {
+            // A failed question is ignored.
+            if (self && result && *result) self->showQuestionViewPopUp(**result);
+        });
+    }
+
     // One heart at every touch-down on the like button, before the tap itself is reported.
     ui_.likeButton->onTappedDown = [self] {
         if (self) self->ui_.likeAnimation->animate();
     };
 
+    if (WonVoucherPopups* popups = voucherPopupController()) popups->setVoucherDelegate(this);
+
     auto* tap = new platform::TapGestureRecognizer([self](platform::GestureRecognizer&) {
         if (self) self->toggleUIComponents();
     });
     ui_.videoPlayerContainer->addGestureRecognizer(tap);
+
+    // Last: the cards may start listening for won vouchers only on a finished screen.
+    if (WonVoucherPopups* popups = voucherPopupController()) popups->parentViewDidLoad(this);
 }
 
 void LiveShowController::configure() {
@@ -326,6 +365,10 @@ void LiveShowController::configure() {
     ui_.likeAnimation->setTintColor(palette::zenaroPink());
     ui_.titleLabel->setTextColor(config.titleColor);
     ui_.titleLabel->setFont(config.titleFont);
+    QPointer<LiveShowController> self(this);
+    ui_.promoCodeButton->onTapped = [self] {
+        if (self) self->showPromoCodesPopup();
+    };
 }
 
 void LiveShowController::viewWillAppear(bool animated) {
@@ -363,14 +406,12 @@ void LiveShowController::setTitle(const QString& title) {
 }
 
 std::shared_ptr<ChatDataSource> LiveShowController::chatDataSource() const {
-    const auto* chat = dynamic_cast<const ChatListShowing*>(ui_.chatButton);
-    return chat != nullptr ? chat->dataSource() : nullptr;
+    return ui_.chatButton != nullptr ? ui_.chatButton->dataSource() : nullptr;
 }
 
 void LiveShowController::setChatDataSource(std::shared_ptr<ChatDataSource> dataSource) {
-    // Without a chat button yet (view not loaded), or one that shows no list, it is dropped.
-    if (auto* chat = dynamic_cast<ChatListShowing*>(ui_.chatButton))
-        chat->setDataSource(std::move(dataSource));
+    // Without a chat button yet (view not loaded) it is dropped.
+    if (ui_.chatButton != nullptr) ui_.chatButton->setDataSource(std::move(dataSource));
 }
 
 namespace {
@@ -563,8 +604,49 @@ void LiveShowController::loadPromoCodes() {
         });
 }
 
+double LiveShowController::promoCodePanelMinimumHeight(int voucherCount) {
+    constexpr double kTitleOnly = 72;
+    constexpr double kTitle = 120;
+    constexpr double kRow = 72.5;
+    constexpr int kRowsShownWhole = 3;
+    constexpr double kScrolling = 365;
+    if (voucherCount <= 0) return kTitleOnly;
+    if (voucherCount <= kRowsShownWhole) return kTitle + kRow * voucherCount;
+    return kScrolling;
+}
+
+void LiveShowController::showPromoCodesPopup() {
+    const auto& factory = promoCodeListFactory();
+    PromoCodeListing* list = factory ? factory() : nullptr;
+    if (list == nullptr) return;
+    list->showId = showId_;
+    list->voucherDelegate = this;
+
+    auto* panel = new PopupPanelController();
+    QPointer<LiveShowController> self(this);
+    panel->onDismiss = [self] {
+        if (self) self->toggleUIEnabled = true;
+    };
+    panel->dismissOnTapOutside = true;
+    panel->panelMinimumHeight = promoCodePanelMinimumHeight(voucherCounters_);
+    toggleUIEnabled = false;
+    list->popupPanelController = panel;
+    panel->present(this, list, nullptr, true);
+}
+
 void LiveShowController::didWinVoucher(const std::shared_ptr<const Voucher>& voucher) {
+    presentFeedbackPopup(QString::fromUtf8(kVoucherCopiedMessage));
     if (VoucherDelegate* delegate = voucherDelegate.get()) delegate->didWinVoucher(voucher);
+}
+
+void LiveShowController::presentFeedbackPopup(const QString& message) {
+    auto* toast = new FeedbackPopupViewController();
+    toast->setMessage(message);
+    toast->view()->setFrame(view()->bounds());
+    // On top of everything, the bottom panel included; it takes no touch.
+    addChild(toast);
+    view()->addSubview(toast->view());
+    toast->didMove(this);
 }
 
 // ---- Quiz questions
@@ -589,6 +671,17 @@ std::shared_ptr<QuestionnaireSocketEvent> LiveShowController::questionEvent(
     const auto manager = socketManager();
     return std::make_shared<QuestionnaireSocketEvent>(
         std::move(question), manager ? manager->connectionId() : QString());
+}
+
+void LiveShowController::showQuestionViewPopUp(const TriggeredQuestionGatewayResponse& response) {
+    auto popup = QuestionViewController::make();
+    popup->setDelegate(this);
+    popup->viewModel =
+        std::make_shared<QuestionViewModel>(questionEvent(response), QRectF(),
+                                            /*fromBackground=*/true,
+                                            /*isAllowedUsingExtraLife=*/true, UserMode::player);
+    popup->parentController = this;
+    popupController()->pushPopup(std::shared_ptr<PopupView>(std::move(popup)));
 }
 
 void LiveShowController::userDidSelectedChoice(

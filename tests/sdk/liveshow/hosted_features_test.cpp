@@ -1,7 +1,17 @@
-#include "live_show_fakes.h"
-#include "liveshow_test_support.h"
+#include "live_show_screen_test.h"
 
+#include "sdk/foundation/fixture_bundle.h"
+
+#include <tarsio/catalog/promo_code.h>
+#include <tarsio/catalog/voucher_popup.h>
+#include <tarsio/foundation/configuration.h>
 #include <tarsio/liveshow/live_show_controller.h>
+#include <tarsio/overlays/feedback_popup_view_controller.h>
+#include <tarsio/overlays/popup_panel.h>
+#include <tarsio/overlays/popup_panel_controller.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/quiz/question_view_controller.h>
+#include <tarsio/uikit/round_button.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +119,228 @@ TEST(QuizHosting, TheAnswerReachesTheQuizDelegateOnlyWithQuestionAnswerAndFlag) 
     }
     screen.userDidSelectedChoice(1, choice("Red", true), event);
     EXPECT_EQ(delegate.calls.size(), 2u);
+}
+
+class HostedFeaturesTest : public test::LiveShowScreenTest {
+protected:
+    // The promo-code button shown for a show with `count` vouchers.
+    void revealPromoCodes(int count) {
+        screen->setShowId(QStringLiteral("show-1"));
+        showVouchers->answer(test::vouchers(count));
+        ui.clock().advance(LiveShowController::kPromoCodeRevealDelay);
+        ui.settle();
+        ASSERT_FALSE(screen->promoCodeButton()->isHidden());
+    }
+    void tap(QWidget* widget) {
+        platform::TouchSimulator(ui.root()).tap(
+            widget->mapTo(ui.root(), widget->rect().center()).toPointF());
+        ui.clock().advance(0.3);  // the press animation
+        ui.settle();
+    }
+    PopupPanelController* openPanel() const {
+        for (auto* child : screen->children()) {
+            if (auto* panel = qobject_cast<PopupPanelController*>(child)) return panel;
+        }
+        return nullptr;
+    }
+    PromoCodeViewController* promoList() const {
+        PopupPanelController* panel = openPanel();
+        return panel ? qobject_cast<PromoCodeViewController*>(panel->contentViewController())
+                     : nullptr;
+    }
+    QList<FeedbackPopupViewController*> toasts() const {
+        QList<FeedbackPopupViewController*> found;
+        for (auto* child : screen->children()) {
+            if (auto* toast = qobject_cast<FeedbackPopupViewController*>(child))
+                found.push_back(toast);
+        }
+        return found;
+    }
+};
+
+TEST_F(HostedFeaturesTest,
+       LoadingSubscribesPinnedMessageThenQuestionsAndHandsTheCardsTheScreenLast) {
+    pinned->useCase->onSubscribe = [&] { log.push_back("pinned message"); };
+    questions->onSubscribe = [&] { log.push_back("questions"); };
+    show();
+    EXPECT_EQ(log, (std::vector<std::string>{"pinned message", "questions", "won vouchers"}));
+    auto* cards = dynamic_cast<VoucherPopupController*>(screen->voucherPopupController());
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(cards->voucherDelegate(), screen);
+    // The cards share the screen's one queue.
+    EXPECT_EQ(cards->popupController(), screen->popupController());
+    EXPECT_EQ(questions->completions.size(), 1u);
+}
+
+TEST_F(HostedFeaturesTest, WithTheSwitchOffAScreenHasNoCardsForItsWholeLife) {
+    test::FixtureBundle off;
+    off.write("Info.json", R"({"FEATURE_RESOURCE": "Switches"})")
+        .write("Switches.json", R"({"VoucherPopupFeature": false})");
+    LiveShowController::setFeatureConfiguration(
+        std::make_shared<FeatureConfiguration>(off.bundle()));
+    show();
+    EXPECT_EQ(screen->voucherPopupController(), nullptr);
+    LiveShowController::setFeatureConfiguration(nullptr);  // the library's switches: on
+    EXPECT_EQ(screen->voucherPopupController(), nullptr);
+    EXPECT_TRUE(wonVouchers.completions.empty());
+}
+
+TEST_F(HostedFeaturesTest, QuestionsBecomeQuizPopupsThatWaitTheirTurnBehindAWonVoucher) {
+    VoucherPopupController::voucherPopupRouterFactory =
+        std::make_shared<DefaultVoucherPopupRouterFactory>();
+    show();
+    ASSERT_EQ(wonVouchers.completions.size(), 1u);
+    wonVouchers.completions.front()(test::vouchers(1).front());
+    ui.settle();
+    auto card = std::dynamic_pointer_cast<VoucherPopupViewController>(
+        screen->popupController()->displayingPopupView());
+    ASSERT_TRUE(card);
+    questions->send(question(QStringLiteral("2")));
+    questions->send(std::unexpected(TriggerQuestionGatewayError::invalidData("not an object")));
+    auto second = question(QStringLiteral("1"));
+    second->id_ = QStringLiteral("q-8");
+    questions->send(second);
+    EXPECT_EQ(screen->popupController()->displayingPopupView(), card);
+    EXPECT_EQ(screen->popupController()->waitingCount(), 2u);  // the failure made none
+
+    card->closePopup();
+    ui.clock().advance(1);
+    ui.settle();
+    auto* popup = dynamic_cast<QuestionViewController*>(
+        screen->popupController()->displayingPopupView().get());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->delegate(), screen);
+    EXPECT_EQ(popup->parentController, screen);
+    EXPECT_EQ(popup->view()->superview(), screen->view());
+    ASSERT_TRUE(popup->viewModel);
+    EXPECT_EQ(popup->viewModel->event()->question->questionID, "q-7");
+    ASSERT_EQ(popup->viewModel->event()->question->choices.size(), 3u);
+    EXPECT_EQ(popup->viewModel->event()->question->choices[1].isCorrentAnswer, true);
+    EXPECT_EQ(screen->popupController()->waitingCount(), 1u);
+
+    popup->closePopup();
+    ui.settle();
+    auto* next = dynamic_cast<QuestionViewController*>(
+        screen->popupController()->displayingPopupView().get());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->viewModel->event()->question->questionID, "q-8");
+}
+
+TEST(PromoCodePanel, OpensTallEnoughForTheShowsVouchers) {
+    struct Case {
+        int vouchers;
+        double height;
+    };
+    for (const Case& c : std::vector<Case>{
+             {-1, 72}, {0, 72}, {1, 192.5}, {2, 265}, {3, 337.5}, {4, 365}, {7, 365}}) {
+        EXPECT_EQ(LiveShowController::promoCodePanelMinimumHeight(c.vouchers), c.height)
+            << c.vouchers;
+    }
+}
+
+TEST_F(HostedFeaturesTest, ThePromoButtonOpensTheListInAPanelThatHoldsTheControlsStill) {
+    show();
+    revealPromoCodes(2);
+    showVouchers->answer(test::vouchers(7));  // a later, longer list sets the height
+    tap(screen->promoCodeButton());
+    PopupPanelController* panel = openPanel();
+    ASSERT_NE(panel, nullptr);
+    PromoCodeViewController* list = promoList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(panel->panelMinimumHeight, 365);
+    EXPECT_TRUE(panel->dismissOnTapOutside);
+    EXPECT_EQ(list->showId, std::optional<QString>("show-1"));
+    EXPECT_EQ(list->voucherDelegate.get(), screen);
+    EXPECT_EQ(list->popupPanelController.data(), panel);
+    EXPECT_FALSE(screen->toggleUIEnabled);
+
+    // A tap on the video while the panel is up leaves the controls as they are.
+    screen->toggleUIComponents();
+    ui.clock().advance(0.3);
+    EXPECT_EQ(screen->titleLabel()->alpha(), 1);
+
+    panel->dismiss(true);
+    ui.clock().advance(0.3);
+    ui.settle();
+    EXPECT_EQ(openPanel(), nullptr);
+    EXPECT_TRUE(screen->toggleUIEnabled);
+    screen->toggleUIComponents();
+    ui.clock().advance(0.3);
+    EXPECT_EQ(screen->titleLabel()->alpha(), 0);
+}
+
+TEST_F(HostedFeaturesTest, BeforeAnyVoucherListThePanelOpensAtTitleHeight) {
+    show();
+    screen->promoCodeButton()->onTapped();
+    ASSERT_NE(openPanel(), nullptr);
+    EXPECT_EQ(openPanel()->panelMinimumHeight, 72);
+    ui.settle();
+    EXPECT_EQ(openPanel()->popupPanel()->frame().height(), 72);
+
+    // Without a list to show, the button opens nothing and the controls stay free.
+    openPanel()->dismiss(false);
+    ui.clock().advance(0.3);
+    LiveShowController::promoCodeListFactory() = nullptr;
+    screen->promoCodeButton()->onTapped();
+    EXPECT_EQ(openPanel(), nullptr);
+    EXPECT_TRUE(screen->toggleUIEnabled);
+}
+
+class CodeRecordingDelegate : public VoucherDelegate {
+public:
+    void didWinVoucher(const std::shared_ptr<const Voucher>& voucher) override {
+        codes.push_back(voucher->code());
+    }
+    QStringList codes;
+};
+
+TEST_F(HostedFeaturesTest, ACopiedCodeIsConfirmedOverTheWholeScreenAndPassedOn) {
+    show();
+    CodeRecordingDelegate entry;
+    screen->voucherDelegate = &entry;
+    revealPromoCodes(1);
+    tap(screen->promoCodeButton());
+    ASSERT_NE(promoList(), nullptr);
+
+    // The list copies a code and tells its delegate, the screen.
+    promoList()->voucherDelegate->didWinVoucher(test::vouchers(1).front());
+    EXPECT_EQ(entry.codes, QStringList{"V1"});
+    ASSERT_EQ(toasts().size(), 1);
+    FeedbackPopupViewController* toast = toasts().front();
+    EXPECT_EQ(toast->message(), std::optional<QString>(LiveShowController::kVoucherCopiedMessage));
+    EXPECT_EQ(toast->view()->frame(), screen->view()->bounds());
+    EXPECT_EQ(screen->view()->subviews().last(), toast->view());  // over the panel too
+
+    // Without a delegate the toast still shows; copies in a row stack, each on its own timer.
+    screen->voucherDelegate = nullptr;
+    ui.clock().advance(1);
+    screen->didWinVoucher(test::vouchers(2).back());
+    ui.settle();
+    EXPECT_EQ(toasts().size(), 2);
+    ui.clock().advance(2.1);
+    ui.settle();
+    EXPECT_EQ(toasts().size(), 1);
+    ui.clock().advance(1);
+    ui.settle();
+    EXPECT_TRUE(toasts().isEmpty());
+    EXPECT_EQ(entry.codes, QStringList{"V1"});
+}
+
+TEST_F(HostedFeaturesTest, ClosingTheScreenWithThePromoPanelOpenFreesIt) {
+    show();
+    revealPromoCodes(3);
+    tap(screen->promoCodeButton());
+    QPointer<PromoCodeViewController> list = promoList();
+    ASSERT_TRUE(list);
+    QPointer<LiveShowController> gone(screen);
+    QPointer<core::VideoController> video(screen->videoController());
+    ui.root()->setRootViewController(nullptr);
+    delete screen;
+    screen = nullptr;
+    ui.settle();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(video.isNull());
+    EXPECT_TRUE(list.isNull());
 }
 
 }  // namespace

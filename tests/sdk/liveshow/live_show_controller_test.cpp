@@ -1,6 +1,7 @@
-#include "live_show_fakes.h"
-#include "liveshow_test_support.h"
+#include "live_show_screen_test.h"
 
+#include <tarsio/catalog/voucher_dependency.h>
+#include <tarsio/chat/chat_text_button.h>
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/video_controller.h>
@@ -30,32 +31,11 @@ namespace {
 
 using platform::View;
 
-class LiveShowControllerTest : public ::testing::Test {
+class LiveShowControllerTest : public test::LiveShowScreenTest {
 protected:
-    void SetUp() override {
-        LiveShowController::resetInjectionPoints();
-        LiveShowController::setGetChatPinnedMessageFactory(pinned);
-        LiveShowController::setTriggerQuestionTarsioAPI(questions);
-        LiveShowController::fetchAllShowVouchersFactory() = [this] {
-            auto fetcher = std::make_unique<test::FakeShowVouchers>();
-            showVouchers = fetcher.get();
-            return fetcher;
-        };
-    }
     void TearDown() override {
-        delete screen;
-        LiveShowController::resetInjectionPoints();
+        test::LiveShowScreenTest::TearDown();
         core::PIPManager::reset();
-    }
-
-    // A screen made, loaded and shown in the window, as the entry object does it.
-    LiveShowController* show() {
-        screen = new LiveShowController();
-        screen->loadViewIfNeeded();
-        ui.root()->setRootViewController(screen);
-        ui.root()->makeKeyAndVisible();
-        ui.settle();
-        return screen;
     }
 
     // The launch times of the hearts that rise while the clock runs `seconds` in steps of a
@@ -75,14 +55,6 @@ protected:
         }
         return times;
     }
-
-    test::LiveShowFixture ui;
-    std::shared_ptr<test::FakePinnedMessageFactory> pinned =
-        std::make_shared<test::FakePinnedMessageFactory>();
-    std::shared_ptr<test::FakeTriggerQuestionGateway> questions =
-        std::make_shared<test::FakeTriggerQuestionGateway>();
-    test::FakeShowVouchers* showVouchers = nullptr;
-    LiveShowController* screen = nullptr;
 };
 
 TEST_F(LiveShowControllerTest, LoadingEmbedsConfiguresPreparesThenSubscribesInOrder) {
@@ -135,6 +107,7 @@ TEST_F(LiveShowControllerTest, LoadingEmbedsConfiguresPreparesThenSubscribesInOr
 
 TEST_F(LiveShowControllerTest, InjectionPointsLeftUnsetAreSkippedAndTheBuiltInPinnedMessageShows) {
     LiveShowController::resetInjectionPoints();
+    VoucherDependency::resetSlots();
     show();
     EXPECT_FALSE(screen->chatPinnedMessageContainer()->isHidden());
     EXPECT_EQ(screen->chatPinnedMessageLabel()->text(), "Be water my friend!");
@@ -143,6 +116,18 @@ TEST_F(LiveShowControllerTest, InjectionPointsLeftUnsetAreSkippedAndTheBuiltInPi
     ui.clock().advance(11);
     EXPECT_TRUE(screen->promoCodeButton()->isHidden());
     EXPECT_EQ(screen->chatDataSource(), nullptr);
+    EXPECT_EQ(screen->voucherPopupController(), nullptr);
+    EXPECT_TRUE(log.empty());  // no card listens for won vouchers
+}
+
+TEST_F(LiveShowControllerTest, WithoutAHeartImageTheLikeButtonLaunchesNothing) {
+    screen = new LiveShowController();
+    screen->config.likeAnimationImage = std::nullopt;
+    screen->loadViewIfNeeded();
+    EXPECT_FALSE(screen->likeAnimation()->image.has_value());
+    screen->setLikesCount(5);
+    EXPECT_TRUE(heartLaunches(2.0).empty());
+    EXPECT_EQ(screen->likesCount(), 5);
 }
 
 TEST_F(LiveShowControllerTest, APinnedMessageUseCaseIsMadeOnceAndKeptWhenTheFactoryChanges) {
@@ -348,6 +333,14 @@ TEST_F(LiveShowControllerTest, CartButtonAndForwardedCallbacksFollowTheScreensPr
         ui.clock().advance(0.2);
     }
     EXPECT_EQ(taps, (std::vector<std::string>{"close", "share", "cart", "chat"}));
+
+    // The chat list reaches the preview button, which shows it.
+    auto chat = std::make_shared<ChatDataSource>(std::vector{
+        std::make_shared<ChatMessage>(QStringLiteral("Mina"), QStringLiteral("Love it"))});
+    screen->setChatDataSource(chat);
+    EXPECT_EQ(screen->chatDataSource(), chat);
+    EXPECT_EQ(screen->chatButton()->dataSource(), chat);
+    EXPECT_EQ(screen->chatButton()->tableView()->numberOfRows(), 1);
 
     int errors = 0;
     screen->setOnVideoErrorOccured([&] { ++errors; });

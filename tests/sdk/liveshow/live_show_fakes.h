@@ -4,13 +4,17 @@
 // and answers when the test says so.
 
 #include <tarsio/backend/trigger_question_api.h>
+#include <tarsio/catalog/user_winning_voucher.h>
+#include <tarsio/chat/get_chat_pinned_message.h>
 #include <tarsio/liveshow/hosted_features.h>
+#include <tarsio/overlays/popup_controller.h>
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tarsio::test {
@@ -55,31 +59,22 @@ public:
     std::vector<std::function<void(const TriggeredQuestionResult&)>> completions;
 };
 
-struct FakeVoucher : Voucher {
-    FakeVoucher(QString id, QString code) : id_(std::move(id)), code_(std::move(code)) {}
-    QString id() const override { return id_; }
-    QString code() const override { return code_; }
-    QString title() const override { return QStringLiteral("10% off"); }
-    QString description() const override { return QStringLiteral("On the whole bag"); }
-    QString id_;
-    QString code_;
-};
-
 // n vouchers named V1, V2, ...
 inline VoucherList vouchers(int n) {
     VoucherList list;
     for (int i = 1; i <= n; ++i) {
-        list.push_back(std::make_shared<FakeVoucher>(QStringLiteral("v%1").arg(i),
-                                                     QStringLiteral("V%1").arg(i)));
+        list.push_back(std::make_shared<const VoucherValue>(
+            QStringLiteral("v%1").arg(i), QStringLiteral("V%1").arg(i),
+            QStringLiteral("%1% off").arg(i * 5), QStringLiteral("On the whole bag")));
     }
     return list;
 }
 
-// The show-voucher list: records each asked show and keeps the completions for the test to answer.
+// The feature backend's show-voucher list: records each asked show and keeps the completions for
+// the test to answer.
 class FakeShowVouchers : public AllShowVouchersFetching {
 public:
-    void fetchAllShowVouchers(const QString& showId,
-                              std::function<void(const ShowVouchersResult&)> completion) override {
+    void fetchAllShowVouchers(const QString& showId, ShowVouchersCompletion completion) override {
         asked.push_back(showId);
         completions.push_back(std::move(completion));
     }
@@ -89,6 +84,23 @@ public:
     }
     QStringList asked;
     std::vector<std::function<void(const ShowVouchersResult&)>> completions;
+};
+
+// The won-voucher subscription: records who subscribed, in the shared log.
+class FakeWonVoucherSubscriber : public UserWinningVoucherSubscribing,
+                                 public UserWinningVoucherSubscribingFactory {
+public:
+    explicit FakeWonVoucherSubscriber(std::vector<std::string>* log) : log(log) {}
+    void subscribeToUserWinningVoucher(
+        SubscriberKey, std::function<void(const UserWinningVoucherResult&)> completion) override {
+        log->push_back("won vouchers");
+        completions.push_back(std::move(completion));
+    }
+    std::shared_ptr<UserWinningVoucherSubscribing> make() override {
+        return std::shared_ptr<UserWinningVoucherSubscribing>(this, [](auto*) {});
+    }
+    std::vector<std::string>* log;
+    std::vector<std::function<void(const UserWinningVoucherResult&)>> completions;
 };
 
 }  // namespace tarsio::test

@@ -1,10 +1,10 @@
 #pragma once
 
 // What the live show screen needs of the features it hosts but does not own: the vouchers and
-// promo codes, the chat's pinned message and preview button, and the two internal delegates it
-// reports to. Each feature meets the screen here, through an interface and, where the screen makes
-// the feature's object, a class-level factory slot of LiveShowController that the library's
-// wiring fills. An empty slot leaves its feature out: no crash, no half-shown screen.
+// promo codes, and the two internal delegates it reports to. Each feature meets the screen here,
+// through an interface and, where the screen makes the feature's object, a class-level factory slot
+// of LiveShowController that the library's wiring fills. An empty slot leaves its feature out: no
+// crash, no half-shown screen.
 
 #include <tarsio/backend/response_models.h>
 #include <tarsio/catalog/show_vouchers_fetching.h>
@@ -71,15 +71,5 @@ public:
 };
 
 // ---- The chat's pinned message: `GetChatPinnedMessage` and its factories come from the chat.
-
-// ---- The chat preview
-
-// A chat button that previews the chat's latest lines: the screen hands it the show's chat list.
-class ChatListShowing {
-public:
-    virtual ~ChatListShowing() = default;
-    virtual std::shared_ptr<ChatDataSource> dataSource() const = 0;
-    virtual void setDataSource(std::shared_ptr<ChatDataSource> dataSource) = 0;
-};
 
 }  // namespace tarsio

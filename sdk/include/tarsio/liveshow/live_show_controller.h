@@ -4,9 +4,11 @@
 #include <tarsio/backend/socket_event_models.h>
 #include <tarsio/core/video_controller.h>
 #include <tarsio/liveshow/hosted_features.h>
+#include <tarsio/overlays/popup_controller.h>
 #include <tarsio/platform/image.h>
 #include <tarsio/platform/label.h>
 #include <tarsio/platform/view_controller.h>
+#include <tarsio/quiz/question_view_controller.h>
 
 #include <QColor>
 #include <QDateTime>
@@ -27,12 +29,13 @@ class SocketManager;
 }  // namespace core
 
 class CartButton;
+class ChatTextButton;
 class CloseButton;
+class FeatureConfiguration;
 class FlyingAnimationView;
 class LiveIndicatorView;
 class NewLikeButton;
 class PromoCodeButton;
-class RoundButton;
 class ShareButton;
 class TimerView;
 class TriggerQuestionGateway;
@@ -54,7 +57,7 @@ struct LiveShowController {
     CloseButton* closeButton = nullptr;
     platform::View* chatPinnedMessageContainer = nullptr;
     platform::Label* chatPinnedMessageLabel = nullptr;
-    RoundButton* chatButton = nullptr;
+    ChatTextButton* chatButton = nullptr;
     PromoCodeButton* promoCodeButton = nullptr;
     CartButton* cartButton = nullptr;
     ShareButton* shareButton = nullptr;
@@ -63,9 +66,7 @@ struct LiveShowController {
     platform::View* topScrim = nullptr;  // shades under the top and bottom controls
     platform::View* bottomScrim = nullptr;
 
-    // `chatButton` is the button the chat button factory makes (a plain round chat button when
-    // none is set).
-    void setupUi(platform::View* root, RoundButton* chatButton);
+    void setupUi(platform::View* root);
     // Places everything for the root's bounds and the screen's safe area.
     void layout(const QRectF& bounds) const;
 };
@@ -87,20 +88,33 @@ struct LiveShowController {
 //     screen->setShowId(show.id);
 //     screen->setOnVideoErrorOccured([=] { screen->play(url); });
 //     screen->setChatDataSource(chat);
-//     if (startsLater) screen->willStart(startDate, [=] { screen->start(true); screen->play(url);
-//     }); else { screen->start(false); screen->play(url); } screen->onToggleUI = ...;
-//     screen->setOnLikeTapped(...);  ... navigation->push(screen, true); screen->voucherDelegate =
-//     entry;  screen->quizDelegate = entry;
+//     if (startsLater) {
+//         screen->willStart(startDate, [=] { screen->start(true); screen->play(url); });
+//     } else {
+//         screen->start(false);
+//         screen->play(url);
+//     }
+//     screen->onToggleUI = ...;
+//     screen->setOnLikeTapped(...);  // and close, share, cart, chat
+//     navigation->push(screen, true);
+//     screen->voucherDelegate = entry;
+//     screen->quizDelegate = entry;
 //
 // and then drives it from the live-state events: setViewers() for "active_live_users",
 // setLikesCount() for "like_count", setShowCartButton() for "collection_update", stopVideo() when
-// the show finishes or the library closes, setToggleUIEnabled() around the chat panel.
+// the show finishes or the library closes, toggleUIEnabled around the chat panel.
 //
 // The screen talks to no backend itself, except through the features it hosts: triggered quiz
 // questions and the pinned message through class-level injection points, and the show's vouchers
-// through the factory slots of hosted_features.h. Every operation other than construction needs
-// the view loaded. Callbacks of those features hold the screen weakly.
-class LiveShowController : public platform::ViewController, public VoucherDelegate {
+// through the factory slots of hosted_features.h, which the library's wiring fills. The chat
+// button previews the show's chat list (chatDataSource). Every triggered question becomes a quiz
+// popup on the screen's one popup queue, which the won-voucher cards share: they show one at a
+// time, in arrival order. The promo-code button opens the show's promo codes in a bottom panel;
+// each copied code is confirmed with a toast and passed to voucherDelegate. Every operation other
+// than construction needs the view loaded. Callbacks of those features hold the screen weakly.
+class LiveShowController : public platform::ViewController,
+                           public VoucherDelegate,
+                           public QuestionViewControllerDelegate {
     Q_OBJECT
 
 public:
@@ -130,6 +144,14 @@ public:
     static constexpr double kHeartSpacing = 0.1;
     // Seconds from a non-empty voucher list to the promo-code button.
     static constexpr double kPromoCodeRevealDelay = 10.0;
+    // The toast that confirms a copied voucher code.
+    static constexpr auto kVoucherCopiedMessage =
+        "The voucher has been copied to the clipboard, you can paste it now in your shopping bag.";
+
+    // The promo-code panel's opening height in points for the number of vouchers of the show's
+    // last non-empty list: room for the title alone without one, a title and a row per voucher up
+    // to three, and a fixed height that scrolls from four on.
+    [[nodiscard]] static double promoCodePanelMinimumHeight(int voucherCount);
 
     explicit LiveShowController(QObject* parent = nullptr);
     ~LiveShowController() override;
@@ -148,13 +170,21 @@ public:
     static std::shared_ptr<TriggerQuestionGateway> triggerQuestionTarsioAPI();
     static void setTriggerQuestionTarsioAPI(std::shared_ptr<TriggerQuestionGateway> gateway);
 
-    // Factory slots of the hosted features (hosted_features.h).
-    using ChatButtonFactory = std::function<RoundButton*()>;
+    // Factory slots of the hosted features (hosted_features.h); an empty one leaves its feature
+    // out. The voucher list is made with the screen, the promo-code list at each tap of the
+    // promo-code button, the won-voucher cards once per screen over its popup queue (only while
+    // the switch "VoucherPopupFeature" is on).
     using ShowVouchersFactory = std::function<std::unique_ptr<AllShowVouchersFetching>()>;
     using PromoCodeListFactory = std::function<PromoCodeListing*()>;
-    static ChatButtonFactory& chatButtonFactory();
+    using VoucherPopupsFactory =
+        std::function<std::unique_ptr<WonVoucherPopups>(std::shared_ptr<PopupControlling> queue)>;
     static ShowVouchersFactory& fetchAllShowVouchersFactory();
     static PromoCodeListFactory& promoCodeListFactory();
+    static VoucherPopupsFactory& voucherPopupControllerFactory();
+
+    // The feature switches the screens read; FeatureConfiguration::global() until set.
+    static const FeatureConfiguration& featureConfiguration();
+    static void setFeatureConfiguration(std::shared_ptr<const FeatureConfiguration> features);
 
     // Every injection point and slot back to its start (tests).
     static void resetInjectionPoints();
@@ -163,7 +193,7 @@ public:
 
     CloseButton* closeButton() const { return ui_.closeButton; }
     NewLikeButton* likeButton() const { return ui_.likeButton; }
-    RoundButton* chatButton() const { return ui_.chatButton; }
+    ChatTextButton* chatButton() const { return ui_.chatButton; }
     CartButton* cartButton() const { return ui_.cartButton; }
     ShareButton* shareButton() const { return ui_.shareButton; }
     PromoCodeButton* promoCodeButton() const { return ui_.promoCodeButton; }
@@ -201,6 +231,13 @@ public:
 
     WeakDelegate<VoucherDelegate> voucherDelegate;
     WeakDelegate<QuizDelegate> quizDelegate;
+
+    // The screen's one popup queue (quiz questions and won-voucher cards), made on first use.
+    const std::shared_ptr<PopupController>& popupController();
+    // The won-voucher cards over the popup queue: decided on first use from the switch
+    // "VoucherPopupFeature" and the factory slot, and kept for the screen's life (none when
+    // either said no).
+    WonVoucherPopups* voucherPopupController();
 
     // False makes a tap on the video leave the controls as they are.
     bool toggleUIEnabled = true;
@@ -259,7 +296,7 @@ public:
     // the question and answer texts; a report without either text or the flag is dropped. The
     // choice index is not used.
     void userDidSelectedChoice(int choiceIndex, const Choice& choice,
-                               const std::shared_ptr<QuestionnaireSocketEvent>& event);
+                               const std::shared_ptr<QuestionnaireSocketEvent>& event) override;
 
     // The question record a triggered question is read from: "question_id", "question" and one
     // "choices" entry per answer, in order, with "choice_id", "answer" and "is_correct_answer"
@@ -278,6 +315,13 @@ public:
 private:
     void configure();
     void loadPromoCodes();
+    // Queues a quiz popup for the question.
+    void showQuestionViewPopUp(const TriggeredQuestionGatewayResponse& response);
+    // Opens the show's promo codes in a bottom panel; taps on the video leave the controls alone
+    // until it closes.
+    void showPromoCodesPopup();
+    // The toast over the whole screen.
+    void presentFeedbackPopup(const QString& message);
 
     Ui::LiveShowController ui_;
     QPointer<core::VideoController> videoController_;
@@ -285,6 +329,8 @@ private:
     std::optional<QString> showId_;
     bool showCartButton_ = true;
     std::unique_ptr<AllShowVouchersFetching> fetchAllVouchers_;
+    std::shared_ptr<PopupController> popupController_;
+    std::optional<std::unique_ptr<WonVoucherPopups>> voucherPopupController_;  // once decided
     int voucherCounters_ = 0;
     platform::TimerHandle promoCodeReveal_;
     quint64 promoCodeRequest_ = 0;  // the latest promo-code load; older answers are dropped
