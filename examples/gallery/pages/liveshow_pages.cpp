@@ -1,10 +1,17 @@
 // Live show gallery pages: the show screen before the start, live with its badges, with hearts in
-// flight, and with its controls faded out.
+// flight, with its controls faded out and with its promo codes open; and the screen for no show.
 #include "gallery.h"
 
+#include <tarsio/catalog/fetch_all_show_vouchers.h>
+#include <tarsio/catalog/promo_code.h>
+#include <tarsio/catalog/voucher_dependency.h>
 #include <tarsio/core/video_controller.h>
+#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/live_show_controller.h>
+#include <tarsio/overlays/navigation_controller.h>
+#include <tarsio/overlays/no_live_show_controller.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/uikit/round_button.h>
 
 #include <QDateTime>
 #include <QLinearGradient>
@@ -48,39 +55,40 @@ QVideoFrame studioFrame() {
     return frame;
 }
 
-// Three vouchers, listed at once: the promo-code button shows ten seconds later.
-class GalleryVouchers : public AllShowVouchersFetching {
+// The show's three vouchers, listed at once: the promo-code button shows ten seconds later.
+class GalleryVouchers : public ShowVouchersFetching, public FetchAllShowVouchersGatewayFactory {
 public:
-    struct Code : Voucher {
-        QString id_;
-        QString code_;
-        QString title_;
-        QString id() const override { return id_; }
-        QString code() const override { return code_; }
-        QString title() const override { return title_; }
-        QString description() const override { return QStringLiteral("On your whole bag tonight"); }
-    };
-    void fetchAllShowVouchers(const QString&,
-                              std::function<void(const ShowVouchersResult&)> completion) override {
+    void fetchAllShowVouchers(const QString&, ShowVouchersCompletion completion) override {
         VoucherList list;
-        for (const auto& [code, title] : {std::pair{"AUTUMN10", "10% off"},
-                                          {"FREESHIP", "Free shipping"},
-                                          {"TWOFORONE", "2 for 1 on socks"}}) {
-            auto voucher = std::make_shared<Code>();
-            voucher->id_ = QString::fromLatin1(code).toLower();
-            voucher->code_ = QString::fromLatin1(code);
-            voucher->title_ = QString::fromLatin1(title);
-            list.push_back(voucher);
+        for (const auto& [code, description] :
+             {std::pair{"AUTUMN10", "10% off every knit in the show"},
+              {"FREESHIP", "Free delivery on your whole bag tonight"},
+              {"TWOFORONE", "Two pairs of wool socks for the price of one"}}) {
+            list.push_back(std::make_shared<const VoucherValue>(
+                QString::fromLatin1(code).toLower(), QString::fromLatin1(code), QString(),
+                QString::fromLatin1(description)));
         }
         completion(list);
     }
+    std::shared_ptr<ShowVouchersFetching> make() override {
+        return std::make_shared<GalleryVouchers>();
+    }
 };
 
-// A show screen as the entry object makes it, with a still frame for its video.
+// A show screen as the entry object makes it, with a still frame for its video and a few chat
+// lines in its preview.
 LiveShowController* makeScreen(gallery::Page& page) {
     LiveShowController::resetInjectionPoints();
+    VoucherDependency::resetSlots();
+    FetchAllShowVouchers::showVoucherGatewayFactory = std::make_shared<GalleryVouchers>();
+    FetchAllShowVouchers::cacheVoucherGatewayFactory =
+        std::make_shared<NSCacheVoucherGatewayFactory>();
+    // As the library's wiring fills the screen's slots.
     LiveShowController::fetchAllShowVouchersFactory() = [] {
-        return std::make_unique<GalleryVouchers>();
+        return std::make_unique<FetchAllShowVouchers>();
+    };
+    LiveShowController::promoCodeListFactory() = [] {
+        return PromoCodeViewController::instantiate();
     };
     auto* screen = new LiveShowController(&page.window());
     screen->loadViewIfNeeded();
@@ -88,6 +96,13 @@ LiveShowController* makeScreen(gallery::Page& page) {
     screen->setLikesCount(0);
     screen->setTitle(QStringLiteral("Autumn Sale Live with Ploy"));
     screen->setShowId(QStringLiteral("autumn-sale"));
+    screen->setChatDataSource(std::make_shared<ChatDataSource>(std::vector{
+        std::make_shared<ChatMessage>(QStringLiteral("Mina"),
+                                      QStringLiteral("Love the green one!")),
+        std::make_shared<ChatMessage>(QStringLiteral("Tom"), QStringLiteral("Is it wool?")),
+        std::make_shared<ChatMessage>(QStringLiteral("Ploy"),
+                                      QStringLiteral("Yes, merino, and machine washable")),
+    }));
     screen->videoController()->view()->setFrame(studioFrame());
     page.window().setRootViewController(screen);
     return screen;
@@ -141,4 +156,24 @@ TARSIO_GALLERY_PAGE(liveshowControlsFaded, "liveshow-controls-faded",
     page.capture(QStringLiteral("half"));
     page.advance(0.2);
     page.capture();
+}
+
+TARSIO_GALLERY_PAGE(liveshowPromoPanel, "liveshow-promo-panel",
+                    "The promo-code button has opened the show's three codes in the bottom panel") {
+    auto* screen = makeLiveScreen(page);
+    if (auto* button = screen->promoCodeButton(); button->onTapped) button->onTapped();
+    page.advance(1);
+    page.capture();
+}
+
+TARSIO_GALLERY_PAGE(noLiveShow, "no-live-show",
+                    "No show is on: the grey offline badge, the message, back and close") {
+    auto* screen = new NoLiveShowController();
+    screen->loadViewIfNeeded();
+    auto* navigation = new NavigationController(screen, &page.window());
+    navigation->setNavigationBarHidden(true);
+    page.window().setRootViewController(navigation);
+    page.show();
+    page.capture();
+    page.capture(QStringLiteral("badge"), screen->liveView());
 }
