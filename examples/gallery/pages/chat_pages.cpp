@@ -1,11 +1,12 @@
 // The chat: its panel over the show with the pinned message and a long conversation, and the
-// preview button with the latest lines.
+// preview button with the latest lines on the live show screen.
 #include "gallery.h"
 #include "overlays_scenery.h"
 
 #include <tarsio/chat/chat_controller.h>
 #include <tarsio/chat/chat_message_sender.h>
-#include <tarsio/chat/chat_text_button.h>
+#include <tarsio/core/video_controller.h>
+#include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/overlays/feedback_popup_view_controller.h>
 #include <tarsio/overlays/popup_panel_controller.h>
 
@@ -116,15 +117,21 @@ TARSIO_GALLERY_PAGE(chatPanel, "chat-panel",
 }
 
 TARSIO_GALLERY_PAGE(chatPreview, "chat-preview",
-                    "Chat preview button: the latest lines beside the chat bubble") {
-    auto* screen = new gallery::StillScreen();
+                    "Chat preview button on the live show screen: the latest lines beside the "
+                    "chat bubble, under the pinned message") {
+    auto* screen = new LiveShowController(&page.window());
+    screen->loadViewIfNeeded();
+    screen->setTitle(QStringLiteral("Autumn Sale Live with Ploy"));
+    // The show's picture: a studio still in the video's place.
+    gallery::add(*screen->videoController()->view(), new gallery::ShowStill(),
+                 QRectF(0, 0, 390, 844));
     page.window().setRootViewController(screen);
+    screen->start(false);
+    screen->setViewers(1248);
+    screen->setLikesCount(3420);
     page.show();
-    auto* button = new ChatTextButton();
-    button->setFrame(QRectF(16, 844 - 34 - 12 - 56, 270, 56));
-    screen->view()->addSubview(button);
-    settle(page);
-    button->setDataSource(conversation());
+    screen->display(QStringLiteral("Free shipping on every order tonight only"));
+    screen->setChatDataSource(conversation());
     page.advance(0.5);
     settle(page);
     page.capture();
