@@ -1,6 +1,9 @@
 #pragma once
 
+#include <tarsio/core/environment.h>
 #include <tarsio/core/http.h>
+#include <tarsio/core/socket_manager.h>
+#include <tarsio/core/tarsio_core.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/showserver/show_server.h>
 
@@ -17,11 +20,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <optional>
+#include <ostream>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace tarsio::showserver::test {
 
@@ -40,10 +46,38 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
     return true;
 }
 
-inline QByteArray signature(const QString& appId, const QByteArray& timestamp, const QString& secret) {
+inline QByteArray signature(const QString& appId, const QByteArray& timestamp,
+                            const QString& secret) {
     return QMessageAuthenticationCode::hash(appId.toUtf8() + '\n' + timestamp, secret.toUtf8(),
                                             QCryptographicHash::Sha256)
         .toHex();
+}
+
+// The demo application's core library signed in to the server as `userId`, with its socket
+// connected when `connectSocket` is set, as the start-up chain leaves it. The server's addresses
+// become the current environment. Null, with the step that failed reported, when a step fails.
+inline std::unique_ptr<core::TarsioCore> signedInCore(const ShowServer& server,
+                                                      const QString& userId, const QString& name,
+                                                      bool connectSocket = true) {
+    core::CoreEnvironment::setCurrent({server.baseUrl(), server.socketUrl()});
+    auto user = std::make_shared<core::UserSettings>(userId, name, QStringLiteral("THB"));
+    auto core = std::make_unique<core::TarsioCore>(QStringLiteral("tarsio-demo"),
+                                                   QStringLiteral("tarsio-demo-secret"),
+                                                   QStringLiteral("1.0.0"), user, false);
+    std::optional<bool> loggedIn;
+    core->login(*user, [&](bool ok) { loggedIn = ok; });
+    if (!waitUntil([&] { return loggedIn.has_value(); }) || !*loggedIn) {
+        ADD_FAILURE() << "the login was refused or not answered";
+        return nullptr;
+    }
+    if (!connectSocket) return core;
+    std::optional<bool> connected;
+    core->socketManager()->connect([&](bool ok) { connected = ok; });
+    if (!waitUntil([&] { return connected.has_value(); }) || !*connected) {
+        ADD_FAILURE() << "the socket did not connect";
+        return nullptr;
+    }
+    return core;
 }
 
 struct HttpAnswer {
@@ -53,11 +87,16 @@ struct HttpAnswer {
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
     QJsonValue data() const { return json().value(QStringLiteral("data")); }
     QString errorMessage() const {
-        return json().value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
+        return json()
+            .value(QStringLiteral("error"))
+            .toObject()
+            .value(QStringLiteral("message"))
+            .toString();
     }
     QByteArray header(const QByteArray& name) const {
         for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-            if (it.key().compare(QString::fromLatin1(name), Qt::CaseInsensitive) == 0) return it.value().toUtf8();
+            if (it.key().compare(QString::fromLatin1(name), Qt::CaseInsensitive) == 0)
+                return it.value().toUtf8();
         }
         return {};
     }
@@ -66,15 +105,19 @@ struct HttpAnswer {
 // Sends one request with the core library's HTTP adapter and waits for its answer; a refusal
 // (a status outside 2xx) comes back with its status and body like any answer.
 inline HttpAnswer send(core::HTTPAdapter& adapter, const QByteArray& method, const QUrl& url,
-                       const QByteArray& body = {}, const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+                       const QByteArray& body = {},
+                       const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
     core::HTTPHeaders h;
-    if (!body.isEmpty()) h.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    if (!body.isEmpty())
+        h.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     for (const auto& [k, v] : headers) h.insert(QString::fromLatin1(k), QString::fromUtf8(v));
-    const core::HTTPRequest request(method == "GET" ? core::HTTPMethod::get : core::HTTPMethod::post, url, h,
-                                    body.isEmpty() ? std::nullopt : std::optional<QByteArray>(body));
+    const core::HTTPRequest request(
+        method == "GET" ? core::HTTPMethod::get : core::HTTPMethod::post, url, h,
+        body.isEmpty() ? std::nullopt : std::optional<QByteArray>(body));
     std::optional<core::HTTPResult> result;
     adapter.send(request, [&result](core::HTTPResult r) { result = std::move(r); });
-    EXPECT_TRUE(waitUntil([&] { return result.has_value(); })) << "no answer from " << url.toString().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }))
+        << "no answer from " << url.toString().toStdString();
     HttpAnswer answer;
     if (!result) return answer;
     if (result->has_value()) {
@@ -83,7 +126,8 @@ inline HttpAnswer send(core::HTTPAdapter& adapter, const QByteArray& method, con
         answer.headers = (*result)->headers;
     } else {
         const core::HTTPAdapterError& error = result->error();
-        EXPECT_EQ(error.kind(), core::HTTPAdapterError::Kind::status) << error.description().toStdString();
+        EXPECT_EQ(error.kind(), core::HTTPAdapterError::Kind::status)
+            << error.description().toStdString();
         answer.status = error.statusCode();
         answer.body = error.body().value_or(QByteArray());
         answer.headers = error.headers();
@@ -102,7 +146,10 @@ public:
         QObject::connect(&ws, &QWebSocket::disconnected, [this] { closed = true; });
         ws.open(url);
     }
-    bool waitOpen() { bool ok = waitUntil([this] { return !frames.isEmpty() || closed; }) && !closed; return ok; }
+    bool waitOpen() {
+        bool ok = waitUntil([this] { return !frames.isEmpty() || closed; }) && !closed;
+        return ok;
+    }
     bool waitFrame(const std::function<bool(const QString&)>& match) {
         return waitUntil([&] {
             for (qsizetype i = seen; i < frames.size(); ++i) {
@@ -121,7 +168,8 @@ public:
     QList<QJsonArray> events() const {
         QList<QJsonArray> out;
         for (const QString& f : frames) {
-            if (f.startsWith(QLatin1String("42"))) out << QJsonDocument::fromJson(f.mid(2).toUtf8()).array();
+            if (f.startsWith(QLatin1String("42")))
+                out << QJsonDocument::fromJson(f.mid(2).toUtf8()).array();
         }
         return out;
     }
@@ -133,7 +181,8 @@ public:
     void send(const QString& frame) { ws.sendTextMessage(frame); }
     void emitEvent(const QString& name, const QJsonObject& payload) {
         send(QStringLiteral("42") +
-             QString::fromUtf8(QJsonDocument(QJsonArray{name, payload}).toJson(QJsonDocument::Compact)));
+             QString::fromUtf8(
+                 QJsonDocument(QJsonArray{name, payload}).toJson(QJsonDocument::Compact)));
     }
 
     QWebSocket ws;
@@ -161,9 +210,11 @@ protected:
     }
 
     QList<QPair<QByteArray, QByteArray>> signedHeaders(const QString& appId, const QString& secret,
-                                                      qint64 timestamp) {
+                                                       qint64 timestamp) {
         const QByteArray ts = QByteArray::number(timestamp);
-        return {{"X-App-Id", appId.toUtf8()}, {"X-Timestamp", ts}, {"X-Signature", signature(appId, ts, secret)}};
+        return {{"X-App-Id", appId.toUtf8()},
+                {"X-Timestamp", ts},
+                {"X-Signature", signature(appId, ts, secret)}};
     }
 
     // The demo application's signature, as the core library sends it with validation and login.
@@ -174,13 +225,14 @@ protected:
 
     // Signs in as the given user; the token is kept for authed().
     void login(const QString& userId = QStringLiteral("host-user-7")) {
-        const QJsonObject settings{{QStringLiteral("user_id"), userId},
-                                   {QStringLiteral("name"), QStringLiteral("Anong")},
-                                   {QStringLiteral("email"), QStringLiteral("anong@example.com")},
-                                   {QStringLiteral("currency"), QStringLiteral("THB")},
-                                   {QStringLiteral("mobile_number"), QStringLiteral("+66 81 234 5678")},
-                                   {QStringLiteral("profile_url"), QStringLiteral("https://example.com/a.png")},
-                                   {QStringLiteral("gender"), QStringLiteral("female")}};
+        const QJsonObject settings{
+            {QStringLiteral("user_id"), userId},
+            {QStringLiteral("name"), QStringLiteral("Anong")},
+            {QStringLiteral("email"), QStringLiteral("anong@example.com")},
+            {QStringLiteral("currency"), QStringLiteral("THB")},
+            {QStringLiteral("mobile_number"), QStringLiteral("+66 81 234 5678")},
+            {QStringLiteral("profile_url"), QStringLiteral("https://example.com/a.png")},
+            {QStringLiteral("gender"), QStringLiteral("female")}};
         const HttpAnswer answer = request("POST", QStringLiteral("v1/user/login"),
                                           QJsonDocument(settings).toJson(), appSignature());
         ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
@@ -189,12 +241,14 @@ protected:
     }
 
     QUrl socketAddress() const {
-        return QUrl(server->socketUrl().toString() + QStringLiteral("socket.io/?EIO=4&transport=websocket"));
+        return QUrl(server->socketUrl().toString() +
+                    QStringLiteral("socket.io/?EIO=4&transport=websocket"));
     }
 
     // Opens a socket, connects with the token and registers; the socket is left after the
     // "registration_ack".
-    std::unique_ptr<RawSocket> registeredSocket(const QString& userId = QStringLiteral("host-user-7")) {
+    std::unique_ptr<RawSocket> registeredSocket(
+        const QString& userId = QStringLiteral("host-user-7")) {
         auto socket = std::make_unique<RawSocket>(socketAddress());
         EXPECT_TRUE(socket->waitOpen());
         socket->send(QStringLiteral("40{\"token\":\"%1\"}").arg(token));

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 
+#include "show-server/show_server_fixture.h"
+
 using namespace tarsio;
 
 namespace {
@@ -30,16 +32,9 @@ class ShowServerLoopback : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-        core::CoreEnvironment::setCurrent({server.baseUrl(), server.socketUrl()});
-        auto user = std::make_shared<core::UserSettings>(
-            QStringLiteral("host-user-7"), QStringLiteral("พลอย"), QStringLiteral("THB"));
-        tarsio = std::make_unique<core::TarsioCore>(QStringLiteral("tarsio-demo"),
-                                                    QStringLiteral("tarsio-demo-secret"),
-                                                    QStringLiteral("1.0.0"), user, false);
-        std::optional<bool> loggedIn;
-        tarsio->login(*user, [&](bool ok) { loggedIn = ok; });
-        ASSERT_TRUE(waitUntil([&] { return loggedIn.has_value(); }));
-        ASSERT_TRUE(*loggedIn);
+        tarsio = showserver::test::signedInCore(server, QStringLiteral("host-user-7"),
+                                                QStringLiteral("พลอย"), false);
+        ASSERT_TRUE(tarsio);
         api = tarsio->apiManager();
     }
     void TearDown() override { core::CoreEnvironment::reset(); }

@@ -21,6 +21,7 @@
 #include <tarsio/uikit/round_button.h>
 
 #include "catalog_test_support.h"
+#include "show-server/show_server_fixture.h"
 #include "support/loopback_http_server.h"
 
 #include <QJsonObject>
@@ -52,19 +53,9 @@ protected:
 
     // Signs in and connects the socket, as the start-up chain does.
     void connectSocket() {
-        auto user = std::make_shared<core::UserSettings>(
-            QStringLiteral("host-user-7"), QStringLiteral("Ploy"), QStringLiteral("THB"));
-        tarsio = std::make_unique<core::TarsioCore>(QStringLiteral("tarsio-demo"),
-                                                    QStringLiteral("tarsio-demo-secret"),
-                                                    QStringLiteral("1.0.0"), user, false);
-        std::optional<bool> loggedIn;
-        tarsio->login(*user, [&](bool ok) { loggedIn = ok; });
-        ASSERT_TRUE(waitFor([&] { return loggedIn.has_value(); }));
-        ASSERT_TRUE(*loggedIn);
-        std::optional<bool> connected;
-        tarsio->socketManager()->connect([&](bool ok) { connected = ok; });
-        ASSERT_TRUE(waitFor([&] { return connected.has_value(); }));
-        ASSERT_TRUE(*connected);
+        tarsio = showserver::test::signedInCore(server, QStringLiteral("host-user-7"),
+                                                QStringLiteral("Ploy"));
+        ASSERT_TRUE(tarsio);
         core::DefaultSocketServiceFactory::setSocketManager(tarsio->socketManager());
     }
 

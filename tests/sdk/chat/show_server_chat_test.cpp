@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include "chat_test_support.h"
+#include "show-server/show_server_fixture.h"
 #include "support/test_support.h"
 
 using namespace tarsio;
@@ -26,22 +27,11 @@ class ChatOnTheShowServer : public ::testing::Test, protected test::ChatFixture 
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-        core::CoreEnvironment::setCurrent({server.baseUrl(), server.socketUrl()});
-        auto user = std::make_shared<core::UserSettings>(
-            QStringLiteral("host-user-7"), QStringLiteral("Ploy"), QStringLiteral("THB"));
-        core = std::make_unique<core::TarsioCore>(QStringLiteral("tarsio-demo"),
-                                                  QStringLiteral("tarsio-demo-secret"),
-                                                  QStringLiteral("1.0.0"), user, false);
-        std::optional<bool> loggedIn;
-        core->login(*user, [&](bool ok) { loggedIn = ok; });
-        ASSERT_TRUE(waitUntil([&] { return loggedIn.has_value(); }));
-        ASSERT_TRUE(*loggedIn);
+        core = showserver::test::signedInCore(server, QStringLiteral("host-user-7"),
+                                              QStringLiteral("Ploy"));
+        ASSERT_TRUE(core);
         api = core->apiManager();
         socket = core->socketManager();
-        std::optional<bool> connected;
-        socket->connect([&](bool ok) { connected = ok; });
-        ASSERT_TRUE(waitUntil([&] { return connected.has_value(); }));
-        ASSERT_TRUE(*connected);
 
         bool loaded = false;
         loadProfile(*api, [&](std::shared_ptr<ProfileResponse> p) {

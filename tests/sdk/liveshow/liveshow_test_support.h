@@ -1,7 +1,6 @@
 #pragma once
 
-#include <tarsio/platform/scheduler.h>
-#include <tarsio/platform/view_controller.h>
+#include "support/window_fixture.h"
 
 #include <QColor>
 #include <QImage>
@@ -11,29 +10,11 @@
 
 namespace tarsio::test {
 
-// A phone window, shown offscreen so that touches reach it, with the scheduler on a manual clock
-// and animations on. Views under test are placed in it.
-class LiveShowFixture {
+// A phone window on the manual clock with the platform's animations running, so that rises,
+// fades and counts can be watched step by step.
+class LiveShowFixture : public WindowFixture {
 public:
-    LiveShowFixture();
-    ~LiveShowFixture();
-
-    platform::Window* root() const { return root_.get(); }
-    platform::ManualClock& clock() { return clock_; }
-
-    // Adds the view to the window at `frame` and runs the passes that load and lay it out.
-    template <class T>
-    T* place(T* view, const QRectF& frame) {
-        addAt(view, frame);
-        return view;
-    }
-    // Runs next-pass work (loading, layout, launches) without moving time.
-    void settle();
-
-private:
-    void addAt(QWidget* view, const QRectF& frame);
-    platform::ManualClock clock_;
-    std::unique_ptr<platform::Window> root_;
+    LiveShowFixture() : WindowFixture(true) {}
 };
 
 // The widget drawn into an image at one pixel a point.

@@ -30,21 +30,10 @@ protected:
         LiveShowController::resetInjectionPoints();
         VoucherDependency::resetSlots();
         ASSERT_TRUE(server.start()) << server.errorString().toStdString();
-        core::CoreEnvironment::setCurrent({server.baseUrl(), server.socketUrl()});
-        auto user = std::make_shared<core::UserSettings>(
-            QStringLiteral("host-user-7"), QStringLiteral("Anong"), QStringLiteral("THB"));
-        core = std::make_unique<core::TarsioCore>(QStringLiteral("tarsio-demo"),
-                                                  QStringLiteral("tarsio-demo-secret"),
-                                                  QStringLiteral("1.0.0"), user, false);
-        std::optional<bool> loggedIn;
-        core->login(*user, [&](bool ok) { loggedIn = ok; });
-        ASSERT_TRUE(waitUntil([&] { return loggedIn.has_value(); }));
-        ASSERT_TRUE(*loggedIn);
+        core = showserver::test::signedInCore(server, QStringLiteral("host-user-7"),
+                                              QStringLiteral("Anong"));
+        ASSERT_TRUE(core);
         socket = core->socketManager();
-        std::optional<bool> connected;
-        socket->connect([&](bool ok) { connected = ok; });
-        ASSERT_TRUE(waitUntil([&] { return connected.has_value(); }));
-        ASSERT_TRUE(*connected);
 
         // The entry object's wiring, before it makes the screen.
         LiveShowController::setSocketManager(socket);

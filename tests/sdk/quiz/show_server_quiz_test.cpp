@@ -63,21 +63,10 @@ protected:
         ProductionKorviAPIEnvironment::setDefaultHost(server.baseUrl());
         TrackAnswerSelectionDependency().inject();
 
-        auto user = std::make_shared<core::UserSettings>(
-            QStringLiteral("host-user-7"), QStringLiteral("Anong"), QStringLiteral("THB"));
-        core = std::make_unique<core::TarsioCore>(QStringLiteral("tarsio-demo"),
-                                                  QStringLiteral("tarsio-demo-secret"),
-                                                  QStringLiteral("1.0.0"), user, false);
-        std::optional<bool> loggedIn;
-        core->login(*user, [&](bool ok) { loggedIn = ok; });
-        ASSERT_TRUE(waitUntil([&] { return loggedIn.has_value(); }));
-        ASSERT_TRUE(*loggedIn);
+        core = showserver::test::signedInCore(server, QStringLiteral("host-user-7"),
+                                              QStringLiteral("Anong"));
+        ASSERT_TRUE(core);
         socket = core->socketManager();
-        ASSERT_TRUE(socket);
-        std::optional<bool> connected;
-        socket->connect([&](bool ok) { connected = ok; });
-        ASSERT_TRUE(waitUntil([&] { return connected.has_value(); }));
-        ASSERT_TRUE(*connected);
         questions = std::make_unique<TriggerQuestionTarsioAPI>(socket);
         questions->subscribeToTriggeredQuestion([this](const TriggeredQuestionResult& result) {
             if (result) triggered.push_back(*result);
