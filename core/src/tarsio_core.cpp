@@ -69,7 +69,8 @@ std::optional<qint64> clockOffsetOfRefusal(const APIError& error) {
 TarsioCore::TarsioCore(QString appID, QString appSecret, QString sdkVersion,
                        std::shared_ptr<const UserSettings> userSettings, bool verbose,
                        std::shared_ptr<HTTPAdapter> adapter,
-                       std::optional<CoreEnvironment> environment)
+                       std::optional<CoreEnvironment> environment,
+                       SocketTransportFactory socketTransport)
     : appID_(std::move(appID)),
       appSecret_(std::move(appSecret)),
       sdkVersion_(std::move(sdkVersion)),
@@ -78,7 +79,8 @@ TarsioCore::TarsioCore(QString appID, QString appSecret, QString sdkVersion,
       environment_(environment ? *environment : CoreEnvironment::current()),
       adapter_(adapter ? std::move(adapter) : std::make_shared<NetworkHTTPAdapter>()),
       api_(std::make_shared<APIManager>(adapter_, environment_.apiBaseURL, verbose)),
-      tracker_(std::make_shared<EventTracker>(api_, appID_)) {}
+      tracker_(std::make_shared<EventTracker>(api_, appID_)),
+      socketTransport_(std::move(socketTransport)) {}
 
 TarsioCore::~TarsioCore() = default;
 
@@ -227,6 +229,7 @@ std::shared_ptr<SocketManager> TarsioCore::socketManager() {
     }
     SocketOptions options;
     options.url = base;
+    options.transportFactory = socketTransport_;
     socket_ = SocketManager::create(std::move(options));
     if (!token_.isEmpty()) socket_->setAuthToken(token_);
     return socket_;

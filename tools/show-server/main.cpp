@@ -37,7 +37,15 @@ int main(int argc, char** argv) {
                                       QStringLiteral("Start the timeline now, not at the first registration."));
     const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")},
                                      QStringLiteral("Print one line per request."));
-    parser.addOptions({port, appId, appSecret, timeline, media, startNow, verbose});
+    const QCommandLineOption fail(
+        QStringLiteral("fail"),
+        QStringLiteral(
+            "Fail a start-up step: STEP:KIND[=VALUE][*TIMES], with STEP one of validate, "
+            "login, socket, profile, upcoming, join and KIND one of refuse, status[=CODE], "
+            "malformed, delay[=SECONDS] (for example upcoming:malformed, login:status=401, "
+            "profile:delay=45). May be given more than once."),
+        QStringLiteral("fault"));
+    parser.addOptions({port, appId, appSecret, timeline, media, startNow, verbose, fail});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -62,6 +70,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.timeline = std::move(*loaded);
+    }
+    for (const QString& text : parser.values(fail)) {
+        const auto fault = tarsio::showserver::StartupFault::parse(text);
+        if (!fault) {
+            err << "invalid --fail: " << text << Qt::endl;
+            return 2;
+        }
+        options.startupFaults.append(*fault);
     }
     options.mediaDir = parser.value(media);
     options.startTimelineOnStart = parser.isSet(startNow);

@@ -669,6 +669,10 @@ QString SocketManager::connectionId() const { return d_->connectionId; }
 
 SocketStatus SocketManager::status() const { return d_->status; }
 
+bool SocketManager::isConnectionWanted() const {
+    return d_->wantConnection;
+}
+
 int SocketManager::droppedFrameCount() const { return d_->dropped; }
 
 int SocketManager::queuedEmitCount() const { return static_cast<int>(d_->queued.size()); }

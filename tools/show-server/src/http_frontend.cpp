@@ -183,6 +183,7 @@ private:
         head,       // a request's head is coming
         body,       // its body is coming
         streaming,  // a file goes out
+        holding,    // an answer waits for its time to go
         draining,   // a refused body is read and thrown away
         closing,    // the last answer goes out, then the connection closes
     };
@@ -207,6 +208,7 @@ private:
             case State::body:
                 return takeBody();
             case State::streaming:
+            case State::holding:
                 return false;
             case State::draining: {
                 const qint64 skipped =
@@ -308,8 +310,33 @@ private:
         if (bodyLeft_ > 0) return false;
         timer_.cancel();
         HttpReply reply = shared_->handler(request_);
+        if (reply.dropConnection) {
+            state_ = State::closing;
+            socket_->abort();
+            return false;
+        }
+        if (reply.delay > 0) {
+            hold(std::move(reply));
+            return false;
+        }
         answer(std::move(reply));
         return state_ != State::streaming && state_ != State::closing;
+    }
+
+    // Sends the answer when its delay has passed, then goes on with the requests behind it.
+    void hold(HttpReply reply) {
+        state_ = State::holding;
+        const double delay = reply.delay;
+        auto held = std::make_shared<HttpReply>(std::move(reply));
+        timer_ = Scheduler::main().after(
+            delay,
+            [this, held] {
+                if (!socket_) return;
+                state_ = State::body;  // the answer's request, read whole
+                answer(std::move(*held));
+                process();
+            },
+            this);
     }
 
     // Answers the request just read; a file goes out in pieces afterwards.
@@ -409,6 +436,7 @@ private:
             case State::head:
             case State::body:
             case State::draining:
+            case State::holding:
                 return;
         }
     }
@@ -430,6 +458,7 @@ private:
             case State::draining:
                 closeAfterWriting();
                 return;
+            case State::holding:  // its own timer, never this one
             case State::streaming:
             case State::closing:
                 socket_->abort();

@@ -14,8 +14,9 @@
 //   - a request not whole within requestTimeout of its first byte: 408, and the connection
 //     closes; a connection that waits longer than idleTimeout for its next request is closed;
 //   - every other request goes to the handler, one at a time, in order; its answer carries Date,
-//     Content-Type, Content-Length and Connection. HTTP/1.1 keeps the connection open unless the
-//     client says "Connection: close"; HTTP/1.0 closes it unless the client says "keep-alive".
+//     Content-Type, Content-Length and Connection (an answer may also ask to be held back for a
+//     while, or for the connection to close without it). HTTP/1.1 keeps the connection open unless
+//     the client says "Connection: close"; HTTP/1.0 closes it unless the client says "keep-alive".
 // A GET asking for "Upgrade: websocket" is handed, untouched, to webSockets(); the accepted
 // sockets come out of its newConnection signal. Every refusal carries {"error":{"message":..}}.
 // Times run on the platform scheduler, so tests drive them with the manual clock.
@@ -60,6 +61,10 @@ struct HttpReply {
     QByteArray contentRange;  // media byte ranges only
     bool acceptRanges = false;
     std::unique_ptr<QIODevice> stream;  // a whole file streamed instead of `body`
+    // Played faults: the connection closes without an answer; the answer goes this many seconds
+    // late (the connection's later requests wait behind it).
+    bool dropConnection = false;
+    double delay = 0;
 };
 
 // An answer {"error":{"message":..}} with the status.

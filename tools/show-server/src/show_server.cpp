@@ -33,6 +33,7 @@ ShowServer::ShowServer(ShowServerOptions options, QObject* parent)
     d_->show = d_->timeline.show;
     d_->requests.setLimits(d_->options.recordLimit, d_->options.recordBytes);
     d_->socketEvents.setLimits(d_->options.recordLimit, d_->options.recordBytes);
+    d_->faults = d_->options.startupFaults;
     HttpLimits limits;
     limits.maxBodyBytes = d_->options.maxBodySize;
     limits.requestTimeout = d_->options.requestTimeout;

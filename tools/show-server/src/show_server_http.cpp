@@ -119,7 +119,8 @@ HttpReply ShowServer::Impl::handleHttp(const HttpRequest& request) {
     }
     if (!segments.isEmpty() && segments.first().isEmpty()) segments.removeFirst();
 
-    HttpReply reply = route(request, segments);
+    std::optional<HttpReply> faulted = faultReply(request, segments);
+    HttpReply reply = faulted ? std::move(*faulted) : route(request, segments);
     rec.status = reply.status;
     // One line per request, without headers or bodies: they carry tokens and personal data.
     qCInfo(lcShowServer).noquote() << rec.method << rec.path << "->" << reply.status;

@@ -92,6 +92,8 @@ struct SocketClient {
     bool awaitingPong = false;
     platform::TimerHandle pingTimer;
     platform::TimerHandle pongDeadline;
+    // A played fault: seconds the "registration_ack" goes late.
+    double registrationAckDelay = 0;
 };
 
 struct ShowServer::Impl {
@@ -122,6 +124,8 @@ struct ShowServer::Impl {
 
     RecordRing<RecordedRequest> requests;
     RecordRing<RecordedSocketEvent> socketEvents;
+
+    QList<StartupFault> faults;  // still to play
 
     // The server's wall clock: the machine's, moved by options.wallClockOffset.
     QDateTime wallClock() const;
@@ -167,6 +171,17 @@ struct ShowServer::Impl {
     void removeClient(QWebSocket* ws);
     SocketClient* clientForSocketId(const QString& id) const;
     void dropFrame();
+
+    // Start-up faults (faults.cpp)
+    // The fault to play now at the step, counted as played; nothing when none is armed.
+    std::optional<StartupFault> takeFault(StartupFault::Step step);
+    // The reply of a REST request for which a fault is armed (the real one, late, for a delay),
+    // or nothing when the request is not a start-up step or no fault is armed for it.
+    std::optional<HttpReply> faultReply(const HttpRequest& request, const QStringList& segments);
+    // At a client's Socket.IO connect: refuses it (true) or arms what its "connection" and
+    // "registration_ack" will do.
+    bool refuseConnect(SocketClient* client, std::optional<StartupFault>& fault);
+    void sendConnection(SocketClient* client, const std::optional<StartupFault>& fault);
 
     // Timeline (show_server.cpp)
     void playEntry(const TimelineEntry& entry);

@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include <cmath>
+#include <utility>
 
 namespace tarsio::showserver {
 
@@ -127,6 +128,8 @@ void ShowServer::Impl::onPacket(SocketClient* client, const QString& text) {
                                      errorMessage(QStringLiteral("Not authorized"))}));
                 return;
             }
+            std::optional<StartupFault> fault;
+            if (refuseConnect(client, fault)) return;
             client->userId = user->userId;
             const std::shared_ptr<RecoverySession> recovered =
                 takeLostSession(auth, client->userId);
@@ -152,8 +155,7 @@ void ShowServer::Impl::onPacket(SocketClient* client, const QString& text) {
             Q_EMIT q->clientConnected(socketId);
             if (!clientForSocketId(socketId)) return;
             if (!recovered) {
-                sendEvent(client, QStringLiteral("connection"),
-                          QJsonObject{{QStringLiteral("result"), QStringLiteral("success")}});
+                sendConnection(client, fault);
                 return;
             }
             // What it missed, in order (takeLostSession checked that all of it is still kept).
@@ -215,11 +217,20 @@ void ShowServer::Impl::onEvent(SocketClient* client, const QJsonArray& args,
     client->registered = true;
     if (client->session) client->session->registered = true;
     const QString socketId = client->socketId;
-    sendEvent(client, QStringLiteral("registration_ack"),
-              QJsonObject{{QStringLiteral("result"), QStringLiteral("success")},
-                          {QStringLiteral("socket_id"), socketId}});
-    // Timeline times count from the first viewer's registration.
-    if (clientForSocketId(socketId)) q->startTimeline();
+    const auto acknowledge = [this, socketId] {
+        SocketClient* registered = clientForSocketId(socketId);
+        if (!registered) return;
+        sendEvent(registered, QStringLiteral("registration_ack"),
+                  QJsonObject{{QStringLiteral("result"), QStringLiteral("success")},
+                              {QStringLiteral("socket_id"), socketId}});
+        // Timeline times count from the first viewer's registration.
+        if (clientForSocketId(socketId)) q->startTimeline();
+    };
+    if (client->registrationAckDelay > 0) {
+        Scheduler::main().after(std::exchange(client->registrationAckDelay, 0.0), acknowledge, q);
+        return;
+    }
+    acknowledge();
 }
 
 void ShowServer::Impl::sendEvent(SocketClient* client, const QString& event,
@@ -348,6 +359,21 @@ SocketClient* ShowServer::Impl::clientForSocketId(const QString& id) const {
         if (c->connected && (c->socketId == id || c->engineSid == id)) return c.get();
     }
     return nullptr;
+}
+
+void ShowServer::kickClients() {
+    std::vector<SocketClient*> connected;
+    for (const auto& client : d_->clients) {
+        if (client->connected) connected.push_back(client.get());
+    }
+    for (SocketClient* client : connected) {
+        client->session.reset();  // ended on purpose: nothing to recover
+        client->connected = false;
+        client->registered = false;
+        d_->sendRaw(client, wire::encodePacket({PacketType::Disconnect, QStringLiteral("/"),
+                                                std::nullopt, std::nullopt}));
+        Q_EMIT clientDisconnected(client->socketId);
+    }
 }
 
 void ShowServer::Impl::dropFrame() {

@@ -173,6 +173,12 @@ public:
     // Sends the event with the object as its one argument. Returns false when it was dropped.
     bool emit(const QString& event, const QJsonObject& data);
 
+    // Whether the client still means to be connected: connect() was called and neither
+    // disconnect(), a refusal, a disconnect by the server nor exhausted retries has ended that.
+    // While it does, a lost connection is being re-established; once it does not, nothing
+    // reconnects until connect() is called again.
+    bool isConnectionWanted() const;
+
     SocketConnection socket() const;
     // The connection id from the server's connect acknowledgement; empty when not connected.
     QString connectionId() const;

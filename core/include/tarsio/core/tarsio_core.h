@@ -7,6 +7,7 @@
 #include <tarsio/core/environment.h>
 #include <tarsio/core/event_tracker.h>
 #include <tarsio/core/http.h>
+#include <tarsio/core/socket_transport.h>
 #include <tarsio/core/user_settings.h>
 
 #include <QImage>
@@ -34,11 +35,13 @@ public:
     static constexpr const char* validateEndpoint = "v1/app/validate";
     static constexpr const char* loginEndpoint = "v1/user/login";
 
-    // `adapter` defaults to a NetworkHTTPAdapter; `environment` to CoreEnvironment::current().
+    // `adapter` defaults to a NetworkHTTPAdapter; `environment` to CoreEnvironment::current();
+    // `socketTransport` (the socket's wire, see SocketOptions) to a WebSocket.
     TarsioCore(QString appID, QString appSecret, QString sdkVersion,
                std::shared_ptr<const UserSettings> userSettings, bool verbose,
                std::shared_ptr<HTTPAdapter> adapter = nullptr,
-               std::optional<CoreEnvironment> environment = std::nullopt);
+               std::optional<CoreEnvironment> environment = std::nullopt,
+               SocketTransportFactory socketTransport = {});
     ~TarsioCore();
     TarsioCore(const TarsioCore&) = delete;
     TarsioCore& operator=(const TarsioCore&) = delete;
@@ -98,6 +101,7 @@ private:
     std::shared_ptr<APIManager> api_;
     std::shared_ptr<EventTracker> tracker_;
     std::shared_ptr<SocketManager> socket_;
+    SocketTransportFactory socketTransport_;
     QString token_;
     qint64 clockOffset_ = 0;  // seconds the server's clock is ahead of the device's
     std::optional<QImage> appLogo_;

@@ -16,6 +16,48 @@
 
 namespace tarsio::showserver {
 
+// A failure the server plays at one step of a client's start-up, so that a client's failure paths
+// can be seen and tested against a real backend.
+struct StartupFault {
+    enum class Step {
+        validate,  // POST v1/app/validate
+        login,     // POST v1/user/login
+        socket,    // the Socket.IO connect and the "connection" / "registration_ack" events
+        profile,   // GET v1/user/profile
+        upcoming,  // GET v1/shows/upcoming
+        join,      // POST v1/shows/{id}/join
+    };
+    enum class Kind {
+        // REST: the connection closes without an answer. Socket: the connect is refused.
+        refuse,
+        // REST: an answer with `status` and the error body. Socket: "connection" says
+        // {"result":"failure"}.
+        errorStatus,
+        // REST: a 200 answer whose JSON is cut off. Socket: "connection" carries a text, not an
+        // object.
+        malformedBody,
+        // REST: the real answer, `delay` seconds late. Socket: the real "registration_ack", that
+        // late. Timed on the platform scheduler.
+        delay,
+    };
+
+    Step step = Step::validate;
+    Kind kind = Kind::errorStatus;
+    int status = 500;
+    double delay = 60.0;
+    // How many times the fault is played before the step works again; -1: every time.
+    int times = -1;
+
+    // "STEP:KIND[=VALUE][*TIMES]": the step (validate, login, socket, profile, upcoming, join),
+    // the kind (refuse, status, malformed, delay), the status or the delay in seconds, and how
+    // many times: "login:status=401", "upcoming:malformed", "profile:delay=45",
+    // "socket:refuse*1". Nothing when the text is not one.
+    static std::optional<StartupFault> parse(const QString& text);
+    QString toString() const;
+
+    bool operator==(const StartupFault&) const = default;
+};
+
 struct ShowServerOptions {
     // 0 picks a free port; port() tells which one.
     quint16 port = 0;
@@ -55,6 +97,8 @@ struct ShowServerOptions {
     // Connection state recovery: seconds a lost connection's session, and what is sent to it in
     // the meantime, are kept for the client to take back (on the platform scheduler). 0: never.
     double recoveryWindow = 120.0;
+    // Failures to play at start-up steps (the first that matches a step is played).
+    QList<StartupFault> startupFaults;
 };
 
 // One REST request as the server saw it, with the status it answered. The Authorization value is
@@ -136,6 +180,13 @@ public:
     void broadcast(const QString& event, const QJsonObject& payload);
     // Closes every client's connection, as a network loss would: their sessions can be recovered.
     void disconnectClients();
+    // Ends every client's Socket.IO connection on purpose (a disconnect packet), which a client
+    // does not retry.
+    void kickClients();
+
+    // Replaces the start-up failures still to play.
+    void setStartupFaults(QList<StartupFault> faults);
+    QList<StartupFault> startupFaults() const;
 
     int connectedClientCount() const;
     QStringList socketIds() const;  // of the clients that completed the Socket.IO connect

@@ -1,0 +1,323 @@
+#pragma once
+
+// The library's entry: the one object a host application creates to put a live show in front of
+// its user.
+//
+//     auto live = tarsio::TarsioLiveCommerce::create(appId, appSecret, "th", user, false,
+//     delegate); live->present(hostScreen);   // the host need not keep `live` from here on
+//
+// Lifetime. create() hands out a shared object. present() ties it to the host screen's view (the
+// core library's ObjectContainerView), so it lives as long as that view or until dismiss() lets it
+// go; dismiss() keeps it alive until its own last step has run. Every screen, socket listener and
+// request callback of the library refers to it weakly and does nothing once it is gone. When it is
+// destroyed its socket is disconnected: the session is over.
+//
+// What present() does, step by step, each in the callback of the one before: the loading screen
+// goes over the host screen; the application is validated, the user signed in, the socket
+// connected and registered ("connection" -> "registration" -> "registration_ack"), the profile and
+// the upcoming show loaded and the show joined. Then the live show screen is pushed, or the screen
+// saying that no show is on. A failing step shows that screen and reports an initializationError
+// event; nothing is retried. The socket handshake has a time limit (kHandshakeTimeout); the REST
+// steps have the core HTTP adapter's.
+//
+// During the show. The live-state events ("chat_message", "active_live_users", "like_count",
+// "finish_show", "collection_update") are listened for once per socket manager. When the socket
+// comes back after a loss and registers again, the profile and the show are loaded again and the
+// live show screen already shown is brought up to date: no second screen, player, chat line or
+// count. A connection the server ends for good (a refusal, a kick) shows the connection-error card
+// over the show; its retry connects again.
+//
+// Analytics go to the core event tracker (EventTracker::Event); the tracker's profile id follows
+// the profile.
+//
+// Everything runs on the main thread.
+
+#include <tarsio/backend/live_show_models.h>
+#include <tarsio/backend/response_models.h>
+#include <tarsio/core/data_source.h>
+#include <tarsio/core/event_tracker.h>
+#include <tarsio/show/delegates.h>
+#include <tarsio/show/settings.h>
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tarsio {
+
+namespace core {
+class SocketManager;
+struct SocketEvent;
+class TarsioCore;
+}  // namespace core
+
+namespace platform {
+class NavigationController;
+class ViewController;
+}  // namespace platform
+
+using ChatDataSource = core::DataSource<std::shared_ptr<ChatMessage>>;
+using ProductDataSource = core::DataSource<std::shared_ptr<Product>>;
+
+class TarsioLiveCommerce : public QObject, public std::enable_shared_from_this<TarsioLiveCommerce> {
+    Q_OBJECT
+
+public:
+    // What the one bottom panel shows.
+    enum class PopupPanel { catalog, chat };
+
+    // Seconds from the connection attempt to the server's "registration_ack" before the socket
+    // step fails.
+    static constexpr double kHandshakeTimeout = 30.0;
+
+    // Makes the entry object: the core library instance, the catalog and chat lists; it becomes
+    // shared() and every dependency of the library is injected. Only `delegate` is required, and
+    // it too is held weakly.
+    static std::shared_ptr<TarsioLiveCommerce> create(
+        QString appId, QString appSecret, QString language,
+        std::shared_ptr<UserSettings> userSettings, bool verbose,
+        const std::shared_ptr<TarsioCommerceSDKDelegate>& delegate,
+        const std::shared_ptr<TarsioCommerceSDKPIPDelegate>& pipDelegate = nullptr,
+        const std::shared_ptr<TarsioCommerceVoucherDelegate>& voucherDelegate = nullptr,
+        const std::shared_ptr<TarsioCommerceQuizDelegate>& quizDelegate = nullptr,
+        std::optional<QString> entryPoint = std::nullopt);
+    ~TarsioLiveCommerce() override;
+
+    // ---- Class-level members
+
+    // The entry object created last, for the host; none once it is gone. Nothing in the library
+    // reads it. An instance's destruction clears it only when it names that instance.
+    static std::shared_ptr<TarsioLiveCommerce> shared();
+    static void setShared(const std::shared_ptr<TarsioLiveCommerce>& instance);
+    // "CFBundleShortVersionString" of the library's bundle when it is a text, else "1.0.0".
+    static QString sdkVersion();
+
+    // Makes the core library instance of each new entry object. Empty: a TarsioCore on the
+    // current core environment. Tests put in one with fake transports; resetCoreFactory() empties
+    // it.
+    struct CoreArguments {
+        QString appId;
+        QString appSecret;
+        QString sdkVersion;
+        std::shared_ptr<const core::UserSettings> userSettings;
+        bool verbose = false;
+    };
+    using CoreFactory = std::function<std::unique_ptr<core::TarsioCore>(const CoreArguments&)>;
+    static void setCoreFactory(CoreFactory factory);
+    static void resetCoreFactory();
+
+    // ---- For the host
+
+    // Shows the loading screen over `from` and starts the start-up chain (see above).
+    void present(platform::ViewController* from);
+    // Ends the session: the host's product delegate is let go, the hold of the host view ends,
+    // the video stops, picture-in-picture closes, sessionDuration (when present() ran) and
+    // showClosed are sent, and the host screen dismisses the library's screens, with `completion`
+    // at the end. Without a host screen nothing is dismissed and `completion` never runs. May run
+    // more than once; each run sends both events.
+    void dismiss(std::function<void()> completion = {});
+    // Back from the host's product page to the live show: picture-in-picture closes, the video
+    // goes back into the show and the screens pop back to it, `completion` running alongside the
+    // pop. After the show finished during picture-in-picture it dismisses the library instead (and
+    // `completion` does not run).
+    void popToLiveStreamController(std::function<void()> completion = {});
+    // Presents a host controller over the library's top screen; a hidden picture-in-picture
+    // window comes back over it.
+    void presentViewController(platform::ViewController* controller, bool animated);
+    // A return to the live show, exactly as popToLiveStreamController(); it does not dismiss the
+    // library.
+    void dismissViewController(std::function<void()> completion = {});
+
+    // Actions a host may also invoke by their runtime names ("pipTapped", "pipCloseTapped",
+    // "dismissViewControllerWithCompletion:" is dismissViewControllerWithCompletion with one
+    // std::function<void()> argument):
+    //     QMetaObject::invokeMethod(live.get(), "pipTapped");
+    // A tap on the picture-in-picture window: the host's PIP delegate, else back to the show.
+    Q_INVOKABLE void pipTapped();
+    // Its close button: the host's PIP delegate, else the library is dismissed.
+    Q_INVOKABLE void pipCloseTapped();
+    Q_INVOKABLE void dismissViewControllerWithCompletion(std::function<void()> completion);
+
+    // ---- Session state (readable; the setters run the observers described beside them)
+
+    std::shared_ptr<TarsioCommerceSDKDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<TarsioCommerceSDKDelegate>& d) { delegate_ = d; }
+    std::shared_ptr<TarsioCommerceSDKPIPDelegate> pipDelegate() const {
+        return pipDelegate_.lock();
+    }
+    void setPipDelegate(const std::shared_ptr<TarsioCommerceSDKPIPDelegate>& d) {
+        pipDelegate_ = d;
+    }
+    std::shared_ptr<TarsioCommerceVoucherDelegate> voucherDelegate() const {
+        return voucherDelegate_.lock();
+    }
+    void setVoucherDelegate(const std::shared_ptr<TarsioCommerceVoucherDelegate>& d) {
+        voucherDelegate_ = d;
+    }
+    std::shared_ptr<TarsioCommerceQuizDelegate> quizDelegate() const {
+        return quizDelegate_.lock();
+    }
+    void setQuizDelegate(const std::shared_ptr<TarsioCommerceQuizDelegate>& d) {
+        quizDelegate_ = d;
+    }
+
+    // The library's navigation container, from the loading screen until the end.
+    platform::NavigationController* navigationController() const;
+    // The host screen given to present().
+    platform::ViewController* clientViewController() const { return clientViewController_; }
+    // The current live show screen, while the navigation stack holds it.
+    platform::ViewController* liveShowController() const;
+    // The bottom panel opened last (it stays after it closed, until the next opens).
+    platform::ViewController* popupController() const;
+    // The top visible controller of the navigation container; none without it.
+    platform::ViewController* topVisibleController() const;
+
+    core::TarsioCore& coreSDK() const { return *coreSDK_; }
+    const SDKSettings& sdkSettings() const { return sdkSettings_; }
+    const std::shared_ptr<UserSettings>& userSettings() const { return userSettings_; }
+    void setUserSettings(std::shared_ptr<UserSettings> settings);
+    bool verbose() const { return verbose_; }
+    void setVerbose(bool verbose) { verbose_ = verbose; }
+    // Set by "finish_show" while the video is in picture-in-picture: the next return to the
+    // show dismisses the library instead.
+    bool dimissOnBackToLiveStream() const { return dimissOnBackToLiveStream_; }
+    void setDimissOnBackToLiveStream(bool dismiss) { dimissOnBackToLiveStream_ = dismiss; }
+
+    // The signed-in user; the tracker's profile id follows it.
+    const std::shared_ptr<ProfileResponse>& profile() const { return profile_; }
+    void setProfile(std::shared_ptr<ProfileResponse> profile);
+    // The show on screen; its collection becomes collection().
+    const std::shared_ptr<LiveShow>& liveShow() const { return liveShow_; }
+    void setLiveShow(std::shared_ptr<LiveShow> show);
+    // The show's current collection; the catalog list takes its products unless their ids are the
+    // same, in the same order.
+    const std::shared_ptr<ActiveCollection>& collection() const { return collection_; }
+    void setCollection(std::shared_ptr<ActiveCollection> collection);
+
+    const std::shared_ptr<ProductDataSource>& catalogDataSource() const { return catalog_; }
+    const std::shared_ptr<ChatDataSource>& chatDataSource() const { return chat_; }
+
+    // The last measured socket round trip: whole milliseconds and " ms"; empty until the first
+    // pong.
+    const QString& latency() const { return latency_; }
+    std::optional<PopupPanel> activePopupPanel() const { return activePopupPanel_; }
+
+    // The live counters from the socket, pushed into the current live show screen.
+    std::optional<int> liveStateLikesCount() const { return liveStateLikesCount_; }
+    void setLiveStateLikesCount(std::optional<int> count);
+    std::optional<int> liveStateOnlineCount() const { return liveStateOnlineCount_; }
+    void setLiveStateOnlineCount(std::optional<int> count);
+    // Whether the collection has products: shows the cart button, and closes an open catalog
+    // when it turns false.
+    std::optional<bool> hasProductItem() const { return hasProductItem_; }
+    void setHasProductItem(std::optional<bool> has);
+
+    const std::optional<QString>& entryPoint() const { return entryPoint_; }
+    // When present() ran (the start of the session's duration).
+    const std::optional<QDateTime>& sessionStarted() const { return sessionStarted_; }
+
+    // ---- The library's own steps (the host calls none of these)
+
+    // The start-up chain; `completion` runs only when every step succeeded.
+    using PrepareCompletion =
+        std::function<void(std::shared_ptr<ProfileResponse>, std::shared_ptr<UpcomingResponse>)>;
+    void prepare(PrepareCompletion completion);
+    // The socket step: true once the server acknowledged the registration, false when the socket
+    // cannot be used. Runs its completion once.
+    void prepareSocket(std::function<void(bool)> completion);
+    // Fills the screens' pinned-message and triggered-question slots for the socket.
+    void prepareViews(const std::shared_ptr<LiveShow>& show);
+    // Installs the live-state listeners on the socket manager (once per manager).
+    void listenSocket(const std::shared_ptr<core::SocketManager>& socketManager);
+    // Hands one analytics event to the core event tracker.
+    void track(const core::EventTracker::Event& event);
+    // inject() of every dependency of the library.
+    static void injectDepedencies();
+
+    void liveStateLikesCountUpdated();
+    void liveStateOnlineCountUpdated();
+    void liveStateCartButtonUpdated();
+
+    // The screens.
+    platform::ViewController* presentLoader();
+    void presentNoLiveShow(std::function<void()> onBack, std::function<void()> onClose);
+    void presentNetworkError(std::function<void()> onRetry);
+    void presentLiveShow(std::optional<QDateTime> willStartAt, std::optional<QUrl> videoURL,
+                         std::function<void()> onClose);
+    void closeProductDialog();
+    void togglePIP(std::optional<bool> visible);
+    // The share sheet over the live show screen, with the core library's share text.
+    void share(platform::ViewController* from);
+
+private:
+    TarsioLiveCommerce(const QString& appId, const QString& appSecret, const QString& language,
+                       std::shared_ptr<UserSettings> userSettings, bool verbose,
+                       std::optional<QString> entryPoint);
+
+    struct Handshake;
+    class Screens;
+
+    // Start-up (startup.cpp).
+    void reportFailure(const QString& step, const std::optional<QString>& message);
+    void finishStartup(const std::shared_ptr<ProfileResponse>& profile,
+                       const std::shared_ptr<UpcomingResponse>& answer);
+    void installHandshakeListeners(const std::shared_ptr<core::SocketManager>& socket);
+    void onConnection(const core::SocketEvent& event);
+    void onRegistrationAck();
+    void onConnectionLost();
+    void finishHandshake(bool registered);
+    void refreshShow();
+    void applyRefresh(const std::shared_ptr<ProfileResponse>& profile,
+                      const std::shared_ptr<UpcomingResponse>& answer);
+    // The connection-error card over the show (once), its retry connecting again.
+    void showConnectionLost();
+
+    // Live state (live_state.cpp).
+    void onChatMessage(const core::SocketEvent& event);
+    void onCollectionUpdate(const core::SocketEvent& event);
+    void finishShow();
+
+    QString showId() const;
+    QString collectionId() const;
+    QString collectionName() const;
+
+    std::weak_ptr<TarsioCommerceSDKDelegate> delegate_;
+    std::weak_ptr<TarsioCommerceSDKPIPDelegate> pipDelegate_;
+    std::weak_ptr<TarsioCommerceVoucherDelegate> voucherDelegate_;
+    std::weak_ptr<TarsioCommerceQuizDelegate> quizDelegate_;
+    QPointer<platform::ViewController> clientViewController_;
+    std::unique_ptr<core::TarsioCore> coreSDK_;
+    SDKSettings sdkSettings_;
+    std::shared_ptr<UserSettings> userSettings_;
+    bool verbose_ = false;
+    bool dimissOnBackToLiveStream_ = false;
+    std::shared_ptr<ProfileResponse> profile_;
+    std::shared_ptr<LiveShow> liveShow_;
+    std::shared_ptr<ActiveCollection> collection_;
+    std::shared_ptr<ProductDataSource> catalog_;
+    std::shared_ptr<ChatDataSource> chat_;
+    std::optional<double> pingStart_;  // scheduler seconds
+    QString latency_;
+    std::optional<PopupPanel> activePopupPanel_;
+    std::optional<int> liveStateLikesCount_;
+    std::optional<bool> hasProductItem_;
+    std::optional<int> liveStateOnlineCount_;
+    std::optional<QString> entryPoint_;
+    std::optional<QDateTime> sessionStarted_;
+
+    std::unique_ptr<Screens> screens_;
+    std::unique_ptr<Handshake> handshake_;
+    // Socket managers that already carry this object's listeners.
+    std::vector<std::weak_ptr<core::SocketManager>> handshakeSockets_;
+    std::vector<std::weak_ptr<core::SocketManager>> liveStateSockets_;
+    bool showPresented_ = false;  // the start-up chain has put its final screen up
+    bool refreshing_ = false;
+};
+
+}  // namespace tarsio

@@ -1,0 +1,56 @@
+#pragma once
+
+// The entry object's private state that its source files share: the screens it has on view and
+// the socket step of the start-up chain under way.
+
+#include "screens.h"
+
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/show/tarsio_live_commerce.h>
+
+#include <QPointer>
+
+#include <functional>
+
+namespace tarsio {
+
+class TarsioLiveCommerce::Screens {
+public:
+    // Strong: presented on the host screen (which then owns it) or, without one, a QObject child
+    // of the entry object.
+    QPointer<NavigationController> navigation;
+    QPointer<LoadingController> loading;
+    QPointer<LiveShowController> liveShow;
+    QPointer<platform::ViewController> popup;
+    QPointer<NetworkErrorController> networkError;
+
+    // Pushes the screen. The loading screen leaves the stack when it disappears; one that never
+    // appeared (the start-up was done before the library's screens had finished sliding in) is
+    // taken out here, so that the screen pushed after it is the root the show returns to.
+    void push(platform::ViewController* screen) {
+        navigation->push(screen, true);
+        navigation->afterTransition([navigation = navigation, loading = loading] {
+            if (!navigation || !loading) return;
+            QList<platform::ViewController*> stack = navigation->viewControllers();
+            if (stack.size() < 2 || !stack.removeOne(loading)) return;
+            navigation->setViewControllers(stack, false);
+        });
+    }
+};
+
+// The socket step of the chain: its completion runs once, when the server acknowledges the
+// registration, refuses it or the time limit passes.
+struct TarsioLiveCommerce::Handshake {
+    std::function<void(bool)> completion;
+    platform::TimerHandle deadline;
+};
+
+// Runs `work` with the entry object when it still exists.
+template <class F>
+auto weakly(const std::weak_ptr<TarsioLiveCommerce>& weak, F work) {
+    return [weak, work = std::move(work)](auto&&... args) {
+        if (auto self = weak.lock()) work(*self, std::forward<decltype(args)>(args)...);
+    };
+}
+
+}  // namespace tarsio

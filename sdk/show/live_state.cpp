@@ -1,0 +1,86 @@
+// The live state of the show from the socket: chat lines of other viewers, the viewer and like
+// counts, the end of the show and changes of the collection on sale.
+
+#include "entry_state.h"
+
+#include <tarsio/core/json.h>
+#include <tarsio/core/pip_manager.h>
+#include <tarsio/core/socket_manager.h>
+
+namespace tarsio {
+
+namespace json = core::json;
+
+void TarsioLiveCommerce::listenSocket(const std::shared_ptr<core::SocketManager>& socketManager) {
+    if (!socketManager) return;
+    // Once per manager: a second registration (after a reconnect) must not handle every event
+    // twice.
+    std::erase_if(liveStateSockets_, [](const auto& weak) { return weak.expired(); });
+    for (const auto& installed : liveStateSockets_) {
+        if (installed.lock() == socketManager) return;
+    }
+    liveStateSockets_.push_back(socketManager);
+
+    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
+    const core::ListenerOwner owner(weak);
+    const auto on =
+        [&](const char* event,
+            std::function<void(TarsioLiveCommerce&, const core::SocketEvent&)> handler) {
+            socketManager->listen(QString::fromLatin1(event), weakly(weak, std::move(handler)),
+                                  owner);
+        };
+    // A count is taken only as a whole JSON number.
+    const auto count = [](const char* key, void (TarsioLiveCommerce::*store)(std::optional<int>)) {
+        return [key, store](TarsioLiveCommerce& self, const core::SocketEvent& event) {
+            const auto value = json::integer<int>(event.object(), QString::fromLatin1(key));
+            if (value) (self.*store)(*value);
+        };
+    };
+    on("chat_message",
+       [](TarsioLiveCommerce& self, const core::SocketEvent& event) { self.onChatMessage(event); });
+    on("active_live_users",
+       count("active_live_users", &TarsioLiveCommerce::setLiveStateOnlineCount));
+    on("like_count", count("like_count", &TarsioLiveCommerce::setLiveStateLikesCount));
+    on("finish_show",
+       [](TarsioLiveCommerce& self, const core::SocketEvent&) { self.finishShow(); });
+    on("collection_update", [](TarsioLiveCommerce& self, const core::SocketEvent& event) {
+        self.onCollectionUpdate(event);
+    });
+}
+
+void TarsioLiveCommerce::onChatMessage(const core::SocketEvent& event) {
+    if (!event.hasObject()) return;
+    const QJsonObject data = event.object();
+    const std::optional<QString> sender = json::string(data, u"sender_id");
+    if (!sender) return;
+    // The user's own line is in the list since it was sent.
+    if (profile_ && *sender == profile_->clientUserId) return;
+    const std::optional<QString> message = json::string(data, u"message");
+    const std::optional<QString> name = json::string(data, u"name");
+    if (!message || !name) return;
+    chat_->append(std::make_shared<ChatMessage>(*name, *message, false));
+}
+
+void TarsioLiveCommerce::finishShow() {
+    if (core::PIPManager::isPIP()) {
+        // The user is on the host's product page: the window goes, and the library with it when
+        // the user next heads back to the show.
+        core::PIPManager::dismiss(true);
+        if (LiveShowController* screen = screens_->liveShow) screen->stopVideo();
+        dimissOnBackToLiveStream_ = true;
+        return;
+    }
+    dismiss();
+}
+
+void TarsioLiveCommerce::onCollectionUpdate(const core::SocketEvent& event) {
+    if (!event.hasObject()) return;
+    const std::optional<QJsonObject> object = json::object(event.object(), u"active_collection");
+    if (!object) return;
+    const std::shared_ptr<ActiveCollection> collection = ActiveCollection::fromJSON(*object);
+    setCollection(collection);
+    setHasProductItem(collection_ && !collection_->products.empty());
+    track(core::EventTracker::Event::collectionUpdated(collection->id, collection->name));
+}
+
+}  // namespace tarsio

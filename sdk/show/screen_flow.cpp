@@ -1,0 +1,135 @@
+// The screens the start-up chain puts on view: loading, no live show, the connection-error card
+// and the live show screen with its actions.
+
+#include "clock.h"
+#include "entry_state.h"
+
+#include <tarsio/backend/requests.h>
+#include <tarsio/core/tarsio_core.h>
+
+namespace tarsio {
+
+namespace {
+
+using Event = core::EventTracker::Event;
+using Screen = core::EventTracker::Screen;
+
+}  // namespace
+
+platform::ViewController* TarsioLiveCommerce::presentLoader() {
+    auto* loading = new LoadingController();
+    loading->loadViewIfNeeded();
+    loading->setLogoImage(coreSDK_->appLogo(), false);
+    auto* navigation = new NavigationController(loading);
+    navigation->setNavigationBarHidden(true);
+    navigation->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
+    if (clientViewController_) {
+        clientViewController_->present(navigation, true);
+    } else {
+        navigation->setParent(this);  // nobody to present it: the entry object keeps it
+    }
+    screens_->navigation = navigation;
+    screens_->loading = loading;
+    loading->setOnCloseTapped(
+        weakly(weak_from_this(), [](TarsioLiveCommerce& self) { self.dismiss(); }));
+    track(Event::screenShown(showId(), Screen::loadingScreen));
+    return loading;
+}
+
+void TarsioLiveCommerce::presentNoLiveShow(std::function<void()> onBack,
+                                           std::function<void()> onClose) {
+    NavigationController* navigation = screens_->navigation;
+    if (!navigation) return;
+    auto* screen = new NoLiveShowController();
+    screen->loadViewIfNeeded();
+    screens_->push(screen);
+    screen->setOnCloseTapped(std::move(onClose));
+    screen->setOnBackTapped(std::move(onBack));
+    track(Event::screenShown(showId(), Screen::noLiveShowScreen));
+}
+
+void TarsioLiveCommerce::presentNetworkError(std::function<void()> onRetry) {
+    LiveShowController* screen = screens_->liveShow;
+    if (!screen) return;
+    NetworkErrorController* card = NetworkErrorController::presentPopup(screen, true);
+    screens_->networkError = card;
+    card->setOnRetryTapped([weakCard = QPointer<NetworkErrorController>(card), onRetry] {
+        if (weakCard) weakCard->dismissPopup(true, onRetry);
+    });
+    track(Event::screenShown(showId(), Screen::networkErrorScreen));
+}
+
+void TarsioLiveCommerce::showConnectionLost() {
+    // One card, however many times the connection is found gone.
+    if (screens_->networkError && screens_->networkError->parent()) return;
+    // Retry opens a new connection, which the server greets with a new "connection" event.
+    presentNetworkError(weakly(weak_from_this(), [](TarsioLiveCommerce& self) {
+        if (auto socket = self.coreSDK_->socketManager()) {
+            socket->disconnect();
+            socket->connect();
+        }
+    }));
+}
+
+void TarsioLiveCommerce::presentLiveShow(std::optional<QDateTime> willStartAt,
+                                         std::optional<QUrl> videoURL,
+                                         std::function<void()> onClose) {
+    NavigationController* navigation = screens_->navigation;
+    if (!navigation) return;
+    auto* screen = new LiveShowController();
+    screen->loadViewIfNeeded();
+    const std::shared_ptr<ActiveCollection> showCollection =
+        liveShow_ ? liveShow_->activeCollection : nullptr;
+    screen->setShowCartButton(showCollection && !showCollection->products.empty());
+    screen->setLikesCount(0);
+    screen->setTitle(liveShow_ ? liveShow_->name : QString());
+    screen->setShowId(liveShow_ ? std::optional<QString>(liveShow_->id) : std::nullopt);
+
+    const QPointer<LiveShowController> weakScreen(screen);
+    // Also the video's error action: the player tries the same address again after its back-off
+    // (1, 2, 4 ... 30 s), never at once.
+    const auto play = [weakScreen, videoURL] {
+        if (weakScreen && videoURL) weakScreen->play(*videoURL);
+    };
+    screen->setOnVideoErrorOccured(play);
+    liveStateLikesCountUpdated();
+    liveStateOnlineCountUpdated();
+    screen->setChatDataSource(chat_);
+    const auto start = [weakScreen, play](bool animated) {
+        if (!weakScreen) return;
+        weakScreen->start(animated);
+        play();
+    };
+    if (willStartAt && *willStartAt >= currentDate()) {
+        screen->willStart(*willStartAt, [start] { start(true); });
+    } else {
+        start(false);
+    }
+
+    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
+    screen->onToggleUI = weakly(weak, [](TarsioLiveCommerce& self, bool visible) {
+        self.track(Event::controlsToggled(self.showId(), visible));
+    });
+    // One like request per screen once one has gone through; a failed one may be tried again.
+    const auto likeSent = std::make_shared<bool>(false);
+    screen->setOnLikeTapped(weakly(weak, [likeSent](TarsioLiveCommerce& self) {
+        self.track(Event::likeTapped(self.showId(), self.collectionId(), self.collectionName(),
+                                     self.latency_));
+        const std::shared_ptr<core::APIManager> api = self.coreSDK_->apiManager();
+        if (*likeSent || !self.liveShow_ || !api) return;
+        *likeSent = true;
+        like(*api, self.liveShow_->id, [likeSent](bool liked) {
+            if (!liked) *likeSent = false;
+        });
+    }));
+    screen->setOnCloseTapped(std::move(onClose));
+    screen->setOnShareTapped(weakly(weak, [weakScreen](TarsioLiveCommerce& self) {
+        if (weakScreen) self.share(weakScreen);
+    }));
+
+    screens_->push(screen);
+    screens_->liveShow = screen;
+    track(Event::screenShown(showId(), Screen::liveShowScreen));
+}
+
+}  // namespace tarsio

@@ -1,0 +1,317 @@
+// The start-up chain: validate, login, prepareSocket, loadProfile, loadUpcoming, join; and the
+// socket handshake, which also brings the show up to date when the socket registers again.
+
+#include "clock.h"
+#include "entry_state.h"
+
+#include <tarsio/backend/requests.h>
+#include <tarsio/core/object_container_view.h>
+#include <tarsio/core/socket_manager.h>
+#include <tarsio/core/socket_service.h>
+#include <tarsio/core/tarsio_core.h>
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace tarsio {
+
+namespace {
+
+using Event = core::EventTracker::Event;
+
+// Whether the socket manager is one of `sockets` (forgetting the ones that are gone).
+bool contains(std::vector<std::weak_ptr<core::SocketManager>>& sockets,
+              const std::shared_ptr<core::SocketManager>& socket) {
+    std::erase_if(sockets, [](const auto& weak) { return weak.expired(); });
+    return std::any_of(sockets.begin(), sockets.end(),
+                       [&](const auto& weak) { return weak.lock() == socket; });
+}
+
+bool hasProducts(const std::shared_ptr<ActiveCollection>& collection) {
+    return collection && !collection->products.empty();
+}
+
+}  // namespace
+
+void TarsioLiveCommerce::present(platform::ViewController* from) {
+    Q_ASSERT_X(from, "TarsioLiveCommerce::present", "a host screen is required");
+    if (!from) return;
+    core::ObjectContainerView::add(shared_from_this(), from->view());
+    clientViewController_ = from;
+    presentLoader();
+    prepare(weakly(weak_from_this(),
+                   [](TarsioLiveCommerce& self, const std::shared_ptr<ProfileResponse>& profile,
+                      const std::shared_ptr<UpcomingResponse>& answer) {
+                       self.finishStartup(profile, answer);
+                   }));
+    track(Event::sessionStart(entryPoint_.value_or(QString())));
+    sessionStarted_ = currentDate();
+}
+
+void TarsioLiveCommerce::reportFailure(const QString& step, const std::optional<QString>& message) {
+    if (verbose_) qInfo().noquote() << "API initialization error" << step;
+    auto close = weakly(weak_from_this(), [](TarsioLiveCommerce& self) { self.dismiss(); });
+    presentNoLiveShow(close, close);
+    track(Event::initializationError(
+        showId(), message.value_or(QStringLiteral("API Initialization.") + step), latency_));
+}
+
+void TarsioLiveCommerce::prepare(PrepareCompletion completion) {
+    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
+    const auto fail = [weak](const QString& step, const std::optional<QString>& message = {}) {
+        if (auto self = weak.lock()) self->reportFailure(step, message);
+    };
+    // The REST steps, on the API manager the socket step found.
+    const auto loadShow = [fail, completion](const std::shared_ptr<core::APIManager>& api) {
+        const std::weak_ptr<core::APIManager> weakApi = api;
+        loadProfile(*api, [fail, completion, weakApi](std::shared_ptr<ProfileResponse> profile) {
+            auto api = weakApi.lock();
+            if (!profile || !api) return fail(QStringLiteral("loadProfile"));
+            loadUpcoming(*api, [fail, completion, weakApi,
+                                profile](std::shared_ptr<UpcomingResponse> upcoming) {
+                auto api = weakApi.lock();
+                if (!upcoming || !api) return fail(QStringLiteral("loadUpcoming"));
+                if (!upcoming->show || upcoming->show->id.isEmpty()) {
+                    if (completion) completion(profile, upcoming);
+                    return;
+                }
+                join(*api, upcoming->show->id,
+                     [fail, completion, profile](std::shared_ptr<UpcomingResponse> joined) {
+                         if (!joined) return fail(QStringLiteral("join"));
+                         if (completion) completion(profile, joined);
+                     });
+            });
+        });
+    };
+    coreSDK_->validateApplication(
+        [weak, fail, loadShow](bool valid) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!valid) return fail(QStringLiteral("validate"));
+            self->coreSDK_->login(*self->userSettings_, [weak, fail, loadShow](bool signedIn) {
+                if (!signedIn) return fail(QStringLiteral("login"));
+                auto self = weak.lock();
+                if (!self) return;
+                self->prepareSocket([weak, fail, loadShow](bool registered) {
+                    auto self = weak.lock();
+                    auto api = self ? self->coreSDK_->apiManager() : nullptr;
+                    if (!registered || !api) return fail(QStringLiteral("prepareSocket"));
+                    loadShow(api);
+                });
+            });
+        },
+        fail);
+}
+
+void TarsioLiveCommerce::prepareSocket(std::function<void(bool)> completion) {
+    const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
+    if (!socket) {
+        if (completion) completion(false);
+        return;
+    }
+    if (handshake_) handshake_->deadline.cancel();
+    handshake_ = std::make_unique<Handshake>();
+    handshake_->completion = std::move(completion);
+    handshake_->deadline = platform::Scheduler::main().after(
+        kHandshakeTimeout, [this] { finishHandshake(false); }, this);
+    installHandshakeListeners(socket);
+    if (socket->status() == core::SocketStatus::connected) {
+        // Already connected (an earlier presentation): no "connection" event is coming, so
+        // register now.
+        onConnection(core::SocketEvent{
+            QStringLiteral("connection"),
+            QJsonArray{QJsonObject{{QStringLiteral("result"), QStringLiteral("success")}}}});
+        return;
+    }
+    socket->connect(weakly(weak_from_this(), [](TarsioLiveCommerce& self, bool connected) {
+        if (!connected) self.finishHandshake(false);
+    }));
+}
+
+void TarsioLiveCommerce::installHandshakeListeners(
+    const std::shared_ptr<core::SocketManager>& socket) {
+    if (contains(handshakeSockets_, socket)) return;
+    handshakeSockets_.push_back(socket);
+    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
+    const core::ListenerOwner owner(weak);
+    socket->on(core::ClientEvent::ping,
+               weakly(weak,
+                      [](TarsioLiveCommerce& self, const core::ClientEventData&) {
+                          self.pingStart_ = platform::Scheduler::main().now();
+                      }),
+               owner);
+    socket->on(core::ClientEvent::pong,
+               weakly(weak,
+                      [](TarsioLiveCommerce& self, const core::ClientEventData&) {
+                          if (!self.pingStart_) return;
+                          // The scheduler's clock never goes back, so the time is never negative.
+                          const double ms =
+                              (platform::Scheduler::main().now() - *self.pingStart_) * 1000.0;
+                          self.latency_ = QString::number(static_cast<qint64>(std::floor(ms))) +
+                                          QStringLiteral(" ms");
+                      }),
+               owner);
+    socket->on(QStringLiteral("connection"),
+               weakly(weak, [](TarsioLiveCommerce& self,
+                               const core::SocketEvent& event) { self.onConnection(event); }),
+               owner);
+    socket->on(QStringLiteral("registration_ack"),
+               weakly(weak, [](TarsioLiveCommerce& self,
+                               const core::SocketEvent&) { self.onRegistrationAck(); }),
+               owner);
+    // A connection that ends for good (refused, ended by the server, retries given up) is known
+    // once the client has decided whether to try again: on the next pass.
+    const auto lost = weakly(weak, [](TarsioLiveCommerce& self, const core::ClientEventData&) {
+        platform::Scheduler::main().nextPass([&self] { self.onConnectionLost(); }, &self);
+    });
+    socket->on(core::ClientEvent::disconnect, lost, owner);
+    socket->on(core::ClientEvent::error, lost, owner);
+}
+
+void TarsioLiveCommerce::onConnection(const core::SocketEvent& event) {
+    const QJsonObject registration{{QStringLiteral("userId"), userSettings_->userId},
+                                   {QStringLiteral("language"), sdkSettings_.language},
+                                   {QStringLiteral("appId"), sdkSettings_.appId}};
+    const QJsonValue result = event.object().value(QLatin1String("result"));
+    if (result.isString() && result.toString() == QLatin1String("success")) {
+        if (auto socket = coreSDK_->socketManager())
+            socket->emit(QStringLiteral("registration"), registration);
+        return;
+    }
+    if (handshake_ && handshake_->completion) {
+        finishHandshake(false);
+        return;
+    }
+    // Refused while the show runs: the show stays, and the user learns the connection is gone.
+    showConnectionLost();
+}
+
+void TarsioLiveCommerce::onRegistrationAck() {
+    if (auto socket = coreSDK_->socketManager()) listenSocket(socket);
+    if (handshake_ && handshake_->completion) {
+        finishHandshake(true);
+        return;
+    }
+    // Registered again after the connection came back: bring the show on screen up to date.
+    if (showPresented_) refreshShow();
+}
+
+void TarsioLiveCommerce::onConnectionLost() {
+    const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
+    if (!socket || socket->isConnectionWanted()) return;
+    if (handshake_ && handshake_->completion) {
+        finishHandshake(false);
+        return;
+    }
+    showConnectionLost();
+}
+
+void TarsioLiveCommerce::finishHandshake(bool registered) {
+    if (!handshake_ || !handshake_->completion) return;
+    const std::function<void(bool)> completion = std::move(handshake_->completion);
+    handshake_->completion = nullptr;
+    handshake_->deadline.cancel();
+    if (!registered) {
+        // Nothing is going to use this connection: the chain ends here.
+        if (auto socket = coreSDK_->socketManager()) socket->disconnect();
+    }
+    completion(registered);
+}
+
+void TarsioLiveCommerce::finishStartup(const std::shared_ptr<ProfileResponse>& profile,
+                                       const std::shared_ptr<UpcomingResponse>& answer) {
+    const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
+    if (!socket) {
+        reportFailure(QStringLiteral("prepareSocket"), std::nullopt);
+        return;
+    }
+    showPresented_ = true;
+    core::DefaultSocketServiceFactory::setSocketManager(socket);
+    LiveShowController::socketManager() = socket;
+    const std::shared_ptr<LiveShow> show = answer ? answer->show : nullptr;
+    prepareViews(show);
+
+    const auto close = weakly(weak_from_this(), [](TarsioLiveCommerce& self) { self.dismiss(); });
+    const std::optional<QDateTime> showAt = show ? show->showAt() : std::nullopt;
+    const std::optional<QDateTime> serverTime = show ? show->serverTime() : std::nullopt;
+    if (!showAt || !serverTime) {
+        presentNoLiveShow(close, close);
+        return;
+    }
+    setProfile(profile);
+    setLiveShow(show);
+    // The backend's clock says how long the countdown lasts; the device's only anchors it.
+    const qint64 left = serverTime->msecsTo(*showAt);
+    std::optional<QDateTime> start;
+    if (left > 0) start = currentDate().addMSecs(left);
+    presentLiveShow(start, show->videoURL(), close);
+}
+
+void TarsioLiveCommerce::prepareViews(const std::shared_ptr<LiveShow>& show) {
+    const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
+    std::optional<QString> pinned;
+    if (show && show->pinMessage) pinned = show->pinMessage->message();
+    auto factory = std::make_shared<DefaultGetChatPinnedMessageFactory>(socket, pinned);
+    ChatController::getChatPinnedMessageFactory() = factory;
+    LiveShowController::getChatPinnedMessageFactory() = factory;
+    LiveShowController::triggerQuestionTarsioAPI() =
+        std::make_shared<TriggerQuestionTarsioAPI>(socket);
+}
+
+void TarsioLiveCommerce::refreshShow() {
+    const std::shared_ptr<core::APIManager> api = coreSDK_->apiManager();
+    if (refreshing_ || !screens_->liveShow || !api) return;
+    refreshing_ = true;
+    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
+    const std::weak_ptr<core::APIManager> weakApi = api;
+    // A step that fails leaves the show as it is: it keeps playing on what it has.
+    const auto give = [weak](const char* step) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->refreshing_ = false;
+        if (self->verbose_) qInfo().noquote() << "API refresh error" << step;
+    };
+    loadProfile(*api, [weak, weakApi, give](std::shared_ptr<ProfileResponse> profile) {
+        auto api = weakApi.lock();
+        if (!profile || !api) return give("loadProfile");
+        loadUpcoming(*api, [weak, weakApi, give,
+                            profile](std::shared_ptr<UpcomingResponse> upcoming) {
+            auto api = weakApi.lock();
+            if (!upcoming || !api) return give("loadUpcoming");
+            const auto apply = [weak, profile](const std::shared_ptr<UpcomingResponse>& answer) {
+                if (auto self = weak.lock()) self->applyRefresh(profile, answer);
+            };
+            if (!upcoming->show || upcoming->show->id.isEmpty()) return apply(upcoming);
+            join(*api, upcoming->show->id,
+                 [apply, upcoming](std::shared_ptr<UpcomingResponse> joined) {
+                     // A show that ended while the socket was away can no longer be joined; the
+                     // upcoming answer tells whether it is over.
+                     apply(joined ? joined : upcoming);
+                 });
+        });
+    });
+}
+
+void TarsioLiveCommerce::applyRefresh(const std::shared_ptr<ProfileResponse>& profile,
+                                      const std::shared_ptr<UpcomingResponse>& answer) {
+    refreshing_ = false;
+    const std::shared_ptr<LiveShow> show = answer ? answer->show : nullptr;
+    if (!show || show->isDone) {
+        // The show ended while the socket was away, and its "finish_show" with it.
+        finishShow();
+        return;
+    }
+    const std::optional<QUrl> previousVideo = liveShow_ ? liveShow_->videoURL() : std::nullopt;
+    setProfile(profile);
+    setLiveShow(show);
+    setHasProductItem(hasProducts(collection_));
+    LiveShowController* screen = screens_->liveShow;
+    if (!screen) return;
+    screen->setTitle(show->name);
+    if (screen->showId() != std::optional<QString>(show->id)) screen->setShowId(show->id);
+    const std::optional<QUrl> video = show->videoURL();
+    if (video && video != previousVideo && screen->isStarted()) screen->play(*video);
+}
+
+}  // namespace tarsio

@@ -1,0 +1,277 @@
+// The live state from the socket, a second registration after a lost connection, and leaving the
+// show, against fakes on the manual clock.
+#include "entry_fixture.h"
+
+#include "../../../sdk/show/screens.h"
+
+#include <tarsio/core/pip_container_controller.h>
+#include <tarsio/core/pip_manager.h>
+
+using namespace tarsio;
+using namespace tarsio::test;
+
+namespace {
+
+class LiveStateTest : public EntryFixture {
+protected:
+    // Presents the show, started, with its screen on top.
+    void presentLiveShow() {
+        backend.show = FakeBackend::defaultShow(0);
+        present();
+        completeHandshake();
+        screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+        ASSERT_TRUE(screen);
+    }
+    void send(const QString& event, const QJsonValue& payload) {
+        socketServer.inject(event, payload);
+        run();
+    }
+    QStringList chatLines() const {
+        QStringList lines;
+        for (const auto& line : entry->chatDataSource()->items())
+            lines << line->name + QStringLiteral(": ") + line->text;
+        return lines;
+    }
+    QPointer<LiveShowController> screen;
+};
+
+TEST_F(LiveStateTest, ChatLinesOfOthersAreAddedAndBadOnesIgnored) {
+    present();
+    run();
+    socketServer.inject(QStringLiteral("connection"),
+                        QJsonObject{{QStringLiteral("result"), QStringLiteral("success")}});
+    run();
+    // Hold the profile back: lines arriving between the acknowledgement and the end of the chain.
+    http->holdAnswers(true);
+    socketServer.inject(QStringLiteral("registration_ack"), QJsonObject());
+    run();
+    const auto line = [](const char* sender, const QJsonValue& name, const QJsonValue& message) {
+        QJsonObject object{{QStringLiteral("sender_id"), QLatin1String(sender)}};
+        if (!name.isUndefined()) object.insert(QStringLiteral("name"), name);
+        if (!message.isUndefined()) object.insert(QStringLiteral("message"), message);
+        return object;
+    };
+    send(QStringLiteral("chat_message"),
+         line("host-user-7", QStringLiteral("Anong"), QStringLiteral("before")));
+    http->holdAnswers(false);
+    http->deliver();
+    run();
+    ASSERT_TRUE(entry->profile());
+
+    send(QStringLiteral("chat_message"),
+         line("host-user-7", QStringLiteral("Anong"), QStringLiteral("own")));
+    send(QStringLiteral("chat_message"),
+         line("viewer-1", QStringLiteral("Mali"), QStringLiteral("hello")));
+    send(QStringLiteral("chat_message"),
+         line("viewer-1", QJsonValue::Undefined, QStringLiteral("no name")));
+    send(QStringLiteral("chat_message"), line("viewer-1", QStringLiteral("Mali"), 42));
+    send(QStringLiteral("chat_message"),
+         QJsonObject{{QStringLiteral("name"), QStringLiteral("Mali")},
+                     {QStringLiteral("message"), QStringLiteral("no sender")}});
+    send(QStringLiteral("chat_message"), QStringLiteral("not an object"));
+    EXPECT_EQ(chatLines(),
+              (QStringList{QStringLiteral("Anong: before"), QStringLiteral("Mali: hello")}));
+    EXPECT_FALSE(entry->chatDataSource()->items().back()->isSelf);
+}
+
+TEST_F(LiveStateTest, CountsReachTheScreenOnlyAsWholeNumbers) {
+    presentLiveShow();
+    send(QStringLiteral("like_count"), QJsonObject{{QStringLiteral("like_count"), 25}});
+    send(QStringLiteral("active_live_users"),
+         QJsonObject{{QStringLiteral("active_live_users"), 48}});
+    EXPECT_EQ(screen->likesCount(), 25);
+    EXPECT_EQ(screen->viewers(), 48);
+    send(QStringLiteral("like_count"),
+         QJsonObject{{QStringLiteral("like_count"), QStringLiteral("30")}});
+    send(QStringLiteral("active_live_users"),
+         QJsonObject{{QStringLiteral("active_live_users"), 2.5}});
+    send(QStringLiteral("like_count"), QJsonArray{40});
+    EXPECT_EQ(screen->likesCount(), 25);
+    EXPECT_EQ(screen->viewers(), 48);
+    EXPECT_EQ(entry->liveStateLikesCount(), 25);
+}
+
+TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
+    presentLiveShow();
+    int notifications = 0;
+    QObject observer;
+    entry->catalogDataSource()->addObserver(&observer, [&] { ++notifications; });
+    const auto update = [this](const QJsonArray& products, const QString& name) {
+        send(QStringLiteral("collection_update"),
+             QJsonObject{{QStringLiteral("active_collection"),
+                          QJsonObject{{QStringLiteral("id"), QStringLiteral("col-2")},
+                                      {QStringLiteral("name"), name},
+                                      {QStringLiteral("products"), products}}}});
+    };
+    // The same product, retitled: the list stays, the cart button and the event still follow.
+    QJsonObject retitled = FakeBackend::product(QStringLiteral("p-1"));
+    retitled[QStringLiteral("title")] = QStringLiteral("New title");
+    update(QJsonArray{retitled}, QStringLiteral("Same"));
+    EXPECT_EQ(notifications, 0);
+    EXPECT_TRUE(screen->showCartButton());
+    EXPECT_EQ(entry->hasProductItem(), true);
+
+    update(QJsonArray{FakeBackend::product(QStringLiteral("p-2")),
+                      FakeBackend::product(QStringLiteral("p-1"))},
+           QStringLiteral("Two"));
+    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(entry->catalogDataSource()->count(), 2);
+    EXPECT_EQ(entry->collection()->name, QStringLiteral("Two"));
+    EXPECT_EQ(entry->liveShow()->activeCollection->name,
+              QStringLiteral("Sneakers"));  // the show keeps its own
+
+    update(QJsonArray{}, QStringLiteral("Empty"));
+    EXPECT_FALSE(screen->showCartButton());
+    EXPECT_EQ(entry->catalogDataSource()->count(), 0);
+
+    // Without a collection object nothing happens.
+    send(QStringLiteral("collection_update"),
+         QJsonObject{{QStringLiteral("active_collection"), QJsonArray{}}});
+    send(QStringLiteral("collection_update"), QJsonObject());
+    EXPECT_EQ(entry->collection()->name, QStringLiteral("Empty"));
+
+    std::vector<QString> updates;
+    for (const SentEvent& e : sentEvents()) {
+        if (e.name == QLatin1String("collection_updated"))
+            updates.push_back(e.text("collection_name"));
+    }
+    EXPECT_EQ(updates, (std::vector<QString>{QStringLiteral("Same"), QStringLiteral("Two"),
+                                             QStringLiteral("Empty")}));
+}
+
+TEST_F(LiveStateTest, TheEndOfTheShowDismissesTheLibraryAndReportsTheSession) {
+    presentLiveShow();
+    run(30.0);
+    send(QStringLiteral("finish_show"), QJsonObject());
+    run();
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    const std::vector<SentEvent> events = sentEvents();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2].name, QStringLiteral("session_duration"));
+    EXPECT_EQ(events.back().name, QStringLiteral("show_closed"));
+    EXPECT_EQ(events.back().text("show_id"), QStringLiteral("show-1"));
+}
+
+TEST_F(LiveStateTest, TheEndOfTheShowDuringPictureInPictureWaitsForTheWayBack) {
+    presentLiveShow();
+    auto* container = new core::PIPContainerController();
+    container->embed(screen->videoController());
+    core::PIPManager::show(container);
+    run();
+    ASSERT_TRUE(core::PIPManager::isPIP());
+
+    send(QStringLiteral("finish_show"), QJsonObject());
+    EXPECT_FALSE(core::PIPManager::isPIP());
+    EXPECT_EQ(screen->videoController()->state(), core::VideoController::State::stopped);
+    EXPECT_TRUE(entry->dimissOnBackToLiveStream());
+    EXPECT_EQ(host->presentedViewController(), navigation());
+
+    bool completed = false;
+    entry->popToLiveStreamController([&] { completed = true; });
+    run();
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    EXPECT_FALSE(completed);
+}
+
+TEST_F(LiveStateTest, RegisteringAgainBringsTheSameScreenUpToDate) {
+    presentLiveShow();
+    send(QStringLiteral("like_count"), QJsonObject{{QStringLiteral("like_count"), 10}});
+    const auto requestsBefore = restPaths().size();
+
+    // The connection comes back in a new session: the server greets and acknowledges again, and
+    // the show has moved on meanwhile.
+    backend.show = FakeBackend::defaultShow(0, QStringLiteral("Renamed Drop"));
+    (*backend.show)[QStringLiteral("active_collection")] =
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("col-9")},
+                    {QStringLiteral("products"), QJsonArray{}}};
+    socketServer.closeConnection();
+    run(5.0);
+    completeHandshake();
+
+    EXPECT_EQ(socketServer.emitsNamed(QStringLiteral("registration")).size(), 2u);
+    const std::vector<QString> paths = restPaths();
+    EXPECT_EQ(std::vector<QString>(paths.begin() + static_cast<long>(requestsBefore), paths.end()),
+              (std::vector<QString>{QStringLiteral("v1/user/profile"),
+                                    QStringLiteral("v1/shows/upcoming"),
+                                    QStringLiteral("v1/shows/show-1/join")}));
+    EXPECT_EQ(navigation()->viewControllers().size(), 1);
+    EXPECT_EQ(entry->liveShowController(), screen);
+    EXPECT_EQ(screen->title(), QStringLiteral("Renamed Drop"));
+    EXPECT_FALSE(screen->showCartButton());
+
+    // Each event is still handled once.
+    send(QStringLiteral("chat_message"),
+         QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("v")},
+                     {QStringLiteral("name"), QStringLiteral("Mali")},
+                     {QStringLiteral("message"), QStringLiteral("back")}});
+    EXPECT_EQ(entry->chatDataSource()->count(), 1);
+    const auto screens = sentEventNames();
+    EXPECT_EQ(std::count(screens.begin(), screens.end(), QStringLiteral("screen_shown")), 2);
+}
+
+TEST_F(LiveStateTest, AShowThatEndedWhileTheSocketWasAwayEndsOnTheWayBack) {
+    presentLiveShow();
+    backend.show.reset();
+    socketServer.closeConnection();
+    run(5.0);
+    completeHandshake();
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+}
+
+TEST_F(LiveStateTest, AConnectionEndedForGoodShowsTheConnectionErrorOverTheShow) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "kicked");
+        presentLiveShow();
+        if (refused) {
+            send(QStringLiteral("connection"),
+                 QJsonObject{{QStringLiteral("result"), QStringLiteral("failure")}});
+        } else {
+            socketServer.kick();
+            run();
+        }
+        EXPECT_EQ(top(), screen);  // no no-live-show screen over the show
+        NetworkErrorController* card = nullptr;
+        for (auto* child : screen->children()) {
+            if (auto* c = qobject_cast<NetworkErrorController*>(child)) card = c;
+        }
+        ASSERT_TRUE(card);
+        const auto names = sentEventNames();
+        EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral("initialization_error")),
+                  0);
+
+        // Retry connects again; the server greets the new connection and the show goes on.
+        const int opens = socketServer.openCount();
+        card->onRetryTapped()();
+        run();
+        EXPECT_EQ(socketServer.openCount(), opens + 1);
+        completeHandshake();
+        EXPECT_EQ(navigation()->viewControllers().size(), 1);
+        entry->dismiss();
+        run();
+    }
+}
+
+TEST_F(LiveStateTest, DismissingTwiceReportsTwiceFromTheSameStart) {
+    presentLiveShow();
+    run(10.0);
+    entry->dismiss();
+    run(5.0);
+    entry->dismiss();
+    run();
+    std::vector<SentEvent> durations;
+    std::vector<QString> tail;
+    for (const SentEvent& e : sentEvents()) {
+        if (e.name == QLatin1String("session_duration")) durations.push_back(e);
+        if (e.name == QLatin1String("session_duration") || e.name == QLatin1String("show_closed"))
+            tail.push_back(e.name);
+    }
+    EXPECT_EQ(tail, (std::vector<QString>{
+                        QStringLiteral("session_duration"), QStringLiteral("show_closed"),
+                        QStringLiteral("session_duration"), QStringLiteral("show_closed")}));
+    ASSERT_EQ(durations.size(), 2u);
+    EXPECT_EQ(durations[0].text("start"), durations[1].text("start"));
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    EXPECT_EQ(window.rootViewController(), host);  // the host's own screen was never dismissed
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+// The entry object against the local show server over loopback: the whole start-up, each step
+// made to fail by the server, a socket dropped mid-show, and the analytics the server recorded.
+// The show's time, the HTTP and socket time limits run on the manual clock.
+#include "../../show-server/show_server_fixture.h"
+
+#include "../../../sdk/show/screens.h"
+
+#include <tarsio/core/environment.h>
+#include <tarsio/core/pip_manager.h>
+#include <tarsio/core/socket_manager.h>
+#include <tarsio/core/tarsio_core.h>
+#include <tarsio/platform/navigation_controller.h>
+#include <tarsio/show/tarsio_live_commerce.h>
+
+using namespace tarsio;
+using showserver::ShowServer;
+using showserver::ShowServerOptions;
+using showserver::StartupFault;
+using showserver::test::waitUntil;
+
+namespace {
+
+QString screenName(const QObject* controller) {
+    if (!controller) return QStringLiteral("none");
+    return QString::fromLatin1(controller->metaObject()->className()).section(u':', -1);
+}
+
+class NoProductPage : public TarsioCommerceSDKDelegate {
+public:
+    platform::ViewController* productViewController(const std::shared_ptr<Product>&,
+                                                    std::function<void()>) override {
+        return nullptr;
+    }
+    void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {}
+};
+
+class ShowServerFlowTest : public ::testing::Test {
+protected:
+    void start(ShowServerOptions options = {}) {
+        server = std::make_unique<ShowServer>(std::move(options));
+        ASSERT_TRUE(server->start()) << server->errorString().toStdString();
+        core::CoreEnvironment::setCurrent({server->baseUrl(), server->socketUrl()});
+        host = new platform::ViewController();
+        window.setRootViewController(host);
+        window.makeKeyAndVisible();
+    }
+
+    void TearDown() override {
+        entry.reset();
+        core::PIPManager::reset();
+        core::CoreEnvironment::reset();
+        clock.advance(1.0);
+    }
+
+    void present(const QString& secret = QStringLiteral("tarsio-demo-secret")) {
+        auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
+                                                   QStringLiteral("Anong"), QStringLiteral("THB"));
+        entry = TarsioLiveCommerce::create(QStringLiteral("tarsio-demo"), secret,
+                                           QStringLiteral("th"), user, false, delegate, nullptr,
+                                           nullptr, nullptr, QStringLiteral("home-banner"));
+        entry->present(host);
+    }
+
+    platform::ViewController* top() const {
+        auto* navigation = entry->navigationController();
+        return navigation ? navigation->topViewController() : nullptr;
+    }
+
+    // Moves the show's clock on, letting loopback traffic through on the way.
+    void advance(double seconds) {
+        for (double t = 0; t < seconds; t += 0.5) {
+            clock.advance(std::min(0.5, seconds - t));
+            waitUntil([] { return false; }, 5);
+        }
+    }
+
+    // Waits (in real time, moving the manual clock by a second at a time) for the condition.
+    bool waitFor(const std::function<bool()>& condition, double maxSeconds = 60) {
+        for (double t = 0; t <= maxSeconds; t += 1.0) {
+            if (waitUntil(condition, 50)) return true;
+            clock.advance(1.0);
+        }
+        return condition();
+    }
+
+    // The analytics events the server has received, in order, once the tracker has sent them.
+    QStringList recordedEvents(const char* property = nullptr) {
+        if (entry) entry->coreSDK().eventTracker()->flush();
+        advance(6.0);
+        QStringList names;
+        for (const auto& request : server->requests()) {
+            if (request.path != QLatin1String("/v1/analytics/events")) continue;
+            for (const QJsonValue& e :
+                 request.jsonBody().value(QLatin1String("events")).toArray()) {
+                const QJsonObject event = e.toObject();
+                QString name = event.value(QLatin1String("name")).toString();
+                if (property) {
+                    name += u' ' + event.value(QLatin1String("properties"))
+                                       .toObject()
+                                       .value(QLatin1String(property))
+                                       .toString();
+                }
+                names << name.trimmed();
+            }
+        }
+        return names;
+    }
+
+    QStringList requestPaths() const {
+        QStringList paths;
+        for (const auto& request : server->requests()) {
+            if (request.path != QLatin1String("/v1/analytics/events") &&
+                !request.path.startsWith(QLatin1String("/media/"))) {
+                paths << request.path;
+            }
+        }
+        return paths;
+    }
+
+    // The figure of the last live event of that name the server sent.
+    std::optional<int> lastSent(const char* event) const {
+        std::optional<int> value;
+        for (const auto& e : server->socketEvents()) {
+            if (e.direction == showserver::RecordedSocketEvent::Direction::Sent &&
+                e.event == QLatin1String(event)) {
+                value = e.payload().toObject().value(QLatin1String(event)).toInt();
+            }
+        }
+        return value;
+    }
+
+    platform::ManualClock clock;
+    std::unique_ptr<ShowServer> server;
+    platform::Window window;
+    platform::ViewController* host = nullptr;
+    std::shared_ptr<NoProductPage> delegate = std::make_shared<NoProductPage>();
+    std::shared_ptr<TarsioLiveCommerce> entry;
+};
+
+TEST_F(ShowServerFlowTest, TheWholeStartUpReachesTheLiveShowAndItsAnalyticsArriveInOrder) {
+    start();
+    present();
+    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    advance(1.0);  // the push
+    EXPECT_EQ(requestPaths(),
+              (QStringList{QStringLiteral("/v1/app/validate"), QStringLiteral("/v1/user/login"),
+                           QStringLiteral("/v1/user/profile"), QStringLiteral("/v1/shows/upcoming"),
+                           QStringLiteral("/v1/shows/demo-show/join")}));
+    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->title(), QStringLiteral("Spring Sneaker Drop"));
+    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
+
+    // The countdown of the demo show, then the live show.
+    EXPECT_FALSE(screen->isStarted());
+    advance(16.0);
+    EXPECT_TRUE(screen->isStarted());
+    EXPECT_EQ(screen->videoController()->url().path(), QStringLiteral("/media/demo.mp4"));
+    EXPECT_NE(screen->videoController()->state(), core::VideoController::State::stopped);
+    EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
+    EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
+    EXPECT_EQ(
+        entry->chatDataSource()->count(),
+        std::count_if(server->socketEvents().begin(), server->socketEvents().end(),
+                      [](const auto& e) { return e.event == QLatin1String("chat_message"); }));
+    EXPECT_GE(entry->chatDataSource()->count(), 2);
+
+    screen->onLikeTapped()();
+    screen->toggleUIComponents();
+    screen->onShareTapped()();
+    advance(40.0);  // the collection changes at 54 s
+    ASSERT_TRUE(entry->collection());
+    EXPECT_EQ(entry->collection()->name, QStringLiteral("Trail week"));
+    entry->dismiss();
+    ASSERT_TRUE(waitFor([&] { return host->presentedViewController() == nullptr; }, 5));
+
+    EXPECT_EQ(
+        recordedEvents("screen"),
+        (QStringList{QStringLiteral("screen_shown loading_screen"), QStringLiteral("session_start"),
+                     QStringLiteral("screen_shown live_show_screen"), QStringLiteral("like_tapped"),
+                     QStringLiteral("controls_toggled"), QStringLiteral("share_tapped"),
+                     QStringLiteral("collection_updated"), QStringLiteral("session_duration"),
+                     QStringLiteral("show_closed")}));
+    EXPECT_EQ(recordedEvents("show_id").last(), QStringLiteral("show_closed demo-show"));
+}
+
+// A start-up step the server makes fail, and what the chain reports for it.
+struct ServerFault {
+    const char* name;
+    std::optional<QString> fault;  // StartupFault::parse text
+    // Of the initialization_error event; none: the core library's own description.
+    std::optional<QString> message;
+    QString secret = QStringLiteral("tarsio-demo-secret");
+};
+
+void PrintTo(const ServerFault& fault, std::ostream* os) {
+    *os << fault.name;
+}
+
+class ServerFaultTest : public ShowServerFlowTest,
+                        public ::testing::WithParamInterface<ServerFault> {};
+
+TEST_P(ServerFaultTest, EndsOnTheNoLiveShowScreenWithTheErrorEvent) {
+    const ServerFault& step = GetParam();
+    ShowServerOptions options;
+    if (step.fault) {
+        const auto fault = StartupFault::parse(*step.fault);
+        ASSERT_TRUE(fault);
+        options.startupFaults = {*fault};
+    }
+    start(options);
+    present(step.secret);
+    ASSERT_TRUE(
+        waitFor([&] { return screenName(top()) == QLatin1String("NoLiveShowController"); }, 90));
+    advance(1.0);  // the push
+    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
+    EXPECT_EQ(
+        recordedEvents("screen"),
+        (QStringList{QStringLiteral("screen_shown loading_screen"), QStringLiteral("session_start"),
+                     QStringLiteral("screen_shown no_live_show_screen"),
+                     QStringLiteral("initialization_error")}));
+    const QString error = recordedEvents("message").last();
+    if (step.message) {
+        EXPECT_EQ(error, QStringLiteral("initialization_error ") + *step.message);
+    }
+    EXPECT_NE(error, QStringLiteral("initialization_error"));  // never without a message
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ServerFaultTest,
+    ::testing::Values(ServerFault{"WrongSecret", std::nullopt, QStringLiteral("Invalid signature."),
+                                  QStringLiteral("not-the-secret")},
+                      ServerFault{"ValidationRefused", QStringLiteral("validate:refuse"),
+                                  std::nullopt},
+                      ServerFault{"LoginRefused", QStringLiteral("login:status=401"),
+                                  QStringLiteral("API Initialization.login")},
+                      ServerFault{"SocketRefused", QStringLiteral("socket:refuse"),
+                                  QStringLiteral("API Initialization.prepareSocket")},
+                      ServerFault{"ConnectionFailed", QStringLiteral("socket:status"),
+                                  QStringLiteral("API Initialization.prepareSocket")},
+                      ServerFault{"RegistrationLate", QStringLiteral("socket:delay=45"),
+                                  QStringLiteral("API Initialization.prepareSocket")},
+                      ServerFault{"ProfileError", QStringLiteral("profile:status=500"),
+                                  QStringLiteral("API Initialization.loadProfile")},
+                      ServerFault{"ProfileTimeout", QStringLiteral("profile:delay=45"),
+                                  QStringLiteral("API Initialization.loadProfile")},
+                      ServerFault{"MalformedUpcoming", QStringLiteral("upcoming:malformed"),
+                                  QStringLiteral("API Initialization.loadUpcoming")},
+                      ServerFault{"JoinFailure", QStringLiteral("join:status=410"),
+                                  QStringLiteral("API Initialization.join")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShowServerFlowTest, ASocketDroppedMidShowComesBackWithoutDuplicates) {
+    start();
+    present();
+    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    advance(5.0);  // two chat lines and the first like count
+    ASSERT_EQ(entry->chatDataSource()->count(), 1);
+    const int registrations = static_cast<int>(
+        std::count_if(server->socketEvents().begin(), server->socketEvents().end(),
+                      [](const auto& e) { return e.event == QLatin1String("registration"); }));
+
+    server->disconnectClients();
+    ASSERT_TRUE(waitFor([&] { return server->connectedClientCount() == 1; }, 10));
+    advance(20.0);  // the chat goes on: lines at 6 and 16 s
+
+    // Every line once, one screen, and the counts of the show.
+    QStringList texts;
+    for (const auto& line : entry->chatDataSource()->items()) texts << line->text;
+    EXPECT_EQ(texts.removeDuplicates(), 0) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("We're live!")));
+    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
+    EXPECT_EQ(entry->liveShowController(), screen);
+    EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
+    EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
+    const int registrationsAfter = static_cast<int>(
+        std::count_if(server->socketEvents().begin(), server->socketEvents().end(),
+                      [](const auto& e) { return e.event == QLatin1String("registration"); }));
+    EXPECT_LE(registrationsAfter, registrations + 1);
+    const QStringList screens = recordedEvents("screen").filter(QStringLiteral("screen_shown"));
+    EXPECT_EQ(screens.size(), 2);
+}
+
+TEST_F(ShowServerFlowTest, AKickMidShowShowsTheConnectionErrorAndRetryBringsTheShowBack) {
+    start();
+    present();
+    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    server->kickClients();
+    NetworkErrorController* card = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (auto* child : screen->children()) {
+                if (auto* c = qobject_cast<NetworkErrorController*>(child)) card = c;
+            }
+            return card != nullptr;
+        },
+        5));
+    EXPECT_EQ(entry->navigationController()->topViewController(), screen);
+    card->onRetryTapped()();
+    ASSERT_TRUE(waitFor([&] { return server->connectedClientCount() == 1; }, 10));
+    advance(3.0);
+    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
+    EXPECT_TRUE(
+        recordedEvents("screen").contains(QStringLiteral("screen_shown network_error_screen")));
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// The start-up chain and the socket handshake against fakes, on the manual clock.
+#include "entry_fixture.h"
+
+#include "../../../sdk/show/screens.h"
+
+#include <tarsio/core/socket_service.h>
+
+#include <QRegularExpression>
+
+using namespace tarsio;
+using namespace tarsio::test;
+
+namespace {
+
+QString screenName(const QObject* controller) {
+    if (!controller) return QStringLiteral("none");
+    return QString::fromLatin1(controller->metaObject()->className()).section(u':', -1);
+}
+
+class StartupTest : public EntryFixture {};
+
+TEST_F(StartupTest, TheFullChainRegistersJoinsAndPushesTheLiveShow) {
+    backend.show = FakeBackend::defaultShow(0);
+    present();
+    EXPECT_EQ(screenName(top()), QStringLiteral("LoadingController"));
+    EXPECT_EQ(host->presentedViewController(), navigation());
+    completeHandshake();
+
+    EXPECT_EQ(restPaths(),
+              (std::vector<QString>{
+                  QStringLiteral("v1/app/validate"), QStringLiteral("v1/user/login"),
+                  QStringLiteral("v1/user/profile"), QStringLiteral("v1/shows/upcoming"),
+                  QStringLiteral("v1/shows/show-1/join")}));
+    const auto registrations = socketServer.emitsNamed(QStringLiteral("registration"));
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0].object(),
+              (QJsonObject{{QStringLiteral("userId"), QStringLiteral("host-user-7")},
+                           {QStringLiteral("language"), QStringLiteral("th")},
+                           {QStringLiteral("appId"), QStringLiteral("app-1")}}));
+
+    // The loading screen left the stack: the live show screen is the root.
+    ASSERT_EQ(navigation()->viewControllers().size(), 1);
+    EXPECT_EQ(top(), entry->liveShowController());
+    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->title(), QStringLiteral("Spring Drop"));
+    EXPECT_TRUE(screen->isStarted());
+    EXPECT_EQ(screen->videoController()->url(),
+              QUrl(QStringLiteral("http://127.0.0.1:9/none.mp4")));
+    ASSERT_TRUE(entry->profile() && entry->liveShow());
+    EXPECT_EQ(entry->coreSDK().eventTracker()->profileId(), QStringLiteral("profile-1"));
+    EXPECT_EQ(entry->catalogDataSource()->count(), 1);
+
+    // The screens' injection points are on this socket.
+    const auto socket = entry->coreSDK().socketManager();
+    EXPECT_EQ(core::DefaultSocketServiceFactory::socketManager(), socket);
+    EXPECT_EQ(LiveShowController::socketManager(), socket);
+    ASSERT_TRUE(LiveShowController::getChatPinnedMessageFactory());
+    EXPECT_EQ(LiveShowController::getChatPinnedMessageFactory(),
+              ChatController::getChatPinnedMessageFactory());
+    EXPECT_EQ(LiveShowController::getChatPinnedMessageFactory()->pinnedMessage,
+              QStringLiteral("Welcome"));
+    EXPECT_TRUE(LiveShowController::triggerQuestionTarsioAPI());
+
+    const std::vector<SentEvent> events = sentEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].name, QStringLiteral("screen_shown"));
+    EXPECT_EQ(events[0].text("screen"), QStringLiteral("loading_screen"));
+    EXPECT_EQ(events[1].name, QStringLiteral("session_start"));
+    EXPECT_EQ(events[1].text("entry_point"), QStringLiteral("home-banner"));
+    EXPECT_EQ(events[2].text("screen"), QStringLiteral("live_show_screen"));
+    EXPECT_EQ(events[2].text("show_id"), QStringLiteral("show-1"));
+}
+
+// How a step is made to fail, and the message its initializationError carries.
+struct FailingStep {
+    const char* name;
+    std::function<void(StartupTest&)> arrange;
+    // Plays the socket's side once the chain waits on it.
+    std::function<void(StartupTest&)> socket;
+    QString message;
+};
+
+void PrintTo(const FailingStep& step, std::ostream* os) {
+    *os << step.name;
+}
+
+const auto acceptHandshake = [](StartupTest& t) { t.completeHandshake(); };
+
+std::vector<FailingStep> failingSteps() {
+    return {
+        {"InvalidApplication",
+         [](StartupTest& t) { t.backend.validation[QStringLiteral("valid")] = false; },
+         {},
+         QStringLiteral("API Initialization.validate")},
+        {"ValidationRefused",
+         [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/app/validate")] = 401; },
+         {},
+         QStringLiteral("Refused by the backend.")},
+        {"LoginRefused",
+         [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/user/login")] = 403; },
+         {},
+         QStringLiteral("API Initialization.login")},
+        {"ConnectionNotSuccessful",
+         {},
+         [](StartupTest& t) {
+             t.run();
+             t.socketServer.inject(
+                 QStringLiteral("connection"),
+                 QJsonObject{{QStringLiteral("result"), QStringLiteral("failure")}});
+             t.run();
+         },
+         QStringLiteral("API Initialization.prepareSocket")},
+        {"ConnectionWithoutResult",
+         {},
+         [](StartupTest& t) {
+             t.run();
+             t.socketServer.inject(QStringLiteral("connection"), QJsonObject());
+             t.run();
+         },
+         QStringLiteral("API Initialization.prepareSocket")},
+        {"SocketRefused",
+         [](StartupTest& t) { t.socketServer.requiredToken = QStringLiteral("other"); },
+         {},
+         QStringLiteral("API Initialization.prepareSocket")},
+        {"RegistrationNeverAcknowledged",
+         {},
+         [](StartupTest& t) {
+             t.run();
+             t.socketServer.inject(
+                 QStringLiteral("connection"),
+                 QJsonObject{{QStringLiteral("result"), QStringLiteral("success")}});
+             t.run(TarsioLiveCommerce::kHandshakeTimeout);
+         },
+         QStringLiteral("API Initialization.prepareSocket")},
+        {"ProfileError",
+         [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/user/profile")] = 500; },
+         acceptHandshake, QStringLiteral("API Initialization.loadProfile")},
+        {"MalformedUpcoming",
+         [](StartupTest& t) {
+             t.backend.bodies[QStringLiteral("v1/shows/upcoming")] = R"({"data":{"sh)";
+         },
+         acceptHandshake, QStringLiteral("API Initialization.loadUpcoming")},
+        {"JoinFailure",
+         [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/shows/show-1/join")] = 410; },
+         acceptHandshake, QStringLiteral("API Initialization.join")},
+    };
+}
+
+class FailingStepTest : public StartupTest, public ::testing::WithParamInterface<FailingStep> {};
+
+TEST_P(FailingStepTest, EndsOnTheNoLiveShowScreenWithOneErrorEvent) {
+    const FailingStep& step = GetParam();
+    if (step.arrange) step.arrange(*this);
+    present();
+    if (step.socket) step.socket(*this);
+    run(TarsioLiveCommerce::kHandshakeTimeout);  // nothing else comes, however long one waits
+
+    EXPECT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
+    EXPECT_EQ(navigation()->viewControllers().size(), 1);
+    EXPECT_FALSE(entry->liveShowController());
+    const std::vector<SentEvent> events = sentEvents();
+    std::vector<QString> names;
+    for (const SentEvent& e : events) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<QString>{
+                         QStringLiteral("screen_shown"), QStringLiteral("session_start"),
+                         QStringLiteral("screen_shown"), QStringLiteral("initialization_error")}));
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[2].text("screen"), QStringLiteral("no_live_show_screen"));
+    EXPECT_EQ(events[3].text("message"), step.message);
+    EXPECT_EQ(events[3].text("show_id"), QString());
+
+    // Both of its buttons close the library.
+    auto* screen = qobject_cast<NoLiveShowController*>(top());
+    ASSERT_TRUE(screen);
+    screen->onBackTapped()();
+    run();
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailingStepTest, ::testing::ValuesIn(failingSteps()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, AShowWithoutItsTimesGivesTheNoLiveShowScreenWithoutAnError) {
+    backend.show->remove(QStringLiteral("show_at"));
+    present();
+    completeHandshake();
+    EXPECT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
+    EXPECT_FALSE(entry->profile());
+    EXPECT_FALSE(entry->liveShow());
+    const auto names = sentEventNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral("initialization_error")), 0);
+}
+
+TEST_F(StartupTest, AnUpcomingShowWithoutIdIsNotJoined) {
+    (*backend.show)[QStringLiteral("id")] = QString();
+    present();
+    completeHandshake();
+    EXPECT_EQ(restPaths().back(), QStringLiteral("v1/shows/upcoming"));
+    ASSERT_TRUE(entry->liveShow());
+    EXPECT_EQ(entry->liveShow()->name, QStringLiteral("Spring Drop"));
+}
+
+TEST_F(StartupTest, TheJoinAnswerReplacesTheUpcomingShow) {
+    backend.joinedShow = FakeBackend::defaultShow(0, QStringLiteral("Joined Drop"));
+    present();
+    completeHandshake();
+    ASSERT_TRUE(entry->liveShow());
+    EXPECT_EQ(entry->liveShow()->name, QStringLiteral("Joined Drop"));
+    EXPECT_EQ(entry->liveShowController()->title(), QStringLiteral("Joined Drop"));
+}
+
+TEST_F(StartupTest, TheCountdownLastsAsLongAsTheServerSays) {
+    // The server's clock is an hour behind the device's: only the difference counts.
+    QJsonObject show = FakeBackend::defaultShow(90);
+    const QDateTime server = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    show[QStringLiteral("server_time")] = server.toString(Qt::ISODateWithMs);
+    show[QStringLiteral("show_at")] = server.addSecs(90).toString(Qt::ISODateWithMs);
+    backend.show = show;
+    present();
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    completeHandshake();
+    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(screen && screen->countdownDate());
+    EXPECT_NEAR(before.msecsTo(*screen->countdownDate()) / 1000.0, 90.0, 2.0);
+    EXPECT_FALSE(screen->isStarted());
+    EXPECT_EQ(screen->videoController()->state(), core::VideoController::State::stopped);
+    run(90.0);
+    EXPECT_TRUE(screen->isStarted());
+    EXPECT_NE(screen->videoController()->state(), core::VideoController::State::stopped);
+}
+
+TEST_F(StartupTest, AFailureIsPrintedOnlyWhenVerbose) {
+    static QStringList lines;
+    const auto handler = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtInfoMsg) lines << message;
+        });
+    backend.failures[QStringLiteral("v1/user/login")] = 403;
+    for (const bool verbose : {false, true}) {
+        lines.clear();
+        present(verbose);
+        run();
+        const QStringList errors = lines.filter(QStringLiteral("API initialization error"));
+        EXPECT_EQ(errors, verbose ? QStringList{QStringLiteral("API initialization error login")}
+                                  : QStringList());
+        entry->dismiss();
+        run();
+    }
+    qInstallMessageHandler(handler);
+}
+
+TEST_F(StartupTest, LatencyIsThePingToPongTimeInWholeMilliseconds) {
+    socketServer.probeDelay = 0.0129;
+    present();
+    completeHandshake();
+    EXPECT_EQ(entry->latency(), QString());
+    socketServer.ping();  // answered, then the client's round-trip probe leaves
+    clock.advance(0.0129);
+    clock.flush();
+    EXPECT_EQ(entry->latency(), QStringLiteral("12 ms"));
+}
+
+}  // namespace
