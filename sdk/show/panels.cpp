@@ -23,6 +23,38 @@ void TarsioLiveCommerce::closeProductDialog() {
     panel->dismiss(true);
 }
 
+void TarsioLiveCommerce::productImageTapped(const std::shared_ptr<Product>& product) {
+    if (!product) return;
+    presentClientViewController(product);
+    track(Event::productImageTapped(showId(), product->id, product->clientProductId));
+}
+
+void TarsioLiveCommerce::viewItemTapped(const std::shared_ptr<Product>& product) {
+    LiveShowController* screen = screens_->liveShow;
+    if (!product || !screen) return;
+    presentClientViewController(product, screen);
+    track(Event::viewItemTapped(showId(), product->id, product->clientProductId));
+}
+
+void TarsioLiveCommerce::presentClientViewController(const std::shared_ptr<Product>& product) {
+    const std::shared_ptr<TarsioCommerceSDKDelegate> host = delegate();
+    if (!host) return;
+    platform::ViewController* page = host->productViewController(
+        product, weakly(weak_from_this(),
+                        [](TarsioLiveCommerce& self) { self.popToLiveStreamController(); }));
+    if (!page) return;  // the host has no page for it
+    if (screens_->navigation) screens_->navigation->push(page, true);
+    togglePIP(true);
+    track(Event::screenShown(showId(), core::EventTracker::Screen::clientScreen));
+}
+
+void TarsioLiveCommerce::presentClientViewController(const std::shared_ptr<Product>& product,
+                                                     platform::ViewController* from) {
+    if (const std::shared_ptr<TarsioCommerceSDKDelegate> host = delegate()) {
+        host->didSelectProduct(product, from);
+    }
+}
+
 void TarsioLiveCommerce::togglePIP(std::optional<bool> visible) {
     if (core::PIPManager::isActive()) {
         core::PIPManager::toggle(visible);

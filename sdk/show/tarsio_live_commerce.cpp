@@ -7,6 +7,7 @@
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
 #include <tarsio/foundation/configuration.h>
+#include <tarsio/quiz/track_answer_selection.h>
 #include <tarsio/show/dependencies.h>
 
 #include <QDebug>
@@ -119,7 +120,9 @@ void TarsioLiveCommerce::resetCoreFactory() {
 
 const std::vector<std::shared_ptr<Dependency>>& dependencies() {
     // Each feature's wiring, in the order it runs.
-    static const std::vector<std::shared_ptr<Dependency>> list = {};
+    static const std::vector<std::shared_ptr<Dependency>> list = {
+        std::make_shared<TrackAnswerSelectionDependency>(),
+    };
     return list;
 }
 

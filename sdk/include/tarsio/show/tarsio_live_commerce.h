@@ -251,6 +251,14 @@ public:
     void presentLiveShow(std::optional<QDateTime> willStartAt, std::optional<QUrl> videoURL,
                          std::function<void()> onClose);
     void closeProductDialog();
+    // A catalog row's picture: the host's product page goes on the library's screens and the
+    // video into picture-in-picture; then productImageTapped.
+    void productImageTapped(const std::shared_ptr<Product>& product);
+    // A catalog row's view-item button: the host's didSelectProduct, then viewItemTapped.
+    void viewItemTapped(const std::shared_ptr<Product>& product);
+    void presentClientViewController(const std::shared_ptr<Product>& product);
+    void presentClientViewController(const std::shared_ptr<Product>& product,
+                                     platform::ViewController* from);
     void togglePIP(std::optional<bool> visible);
     // The share sheet over the live show screen, with the core library's share text.
     void share(platform::ViewController* from);

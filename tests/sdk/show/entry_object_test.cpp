@@ -1,0 +1,164 @@
+// The entry object itself: the class-level slot, its lifetime on the host screen, the delegates,
+// the host's product page with picture-in-picture and the actions invokable by name.
+#include "entry_fixture.h"
+
+#include "../../../sdk/show/screens.h"
+
+#include <tarsio/core/object_container_view.h>
+#include <tarsio/core/pip_container_controller.h>
+#include <tarsio/quiz/track_answer_selection.h>
+
+using namespace tarsio;
+using namespace tarsio::test;
+
+namespace {
+
+class PipDelegate : public TarsioCommerceSDKPIPDelegate {
+public:
+    void didTapOnPIPCloseButton() override { ++closes; }
+    void didTapOnPIP() override { ++taps; }
+    int closes = 0;
+    int taps = 0;
+};
+
+class EntryObjectTest : public EntryFixture {
+protected:
+    void presentLiveShow() {
+        backend.show = FakeBackend::defaultShow(0);
+        present();
+        completeHandshake();
+        ASSERT_TRUE(entry->liveShowController());
+    }
+    std::shared_ptr<Product> product() const { return entry->catalogDataSource()->items().at(0); }
+};
+
+TEST_F(EntryObjectTest, SharedNamesTheLatestObjectAndOnlyItsOwnEndClearsIt) {
+    auto first = create();
+    const auto firstEnvironment = TrackAnswerSelectionKorviAPI::environment;
+    auto second = create();
+    ASSERT_TRUE(firstEnvironment);
+    EXPECT_NE(TrackAnswerSelectionKorviAPI::environment, firstEnvironment);  // injected afresh
+    EXPECT_EQ(TarsioLiveCommerce::shared(), second);
+    first.reset();
+    EXPECT_EQ(TarsioLiveCommerce::shared(), second);
+    second.reset();
+    EXPECT_EQ(TarsioLiveCommerce::shared(), nullptr);
+}
+
+TEST_F(EntryObjectTest, TheHostScreenKeepsItUntilDismissWhichRunsToItsEnd) {
+    present();
+    const std::weak_ptr<TarsioLiveCommerce> weak = entry;
+    entry.reset();
+    run();
+    ASSERT_FALSE(weak.expired());  // the host view holds it
+
+    // Called with no other owner: it lets go of the last one on its way, and must still finish.
+    TarsioLiveCommerce* raw = weak.lock().get();
+    raw->dismiss();
+    EXPECT_TRUE(weak.expired());
+    run(6.0);
+    // The session was reported to the end, by the tracker's last batch.
+    QStringList names;
+    for (const core::HTTPRequest& request : http->requests()) {
+        for (const QJsonValue& e :
+             FakeHTTPAdapter::jsonBody(request).value(QLatin1String("events")).toArray()) {
+            names << e.toObject().value(QLatin1String("name")).toString();
+        }
+    }
+    EXPECT_EQ(names.mid(names.size() - 2),
+              (QStringList{QStringLiteral("session_duration"), QStringLiteral("show_closed")}));
+}
+
+TEST_F(EntryObjectTest, DelegatesAreHeldWeakly) {
+    present();
+    EXPECT_EQ(entry->delegate(), delegate);
+    delegate.reset();
+    EXPECT_EQ(entry->delegate(), nullptr);
+}
+
+TEST_F(EntryObjectTest, TheProductPageTakesTheVideoIntoPictureInPictureAndBack) {
+    presentLiveShow();
+    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    entry->productImageTapped(product());
+    run();
+    ASSERT_EQ(delegate->requested.size(), 1u);
+    EXPECT_EQ(navigation()->viewControllers().size(), 2);
+    EXPECT_TRUE(core::PIPManager::isPIP());
+    EXPECT_EQ(core::PIPManager::container()->videoController(), screen->videoController());
+
+    // A second picture-tap toggles the window instead of opening another.
+    auto* container = core::PIPManager::container();
+    entry->togglePIP(false);
+    EXPECT_EQ(core::PIPManager::container(), container);
+    EXPECT_FALSE(core::PIPManager::isPIP());
+    entry->togglePIP(true);
+
+    bool returned = false;
+    entry->popToLiveStreamController([&] { returned = true; });
+    run();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(core::PIPManager::isActive());
+    EXPECT_EQ(top(), screen);
+    EXPECT_EQ(screen->videoController()->view()->parentWidget(), screen->view());
+
+    std::vector<QString> tail;
+    for (const SentEvent& e : sentEvents()) tail.push_back(e.name + u' ' + e.text("screen"));
+    EXPECT_EQ(std::vector<QString>(tail.end() - 2, tail.end()),
+              (std::vector<QString>{QStringLiteral("screen_shown client_screen"),
+                                    QStringLiteral("product_image_tapped ")}));
+}
+
+TEST_F(EntryObjectTest, ViewItemGoesToTheHostAndNowhereElse) {
+    presentLiveShow();
+    entry->viewItemTapped(product());
+    run();
+    ASSERT_EQ(delegate->selected.size(), 1u);
+    EXPECT_EQ(delegate->selectedFrom, entry->liveShowController());
+    EXPECT_EQ(navigation()->viewControllers().size(), 1);
+    EXPECT_FALSE(core::PIPManager::isActive());
+    EXPECT_EQ(sentEventNames().back(), QStringLiteral("view_item_tapped"));
+
+    delegate.reset();  // without a host delegate only the events go
+    entry->productImageTapped(product());
+    entry->viewItemTapped(product());
+    run();
+    const auto names = sentEventNames();
+    EXPECT_EQ(std::vector<QString>(names.end() - 2, names.end()),
+              (std::vector<QString>{QStringLiteral("product_image_tapped"),
+                                    QStringLiteral("view_item_tapped")}));
+    EXPECT_FALSE(core::PIPManager::isActive());
+}
+
+TEST_F(EntryObjectTest, TheWindowsActionsGoByTheirRuntimeNames) {
+    presentLiveShow();
+    auto pip = std::make_shared<PipDelegate>();
+    entry->setPipDelegate(pip);
+    entry->productImageTapped(product());
+    run();
+
+    // The window's close button and a tap on it reach the host's delegate by name.
+    core::PIPManager::onClosePipTapped()();
+    EXPECT_TRUE(QMetaObject::invokeMethod(entry.get(), "pipTapped"));
+    EXPECT_EQ(pip->closes, 1);
+    EXPECT_EQ(pip->taps, 1);
+
+    // "dismissViewControllerWithCompletion:" returns to the show, it does not close the library.
+    bool returned = false;
+    EXPECT_TRUE(QMetaObject::invokeMethod(entry.get(), "dismissViewControllerWithCompletion",
+                                          Q_ARG(std::function<void()>, [&] { returned = true; })));
+    run();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(top(), entry->liveShowController());
+    EXPECT_EQ(host->presentedViewController(), navigation());
+
+    // Without a PIP delegate the close button closes the library.
+    entry->productImageTapped(product());
+    run();
+    entry->setPipDelegate(nullptr);
+    EXPECT_TRUE(QMetaObject::invokeMethod(entry.get(), "pipCloseTapped"));
+    run();
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    EXPECT_FALSE(core::PIPManager::isActive());
+}
+
+}  // namespace
