@@ -38,7 +38,9 @@ function(tarsio_library name root)
     endif()
     add_library(${name} STATIC ${sources} ${headers})
     tarsio_moc_follows_files(${name} ${sources} ${headers})
-    target_include_directories(${name} PUBLIC "${root}/include" PRIVATE ${root})
+    target_include_directories(${name}
+        PUBLIC "$<BUILD_INTERFACE:${root}/include>" "$<INSTALL_INTERFACE:include>"
+        PRIVATE ${root})
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
     tarsio_warnings(${name})
 endfunction()
