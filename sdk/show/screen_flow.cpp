@@ -1,7 +1,6 @@
 // The screens the start-up chain puts on view: loading, no live show, the connection-error card
 // and the live show screen with its actions.
 
-#include "clock.h"
 #include "entry_state.h"
 
 #include <tarsio/backend/requests.h>
@@ -100,7 +99,7 @@ void TarsioLiveCommerce::presentLiveShow(std::optional<QDateTime> willStartAt,
         weakScreen->start(animated);
         play();
     };
-    if (willStartAt && *willStartAt >= currentDate()) {
+    if (willStartAt && *willStartAt >= platform::Scheduler::main().currentDate()) {
         screen->willStart(*willStartAt, [start] { start(true); });
     } else {
         start(false);

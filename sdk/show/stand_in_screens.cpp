@@ -1,7 +1,5 @@
 #include "stand_in_screens.h"
 
-#include "clock.h"
-
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/scheduler.h>
 
@@ -143,7 +141,8 @@ void LiveShowController::setViewers(std::optional<int> count, bool) {
 
 void LiveShowController::willStart(const QDateTime& date, std::function<void()> callback) {
     countdown_ = date;
-    const double seconds = std::max<qint64>(0, currentDate().msecsTo(date)) / 1000.0;
+    const double seconds =
+        std::max<qint64>(0, platform::Scheduler::main().currentDate().msecsTo(date)) / 1000.0;
     countdownTimer_.cancel();
     countdownTimer_ = platform::Scheduler::main().after(seconds, std::move(callback), this);
 }

@@ -1,7 +1,6 @@
 // The start-up chain: validate, login, prepareSocket, loadProfile, loadUpcoming, join; and the
 // socket handshake, which also brings the show up to date when the socket registers again.
 
-#include "clock.h"
 #include "entry_state.h"
 
 #include <tarsio/backend/requests.h>
@@ -46,7 +45,7 @@ void TarsioLiveCommerce::present(platform::ViewController* from) {
                        self.finishStartup(profile, answer);
                    }));
     track(Event::sessionStart(entryPoint_.value_or(QString())));
-    sessionStarted_ = currentDate();
+    sessionStarted_ = platform::Scheduler::main().currentDate();
 }
 
 void TarsioLiveCommerce::reportFailure(const QString& step, const std::optional<QString>& message) {
@@ -244,7 +243,7 @@ void TarsioLiveCommerce::finishStartup(const std::shared_ptr<ProfileResponse>& p
     // The backend's clock says how long the countdown lasts; the device's only anchors it.
     const qint64 left = serverTime->msecsTo(*showAt);
     std::optional<QDateTime> start;
-    if (left > 0) start = currentDate().addMSecs(left);
+    if (left > 0) start = platform::Scheduler::main().currentDate().addMSecs(left);
     presentLiveShow(start, show->videoURL(), close);
 }
 

@@ -1,4 +1,3 @@
-#include "clock.h"
 #include "entry_state.h"
 
 #include <tarsio/core/extensions.h>
@@ -33,10 +32,6 @@ bool sameOwner(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
 }
 
 }  // namespace
-
-QDateTime currentDate() {
-    return QDateTime::currentDateTimeUtc();
-}
 
 UserSettings::UserSettings(QString userId, QString name, QString currency,
                            std::optional<QString> email, std::optional<QString> mobile,
@@ -230,8 +225,8 @@ void TarsioLiveCommerce::dismiss(std::function<void()> completion) {
     if (LiveShowController* screen = screens_->liveShow) screen->stopVideo();
     core::PIPManager::dismiss(true);
     if (sessionStarted_) {
-        track(
-            core::EventTracker::Event::sessionDuration(showId(), *sessionStarted_, currentDate()));
+        track(core::EventTracker::Event::sessionDuration(
+            showId(), *sessionStarted_, platform::Scheduler::main().currentDate()));
     }
     track(core::EventTracker::Event::showClosed(showId()));
     if (!client) return;

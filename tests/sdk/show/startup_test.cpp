@@ -218,11 +218,14 @@ TEST_F(StartupTest, TheCountdownLastsAsLongAsTheServerSays) {
     show[QStringLiteral("show_at")] = server.addSecs(90).toString(Qt::ISODateWithMs);
     backend.show = show;
     present();
-    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const QDateTime before = platform::Scheduler::main().currentDate();
     completeHandshake();
+    const QDateTime after = platform::Scheduler::main().currentDate();
     auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
     ASSERT_TRUE(screen && screen->countdownDate());
-    EXPECT_NEAR(before.msecsTo(*screen->countdownDate()) / 1000.0, 90.0, 2.0);
+    // 90 s from when the answer came, somewhere in between.
+    EXPECT_GE(*screen->countdownDate(), before.addSecs(90));
+    EXPECT_LE(*screen->countdownDate(), after.addSecs(90));
     EXPECT_FALSE(screen->isStarted());
     EXPECT_EQ(screen->videoController()->state(), core::VideoController::State::stopped);
     run(90.0);
