@@ -1,12 +1,16 @@
 // The demo host application: a shopping app that embeds the live show library, played against
 // the local show server running in the same process (or a backend given on the command line).
-// With a display it opens its window; without one it renders its screens to PNG files.
-#include "host_window.h"
+// With a display it opens its window and a person clicks through; without one it walks through
+// the show on its own and renders each stage to a PNG file.
+#include "demo_tour.h"
+#include "host_app.h"
 #include "startup_scale.h"
 
 #include <tarsio/core/environment.h>
 #include <tarsio/platform/bundle.h>
+#include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/screen.h>
+#include <tarsio/quiz/korvi_api_environment.h>
 #include <tarsio/showserver/show_server.h>
 
 #include <QApplication>
@@ -20,8 +24,14 @@ namespace {
 
 bool hasDisplay() {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return false;
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+// The show server's media folder in the sources: the demo stream.
+QString defaultMediaDir() {
+    return QStringLiteral(TARSIO_SHOW_MEDIA_DIR);
 }
 
 }  // namespace
@@ -29,6 +39,8 @@ bool hasDisplay() {
 int main(int argc, char** argv) {
     const bool offscreen = !hasDisplay();
     if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The video plays on Qt Multimedia's FFmpeg backend, which needs no plugins of its own.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     // Rendered screens are drawn as on the phones; a desktop window keeps the desktop's ratio.
     tarsio::examples::applyStartupScale(
         argc, argv,
@@ -40,68 +52,97 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tarsio live shopping demo host"));
     parser.addHelpOption();
-    QCommandLineOption outputOption(QStringLiteral("output"),
-                                    QStringLiteral("Folder for the PNG files rendered without a display."),
-                                    QStringLiteral("dir"), QStringLiteral("out/demo"));
-    parser.addOption(outputOption);
-    QCommandLineOption apiOption(QStringLiteral("api"),
-                                 QStringLiteral("REST base of a show backend to use instead of the embedded one."),
-                                 QStringLiteral("url"));
-    QCommandLineOption socketOption(QStringLiteral("socket"),
-                                    QStringLiteral("Socket base of that backend (with --api)."),
-                                    QStringLiteral("url"));
-    QCommandLineOption mediaOption(QStringLiteral("media"),
-                                   QStringLiteral("Folder the embedded server serves under /media/ (the stream)."),
-                                   QStringLiteral("dir"));
-    QCommandLineOption scaleOption(
+    const QCommandLineOption outputOption(
+        QStringLiteral("output"),
+        QStringLiteral("Folder for the PNG files rendered without a display."),
+        QStringLiteral("dir"), QStringLiteral("out/demo"));
+    const QCommandLineOption apiOption(
+        QStringLiteral("api"),
+        QStringLiteral("REST base of a show backend to use instead of the embedded one."),
+        QStringLiteral("url"));
+    const QCommandLineOption socketOption(
+        QStringLiteral("socket"), QStringLiteral("Socket base of that backend (with --api)."),
+        QStringLiteral("url"));
+    const QCommandLineOption featureOption(
+        QStringLiteral("feature"),
+        QStringLiteral(
+            "Base of the feature backend (quiz answers, vouchers); default: the --api one."),
+        QStringLiteral("url"));
+    const QCommandLineOption mediaOption(
+        QStringLiteral("media"),
+        QStringLiteral("Folder the embedded server serves under /media/ (the stream demo.mp4)."),
+        QStringLiteral("dir"), defaultMediaDir());
+    const QCommandLineOption failOption(
+        QStringLiteral("fail"),
+        QStringLiteral("Make the embedded server fail a start-up step: STEP:KIND[=VALUE][*TIMES] "
+                       "(see tarsio-show-server --help), e.g. upcoming:malformed."),
+        QStringLiteral("fault"));
+    const QCommandLineOption scaleOption(
         QStringLiteral("scale"),
         QStringLiteral("Device pixels a point (rendered without a display: 3, as on the phones)."),
         QStringLiteral("ratio"));
-    parser.addOptions({apiOption, socketOption, mediaOption, scaleOption});
+    parser.addOptions({outputOption, apiOption, socketOption, featureOption, mediaOption,
+                       failOption, scaleOption});
     parser.process(app);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
     if (parser.isSet(scaleOption) && !tarsio::examples::parseScale(parser.value(scaleOption))) {
-        QTextStream(stderr) << "--scale takes a ratio above 0 and up to "
-                            << tarsio::examples::kMaximumScale << ".\n";
+        err << "--scale takes a ratio above 0 and up to " << tarsio::examples::kMaximumScale
+            << ".\n";
         return 1;
     }
 
-    QTextStream out(stdout);
+    // Without a display the tour runs on the manual clock: the show's time moves as the tour
+    // moves it, so every stage is caught when it should be.
+    std::unique_ptr<tarsio::platform::ManualClock> clock;
+    if (offscreen) clock = std::make_unique<tarsio::platform::ManualClock>();
+
     // The backend: the embedded show server on a free loopback port, unless one is given.
     std::unique_ptr<tarsio::showserver::ShowServer> server;
+    QUrl api;
+    QUrl socket;
     if (parser.isSet(apiOption)) {
-        const QUrl api(parser.value(apiOption));
-        const QUrl socket(parser.isSet(socketOption) ? parser.value(socketOption) : parser.value(apiOption));
-        tarsio::core::CoreEnvironment::setCurrent({api, socket});
+        api = QUrl(parser.value(apiOption));
+        socket =
+            QUrl(parser.isSet(socketOption) ? parser.value(socketOption) : parser.value(apiOption));
         out << "Show backend: " << api.toString() << Qt::endl;
     } else {
         tarsio::showserver::ShowServerOptions options;
         options.mediaDir = parser.value(mediaOption);
+        for (const QString& text : parser.values(failOption)) {
+            const auto fault = tarsio::showserver::StartupFault::parse(text);
+            if (!fault) {
+                err << "invalid --fail: " << text << Qt::endl;
+                return 1;
+            }
+            options.startupFaults.append(*fault);
+        }
         server = std::make_unique<tarsio::showserver::ShowServer>(options);
         if (!server->start()) {
-            QTextStream(stderr) << "could not start the embedded show server: " << server->errorString() << Qt::endl;
+            err << "could not start the embedded show server: " << server->errorString()
+                << Qt::endl;
             return 1;
         }
-        tarsio::core::CoreEnvironment::setCurrent({server->baseUrl(), server->socketUrl()});
-        out << "Embedded show server: " << server->baseUrl().toString() << Qt::endl;
+        api = server->baseUrl();
+        socket = server->socketUrl();
+        out << "Embedded show server: " << api.toString() << Qt::endl;
     }
+    tarsio::core::CoreEnvironment::setCurrent({api, socket});
+    tarsio::ProductionKorviAPIEnvironment::setDefaultHost(
+        parser.isSet(featureOption) ? QUrl(parser.value(featureOption)) : api);
 
     // The host's own files (quiz sounds, images) are found through its bundle.
     tarsio::platform::Bundle::registerMain(QStringLiteral(TARSIO_HOST_BUNDLE_DIR));
 
-    tarsio::demo::HostWindow window;
-    window.setFixedSize(tarsio::platform::Screen::main().size().toSize());
-    window.show();
+    tarsio::demo::HostApp host;
+    host.window().makeKeyAndVisible();
 
     if (offscreen) {
-        const QString dir = parser.value(outputOption);
-        QDir().mkpath(dir);
-        const QString path = QDir(dir).absoluteFilePath(QStringLiteral("01-host.png"));
-        if (!window.grab().save(path)) {
-            QTextStream(stderr) << "could not write " << path << "\n";
-            return 1;
-        }
-        out << "No display: rendered the demo to " << path << "\n";
-        return 0;
+        const QStringList written = tarsio::demo::DemoTour(host, parser.value(outputOption)).run();
+        out << "No display: rendered " << written.size() << " stages of the demo:\n";
+        for (const QString& path : written) out << "  " << path << "\n";
+        out.flush();
+        return written.isEmpty() ? 1 : 0;
     }
     return app.exec();
 }

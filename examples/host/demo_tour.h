@@ -1,0 +1,43 @@
+#pragma once
+
+// The demo without a display: the shop's user goes through the whole show, on the manual clock,
+// and each stage is saved as a PNG of the phone's window.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace tarsio::showserver {
+class ShowServer;
+}
+
+namespace tarsio::demo {
+
+class HostApp;
+
+class DemoTour {
+public:
+    DemoTour(HostApp& app, QString outputDir);
+
+    // Runs every stage; answers the PNG files written, in order. A stage that cannot be reached
+    // is reported on stderr and the tour goes on with the next that can.
+    QStringList run();
+
+private:
+    // Moves the show's clock on, letting the loopback traffic and the video's frames through.
+    void advance(double seconds);
+    // Moves on a second at a time until the condition holds; false after `maxSeconds`.
+    bool waitFor(const std::function<bool()>& condition, double maxSeconds = 30);
+    void tap(QWidget* widget);
+    void capture(const QString& stage);
+    void miss(const QString& stage, const QString& why);
+
+    HostApp& app_;
+    QString outputDir_;
+    QStringList written_;
+};
+
+}  // namespace tarsio::demo
