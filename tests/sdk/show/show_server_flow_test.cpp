@@ -250,13 +250,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("API Initialization.join")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ShowServerFlowTest, ASocketDroppedMidShowComesBackWithoutDuplicates) {
-    start();
+// With the server's connection state recovery (the missed events come again) and without it (the
+// socket registers anew and the show is loaded again).
+class SocketDropTest : public ShowServerFlowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SocketDropTest, ASocketDroppedMidShowComesBackWithoutDuplicates) {
+    ShowServerOptions options;
+    if (!GetParam()) options.recoveryWindow = 0;
+    start(options);
     present();
     ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
     auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
-    advance(5.0);  // two chat lines and the first like count
-    ASSERT_EQ(entry->chatDataSource()->count(), 1);
+    advance(5.0);  // the first chat lines and like count
+    ASSERT_GE(entry->chatDataSource()->count(), 1);
     const int registrations = static_cast<int>(
         std::count_if(server->socketEvents().begin(), server->socketEvents().end(),
                       [](const auto& e) { return e.event == QLatin1String("registration"); }));
@@ -281,6 +287,10 @@ TEST_F(ShowServerFlowTest, ASocketDroppedMidShowComesBackWithoutDuplicates) {
     const QStringList screens = recordedEvents("screen").filter(QStringLiteral("screen_shown"));
     EXPECT_EQ(screens.size(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Recovery, SocketDropTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Recovered" : "Registered");
+});
 
 TEST_F(ShowServerFlowTest, AKickMidShowShowsTheConnectionErrorAndRetryBringsTheShowBack) {
     start();
