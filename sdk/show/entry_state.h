@@ -21,7 +21,10 @@ public:
     QPointer<NavigationController> navigation;
     QPointer<LoadingController> loading;
     QPointer<LiveShowController> liveShow;
-    QPointer<platform::ViewController> popup;
+    // The panel opened last: a QObject child of the entry object, kept after it closed until the
+    // next one opens.
+    QPointer<PopupPanelController> popup;
+    QPointer<ChatController> chat;  // in the panel, while it is open
     QPointer<NetworkErrorController> networkError;
 
     // Pushes the screen. The loading screen leaves the stack when it disappears; one that never

@@ -3,6 +3,7 @@
 
 #include "entry_state.h"
 
+#include <tarsio/backend/requests.h>
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/tarsio_core.h>
@@ -15,12 +16,137 @@ namespace {
 
 using Event = core::EventTracker::Event;
 
+// Told over the chat when a line could not go out; the line is back in the input field.
+const char* const kMessageNotSent = "Your message was not sent. Please try again.";
+constexpr double kChatPanelHeight = 300;
+
 }  // namespace
 
+void TarsioLiveCommerce::presentCatalog(platform::ViewController* from) {
+    openPanel(PopupPanel::catalog, from);
+}
+
+void TarsioLiveCommerce::presentChat(platform::ViewController* from) {
+    openPanel(PopupPanel::chat, from);
+}
+
+void TarsioLiveCommerce::openPanel(PopupPanel panel, platform::ViewController* from) {
+    const QPointer<LiveShowController> screen = qobject_cast<LiveShowController*>(from);
+    if (!screen) return;
+    PopupPanelController* open = screens_->popup;
+    if (open && open->isPresented()) {
+        // Its own button closes a panel; the other one closes it and opens its own once the
+        // closing panel has gone (its onDismiss, with its event, has run by then).
+        const bool swap = activePopupPanel_ != panel;
+        open->dismiss(true, [self = shared_from_this(), screen, panel, swap] {
+            if (swap && screen) self->openPanel(panel, screen);
+        });
+        return;
+    }
+    activePopupPanel_ = panel;
+    auto* popup = new PopupPanelController(this);
+    if (open) open->deleteLater();
+    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
+    popup->dismissOnTapOutside = true;
+    popup->onDismiss = weakly(weak, [panel, screen](TarsioLiveCommerce& self) {
+        self.panelClosed(panel);
+        if (screen) screen->toggleUIEnabled = true;
+    });
+    screen->toggleUIEnabled = false;  // a tap on the video leaves the controls while it is open
+    if (panel == PopupPanel::catalog) {
+        auto* catalog = new CatalogController();
+        catalog->setDataSource(catalog_);
+        catalog->setUser(userSettings_);
+        popup->panelMinimumHeight = screen->view()->frame().height() * 2.0 / 3.0;
+        popup->present(screen, catalog, catalog->tableView(), true);
+        catalog->onImageTapped =
+            weakly(weak, [](TarsioLiveCommerce& self, const std::shared_ptr<Product>& product) {
+                self.productImageTapped(product);
+            });
+        catalog->onViewItemTapped =
+            weakly(weak, [](TarsioLiveCommerce& self, const std::shared_ptr<Product>& product) {
+                self.viewItemTapped(product);
+            });
+        screens_->popup = popup;
+        const auto shown = [](bool expanded) {
+            return [expanded](TarsioLiveCommerce& self) {
+                self.track(Event::catalogShown(self.showId(), self.collectionId(),
+                                               self.collectionName(), expanded));
+            };
+        };
+        popup->onMinimized = weakly(weak, shown(false));
+        popup->onMaximized = weakly(weak, shown(true));
+        shown(false)(*this);
+        return;
+    }
+    auto* chat = new ChatController();
+    chat->loadViewIfNeeded();
+    chat->setDataSource(chat_);
+    chat->onMessageSend = weakly(
+        weak, [](TarsioLiveCommerce& self, const QString& text) { self.sendChatMessage(text); });
+    popup->onKeyboardAppearanceChanged = weakly(weak, [](TarsioLiveCommerce& self, bool shown) {
+        self.track(Event::chatKeyboardToggled(self.showId(), shown));
+    });
+    popup->maximizingDisabled = true;
+    popup->panelMinimumHeight = kChatPanelHeight;
+    popup->present(screen, chat, chat->tableView(), true);
+    screens_->popup = popup;
+    screens_->chat = chat;
+    track(Event::chatOpened(showId()));
+}
+
+void TarsioLiveCommerce::panelClosed(PopupPanel panel) {
+    if (panel == PopupPanel::catalog) {
+        track(Event::catalogClosed(showId(), collectionId(), collectionName()));
+    } else {
+        track(Event::chatClosed(showId()));
+    }
+    activePopupPanel_.reset();
+}
+
 void TarsioLiveCommerce::closeProductDialog() {
-    platform::ViewController* panel = screens_->popup;
-    if (!panel || !panel->parent() || activePopupPanel_ != PopupPanel::catalog) return;
+    PopupPanelController* panel = screens_->popup;
+    if (!panel || !panel->isPresented() || activePopupPanel_ != PopupPanel::catalog) return;
     panel->dismiss(true);
+}
+
+void TarsioLiveCommerce::sendChatMessage(const QString& text) {
+    const std::shared_ptr<core::APIManager> api = coreSDK_->apiManager();
+    const QPointer<ChatController> chat = screens_->chat;
+    // Not silently lost: the user learns it did not go, and has the text back.
+    const auto notSent = [](TarsioLiveCommerce& self, const QPointer<ChatController>& chat,
+                            const QString& text) {
+        self.toast(QString::fromLatin1(kMessageNotSent));
+        if (chat) chat->restoreUnsentText(text);
+    };
+    if (!api || !liveShow_ || !profile_) {
+        notSent(*this, chat, text);
+        return;
+    }
+    const auto line = std::make_shared<ChatMessage>(profile_->name, text, true);
+    chat_->append(line);
+    tarsio::sendMessage(
+        *api, text, liveShow_->id, *profile_,
+        weakly(weak_from_this(), [text, line, chat, notSent](TarsioLiveCommerce& self, bool sent) {
+            self.track(Event::chatMessageSent(self.showId(), text, self.collectionId(),
+                                              self.collectionName()));
+            if (sent) return;
+            // It does not stay in the list as if it had gone.
+            std::vector<std::shared_ptr<ChatMessage>> lines = self.chat_->items();
+            if (std::erase(lines, line) > 0) self.chat_->setItems(std::move(lines));
+            notSent(self, chat, text);
+        }));
+}
+
+void TarsioLiveCommerce::toast(const QString& message) {
+    LiveShowController* screen = screens_->liveShow;
+    if (!screen) return;
+    auto* popup = new FeedbackPopupViewController();
+    popup->setMessage(message);
+    screen->addChild(popup);
+    popup->view()->setFrame(screen->view()->bounds());
+    screen->view()->addSubview(popup->view());
+    popup->didMove(screen);
 }
 
 void TarsioLiveCommerce::productImageTapped(const std::shared_ptr<Product>& product) {

@@ -125,6 +125,12 @@ void TarsioLiveCommerce::presentLiveShow(std::optional<QDateTime> willStartAt,
     screen->setOnShareTapped(weakly(weak, [weakScreen](TarsioLiveCommerce& self) {
         if (weakScreen) self.share(weakScreen);
     }));
+    screen->setOnCartTapped(weakly(weak, [weakScreen](TarsioLiveCommerce& self) {
+        if (weakScreen) self.presentCatalog(weakScreen);
+    }));
+    screen->setOnChatTapped(weakly(weak, [weakScreen](TarsioLiveCommerce& self) {
+        if (weakScreen) self.presentChat(weakScreen);
+    }));
 
     screens_->push(screen);
     screens_->liveShow = screen;

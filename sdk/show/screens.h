@@ -9,12 +9,15 @@
 
 namespace tarsio {
 
+using standin::CatalogController;
 using standin::ChatController;
 using standin::DefaultGetChatPinnedMessageFactory;
+using standin::FeedbackPopupViewController;
 using standin::LiveShowController;
 using standin::LoadingController;
 using standin::NetworkErrorController;
 using standin::NoLiveShowController;
+using standin::PopupPanelController;
 // The library's navigation container: the platform's, portrait like every screen.
 using NavigationController = platform::NavigationController;
 

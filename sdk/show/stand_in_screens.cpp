@@ -69,6 +69,64 @@ void NetworkErrorController::dismissPopup(bool, std::function<void()> completion
     if (completion) platform::Scheduler::main().nextPass(std::move(completion));
 }
 
+PopupPanelController::PopupPanelController(QObject* parent) : platform::ViewController(parent) {}
+
+void PopupPanelController::present(platform::ViewController* parent,
+                                   platform::ViewController* content, platform::TableView*, bool) {
+    content_ = content;
+    parent->addChild(content);
+    parent->addChild(this);
+    const QRectF bounds = parent->view()->bounds();
+    content->view()->setFrame(
+        QRectF(0, bounds.height() - panelMinimumHeight, bounds.width(), panelMinimumHeight));
+    parent->view()->addSubview(content->view());
+    content->didMove(parent);
+    didMove(parent);
+}
+
+void PopupPanelController::dismiss(bool, std::function<void()> completion) {
+    if (dismissing_ || !isPresented()) {
+        if (completion) platform::Scheduler::main().nextPass(std::move(completion));
+        return;
+    }
+    dismissing_ = true;
+    if (content_) {
+        content_->willMove(nullptr);
+        content_->view()->removeFromSuperview();
+        content_->removeFromParent();
+    }
+    platform::Scheduler::main().nextPass(
+        [this, completion = std::move(completion)] {
+            willMove(nullptr);
+            removeFromParent();
+            dismissing_ = false;
+            if (onDismiss) onDismiss();
+            if (completion) completion();
+        },
+        this);
+}
+
+CatalogController::CatalogController(QObject* parent)
+    : PlainScreen(QStringLiteral("Products"), Qt::white, parent) {}
+
+ChatController::ChatController(QObject* parent)
+    : PlainScreen(QStringLiteral("Chat"), Qt::white, parent) {}
+
+FeedbackPopupViewController::FeedbackPopupViewController(QObject* parent)
+    : PlainScreen(QString(), QColor(0, 0, 0, 0), parent) {}
+
+void FeedbackPopupViewController::viewDidAppear(bool animated) {
+    PlainScreen::viewDidAppear(animated);
+    platform::Scheduler::main().after(
+        kDisplayDuration,
+        [this] {
+            willMove(nullptr);
+            view()->removeFromSuperview();
+            removeFromParent();
+        },
+        this);
+}
+
 std::shared_ptr<DefaultGetChatPinnedMessageFactory>& ChatController::getChatPinnedMessageFactory() {
     static std::shared_ptr<DefaultGetChatPinnedMessageFactory> slot;
     return slot;

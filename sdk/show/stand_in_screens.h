@@ -25,6 +25,15 @@
 
 class QLabel;
 
+namespace tarsio {
+namespace platform {
+class TableView;
+}
+namespace core {
+class UserSettings;
+}
+}  // namespace tarsio
+
 namespace tarsio::standin {
 
 // A screen of one colour with a line of text in the middle.
@@ -98,9 +107,84 @@ public:
     std::optional<QString> pinnedMessage;
 };
 
-class ChatController {
+// The sliding bottom panel: the content's view pinned to the parent's bottom edge at the
+// minimum height.
+class PopupPanelController : public platform::ViewController {
+    Q_OBJECT
 public:
+    explicit PopupPanelController(QObject* parent = nullptr);
+    std::function<void()> onDismiss;
+    std::function<void()> onMaximized;
+    std::function<void()> onMinimized;
+    std::function<void(bool shown)> onKeyboardAppearanceChanged;
+    double panelMinimumHeight = 200;
+    bool dismissOnTapOutside = false;
+    bool maximizingDisabled = false;
+    bool isPresented() const { return parent() != nullptr; }
+    platform::ViewController* contentViewController() const { return content_; }
+    void present(platform::ViewController* parent, platform::ViewController* content,
+                 platform::TableView* scrollView = nullptr, bool animated = true);
+    // Takes the panel away, then runs onDismiss and the completion, on the next pass.
+    void dismiss(bool animated, std::function<void()> completion = {}) override;
+
+private:
+    QPointer<platform::ViewController> content_;
+    bool dismissing_ = false;
+};
+
+// The product catalog: the list's products, one line each.
+class CatalogController : public PlainScreen {
+    Q_OBJECT
+public:
+    explicit CatalogController(QObject* parent = nullptr);
+    platform::TableView* tableView() const { return nullptr; }
+    const std::shared_ptr<ProductDataSource>& dataSource() const { return dataSource_; }
+    void setDataSource(std::shared_ptr<ProductDataSource> dataSource) {
+        dataSource_ = std::move(dataSource);
+    }
+    const std::shared_ptr<const core::UserSettings>& user() const { return user_; }
+    void setUser(std::shared_ptr<const core::UserSettings> user) { user_ = std::move(user); }
+    std::function<void(const std::shared_ptr<Product>&)> onViewItemTapped;
+    std::function<void(const std::shared_ptr<Product>&)> onImageTapped;
+
+private:
+    std::shared_ptr<ProductDataSource> dataSource_;
+    std::shared_ptr<const core::UserSettings> user_;
+};
+
+// The chat: its list, and what the input field sends.
+class ChatController : public PlainScreen {
+    Q_OBJECT
+public:
+    explicit ChatController(QObject* parent = nullptr);
     static std::shared_ptr<DefaultGetChatPinnedMessageFactory>& getChatPinnedMessageFactory();
+    platform::TableView* tableView() const { return nullptr; }
+    const std::shared_ptr<ChatDataSource>& dataSource() const { return dataSource_; }
+    void setDataSource(std::shared_ptr<ChatDataSource> dataSource) {
+        dataSource_ = std::move(dataSource);
+    }
+    std::function<void(const QString& text)> onMessageSend;
+    // Puts an unsent text back where the user typed it.
+    void restoreUnsentText(const QString& text) { unsent_ = text; }
+    const QString& unsentText() const { return unsent_; }
+
+private:
+    std::shared_ptr<ChatDataSource> dataSource_;
+    QString unsent_;
+};
+
+// A short message over a screen, a child of it, gone after three seconds.
+class FeedbackPopupViewController : public PlainScreen {
+    Q_OBJECT
+public:
+    static constexpr double kDisplayDuration = 3.0;
+    explicit FeedbackPopupViewController(QObject* parent = nullptr);
+    const std::optional<QString>& message() const { return message_; }
+    void setMessage(std::optional<QString> message) { message_ = std::move(message); }
+    void viewDidAppear(bool animated) override;
+
+private:
+    std::optional<QString> message_;
 };
 
 // The live show screen: the show's video filling it, the title, and the members the entry object

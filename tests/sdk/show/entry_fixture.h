@@ -10,6 +10,8 @@
 #include "../../support/fake_http_adapter.h"
 #include "../../support/fake_socket.h"
 
+#include "../../../sdk/show/screens.h"
+
 #include <tarsio/core/environment.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/socket_service.h>
@@ -185,6 +187,15 @@ public:
         run();
     }
 
+    // Presents a show that has started: its screen is `screen`.
+    void presentLiveShow() {
+        backend.show = FakeBackend::defaultShow(0);
+        present();
+        completeHandshake();
+        screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+        ASSERT_TRUE(screen);
+    }
+
     // Answers the socket's "connection" with success and its registration with the
     // acknowledgement, then lets the REST steps run.
     void completeHandshake() {
@@ -258,6 +269,7 @@ public:
     std::shared_ptr<UserSettings> user;
     std::shared_ptr<HostDelegate> delegate;
     std::shared_ptr<TarsioLiveCommerce> entry;
+    QPointer<LiveShowController> screen;  // of presentLiveShow()
 };
 
 }  // namespace tarsio::test

@@ -2,8 +2,6 @@
 // the host's product page with picture-in-picture and the actions invokable by name.
 #include "entry_fixture.h"
 
-#include "../../../sdk/show/screens.h"
-
 #include <tarsio/core/object_container_view.h>
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/quiz/track_answer_selection.h>
@@ -23,12 +21,6 @@ public:
 
 class EntryObjectTest : public EntryFixture {
 protected:
-    void presentLiveShow() {
-        backend.show = FakeBackend::defaultShow(0);
-        present();
-        completeHandshake();
-        ASSERT_TRUE(entry->liveShowController());
-    }
     std::shared_ptr<Product> product() const { return entry->catalogDataSource()->items().at(0); }
 };
 
@@ -78,7 +70,6 @@ TEST_F(EntryObjectTest, DelegatesAreHeldWeakly) {
 
 TEST_F(EntryObjectTest, TheProductPageTakesTheVideoIntoPictureInPictureAndBack) {
     presentLiveShow();
-    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
     entry->productImageTapped(product());
     run();
     ASSERT_EQ(delegate->requested.size(), 1u);

@@ -2,8 +2,6 @@
 // show, against fakes on the manual clock.
 #include "entry_fixture.h"
 
-#include "../../../sdk/show/screens.h"
-
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/core/pip_manager.h>
 
@@ -15,13 +13,6 @@ namespace {
 class LiveStateTest : public EntryFixture {
 protected:
     // Presents the show, started, with its screen on top.
-    void presentLiveShow() {
-        backend.show = FakeBackend::defaultShow(0);
-        present();
-        completeHandshake();
-        screen = qobject_cast<LiveShowController*>(entry->liveShowController());
-        ASSERT_TRUE(screen);
-    }
     void send(const QString& event, const QJsonValue& payload) {
         socketServer.inject(event, payload);
         run();
@@ -32,7 +23,6 @@ protected:
             lines << line->name + QStringLiteral(": ") + line->text;
         return lines;
     }
-    QPointer<LiveShowController> screen;
 };
 
 TEST_F(LiveStateTest, ChatLinesOfOthersAreAddedAndBadOnesIgnored) {

@@ -250,7 +250,15 @@ public:
     void presentNetworkError(std::function<void()> onRetry);
     void presentLiveShow(std::optional<QDateTime> willStartAt, std::optional<QUrl> videoURL,
                          std::function<void()> onClose);
+    // The catalog or the chat in the bottom panel over the live show screen; the button of the
+    // panel on view closes it, the other one swaps the panels.
+    void presentCatalog(platform::ViewController* from);
+    void presentChat(platform::ViewController* from);
+    // Closes the bottom panel when it shows the catalog.
     void closeProductDialog();
+    // The chat's send: the line shows at once and goes to the backend; a line that cannot be
+    // sent is told to the user and given back to the input field.
+    void sendChatMessage(const QString& text);
     // A catalog row's picture: the host's product page goes on the library's screens and the
     // video into picture-in-picture; then productImageTapped.
     void productImageTapped(const std::shared_ptr<Product>& product);
@@ -285,6 +293,11 @@ private:
                       const std::shared_ptr<UpcomingResponse>& answer);
     // The connection-error card over the show (once), its retry connecting again.
     void showConnectionLost();
+    // Makes the bottom panel for `panel` on the screen, the last one's place taken.
+    void openPanel(PopupPanel panel, platform::ViewController* from);
+    void panelClosed(PopupPanel panel);
+    // A short message over the live show screen.
+    void toast(const QString& message);
 
     // Live state (live_state.cpp).
     void onChatMessage(const core::SocketEvent& event);
