@@ -84,8 +84,10 @@ TarsioLiveCommerce::~TarsioLiveCommerce() {
     if (sameOwner(sharedSlot(), weak_from_this())) sharedSlot().reset();
     if (handshake_) handshake_->deadline.cancel();
     // The session is over: nobody listens to the socket any more, even if a class-level slot of
-    // the screens still holds it.
-    if (auto socket = coreSDK_->socketManager()) socket->disconnect();
+    // the screens still holds it. (Asking the core for it would make one where there was none.)
+    for (const auto& weak : handshakeSockets_) {
+        if (auto socket = weak.lock()) socket->disconnect();
+    }
 }
 
 // ---- Class-level members

@@ -182,6 +182,11 @@ TEST_F(ShowServerFlowTest, TheWholeStartUpReachesTheLiveShowAndItsAnalyticsArriv
                      QStringLiteral("collection_updated"), QStringLiteral("session_duration"),
                      QStringLiteral("show_closed")}));
     EXPECT_EQ(recordedEvents("show_id").last(), QStringLiteral("show_closed demo-show"));
+
+    // Gone with the session: the socket, though the screens' class-level slot still holds it.
+    ASSERT_TRUE(LiveShowController::socketManager());
+    entry.reset();
+    EXPECT_TRUE(waitFor([&] { return server->connectedClientCount() == 0; }, 3));
 }
 
 // A start-up step the server makes fail, and what the chain reports for it.
