@@ -5,20 +5,18 @@
 
 #include "stand_in_screens.h"
 
-#include <tarsio/platform/navigation_controller.h>
+#include <tarsio/overlays/feedback_popup_view_controller.h>
+#include <tarsio/overlays/loading_controller.h>
+#include <tarsio/overlays/navigation_controller.h>
+#include <tarsio/overlays/network_error_controller.h>
+#include <tarsio/overlays/popup_panel_controller.h>
 
 namespace tarsio {
 
 using standin::CatalogController;
 using standin::ChatController;
 using standin::DefaultGetChatPinnedMessageFactory;
-using standin::FeedbackPopupViewController;
 using standin::LiveShowController;
-using standin::LoadingController;
-using standin::NetworkErrorController;
 using standin::NoLiveShowController;
-using standin::PopupPanelController;
-// The library's navigation container: the platform's, portrait like every screen.
-using NavigationController = platform::NavigationController;
 
 }  // namespace tarsio

@@ -1,6 +1,5 @@
 #include "stand_in_screens.h"
 
-#include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/scheduler.h>
 
 #include <QLabel>
@@ -25,107 +24,14 @@ void PlainScreen::loadView() {
     setView(root);
 }
 
-LoadingController::LoadingController(QObject* parent)
-    : PlainScreen(QStringLiteral("Loading"), Qt::white, parent) {}
-
-void LoadingController::setLogoImage(const std::optional<QImage>& image, bool) {
-    logo_ = image;
-}
-
-void LoadingController::viewDidDisappear(bool animated) {
-    PlainScreen::viewDidDisappear(animated);
-    platform::NavigationController* navigation = navigationController();
-    if (navigation == nullptr) return;
-    QList<platform::ViewController*> stack = navigation->viewControllers();
-    if (stack.size() < 2 || stack.first() != this) return;
-    stack.removeFirst();
-    navigation->setViewControllers(stack, false);
-}
-
 NoLiveShowController::NoLiveShowController(QObject* parent)
     : PlainScreen(QStringLiteral("No live show is broadcasting now."), Qt::white, parent) {}
-
-NetworkErrorController::NetworkErrorController(QObject* parent)
-    : PlainScreen(QStringLiteral("Connection Error"), QColor(0, 0, 0, 77), parent) {}
-
-NetworkErrorController* NetworkErrorController::presentPopup(platform::ViewController* parent,
-                                                             bool) {
-    for (platform::ViewController* child : parent->children()) {
-        if (auto* card = qobject_cast<NetworkErrorController*>(child)) card->dismissPopup(false);
-    }
-    auto* card = new NetworkErrorController();
-    parent->addChild(card);
-    card->view()->setParent(parent->view());
-    card->view()->setFrame(parent->view()->bounds());
-    card->view()->show();
-    card->didMove(parent);
-    return card;
-}
-
-void NetworkErrorController::dismissPopup(bool, std::function<void()> completion) {
-    willMove(nullptr);
-    if (isViewLoaded()) view()->setParent(nullptr);
-    removeFromParent();
-    if (completion) platform::Scheduler::main().nextPass(std::move(completion));
-}
-
-PopupPanelController::PopupPanelController(QObject* parent) : platform::ViewController(parent) {}
-
-void PopupPanelController::present(platform::ViewController* parent,
-                                   platform::ViewController* content, platform::TableView*, bool) {
-    content_ = content;
-    parent->addChild(content);
-    parent->addChild(this);
-    const QRectF bounds = parent->view()->bounds();
-    content->view()->setFrame(
-        QRectF(0, bounds.height() - panelMinimumHeight, bounds.width(), panelMinimumHeight));
-    parent->view()->addSubview(content->view());
-    content->didMove(parent);
-    didMove(parent);
-}
-
-void PopupPanelController::dismiss(bool, std::function<void()> completion) {
-    if (dismissing_ || !isPresented()) {
-        if (completion) platform::Scheduler::main().nextPass(std::move(completion));
-        return;
-    }
-    dismissing_ = true;
-    if (content_) {
-        content_->willMove(nullptr);
-        content_->view()->removeFromSuperview();
-        content_->removeFromParent();
-    }
-    platform::Scheduler::main().nextPass(
-        [this, completion = std::move(completion)] {
-            willMove(nullptr);
-            removeFromParent();
-            dismissing_ = false;
-            if (onDismiss) onDismiss();
-            if (completion) completion();
-        },
-        this);
-}
 
 CatalogController::CatalogController(QObject* parent)
     : PlainScreen(QStringLiteral("Products"), Qt::white, parent) {}
 
 ChatController::ChatController(QObject* parent)
     : PlainScreen(QStringLiteral("Chat"), Qt::white, parent) {}
-
-FeedbackPopupViewController::FeedbackPopupViewController(QObject* parent)
-    : PlainScreen(QString(), QColor(0, 0, 0, 0), parent) {}
-
-void FeedbackPopupViewController::viewDidAppear(bool animated) {
-    PlainScreen::viewDidAppear(animated);
-    platform::Scheduler::main().after(
-        kDisplayDuration,
-        [this] {
-            willMove(nullptr);
-            view()->removeFromSuperview();
-            removeFromParent();
-        },
-        this);
-}
 
 std::shared_ptr<DefaultGetChatPinnedMessageFactory>& ChatController::getChatPinnedMessageFactory() {
     static std::shared_ptr<DefaultGetChatPinnedMessageFactory> slot;

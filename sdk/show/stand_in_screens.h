@@ -51,22 +51,6 @@ private:
     QColor background_;
 };
 
-class LoadingController : public PlainScreen {
-    Q_OBJECT
-public:
-    explicit LoadingController(QObject* parent = nullptr);
-    std::function<void()> onCloseTapped() const { return onCloseTapped_; }
-    void setOnCloseTapped(std::function<void()> callback) { onCloseTapped_ = std::move(callback); }
-    void setLogoImage(const std::optional<QImage>& image, bool animated);
-    const std::optional<QImage>& logoImage() const { return logo_; }
-    // Leaves the navigation stack once a screen has been pushed over it.
-    void viewDidDisappear(bool animated) override;
-
-private:
-    std::function<void()> onCloseTapped_;
-    std::optional<QImage> logo_;
-};
-
 class NoLiveShowController : public PlainScreen {
     Q_OBJECT
 public:
@@ -81,22 +65,6 @@ private:
     std::function<void()> onBackTapped_;
 };
 
-// The "Connection Error" card, a child of the screen it covers.
-class NetworkErrorController : public PlainScreen {
-    Q_OBJECT
-public:
-    explicit NetworkErrorController(QObject* parent = nullptr);
-    // Shows a card over `parent`, replacing one already there.
-    static NetworkErrorController* presentPopup(platform::ViewController* parent, bool animated);
-    std::function<void()> onRetryTapped() const { return onRetryTapped_; }
-    void setOnRetryTapped(std::function<void()> callback) { onRetryTapped_ = std::move(callback); }
-    // Takes the card away, then runs the completion on the next pass.
-    void dismissPopup(bool animated, std::function<void()> completion = {});
-
-private:
-    std::function<void()> onRetryTapped_;
-};
-
 // Stands in for the chat's pinned-message factory: it keeps what the real one is built from.
 class DefaultGetChatPinnedMessageFactory {
 public:
@@ -105,31 +73,6 @@ public:
         : socketManager(std::move(socketManager)), pinnedMessage(std::move(pinnedMessage)) {}
     std::shared_ptr<core::SocketManager> socketManager;
     std::optional<QString> pinnedMessage;
-};
-
-// The sliding bottom panel: the content's view pinned to the parent's bottom edge at the
-// minimum height.
-class PopupPanelController : public platform::ViewController {
-    Q_OBJECT
-public:
-    explicit PopupPanelController(QObject* parent = nullptr);
-    std::function<void()> onDismiss;
-    std::function<void()> onMaximized;
-    std::function<void()> onMinimized;
-    std::function<void(bool shown)> onKeyboardAppearanceChanged;
-    double panelMinimumHeight = 200;
-    bool dismissOnTapOutside = false;
-    bool maximizingDisabled = false;
-    bool isPresented() const { return parent() != nullptr; }
-    platform::ViewController* contentViewController() const { return content_; }
-    void present(platform::ViewController* parent, platform::ViewController* content,
-                 platform::TableView* scrollView = nullptr, bool animated = true);
-    // Takes the panel away, then runs onDismiss and the completion, on the next pass.
-    void dismiss(bool animated, std::function<void()> completion = {}) override;
-
-private:
-    QPointer<platform::ViewController> content_;
-    bool dismissing_ = false;
 };
 
 // The product catalog: the list's products, one line each.
@@ -171,20 +114,6 @@ public:
 private:
     std::shared_ptr<ChatDataSource> dataSource_;
     QString unsent_;
-};
-
-// A short message over a screen, a child of it, gone after three seconds.
-class FeedbackPopupViewController : public PlainScreen {
-    Q_OBJECT
-public:
-    static constexpr double kDisplayDuration = 3.0;
-    explicit FeedbackPopupViewController(QObject* parent = nullptr);
-    const std::optional<QString>& message() const { return message_; }
-    void setMessage(std::optional<QString> message) { message_ = std::move(message); }
-    void viewDidAppear(bool animated) override;
-
-private:
-    std::optional<QString> message_;
 };
 
 // The live show screen: the show's video filling it, the title, and the members the entry object
