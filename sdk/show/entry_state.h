@@ -48,6 +48,11 @@ struct TarsioLiveCommerce::Handshake {
     platform::TimerHandle deadline;
 };
 
+// Whether the screen has left its countdown for the live show.
+inline bool isLive(LiveShowController& screen) {
+    return screen.liveView() && !screen.liveView()->isHidden();
+}
+
 // Runs `work` with the entry object when it still exists.
 template <class F>
 auto weakly(const std::weak_ptr<TarsioLiveCommerce>& weak, F work) {

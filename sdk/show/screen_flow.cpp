@@ -134,6 +134,8 @@ void TarsioLiveCommerce::presentLiveShow(std::optional<QDateTime> willStartAt,
 
     screens_->push(screen);
     screens_->liveShow = screen;
+    screen->voucherDelegate = this;
+    screen->quizDelegate = this;
     track(Event::screenShown(showId(), Screen::liveShowScreen));
 }
 

@@ -4,6 +4,10 @@
 #include "entry_state.h"
 
 #include <tarsio/backend/requests.h>
+#include <tarsio/backend/trigger_question_api.h>
+#include <tarsio/catalog/fetch_all_show_vouchers.h>
+#include <tarsio/catalog/promo_code.h>
+#include <tarsio/catalog/voucher_popup.h>
 #include <tarsio/core/object_container_view.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/socket_service.h>
@@ -227,7 +231,7 @@ void TarsioLiveCommerce::finishStartup(const std::shared_ptr<ProfileResponse>& p
     }
     showPresented_ = true;
     core::DefaultSocketServiceFactory::setSocketManager(socket);
-    LiveShowController::socketManager() = socket;
+    LiveShowController::setSocketManager(socket);
     const std::shared_ptr<LiveShow> show = answer ? answer->show : nullptr;
     prepareViews(show);
 
@@ -252,10 +256,22 @@ void TarsioLiveCommerce::prepareViews(const std::shared_ptr<LiveShow>& show) {
     std::optional<QString> pinned;
     if (show && show->pinMessage) pinned = show->pinMessage->message();
     auto factory = std::make_shared<DefaultGetChatPinnedMessageFactory>(socket, pinned);
-    ChatController::getChatPinnedMessageFactory() = factory;
-    LiveShowController::getChatPinnedMessageFactory() = factory;
-    LiveShowController::triggerQuestionTarsioAPI() =
-        std::make_shared<TriggerQuestionTarsioAPI>(socket);
+    ChatController::setGetChatPinnedMessageFactory(factory);
+    LiveShowController::setGetChatPinnedMessageFactory(factory);
+    LiveShowController::setTriggerQuestionTarsioAPI(
+        std::make_shared<TriggerQuestionTarsioAPI>(socket));
+    // The screen's voucher features, from the voucher feature's own types: the show's list, the
+    // promo-code list and the won-voucher cards over the screen's popup queue.
+    LiveShowController::fetchAllShowVouchersFactory() = [] {
+        return std::make_unique<FetchAllShowVouchers>();
+    };
+    LiveShowController::promoCodeListFactory() = []() -> PromoCodeListing* {
+        return PromoCodeViewController::instantiate();
+    };
+    LiveShowController::voucherPopupControllerFactory() =
+        [](std::shared_ptr<PopupControlling> queue) -> std::unique_ptr<WonVoucherPopups> {
+        return std::make_unique<VoucherPopupController>(std::move(queue));
+    };
 }
 
 void TarsioLiveCommerce::refreshShow() {
@@ -310,7 +326,7 @@ void TarsioLiveCommerce::applyRefresh(const std::shared_ptr<ProfileResponse>& pr
     screen->setTitle(show->name);
     if (screen->showId() != std::optional<QString>(show->id)) screen->setShowId(show->id);
     const std::optional<QUrl> video = show->videoURL();
-    if (video && video != previousVideo && screen->isStarted()) screen->play(*video);
+    if (video && video != previousVideo && isLive(*screen)) screen->play(*video);
 }
 
 }  // namespace tarsio

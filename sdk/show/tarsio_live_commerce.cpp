@@ -1,5 +1,6 @@
 #include "entry_state.h"
 
+#include <tarsio/catalog/voucher_dependency.h>
 #include <tarsio/core/extensions.h>
 #include <tarsio/core/object_container_view.h>
 #include <tarsio/core/pip_manager.h>
@@ -118,6 +119,7 @@ void TarsioLiveCommerce::resetCoreFactory() {
 const std::vector<std::shared_ptr<Dependency>>& dependencies() {
     // Each feature's wiring, in the order it runs.
     static const std::vector<std::shared_ptr<Dependency>> list = {
+        std::make_shared<VoucherDependency>(),
         std::make_shared<TrackAnswerSelectionDependency>(),
     };
     return list;
@@ -125,6 +127,24 @@ const std::vector<std::shared_ptr<Dependency>>& dependencies() {
 
 void TarsioLiveCommerce::injectDepedencies() {
     for (const auto& dependency : dependencies()) dependency->inject();
+}
+
+// ---- What the live show screen reports
+
+void TarsioLiveCommerce::didWinVoucher(const std::shared_ptr<const Voucher>& voucher) {
+    if (const auto host = voucherDelegate()) host->didWinVoucher(userSettings_, voucher);
+}
+
+void TarsioLiveCommerce::didAnswerCorrectlyQuestion(const QString& question,
+                                                    const QString& answer) {
+    if (const auto host = quizDelegate())
+        host->didAnswerCorrectlyQuestion(userSettings_, question, answer);
+}
+
+void TarsioLiveCommerce::didAnswerIncorrectlyQuestion(const QString& question,
+                                                      const QString& answer) {
+    if (const auto host = quizDelegate())
+        host->didAnswerIncorrectlyQuestion(userSettings_, question, answer);
 }
 
 // ---- Fields and their observers

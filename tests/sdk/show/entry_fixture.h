@@ -12,6 +12,8 @@
 
 #include "../../../sdk/show/screens.h"
 
+#include <tarsio/liveshow/timer_view.h>
+
 #include <tarsio/core/environment.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/socket_service.h>
@@ -33,6 +35,23 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+
+namespace tarsio::test {
+
+// What the live show screen shows, read off its views.
+inline bool isStarted(LiveShowController& screen) {
+    return !screen.liveView()->isHidden();
+}
+// The date its countdown runs to; none once the show is live or without a countdown.
+inline std::optional<QDateTime> countdownDate(LiveShowController& screen) {
+    if (screen.timerView()->isHidden()) return std::nullopt;
+    return screen.timerView()->endDate();
+}
+inline QString viewersText(LiveShowController& screen) {
+    return screen.viewersView()->text();
+}
+
+}  // namespace tarsio::test
 
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';

@@ -2,6 +2,7 @@
 // the host's product page with picture-in-picture and the actions invokable by name.
 #include "entry_fixture.h"
 
+#include <tarsio/catalog/voucher.h>
 #include <tarsio/core/object_container_view.h>
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/quiz/track_answer_selection.h>
@@ -10,6 +11,27 @@ using namespace tarsio;
 using namespace tarsio::test;
 
 namespace {
+
+class ShopListener : public TarsioCommerceVoucherDelegate, public TarsioCommerceQuizDelegate {
+public:
+    void didWinVoucher(const std::shared_ptr<UserSettings>& user,
+                       const std::shared_ptr<const Voucher>& voucher) override {
+        heard << QStringLiteral("voucher ") + voucher->code();
+        users.push_back(user);
+    }
+    void didAnswerCorrectlyQuestion(const std::shared_ptr<UserSettings>& user, const QString& q,
+                                    const QString& a) override {
+        heard << QStringLiteral("right ") + q + u' ' + a;
+        users.push_back(user);
+    }
+    void didAnswerIncorrectlyQuestion(const std::shared_ptr<UserSettings>& user, const QString& q,
+                                      const QString& a) override {
+        heard << QStringLiteral("wrong ") + q + u' ' + a;
+        users.push_back(user);
+    }
+    QStringList heard;
+    std::vector<std::shared_ptr<UserSettings>> users;
+};
 
 class PipDelegate : public TarsioCommerceSDKPIPDelegate {
 public:
@@ -61,6 +83,37 @@ TEST_F(EntryObjectTest, TheHostScreenKeepsItUntilDismissWhichRunsToItsEnd) {
               (QStringList{QStringLiteral("session_duration"), QStringLiteral("show_closed")}));
 }
 
+// What the live show screen reports (a copied code, an answered question) reaches the host's
+// delegates with the user, through the entry object; without them it goes nowhere.
+TEST_F(EntryObjectTest, TheScreensReportsReachTheHostWithTheUser) {
+    presentLiveShow();
+    auto listener = std::make_shared<ShopListener>();
+    entry->setVoucherDelegate(listener);
+    entry->setQuizDelegate(listener);
+
+    screen->didWinVoucher(std::make_shared<VoucherValue>(
+        QStringLiteral("v-1"), QStringLiteral("SPRING10"), QStringLiteral("10% off"), QString()));
+    const auto question = std::make_shared<Question>();
+    question->title = QStringLiteral("Which sole?");
+    Choice right;
+    right.answer = QStringLiteral("Gum");
+    right.isCorrentAnswer = true;
+    Choice wrong = right;
+    wrong.isCorrentAnswer = false;
+    const auto event = std::make_shared<QuestionnaireSocketEvent>(question, QStringLiteral("sid"));
+    screen->userDidSelectedChoice(0, right, event);
+    screen->userDidSelectedChoice(1, wrong, event);
+    EXPECT_EQ(listener->heard, (QStringList{QStringLiteral("voucher SPRING10"),
+                                            QStringLiteral("right Which sole? Gum"),
+                                            QStringLiteral("wrong Which sole? Gum")}));
+    for (const auto& u : listener->users) EXPECT_EQ(u, user);
+
+    listener.reset();  // held weakly: nothing to call
+    screen->didWinVoucher(std::make_shared<VoucherValue>(
+        QStringLiteral("v-2"), QStringLiteral("FREESHIP"), QString(), QString()));
+    screen->userDidSelectedChoice(0, right, event);
+}
+
 TEST_F(EntryObjectTest, DelegatesAreHeldWeakly) {
     present();
     EXPECT_EQ(entry->delegate(), delegate);
@@ -90,7 +143,7 @@ TEST_F(EntryObjectTest, TheProductPageTakesTheVideoIntoPictureInPictureAndBack) 
     EXPECT_TRUE(returned);
     EXPECT_FALSE(core::PIPManager::isActive());
     EXPECT_EQ(top(), screen);
-    EXPECT_EQ(screen->videoController()->view()->parentWidget(), screen->view());
+    EXPECT_EQ(screen->videoController()->view()->parentWidget(), screen->videoPlayerContainer());
 
     std::vector<QString> tail;
     for (const SentEvent& e : sentEvents()) tail.push_back(e.name + u' ' + e.text("screen"));

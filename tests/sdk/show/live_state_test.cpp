@@ -70,14 +70,14 @@ TEST_F(LiveStateTest, CountsReachTheScreenOnlyAsWholeNumbers) {
     send(QStringLiteral("active_live_users"),
          QJsonObject{{QStringLiteral("active_live_users"), 48}});
     EXPECT_EQ(screen->likesCount(), 25);
-    EXPECT_EQ(screen->viewers(), 48);
+    EXPECT_EQ(viewersText(*screen), QStringLiteral("48"));
     send(QStringLiteral("like_count"),
          QJsonObject{{QStringLiteral("like_count"), QStringLiteral("30")}});
     send(QStringLiteral("active_live_users"),
          QJsonObject{{QStringLiteral("active_live_users"), 2.5}});
     send(QStringLiteral("like_count"), QJsonArray{40});
     EXPECT_EQ(screen->likesCount(), 25);
-    EXPECT_EQ(screen->viewers(), 48);
+    EXPECT_EQ(viewersText(*screen), QStringLiteral("48"));
     EXPECT_EQ(entry->liveStateLikesCount(), 25);
 }
 

@@ -126,7 +126,8 @@ TEST_F(ScreenFlowTest, AChatLineShowsAtOnceAndAFailedOneIsToldAndGivenBack) {
     chat()->onMessageSend(QStringLiteral("Lost line"));
     run();
     EXPECT_EQ(entry->chatDataSource()->count(), 1);  // not shown as sent
-    EXPECT_EQ(chat()->unsentText(), QStringLiteral("Lost line"));
+    run();                                           // the field is refilled on the next pass
+    EXPECT_EQ(chat()->inputField()->textField()->text(), QStringLiteral("Lost line"));
     const auto toasts = screen->findChildren<FeedbackPopupViewController*>();
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_FALSE(toasts[0]->message().value_or(QString()).isEmpty());

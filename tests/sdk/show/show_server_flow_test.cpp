@@ -152,9 +152,9 @@ TEST_F(ShowServerFlowTest, TheWholeStartUpReachesTheLiveShowAndItsAnalyticsArriv
     EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
 
     // The countdown of the demo show, then the live show.
-    EXPECT_FALSE(screen->isStarted());
+    EXPECT_TRUE(screen->liveView()->isHidden());  // the countdown
     advance(16.0);
-    EXPECT_TRUE(screen->isStarted());
+    EXPECT_FALSE(screen->liveView()->isHidden());
     EXPECT_EQ(screen->videoController()->url().path(), QStringLiteral("/media/demo.mp4"));
     EXPECT_NE(screen->videoController()->state(), core::VideoController::State::stopped);
     EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));

@@ -44,7 +44,7 @@ TEST_F(StartupTest, TheFullChainRegistersJoinsAndPushesTheLiveShow) {
     auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->title(), QStringLiteral("Spring Drop"));
-    EXPECT_TRUE(screen->isStarted());
+    EXPECT_TRUE(isStarted(*screen));
     EXPECT_EQ(screen->videoController()->url(),
               QUrl(QStringLiteral("http://127.0.0.1:9/none.mp4")));
     ASSERT_TRUE(entry->profile() && entry->liveShow());
@@ -58,9 +58,15 @@ TEST_F(StartupTest, TheFullChainRegistersJoinsAndPushesTheLiveShow) {
     ASSERT_TRUE(LiveShowController::getChatPinnedMessageFactory());
     EXPECT_EQ(LiveShowController::getChatPinnedMessageFactory(),
               ChatController::getChatPinnedMessageFactory());
-    EXPECT_EQ(LiveShowController::getChatPinnedMessageFactory()->pinnedMessage,
-              QStringLiteral("Welcome"));
+    const auto factory = std::dynamic_pointer_cast<DefaultGetChatPinnedMessageFactory>(
+        LiveShowController::getChatPinnedMessageFactory());
+    ASSERT_TRUE(factory);
+    EXPECT_EQ(factory->socketManager(), socket);
+    EXPECT_EQ(factory->chatMessageStorage()->getPinnedMessage(), QStringLiteral("Welcome"));
     EXPECT_TRUE(LiveShowController::triggerQuestionTarsioAPI());
+    EXPECT_TRUE(LiveShowController::fetchAllShowVouchersFactory());
+    EXPECT_TRUE(LiveShowController::promoCodeListFactory());
+    EXPECT_TRUE(LiveShowController::voucherPopupControllerFactory());
 
     const std::vector<SentEvent> events = sentEvents();
     ASSERT_EQ(events.size(), 3u);
@@ -222,14 +228,14 @@ TEST_F(StartupTest, TheCountdownLastsAsLongAsTheServerSays) {
     completeHandshake();
     const QDateTime after = platform::Scheduler::main().currentDate();
     auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
-    ASSERT_TRUE(screen && screen->countdownDate());
+    ASSERT_TRUE(screen && countdownDate(*screen));
     // 90 s from when the answer came, somewhere in between.
-    EXPECT_GE(*screen->countdownDate(), before.addSecs(90));
-    EXPECT_LE(*screen->countdownDate(), after.addSecs(90));
-    EXPECT_FALSE(screen->isStarted());
+    EXPECT_GE(*countdownDate(*screen), before.addSecs(90));
+    EXPECT_LE(*countdownDate(*screen), after.addSecs(90));
+    EXPECT_FALSE(isStarted(*screen));
     EXPECT_EQ(screen->videoController()->state(), core::VideoController::State::stopped);
     run(90.0);
-    EXPECT_TRUE(screen->isStarted());
+    EXPECT_TRUE(isStarted(*screen));
     EXPECT_NE(screen->videoController()->state(), core::VideoController::State::stopped);
 }
 

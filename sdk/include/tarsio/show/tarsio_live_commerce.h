@@ -36,6 +36,7 @@
 #include <tarsio/backend/response_models.h>
 #include <tarsio/core/data_source.h>
 #include <tarsio/core/event_tracker.h>
+#include <tarsio/liveshow/hosted_features.h>
 #include <tarsio/show/delegates.h>
 #include <tarsio/show/settings.h>
 
@@ -65,7 +66,12 @@ class ViewController;
 using ChatDataSource = core::DataSource<std::shared_ptr<ChatMessage>>;
 using ProductDataSource = core::DataSource<std::shared_ptr<Product>>;
 
-class TarsioLiveCommerce : public QObject, public std::enable_shared_from_this<TarsioLiveCommerce> {
+// The live show screen reports copied voucher codes and answered quiz questions to it
+// (VoucherDelegate, QuizDelegate); it hands them on to the host's delegates with the user.
+class TarsioLiveCommerce : public QObject,
+                           public std::enable_shared_from_this<TarsioLiveCommerce>,
+                           public VoucherDelegate,
+                           public QuizDelegate {
     Q_OBJECT
 
 public:
@@ -143,6 +149,14 @@ public:
     // Its close button: the host's PIP delegate, else the library is dismissed.
     Q_INVOKABLE void pipCloseTapped();
     Q_INVOKABLE void dismissViewControllerWithCompletion(std::function<void()> completion);
+
+    // ---- What the live show screen reports
+
+    // A copied voucher code: the host's voucher delegate, with the user.
+    void didWinVoucher(const std::shared_ptr<const Voucher>& voucher) override;
+    // An answered question: the host's quiz delegate, with the user.
+    void didAnswerCorrectlyQuestion(const QString& question, const QString& answer) override;
+    void didAnswerIncorrectlyQuestion(const QString& question, const QString& answer) override;
 
     // ---- Session state (readable; the setters run the observers described beside them)
 
