@@ -3,6 +3,7 @@
 // The demo without a display: the shop's user goes through the whole show, on the manual clock,
 // and each stage is saved as a PNG of the phone's window.
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -31,7 +32,21 @@ private:
     void advance(double seconds);
     // Moves on a second at a time until the condition holds; false after `maxSeconds`.
     bool waitFor(const std::function<bool()>& condition, double maxSeconds = 30);
+    // Lets real time pass, the show's clock standing still, until the condition holds (at most
+    // `maxMilliseconds`): for what the network and the decoder take.
+    bool settle(const std::function<bool()>& condition, int maxMilliseconds = 3000);
     void tap(QWidget* widget);
+    // A finger moving from one point of the window to another.
+    void drag(QPointF from, QPointF to);
+    // Closes the bottom panel on view as a user does, with a swipe down from its top.
+    void swipeDownPanel();
+    // The top-most widget of that kind that a finger on its middle would touch; none when there is
+    // none.
+    template <class T>
+    T* visible() const;
+    // Whether a widget of that kind is on view, touchable or not.
+    template <class T>
+    bool shown() const;
     void capture(const QString& stage);
     void miss(const QString& stage, const QString& why);
 
