@@ -3,10 +3,12 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace tarsio::platform {
@@ -72,14 +74,32 @@ QSizeF measure(const std::vector<QString>& lines, const QFont& font) {
 
 }  // namespace
 
+QString shownText(const QString& text) {
+    if (text.size() <= kMaxShownTextLength) return text;
+    qsizetype end = kMaxShownTextLength;
+    // Only the start is read: whether `end` is a boundary depends on the characters around it.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData(), end + 1);
+    graphemes.setPosition(end);
+    if (!graphemes.isAtBoundary()) {
+        const qsizetype previous = graphemes.toPreviousBoundary();
+        if (previous > 0) {
+            end = previous;
+        } else if (text.at(end).isLowSurrogate() && text.at(end - 1).isHighSurrogate()) {
+            --end;  // one cluster longer than the bound: cut between its code points
+        }
+    }
+    return text.left(end) + QChar(0x2026);
+}
+
 Label::Label(QWidget* parent) : Label(QString(), parent) {}
 
 Label::Label(const QString& text, QWidget* parent)
-    : View(parent), text_(text), font_(Fonts::systemFont(kDefaultFontSize)) {}
+    : View(parent), text_(shownText(text)), font_(Fonts::systemFont(kDefaultFontSize)) {}
 
 void Label::setText(const QString& text) {
-    if (text == text_) return;
-    text_ = text;
+    QString shown = shownText(text);
+    if (shown == text_) return;
+    text_ = std::move(shown);
     contentSizeChanged();
 }
 

@@ -4,6 +4,7 @@
 #include <tarsio/foundation/color.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/uikit/cachable_image_view.h>
 #include <tarsio/uikit/view_item_button.h>
 
@@ -182,7 +183,7 @@ void ProductCell::configure(const Product& product, const core::UserSettings* us
         ui_.discountContainer->setCornerRadius(kDiscountCornerRadius);
         setTextColor(ui_.priceLabel, core::colorFromRGB(kSalePriceColor));
     }
-    ui_.descriptionLabel->setText(product.title);
+    ui_.descriptionLabel->setText(platform::shownText(product.title));
 
     // No placeholder: a product without a picture shows the empty frame. A new address (or none)
     // cancels the load this view still had under way.

@@ -3,6 +3,7 @@
 #include <tarsio/catalog/missing_dependency.h>
 #include <tarsio/core/base_view.h>
 #include <tarsio/overlays/popup_panel_controller.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/scheduler.h>
 
 #include <QLabel>
@@ -93,7 +94,9 @@ ShowVoucherTableViewCell::ShowVoucherTableViewCell(const QString& identifier, QW
 ShowVoucherTableViewCell::~ShowVoucherTableViewCell() = default;
 
 void ShowVoucherTableViewCell::updateView(const ShowVoucherTableViewCellViewModel& viewModel) {
-    if (ui_.descriptionLabel) ui_.descriptionLabel->setText(viewModel.voucherDescription);
+    if (ui_.descriptionLabel) {
+        ui_.descriptionLabel->setText(platform::shownText(viewModel.voucherDescription));
+    }
     if (!ui_.copyButton) return;
     ui_.copyButton->setEnabled(!viewModel.shouldCallToActionBeDisabled);
     ui_.copyButton->setTitle(viewModel.callToActionText, viewModel.shouldCallToActionBeDisabled

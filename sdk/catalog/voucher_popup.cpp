@@ -4,11 +4,14 @@
 #include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/gestures.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/screen.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 
 #include <algorithm>
+#include <cmath>
 
 #include <tarsio/catalog/voucher_code_button.h>
 #include "catalog/catalog_style.h"
@@ -153,6 +156,14 @@ double wrappedHeight(const QLabel* label, double width) {
     return label->text().isEmpty() ? 0 : label->heightForWidth(static_cast<int>(width));
 }
 
+// At most `room` points of the label's wrapped height, in whole lines (one at least).
+double heightWithin(const QLabel* label, double width, double room) {
+    const double wrapped = wrappedHeight(label, width);
+    if (wrapped <= room) return wrapped;
+    const double line = QFontMetricsF(label->font()).lineSpacing();
+    return std::max(1.0, std::floor(room / line)) * line;
+}
+
 }  // namespace
 
 void Ui::VoucherPopupView::setupUi(platform::View* root) {
@@ -179,7 +190,7 @@ void Ui::VoucherPopupView::setupUi(platform::View* root) {
 
     titleLabel = catalog_detail::makeTextLabel(voucherPopupView, QStringLiteral("Circular-Bold"),
                                                22, style::heading());
-    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);  // a cut title shows its start
     titleLabel->setWordWrap(true);
 
     descriptionLabel = catalog_detail::makeTextLabel(
@@ -206,10 +217,15 @@ void Ui::VoucherPopupView::layout(platform::View* root) {
         y += kIconDiameter + kCaptionTop;
         captionLabel->setGeometry(QRectF(kCardPadding, y, inner, kCaptionHeight).toRect());
         y += kCaptionHeight + kTitleTop;
-        const double titleHeight = wrappedHeight(titleLabel, inner);
+        // A long title or description is cut at a whole line, so that the card and its copy
+        // button stay on the screen: the title takes at most half the room left, the
+        // description the rest.
+        const double room = bounds.height() - 2 * kCardSideMargin - y - kDescriptionTop -
+                            kButtonTop - kButtonHeight - kCardPadding;
+        const double titleHeight = heightWithin(titleLabel, inner, room / 2);
         titleLabel->setGeometry(QRectF(kCardPadding, y, inner, titleHeight).toRect());
         y += titleHeight + kDescriptionTop;
-        const double descriptionHeight = wrappedHeight(descriptionLabel, inner);
+        const double descriptionHeight = heightWithin(descriptionLabel, inner, room - titleHeight);
         descriptionLabel->setGeometry(QRectF(kCardPadding, y, inner, descriptionHeight).toRect());
         y += descriptionHeight + kButtonTop;
         copyButton->setFrame({kCardPadding, y, inner, kButtonHeight});
@@ -278,8 +294,10 @@ void VoucherPopupViewController::display(std::function<void()> completion) {
 }
 
 void VoucherPopupViewController::updateView() {
-    if (ui_.titleLabel) ui_.titleLabel->setText(viewModel.title);
-    if (ui_.descriptionLabel) ui_.descriptionLabel->setText(viewModel.description);
+    if (ui_.titleLabel) ui_.titleLabel->setText(platform::shownText(viewModel.title));
+    if (ui_.descriptionLabel) {
+        ui_.descriptionLabel->setText(platform::shownText(viewModel.description));
+    }
     if (auto* root = viewIfLoaded()) root->setNeedsLayout();
 }
 

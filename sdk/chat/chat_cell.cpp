@@ -74,10 +74,7 @@ void ChatCell::setMessage(const QString& name, const QString& text, bool /*isSel
 }
 
 QString ChatCell::shownText(const QString& text) {
-    if (text.size() <= kMaximumShownLength) return text;
-    qsizetype cut = kMaximumShownLength;
-    if (text.at(cut - 1).isHighSurrogate()) --cut;
-    return text.left(cut) + QChar(0x2026);
+    return platform::shownText(text);
 }
 
 QSizeF ChatCell::sizeThatFits(const QSizeF& size) const {

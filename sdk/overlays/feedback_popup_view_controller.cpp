@@ -5,6 +5,7 @@
 #include "wrapping_label.h"
 
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/screen.h>
 
@@ -91,7 +92,7 @@ void FeedbackPopupViewController::setMessageLabel(QLabel* label) {
 
 void FeedbackPopupViewController::showMessage() {
     if (!messageLabel_) return;
-    messageLabel_->setText(message_.value_or(QString()));
+    messageLabel_->setText(platform::shownText(message_.value_or(QString())));
     if (ui_.layoutView) ui_.layoutView->setNeedsLayout();
 }
 

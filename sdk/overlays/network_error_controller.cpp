@@ -5,6 +5,7 @@
 
 #include <tarsio/foundation/configuration.h>
 #include <tarsio/platform/animation.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/uikit/alert_button.h>
 #include <tarsio/uikit/close_button.h>
 
@@ -139,7 +140,7 @@ void NetworkErrorController::configure() {
     }
     platform::performWithoutAnimation([&] { root->setBackgroundColor(config.backgroundColor); });
     const auto style = [this](QLabel* label, const QString& text, const QFont& font) {
-        label->setText(text);
+        label->setText(platform::shownText(text));
         label->setFont(font);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, config.tintColor);

@@ -5,6 +5,7 @@
 #include <tarsio/foundation/configuration.h>
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/quiz/result_phase.h>
 
 #include "quiz_view_helpers.h"
@@ -155,7 +156,7 @@ void ChoiceTableViewCell::disabledSelectable() {
 }
 
 void ChoiceTableViewCell::setContent() {
-    ui_.titleLabel->setText(viewModel_->answer().value_or(QString()));
+    ui_.titleLabel->setText(platform::shownText(viewModel_->answer().value_or(QString())));
     if (ui_.numberOfRespondentsLabel)
         ui_.numberOfRespondentsLabel->setText(viewModel_->numberOfRespondentsString());
 }

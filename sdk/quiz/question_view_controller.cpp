@@ -5,6 +5,7 @@
 #include <tarsio/foundation/color_scheme.h>
 #include <tarsio/overlays/popup_panel.h>
 #include <tarsio/platform/haptics.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
 #include <tarsio/quiz/result_indicator_view.h>
 #include <tarsio/uikit/circular_progress.h>
@@ -280,7 +281,7 @@ void QuestionViewController::viewDidDisappear(bool animated) {
 
 void QuestionViewController::setupInterface() {
     view()->setBackgroundColor(Color::platformClear());
-    ui_.titleLabel->setText(viewModel->questionTitle().value_or(QString()));
+    ui_.titleLabel->setText(platform::shownText(viewModel->questionTitle().value_or(QString())));
     ui_.tableViewHeightConstraint->setConstant(kTableHeight);
     if (ZelCircularProgress* ring = ui_.timerProgressBar) {
         ring->setAngle(0);

@@ -1,6 +1,7 @@
 #include <tarsio/quiz/result_indicator_view.h>
 
 #include <tarsio/foundation/brand_style.h>
+#include <tarsio/platform/label.h>
 
 #include <QLabel>
 
@@ -49,7 +50,7 @@ void ResultIndicatorView::resetResultViewProperties() {
 
 void ResultIndicatorView::updateResultViewProperties(ResultIndicatorType type,
                                                      const std::optional<QString>& message) {
-    if (titleLabel_) titleLabel_->setText(getTitle(type, message));
+    if (titleLabel_) titleLabel_->setText(platform::shownText(getTitle(type, message)));
     setBackgroundColor(tarsio::backgroundColor(type));
     setAlpha(1);
 }

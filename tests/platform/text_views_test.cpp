@@ -109,6 +109,37 @@ TEST_F(LabelView, PushTransitionOfNewTextShowsBothTexts) {
     EXPECT_FALSE(label->hasContentOverride());
 }
 
+// Past the bound a label takes the start of its text, cut where a reader sees a character end.
+TEST(ShownText, CutsLongTextBetweenCharactersAndEndsItWithAnEllipsis) {
+    const qsizetype bound = kMaxShownTextLength;
+    const QString ellipsis(QChar(0x2026));
+    const QString filler(bound - 1, QLatin1Char('a'));
+    const QString emoji = QStringLiteral("\U0001F600");  // a surrogate pair
+    struct Case {
+        std::string name;
+        QString text;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"at the bound", QString(bound, QLatin1Char('a')), QString(bound, QLatin1Char('a'))},
+        {"a megabyte line", QString(1 << 20, QLatin1Char('W')),
+         QString(bound, QLatin1Char('W')) + ellipsis},
+        {"a surrogate pair across the bound", filler + emoji + QStringLiteral("b"),
+         filler + ellipsis},
+        {"a letter and its mark across the bound", filler + QStringLiteral("e\u0301\u0301b"),
+         filler + ellipsis},
+        {"one cluster longer than the bound",
+         QStringLiteral("Z") + QString(2 * bound, QChar(0x0301)),
+         QStringLiteral("Z") + QString(bound - 1, QChar(0x0301)) + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shownText(c.text), c.shown);
+        Label label(c.text);
+        EXPECT_EQ(label.text(), c.shown);
+    }
+}
+
 // --- Stack view -------------------------------------------------------------------------------
 
 struct StackCase {

@@ -10,6 +10,7 @@
 #include <tarsio/uikit/cachable_image_view.h>
 #include <tarsio/uikit/view_item_button.h>
 
+#include "support/hostile_text.h"
 #include "support/loopback_http_server.h"
 
 #include <QLabel>
@@ -171,6 +172,20 @@ TEST(ProductRow, AReusedRowCarriesNothingOver) {
     look = lookOf(cell);
     EXPECT_EQ(look.price, QStringLiteral("฿50"));
     EXPECT_EQ(look.badge, QStringLiteral("-50%"));
+}
+
+TEST(ProductRow, AHostileTitleShowsAsPlainText) {
+    ProductCell cell;
+    const auto thb = userWithCurrency(QStringLiteral("THB"));
+    for (const test::HostileText& hostile : test::hostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        auto product = makeProduct(QStringLiteral("1"), 100, 75);
+        product->title = hostile.text;
+        cell.configure(*product, thb.get());
+        EXPECT_EQ(cell.descriptionLabel()->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(test::showsAsPlainText(cell.descriptionLabel()->text(), hostile.text));
+        EXPECT_EQ(lookOf(cell).price, QStringLiteral("฿75"));
+    }
 }
 
 TEST(ProductRow, AReusedRowCancelsItsStalePictureLoad) {

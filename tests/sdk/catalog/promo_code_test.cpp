@@ -11,6 +11,7 @@
 #include <tarsio/platform/scheduler.h>
 
 #include "catalog_test_support.h"
+#include "support/hostile_text.h"
 #include "support/test_support.h"
 
 using namespace tarsio;
@@ -117,6 +118,35 @@ TEST_F(PromoCodeListTest, NoVouchersOrAFailedFetchLeaveTheListEmpty) {
     answer(std::unexpected(Error(MissingDependency{QStringLiteral("test")})));
     EXPECT_EQ(list()->tableView()->numberOfRows(), 0);
     EXPECT_EQ(promo->titleLabel()->text(), QStringLiteral("Promo codes"));
+}
+
+// One row per hostile description: each shows as plain characters and its copy still works.
+TEST_F(PromoCodeListTest, HostileDescriptionsShowAsPlainTextAndCopyTheirCode) {
+    open();
+    const std::vector<test::HostileText> hostile = test::hostileTexts();
+    VoucherList vouchers;
+    for (std::size_t i = 0; i < hostile.size(); ++i) {
+        vouchers.push_back(makeVoucher(QStringLiteral("v-%1").arg(i),
+                                       QStringLiteral("CODE%1").arg(i), hostile[i].text,
+                                       hostile[i].text));
+    }
+    answer(vouchers);
+    ASSERT_EQ(list()->tableView()->numberOfRows(), int(hostile.size()));
+    test::saveScreenshot(&window, QStringLiteral("promo-code-list-hostile"));
+    for (std::size_t i = 0; i < hostile.size(); ++i) {
+        SCOPED_TRACE(hostile[i].name);
+        const int index = int(i);
+        list()->tableView()->scrollToRow(index, platform::TableScrollPosition::bottom, false);
+        settle(0);
+        ASSERT_NE(row(index), nullptr);
+        EXPECT_EQ(row(index)->descriptionLabel()->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(
+            test::showsAsPlainText(row(index)->descriptionLabel()->text(), hostile[i].text));
+        tapCopy(index);
+        EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("CODE%1").arg(i));
+        settle();  // the button's press ends before the next tap
+    }
+    EXPECT_EQ(screen->vouchers.size(), hostile.size());
 }
 
 TEST_F(PromoCodeListTest, CopyReportsOnceAndShowsCopiedForThreeSeconds) {

@@ -13,6 +13,7 @@
 #include "catalog_test_support.h"
 #include "sdk/quiz/quiz_test_support.h"
 #include "support/fake_socket.h"
+#include "support/hostile_text.h"
 #include "support/test_support.h"
 
 #include <QJsonObject>
@@ -141,6 +142,34 @@ TEST_F(VoucherPopupTest, EachCardCopiesAndReportsItsOwnVoucher) {
     settle();
     EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("SECOND"));
     EXPECT_EQ(reported(), (QStringList{"FIRST", "SECOND"}));
+}
+
+// Whatever the title, description and code say, the card shows title and description as plain
+// characters, copies the code as it came and closes.
+TEST_F(VoucherPopupTest, HostileTextsShowAsPlainTextAndTheCardStillCopies) {
+    int won = 0;
+    for (const test::HostileText& hostile : test::hostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        socket->inject(QStringLiteral("user_won_voucher"),
+                       QJsonObject{{"id", QStringLiteral("v-%1").arg(++won)},
+                                   {"code", hostile.text},
+                                   {"title", hostile.text},
+                                   {"description", hostile.text}});
+        settle();
+        ASSERT_NE(card(), nullptr);
+        for (const QLabel* label : {card()->titleLabel(), card()->descriptionLabel()}) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(test::showsAsPlainText(label->text(), hostile.text));
+        }
+        // However long the texts, the card and its copy button stay on the screen.
+        EXPECT_TRUE(screen->view()->bounds().contains(card()->voucherPopupView()->frame()));
+        test::saveScreenshot(&window, QStringLiteral("won-voucher-hostile-%1").arg(won));
+        tap(card()->copyButton());
+        settle();
+        EXPECT_EQ(card(), nullptr);
+        EXPECT_EQ(platform::Pasteboard::general().string(), hostile.text);
+        ASSERT_EQ(screen->vouchers.size(), std::size_t(won));
+    }
 }
 
 TEST_F(VoucherPopupTest, TheCardWaitsWhileAQuizQuestionIsUp) {

@@ -9,6 +9,7 @@
 
 #include "chat_test_support.h"
 #include "support/fake_socket.h"
+#include "support/hostile_text.h"
 #include "support/test_support.h"
 
 using namespace tarsio;
@@ -214,6 +215,46 @@ TEST_F(ChatScreen, AVeryLongLineWrapsInARowOfBoundedHeight) {
     EXPECT_GT(height, 100);   // wrapped over many lines
     EXPECT_LT(height, 1000);  // but not a million characters' worth
     EXPECT_LE(cell->chatLabel()->frame().right(), table->bounds().width());
+}
+
+// Names, lines and the pinned banner come from other viewers and the backend: whatever they hold,
+// each row and the banner show them as plain characters, a row stays within the list's width and
+// a few lines' height, and the list still scrolls to its last line.
+TEST_F(ChatScreen, HostileNamesLinesAndPinsShowAsPlainText) {
+    const std::vector<test::HostileText> hostile = test::hostileTexts();
+    std::vector<std::shared_ptr<ChatMessage>> lines;
+    for (const test::HostileText& text : hostile) {
+        lines.push_back(std::make_shared<ChatMessage>(text.text, text.text));
+    }
+    auto list = std::make_shared<ChatDataSource>(lines);
+    open(list, hostile.front().text);
+    advance(0.5);
+    platform::TableView* table = chat->tableView();
+    ASSERT_EQ(table->numberOfRows(), int(hostile.size()));
+    EXPECT_TRUE(test::showsLastRowAtBottom(table));
+    for (int row = 0; row < int(hostile.size()); ++row) {
+        SCOPED_TRACE(hostile[row].name);
+        table->scrollToRow(row, platform::TableScrollPosition::top, false);
+        settle();
+        auto* cell = qobject_cast<ChatCell*>(table->cellForRow(row));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(test::showsAsPlainText(cell->chatLabel()->text(), hostile[row].text));
+        EXPECT_TRUE(test::showsAsPlainText(cell->nameLabel()->text(),
+                                           hostile[row].text + QLatin1Char(':')));
+        EXPECT_LE(cell->chatLabel()->frame().right(), table->bounds().width());
+        EXPECT_LT(table->rectForRow(row).height(), 1000);
+        // A pin whose frame passes the socket's payload limit is dropped: the banner keeps the
+        // last one.
+        const QString before = chat->chatPinnedMessageLabel()->text();
+        pin(pinned(hostile[row].text));
+        if (hostile[row].text.toUtf8().size() < core::SocketOptions().maxPayload) {
+            EXPECT_TRUE(
+                test::showsAsPlainText(chat->chatPinnedMessageLabel()->text(), hostile[row].text));
+        } else {
+            EXPECT_EQ(chat->chatPinnedMessageLabel()->text(), before);
+        }
+    }
+    test::saveScreenshot(&window, QStringLiteral("chat-hostile"));
 }
 
 TEST(ChatCellText, IsCutAtTheLimitWithoutSplittingACharacter) {

@@ -1,4 +1,6 @@
 #include "live_show_screen_test.h"
+#include "support/hostile_text.h"
+#include "support/test_support.h"
 
 #include <tarsio/catalog/voucher_dependency.h>
 #include <tarsio/chat/chat_text_button.h>
@@ -307,6 +309,36 @@ TEST_F(LiveShowControllerTest, TheFadeReadsTheTitleSoBadgesShownMeanwhileComeBac
     ui.clock().advance(0.3);
     EXPECT_EQ(screen->titleLabel()->alpha(), 1);
     EXPECT_EQ(screen->liveView()->alpha(), 1);
+}
+
+// The show's title and its pinned message come from the backend: whatever they hold, both show
+// as plain characters, the pinned box keeps to its three lines, and a tap still fades the controls.
+TEST_F(LiveShowControllerTest, HostileTitlesAndPinnedMessagesShowAsPlainText) {
+    show();
+    screen->start(false);
+    screen->view()->setFrame(QRectF(0, 0, 390, 844));
+    const int lines = QFontMetrics(screen->chatPinnedMessageLabel()->font()).lineSpacing();
+    platform::TouchSimulator touch(ui.root());
+    int shown = 0;
+    for (const test::HostileText& hostile : test::hostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        screen->setTitle(hostile.text);
+        pinned->useCase->send(hostile.text);
+        screen->view()->layoutIfNeeded();
+        ui.settle();
+        EXPECT_TRUE(test::showsAsPlainText(screen->titleLabel()->text(), hostile.text));
+        EXPECT_TRUE(test::showsAsPlainText(screen->chatPinnedMessageLabel()->text(), hostile.text));
+        EXPECT_LE(screen->chatPinnedMessageContainer()->frame().height(), 3 * lines + 18);
+        EXPECT_LE(screen->titleLabel()->frame().right(), screen->view()->bounds().right());
+        test::saveScreenshot(ui.root(), QStringLiteral("live-show-hostile-%1").arg(++shown));
+
+        touch.tap(QPointF(195, 420));  // the video: the controls fade out, then back
+        ui.clock().advance(1);
+        EXPECT_EQ(screen->titleLabel()->alpha(), 0);
+        touch.tap(QPointF(195, 420));
+        ui.clock().advance(1);
+        EXPECT_EQ(screen->titleLabel()->alpha(), 1);
+    }
 }
 
 TEST_F(LiveShowControllerTest, CartButtonAndForwardedCallbacksFollowTheScreensProperties) {

@@ -1,10 +1,15 @@
 #include "overlays_test_support.h"
+#include "support/hostile_text.h"
+#include "support/test_support.h"
 
 #include <tarsio/overlays/feedback_popup_view_controller.h>
 #include <tarsio/overlays/popup_panel.h>
 #include <tarsio/platform/gestures.h>
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
 
 namespace tarsio {
 namespace {
@@ -82,6 +87,32 @@ TEST_F(FeedbackPopupTest, ALongMessageWrapsInsideTheScreen) {
     EXPECT_TRUE(screen.toRect().contains(inScreen)) << inScreen.x() << "," << inScreen.y() << " "
                                                     << inScreen.width() << "x" << inScreen.height();
     EXPECT_GT(inScreen.height(), 300);  // it wrapped, it did not run off to the side
+}
+
+// A message from the backend is shown as the characters it is, inside the screen, and the toast
+// still lets touches through and leaves on time, whatever the message holds.
+TEST_F(FeedbackPopupTest, HostileMessagesShowAsPlainTextInsideTheScreen) {
+    int taps = 0;
+    auto* button = new platform::Control(ui.screen()->view());
+    button->setFrame(ui.screen()->view()->bounds());
+    button->onTouchUpInside = [&] { ++taps; };
+    const QRect screen = ui.screen()->view()->bounds().toRect();
+    int shown = 0;
+    for (const test::HostileText& hostile : test::hostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        QPointer<FeedbackPopupViewController> toast = showToast(ui.screen(), hostile.text);
+        QLabel* label = toast->messageLabel();
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(test::showsAsPlainText(label->text(), hostile.text));
+        const QWidget* bubble = label->parentWidget();
+        EXPECT_TRUE(
+            screen.contains(QRect(bubble->mapTo(ui.window(), QPoint(0, 0)), bubble->size())));
+        test::saveScreenshot(ui.window(), QStringLiteral("toast-hostile-%1").arg(++shown));
+        platform::TouchSimulator(ui.window()).tap(QPointF(screen.center()));
+        EXPECT_EQ(taps, shown);
+        ui.advance(3.0);
+        EXPECT_TRUE(ui.screen()->children().isEmpty());
+    }
 }
 
 TEST_F(FeedbackPopupTest, AToastWhoseScreenIsGoneDoesNothingLater) {

@@ -1,4 +1,5 @@
 #include "quiz_test_support.h"
+#include "support/hostile_text.h"
 #include "support/test_support.h"
 
 #include <tarsio/foundation/color_scheme.h>
@@ -12,6 +13,10 @@
 #include <tarsio/uikit/circular_progress.h>
 
 #include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
 
 namespace tarsio {
 namespace {
@@ -293,6 +298,48 @@ TEST_F(QuestionPopup, ATwoChoiceQuestionShowsItsRealResult) {
     EXPECT_EQ(bannerTitle(), getTitle(ResultIndicatorType::correct));
     EXPECT_EQ(playing(), QStringLiteral("correct.wav"));
     EXPECT_TRUE(watch->confettiView());
+}
+
+// Whatever the question and its answers say, as the socket event's JSON brings them, the popup
+// shows them as plain characters, takes a tap, reports it, shows the result and closes.
+TEST_F(QuestionPopup, HostileQuestionAndAnswerTextsShowAsPlainTextAndThePopupStillWorks) {
+    std::size_t asked = 0;
+    for (const test::HostileText& hostile : test::hostileTexts()) {
+        SCOPED_TRACE(hostile.name);
+        const auto choice = [&](const char* id, bool correct) {
+            return QJsonObject{{QStringLiteral("choice_id"), QLatin1String(id)},
+                               {QStringLiteral("answer"), hostile.text},
+                               {QStringLiteral("is_correct_answer"), correct}};
+        };
+        auto question = std::make_shared<Question>(QJsonObject{
+            {QStringLiteral("question_id"), QStringLiteral("q%1").arg(asked)},
+            {QStringLiteral("question"), hostile.text},
+            {QStringLiteral("choices"), QJsonArray{choice("a", false), choice("b", true)}}});
+        elapsed = 0;
+        ask(std::make_shared<QuestionnaireSocketEvent>(question, QStringLiteral("s1")));
+        at(2);
+        ASSERT_TRUE(onScreen());
+        EXPECT_EQ(watch->ui().titleLabel->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(test::showsAsPlainText(watch->ui().titleLabel->text(), hostile.text));
+        for (int index : {0, 1}) {
+            ASSERT_TRUE(row(index));
+            EXPECT_EQ(row(index)->ui().titleLabel->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(test::showsAsPlainText(row(index)->ui().titleLabel->text(), hostile.text));
+        }
+        test::saveScreenshot(screen.window.get(),
+                             QStringLiteral("quiz-popup-hostile-%1").arg(asked + 1));
+
+        tapRow(1);
+        EXPECT_EQ(row(1)->state(), State::selected);
+        at(kTimeUp + 5.9 + 0.001);
+        EXPECT_EQ(row(1)->state(), State::selectedRight);
+        EXPECT_EQ(bannerTitle(), getTitle(ResultIndicatorType::correct));
+        at(kTimeUp + 12);
+        EXPECT_FALSE(onScreen());
+        ASSERT_EQ(delegate.reports.size(), ++asked);
+        EXPECT_EQ(delegate.reports.back().choice.choiceID, QStringLiteral("b"));
+    }
+    EXPECT_EQ(factories.http->requests().size(), asked);
 }
 
 TEST_F(QuestionPopup, GoesBeneathAnOpenBottomPanel) {

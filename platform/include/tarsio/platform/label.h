@@ -8,6 +8,17 @@
 
 namespace tarsio::platform {
 
+// The most of a text that a label lays out. A phone screen shows far less, and laying out a
+// megabyte on one line, or a long run of combining marks, takes a second or more each time it is
+// measured or drawn, which would stop the screen.
+inline constexpr qsizetype kMaxShownTextLength = 1000;
+
+// `text` as a label shows it: whole up to kMaxShownTextLength, else cut before that length and
+// ended with an ellipsis. The cut falls between characters as the reader sees them (never inside
+// a surrogate pair, nor between a letter and its marks unless the marks alone pass the bound).
+// Every label that shows text from outside takes it through here.
+[[nodiscard]] QString shownText(const QString& text);
+
 // A line or a few lines of plain text, drawn by a View: a caption fades, scales, moves and takes
 // part in snapshot transitions (transition.h) like any other view, which a QLabel cannot.
 //
@@ -24,6 +35,7 @@ public:
     explicit Label(QWidget* parent = nullptr);
     explicit Label(const QString& text, QWidget* parent = nullptr);
 
+    // What it shows: shownText() of what it was given.
     [[nodiscard]] QString text() const { return text_; }
     void setText(const QString& text);
 

@@ -54,7 +54,7 @@ class ChatCell : public platform::TableViewCell {
 public:
     static constexpr auto reuseIdentifier = "ChatCell";
     // Characters of a name or a line shown at most.
-    static constexpr int kMaximumShownLength = 1000;
+    static constexpr int kMaximumShownLength = int(platform::kMaxShownTextLength);
 
     explicit ChatCell(
         const QString& reuseIdentifier = QString::fromLatin1(ChatCell::reuseIdentifier),
@@ -71,8 +71,8 @@ public:
     // everyone else's: `isSelf` changes nothing.
     virtual void setMessage(const QString& name, const QString& text, bool isSelf);
 
-    // The text as the row shows it: cut at kMaximumShownLength characters (never inside a
-    // surrogate pair) with an ellipsis.
+    // The text as the row shows it: platform::shownText, cut before kMaximumShownLength
+    // characters (never inside a character as the reader sees it) with an ellipsis.
     [[nodiscard]] static QString shownText(const QString& text);
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
