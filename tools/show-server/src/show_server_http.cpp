@@ -226,7 +226,8 @@ HttpReply ShowServer::Impl::login(const HttpRequest& request) {
     sessions.removeIf([now](const auto& entry) { return entry.value().expiresAt <= now; });
     QString& backendId = backendIds[userId];
     if (backendId.isEmpty()) backendId = QStringLiteral("user-%1").arg(backendIds.size());
-    const QString token = randomHex(32);
+    // The fixed prefix lets a scan of logs and output find any token the server issued.
+    const QString token = QStringLiteral("tarsio-at-") + randomHex(32);
     sessions.insert(token, UserSession{backendId, userId, settings, now + options.sessionLifetime});
     return data(QJsonObject{{QStringLiteral("access_token"), token}});
 }

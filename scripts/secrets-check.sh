@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs the demo and every test suite with every log category of the project switched on, and
+# fails when what they print holds an application secret or an access token that the show server
+# issued. The show server's tokens all begin with "tarsio-at-", so that any of them, whichever
+# test or run made it, can be found in a log. Extra arguments go to ctest.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TARSIO_BUILD_DIR:-$root/build}"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+
+# Debug and info lines of every category of the library, the core, the platform and the server.
+export QT_LOGGING_RULES="tarsio.*=true"
+export QT_QPA_PLATFORM=offscreen
+
+# The demo, signed with a secret of this run only, through the whole show on the manual clock.
+demo_secret="leak-check-$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+demo_status=0
+TARSIO_APP_SECRET="$demo_secret" "$build/examples/host/TarsioDemoHost" \
+    --output "$logs/demo-shots" >"$logs/demo.log" 2>&1 || demo_status=$?
+if [ "$demo_status" -ne 0 ]; then
+    cat "$logs/demo.log"
+    echo "secrets-check: the demo failed ($demo_status)" >&2
+    exit 1
+fi
+
+# Every suite, with what each test prints, passing or not.
+ctest --test-dir "$build" -V --no-tests=error -j "$(nproc)" "$@" >"$logs/tests.log" 2>&1 || {
+    grep -E '(Failed|\*\*\*)' "$logs/tests.log" | tail -40
+    echo "secrets-check: a test suite failed" >&2
+    exit 1
+}
+
+# The secret the suites sign with (tests/), the demo's, and any token the show server issued.
+found=0
+for log in "$logs/demo.log" "$logs/tests.log"; do
+    if grep -n -F -e "$demo_secret" -e 'tarsio-demo-secret' "$log" | head -5 | grep .; then
+        found=1
+    fi
+    if grep -n -E 'tarsio-at-[0-9a-f]' "$log" | head -5 | grep .; then found=1; fi
+done
+if [ "$found" -ne 0 ]; then
+    echo "secrets-check: a secret or an access token was printed (lines above)" >&2
+    exit 1
+fi
+echo "secrets-check: $(wc -l <"$logs/demo.log") demo lines and $(wc -l <"$logs/tests.log") test" \
+    "lines hold no secret and no access token"
