@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
 # Builds every suite with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer into
-# build-asan/ (or $TARSIO_ASAN_BUILD_DIR) and runs them. Any report fails its suite. A second full
-# build, so it is run by hand rather than in CI. Extra arguments go to ctest.
+# build-asan/ (or $TARSIO_ASAN_BUILD_DIR) and runs them. Any report fails its suite. Extra
+# arguments go to ctest.
+#
+# --ci builds and runs only the suites CI can afford on its two cores (building every suite takes
+# about 20 minutes there): the platform, the core, the show server and the socket interop, which
+# hold the parsers, the network code and the object lifetimes everything else stands on. The
+# library's own suites are left to the whole run.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TARSIO_ASAN_BUILD_DIR:-$root/build-asan}"
+suites=()
+if [ "${1:-}" = "--ci" ]; then
+    shift
+    suites=(platform_tests core_tests show_server_tests interop_tests)
+fi
 "$root/scripts/setup.sh"
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARSIO_BUILD_BENCHMARKS=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+selection=()
+if ((${#suites[@]})); then
+    cmake --build "$build" -j "$(nproc)" --target "${suites[@]}"
+    selection=(-R "^($(IFS='|'; echo "${suites[*]}"))\$")
+else
+    cmake --build "$build" -j "$(nproc)"
+fi
 
 # Full stacks on allocation (the system libraries keep no frame pointers), so that a leak is
 # traced to its caller and the suppressions match by function.
@@ -19,4 +35,4 @@ export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:check_initialization
 export UBSAN_OPTIONS="print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error \
-    -j "$(nproc)" "$@"
+    -j "$(nproc)" "${selection[@]}" "$@"
