@@ -37,12 +37,13 @@ if ((${#missing[@]})); then
         --no-install-recommends "${missing[@]}"
 fi
 
-# The interop tests' socket peer, pinned by the committed lock file.
-interop="$root/tests/interop"
-if [ -f "$interop/package-lock.json" ]; then
-    stamp="$interop/node_modules/.lock-stamp"
-    if [ ! -f "$stamp" ] || ! cmp -s "$interop/package-lock.json" "$stamp"; then
-        (cd "$interop" && npm ci --no-audit --no-fund --loglevel=error)
-        cp "$interop/package-lock.json" "$stamp"
+# npm packages, each folder pinned by its committed lock file: the interop tests' socket peer and
+# the socket benchmarks' stock client.
+for folder in "$root/tests/interop" "$root/bench/node"; do
+    [ -f "$folder/package-lock.json" ] || continue
+    stamp="$folder/node_modules/.lock-stamp"
+    if [ ! -f "$stamp" ] || ! cmp -s "$folder/package-lock.json" "$stamp"; then
+        (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+        cp "$folder/package-lock.json" "$stamp"
     fi
-fi
+done

@@ -1,0 +1,141 @@
+// Reads the JSON outputs of the benchmark programs (--benchmark_out) and prints each measure as a
+// ratio to its reference from the same run, against its goal, as a Markdown table.
+//
+//   node bench/report.js out/bench/*.json
+//
+// A figure is the median over a benchmark's repetitions. A row whose benchmarks are missing from
+// the outputs says so instead of a figure.
+"use strict";
+
+const fs = require("node:fs");
+
+// better: "higher" means the ratio must reach the goal, "lower" that it must stay under it. A row
+// without a reference is a plain count held against the goal.
+const rows = [
+  {
+    title: "`present()` to the live screen shown, against the show server",
+    measure: ["Present/library", "real_time"],
+    reference: ["Present/bare", "real_time"],
+    better: "lower", goal: 3,
+  },
+  {
+    title: "socket events received, decoded and dispatched per second, 120-byte chat lines",
+    measure: ["Throughput/tarsio/120", "items_per_second"],
+    reference: ["Throughput/stock/120", "items_per_second"],
+    better: "higher", goal: 3,
+  },
+  {
+    title: "socket events received, decoded and dispatched per second, 1 KB chat lines",
+    measure: ["Throughput/tarsio/1024", "items_per_second"],
+    reference: ["Throughput/stock/1024", "items_per_second"],
+    better: "higher", goal: 2,
+  },
+  {
+    title: "socket round trip (emit, server echo, listener), median",
+    measure: ["RoundTrip/tarsio", "median_us"],
+    reference: ["RoundTrip/stock", "median_us"],
+    better: "lower", goal: 0.5,
+  },
+  {
+    title: "socket round trip (emit, server echo, listener), p99",
+    measure: ["RoundTrip/tarsio", "p99_us"],
+    reference: ["RoundTrip/stock", "p99_us"],
+    better: "lower", goal: 0.5,
+  },
+  {
+    title: "chat frame (paint + layout) with 100,000 lines, against 10 lines",
+    measure: ["ChatFrame/100000", "real_time"],
+    reference: ["ChatFrame/10", "real_time"],
+    better: "lower", goal: 1.2,
+  },
+  {
+    title: "chat receiving 200 lines a second for 30 s: main-thread busy share, against the idle live screen",
+    measure: ["ChatBusy/receiving", "busy_share"],
+    reference: ["ChatBusy/idle", "busy_share"],
+    better: "lower", goal: 2,
+  },
+  {
+    title: "live screen frame with 30 hearts in flight and confetti, against the idle live screen",
+    measure: ["LiveFrame/hearts_confetti", "real_time"],
+    reference: ["LiveFrame/idle", "real_time"],
+    better: "lower", goal: 2,
+  },
+  {
+    title: "video: main-thread cost per 720p frame, against `QVideoWidget` on the same clip",
+    measure: ["VideoFrame/tarsio", "main_us_per_frame"],
+    reference: ["VideoFrame/qvideowidget", "main_us_per_frame"],
+    better: "lower", goal: 1,
+  },
+  {
+    title: "timer wake-ups per second with the show live and nothing animating",
+    measure: ["IdleWakeUps/live", "wakeups_per_second"],
+    better: "lower", goal: 2,
+  },
+  {
+    title: "memory per chat line held, against the line's UTF-16 text size",
+    measure: ["ChatMemory/lines", "bytes_per_line"],
+    reference: ["ChatMemory/lines", "utf16_bytes_per_line"],
+    better: "lower", goal: 3,
+  },
+  {
+    title: "memory after 100 open/close cycles of the library, against after the first",
+    measure: ["OpenClose/cycles", "bytes_after_100"],
+    reference: ["OpenClose/cycles", "bytes_after_1"],
+    better: "lower", goal: 1.05,
+  },
+];
+
+// name -> field -> [values], over repetitions; the per-iteration entries only.
+const runs = new Map();
+for (const file of process.argv.slice(2)) {
+  const output = JSON.parse(fs.readFileSync(file, "utf8"));
+  for (const entry of output.benchmarks || []) {
+    if (entry.run_type && entry.run_type !== "iteration") continue;
+    const name = entry.run_name || entry.name;
+    if (!runs.has(name)) runs.set(name, new Map());
+    for (const [field, value] of Object.entries(entry)) {
+      if (typeof value !== "number") continue;
+      const fields = runs.get(name);
+      if (!fields.has(field)) fields.set(field, []);
+      fields.get(field).push(value);
+    }
+  }
+}
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+function figure([name, field]) {
+  const values = runs.get(name)?.get(field);
+  return values && values.length ? median(values) : undefined;
+}
+
+function format(value) {
+  if (Math.abs(value) >= 1000) return Math.round(value).toLocaleString("en-US");
+  return Number(value.toPrecision(3)).toString();
+}
+
+const lines = ["| measure | figure | reference | ratio | goal | met |", "|---|---|---|---|---|---|"];
+let failed = 0;
+for (const row of rows) {
+  const value = figure(row.measure);
+  const reference = row.reference ? figure(row.reference) : undefined;
+  const goal = `${row.better === "higher" ? "≥" : "≤"} ${row.goal}${row.reference ? "×" : ""}`;
+  if (value === undefined || (row.reference && reference === undefined)) {
+    lines.push(`| ${row.title} | not measured | | | ${goal} | |`);
+    continue;
+  }
+  const ratio = row.reference ? value / reference : value;
+  const met = row.better === "higher" ? ratio >= row.goal : ratio <= row.goal;
+  if (!met) ++failed;
+  const unit = row.measure[1];
+  lines.push(
+    `| ${row.title} | ${format(value)} ${unit} | ${row.reference ? `${format(reference)} ${row.reference[1]}` : ""} | ` +
+      `${row.reference ? `${format(ratio)}×` : format(ratio)} | ${goal} | ${met ? "yes" : "**no**"} |`,
+  );
+}
+process.stdout.write(`${lines.join("\n")}\n`);
+process.stdout.write(`\n${failed ? `${failed} goal(s) not met.` : "Every measured goal met."}\n`);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the Release configuration into build-release/ and runs every benchmark program, then
+# prints each measure as a ratio to its reference measured in the same run (bench/report.js).
+# Outputs go to out/bench/ (one JSON file per program, and table.md).
+#
+#   ./scripts/bench.sh                  every program
+#   ./scripts/bench.sh socket           only bench_socket (names without the bench_ prefix)
+#
+# TARSIO_BENCH_REPETITIONS (3) repeats each benchmark, interleaved at random with the others of
+# its program, and the table takes the median. TARSIO_JOBS caps the build's parallel jobs.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-release"
+out="$root/out/bench"
+
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARSIO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "${TARSIO_JOBS:-$(nproc)}"
+
+programs=()
+if (($#)); then
+    for name in "$@"; do programs+=("$build/bench/bench_$name"); done
+else
+    programs=("$build"/bench/bench_*)
+fi
+
+mkdir -p "$out"
+rm -f "$out"/*.json
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+for program in "${programs[@]}"; do
+    [ -x "$program" ] || { echo "no such benchmark: $program" >&2; exit 1; }
+    name="$(basename "$program")"
+    echo "== $name"
+    "$program" --benchmark_repetitions="${TARSIO_BENCH_REPETITIONS:-3}" \
+        --benchmark_enable_random_interleaving=true \
+        --benchmark_out="$out/$name.json" --benchmark_out_format=json
+done
+
+echo
+node "$root/bench/report.js" "$out"/*.json | tee "$out/table.md"
