@@ -3,8 +3,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStringEncoder>
 
 #include <cmath>
+#include <utility>
 
 namespace tarsio::core::wire {
 
@@ -32,14 +34,72 @@ std::expected<EnginePacket, QString> parseEngine(QStringView frame) {
     return EnginePacket{static_cast<EngineType>(c.unicode() - u'0'), frame.mid(1)};
 }
 
+namespace {
+
+bool hasLoneSurrogate(QStringView text) {
+    // Most frames hold no surrogate at all; this first pass has no branch and vectorises.
+    bool any = false;
+    for (const QChar c : text) any |= c.isSurrogate();
+    if (!any) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isSurrogate()) continue;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+qint64 utf8Length(QStringView text) {
+    qint64 bytes = text.size();
+    bool surrogates = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes += (u >= 0x80) + (u >= 0x800);
+        surrogates |= c.isSurrogate();
+    }
+    if (!surrogates) return bytes;
+    // A pair is four bytes (its halves were counted three each); a lone half is one ('?').
+    bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            bytes += 1;
+        } else {
+            bytes += 1 + (u >= 0x80) + (u >= 0x800);
+        }
+    }
+    return bytes;
+}
+
 std::optional<QJsonValue> parseJsonValue(QStringView text) {
     // QJsonDocument only takes an object or an array at the top; wrapping the text in an array
-    // lets it check any single value, and refuses trailing text or a second value.
-    QString wrapped;
-    wrapped.reserve(text.size() + 2);
-    wrapped.append(QLatin1Char('[')).append(text).append(QLatin1Char(']'));
+    // lets it check any single value, and refuses trailing text or a second value. The text is
+    // converted to UTF-8 once, straight into the wrapped buffer the parser reads.
+    QByteArray wrapped;
+    if (hasLoneSurrogate(text)) {
+        // QString::toUtf8 writes a lone surrogate as '?', QStringEncoder as U+FFFD: keep the
+        // former, which is what this client has always read such text as.
+        wrapped = text.toUtf8();
+        wrapped.prepend('[').append(']');
+    } else {
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        wrapped.resize(encoder.requiredSpace(text.size()) + 2);
+        char* out = wrapped.data();
+        *out++ = '[';
+        out = encoder.appendToBuffer(out, text);
+        *out++ = ']';
+        wrapped.truncate(out - wrapped.constData());
+    }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(wrapped.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
     const QJsonArray array = doc.array();
     if (array.size() != 1) return std::nullopt;
@@ -165,7 +225,13 @@ std::optional<ConnectReply> readConnectReply(const Packet& packet) {
 }
 
 ServerEvent readEvent(const Packet& packet, bool carriesOffset) {
-    QJsonArray arguments = packet.data.toArray();
+    return readEvent(Packet(packet), carriesOffset);
+}
+
+ServerEvent readEvent(Packet&& packet, bool carriesOffset) {
+    // Taken out of the packet, the array is the only holder of its elements: taking the name and
+    // the offset off edits it in place instead of copying it.
+    QJsonArray arguments = std::exchange(packet.data, QJsonValue()).toArray();
     ServerEvent event{arguments.first().toString(), {}, std::nullopt};
     arguments.removeFirst();
     if (carriesOffset && !arguments.isEmpty() && arguments.last().isString()) {

@@ -56,6 +56,10 @@ std::expected<Packet, QString> parsePacket(QStringView text);
 // Any JSON value (not only an object or an array), the whole text or nothing.
 std::optional<QJsonValue> parseJsonValue(QStringView text);
 
+// The size of the text in UTF-8, as QString::toUtf8 writes it (a lone surrogate as '?'), without
+// converting it.
+qint64 utf8Length(QStringView text);
+
 // Connection state recovery: what a client offers when it connects again after losing the
 // connection, the private session id the server gave in its connect reply and the offset of the
 // last event received in that session. The server replays the events sent after that offset.
@@ -91,6 +95,7 @@ struct ServerEvent {
 // session id, the server appends the event's offset as its last argument (text): it is taken off
 // the arguments, so listeners see the event as it was emitted.
 ServerEvent readEvent(const Packet& packet, bool carriesOffset);
+ServerEvent readEvent(Packet&& packet, bool carriesOffset);
 
 QString encodeEvent(const QString& event, const QJsonArray& arguments);
 QString encodeDisconnect();

@@ -58,7 +58,7 @@ struct Listener {
     bool live() const { return !removed && owner.isAlive(); }
 };
 
-qint64 utf8Size(const QString& text) { return text.toUtf8().size(); }
+qint64 utf8Size(const QString& text) { return wire::utf8Length(text); }
 
 // Events a recovering server replays ahead of its connect reply (the npm server does) are held
 // until the reply says whether the session came back; a server sending more than this many is
@@ -455,10 +455,10 @@ struct SocketManager::Impl {
         case wire::PacketType::disconnect: onServerDisconnect(size); break;
         case wire::PacketType::event:
             if (phase == Phase::connected) {
-                receive(wire::readEvent(*packet, !sessionPid.isEmpty()));
+                receive(wire::readEvent(std::move(*packet), !sessionPid.isEmpty()));
             } else if (phase == Phase::awaitingConnect && offered &&
                        early.size() < kMaxEventsBeforeConnect) {
-                early.push_back(wire::readEvent(*packet, true));
+                early.push_back(wire::readEvent(std::move(*packet), true));
             } else {
                 drop(QStringLiteral("event before the connection was accepted"), size);
             }

@@ -18,23 +18,23 @@ public:
 
     void open(const QUrl& url, qint64 maxIncomingSize, Callbacks callbacks) override {
         close();
-        callbacks_ = std::move(callbacks);
+        callbacks_ = std::make_shared<const Callbacks>(std::move(callbacks));
         reported_ = false;
         socket_ = new QWebSocket();
         socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(maxIncomingSize));
         socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(maxIncomingSize));
         QWebSocket* socket = socket_;
         QObject::connect(socket, &QWebSocket::connected, socket, [this] {
-            if (auto callback = callbacks_.opened) callback();
+            if (const auto callbacks = callbacks_; callbacks->opened) callbacks->opened();
         });
         QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [this](const QString& frame) {
-            if (auto callback = callbacks_.text) callback(frame);
+            if (const auto callbacks = callbacks_; callbacks->text) callbacks->text(frame);
         });
         QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [this](const QByteArray& frame) {
-            if (auto callback = callbacks_.binary) callback(frame);
+            if (const auto callbacks = callbacks_; callbacks->binary) callbacks->binary(frame);
         });
         QObject::connect(socket, &QWebSocket::pong, socket, [this](quint64, const QByteArray&) {
-            if (auto callback = callbacks_.pong) callback();
+            if (const auto callbacks = callbacks_; callbacks->pong) callbacks->pong();
         });
         QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket, [this, socket](QAbstractSocket::SocketError) {
             reportClosed(socket->errorString());
@@ -73,12 +73,13 @@ private:
         if (reported_) return;
         reported_ = true;
         // The callback may delete this transport: nothing here may touch it afterwards.
-        auto closed = callbacks_.closed;
-        if (closed) closed(reason);
+        if (const auto callbacks = callbacks_; callbacks->closed) callbacks->closed(reason);
     }
 
     QPointer<QWebSocket> socket_;
-    Callbacks callbacks_;
+    // Held by each call while it runs: a callback may delete this transport, and copying the
+    // pointer costs less per frame than copying the callback.
+    std::shared_ptr<const Callbacks> callbacks_;
     bool reported_ = false;
 };
 
