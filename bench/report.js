@@ -56,8 +56,8 @@ const rows = [
   },
   {
     title: "live screen frame with 30 hearts in flight and confetti, against the idle live screen",
-    measure: ["LiveFrame/hearts_confetti", "real_time"],
-    reference: ["LiveFrame/idle", "real_time"],
+    measure: ["LiveFrame/hearts_confetti", "cpu_time"],
+    reference: ["LiveFrame/idle", "cpu_time"],
     better: "lower", goal: 2,
   },
   {
