@@ -21,14 +21,16 @@ programs=()
 if (($#)); then
     for name in "$@"; do programs+=("$build/bench/bench_$name"); done
 else
-    programs=("$build"/bench/bench_*)
+    for program in "$build"/bench/bench_*; do
+        [ -f "$program" ] && [ -x "$program" ] && programs+=("$program")
+    done
 fi
 
 mkdir -p "$out"
 rm -f "$out"/*.json
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for program in "${programs[@]}"; do
-    [ -x "$program" ] || { echo "no such benchmark: $program" >&2; exit 1; }
+    [ -f "$program" ] && [ -x "$program" ] || { echo "no such benchmark: $program" >&2; exit 1; }
     name="$(basename "$program")"
     echo "== $name"
     "$program" --benchmark_repetitions="${TARSIO_BENCH_REPETITIONS:-3}" \
