@@ -55,7 +55,7 @@ const rows = [
     better: "lower", goal: 2,
   },
   {
-    title: "live screen frame with 30 hearts in flight and confetti, against the idle live screen",
+    title: "live screen frame with hearts rising (a like count up by 30: one heart each 0.1 s) and confetti falling, against the idle live screen",
     measure: ["LiveFrame/hearts_confetti", "cpu_time"],
     reference: ["LiveFrame/idle", "cpu_time"],
     better: "lower", goal: 2,
@@ -88,10 +88,12 @@ const rows = [
 // name -> field -> [values], over repetitions; the per-iteration entries only.
 const runs = new Map();
 for (const file of process.argv.slice(2)) {
-  const output = JSON.parse(fs.readFileSync(file, "utf8"));
+  // Google Benchmark writes NaN (an aggregate over counters that are all zero), which JSON lacks.
+  const output = JSON.parse(fs.readFileSync(file, "utf8").replace(/-?\b(?:nan|NaN|inf|Infinity)\b/g, "null"));
   for (const entry of output.benchmarks || []) {
     if (entry.run_type && entry.run_type !== "iteration") continue;
-    const name = entry.run_name || entry.name;
+    // "Throughput/tarsio/120/iterations:5/manual_time" is measure "Throughput/tarsio/120".
+    const name = (entry.run_name || entry.name).replace(/\/(?:iterations|repeats|threads|min_time):[^/]*|\/(?:manual|real)_time/g, "");
     if (!runs.has(name)) runs.set(name, new Map());
     for (const [field, value] of Object.entries(entry)) {
       if (typeof value !== "number") continue;
@@ -120,6 +122,7 @@ function format(value) {
 
 const lines = ["| measure | figure | reference | ratio | goal | met |", "|---|---|---|---|---|---|"];
 let failed = 0;
+let measured = 0;
 for (const row of rows) {
   const value = figure(row.measure);
   const reference = row.reference ? figure(row.reference) : undefined;
@@ -130,6 +133,7 @@ for (const row of rows) {
   }
   const ratio = row.reference ? value / reference : value;
   const met = row.better === "higher" ? ratio >= row.goal : ratio <= row.goal;
+  ++measured;
   if (!met) ++failed;
   const unit = row.measure[1];
   lines.push(
@@ -138,4 +142,4 @@ for (const row of rows) {
   );
 }
 process.stdout.write(`${lines.join("\n")}\n`);
-process.stdout.write(`\n${failed ? `${failed} goal(s) not met.` : "Every measured goal met."}\n`);
+process.stdout.write(`\n${measured} of ${rows.length} measured; ${failed} goal(s) not met.\n`);
