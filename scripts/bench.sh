@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Release configuration into build-release/ and runs every benchmark program, then
 # prints each measure as a ratio to its reference measured in the same run (bench/report.js).
-# Outputs go to out/bench/ (one JSON file per program, and table.md).
+# Outputs go to out/bench/ (one JSON file per program, and table.md); a program run alone
+# replaces its own file and the table is made again from all of them.
 #
 #   ./scripts/bench.sh                  every program
 #   ./scripts/bench.sh socket           only bench_socket (names without the bench_ prefix)
@@ -27,12 +28,14 @@ else
 fi
 
 mkdir -p "$out"
-rm -f "$out"/*.json
+# Every program's outputs of the last full run stay, so that one program run again joins the table.
+((${#programs[@]})) || { echo "no benchmark programs in $build/bench" >&2; exit 1; }
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 for program in "${programs[@]}"; do
     [ -f "$program" ] && [ -x "$program" ] || { echo "no such benchmark: $program" >&2; exit 1; }
     name="$(basename "$program")"
     echo "== $name"
+    rm -f "$out/$name.json"
     "$program" --benchmark_repetitions="${TARSIO_BENCH_REPETITIONS:-3}" \
         --benchmark_enable_random_interleaving=true \
         --benchmark_out="$out/$name.json" --benchmark_out_format=json
