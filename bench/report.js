@@ -44,8 +44,8 @@ const rows = [
   },
   {
     title: "chat frame (paint + layout) with 100,000 lines, against 10 lines",
-    measure: ["ChatFrame/100000", "real_time"],
-    reference: ["ChatFrame/10", "real_time"],
+    measure: ["ChatFrame/100000", "cpu_time"],
+    reference: ["ChatFrame/10", "cpu_time"],
     better: "lower", goal: 1.2,
   },
   {
