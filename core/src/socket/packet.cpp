@@ -5,7 +5,9 @@
 #include <QJsonParseError>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace tarsio::core::wire {
@@ -36,11 +38,17 @@ std::expected<EnginePacket, QString> parseEngine(QStringView frame) {
 
 namespace {
 
+// Whether the text holds a surrogate at all. Most frames hold none; the loop has no branch, so
+// the compiler vectorises it.
+bool hasSurrogate(QStringView text) {
+    const char16_t* units = text.utf16();
+    unsigned any = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) any |= (units[i] & 0xF800u) == 0xD800u;
+    return any != 0;
+}
+
 bool hasLoneSurrogate(QStringView text) {
-    // Most frames hold no surrogate at all; this first pass has no branch and vectorises.
-    bool any = false;
-    for (const QChar c : text) any |= c.isSurrogate();
-    if (!any) return false;
+    if (!hasSurrogate(text)) return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!text[i].isSurrogate()) continue;
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -55,14 +63,16 @@ bool hasLoneSurrogate(QStringView text) {
 }  // namespace
 
 qint64 utf8Length(QStringView text) {
+    // Branch-free over 32-bit sums, block by block so that they cannot overflow: it vectorises.
+    const char16_t* units = text.utf16();
     qint64 bytes = text.size();
-    bool surrogates = false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        bytes += (u >= 0x80) + (u >= 0x800);
-        surrogates |= c.isSurrogate();
+    for (qsizetype start = 0; start < text.size(); start += qsizetype(1) << 20) {
+        const qsizetype end = std::min(text.size(), start + (qsizetype(1) << 20));
+        std::uint32_t extra = 0;
+        for (qsizetype i = start; i < end; ++i) extra += (units[i] >= 0x80u) + (units[i] >= 0x800u);
+        bytes += extra;
     }
-    if (!surrogates) return bytes;
+    if (!hasSurrogate(text)) return bytes;
     // A pair is four bytes (its halves were counted three each); a lone half is one ('?').
     bytes = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
