@@ -22,9 +22,11 @@
 #include <tarsio/uikit/confetti_view.h>
 #include <tarsio/uikit/round_button.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTextStream>
 
 namespace tarsio::demo {
@@ -86,6 +88,22 @@ void DemoTour::swipeDownPanel() {
     advance(0.6);
 }
 
+void DemoTour::type(platform::TextField* field, const QString& text) {
+    field->becomeFirstResponder();
+    advance(0.3);
+    QWidget* editor = QApplication::focusWidget();
+    if (!editor) return;
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &release);
+    }
+    advance(0.2);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(editor, &enter);
+}
+
 void DemoTour::tap(QWidget* widget) {
     if (!widget) return;
     platform::TouchSimulator(&app_.window())
@@ -137,20 +155,24 @@ T* DemoTour::visible() const {
     return top;
 }
 
+QWidget* DemoTour::firstChoice() const {
+    QWidget* window = &app_.window();
+    QWidget* first = nullptr;
+    for (auto* cell : window->findChildren<ChoiceTableViewCell*>()) {
+        if (!cell->isVisibleTo(window)) continue;
+        if (!first || cell->mapTo(window, QPoint()).y() < first->mapTo(window, QPoint()).y())
+            first = cell;
+    }
+    return first;
+}
+
 QStringList DemoTour::run() {
     QDir().mkpath(outputDir_);
     advance(0.5);
     capture(QStringLiteral("home"));
 
     tap(app_.home()->watchLiveButton());
-    // The library's screens slide up; the shop's logo comes with the application's validation.
-    waitFor(
-        [&] {
-            auto* logo = visible<core::ImageView>();
-            return logo && !logo->image().isNull();
-        },
-        2);
-    advance(0.5);
+    advance(0.4);  // the library's screens slide up
     capture(QStringLiteral("loading"));
 
     const auto live = [this] { return app_.live(); };
@@ -164,8 +186,8 @@ QStringList DemoTour::run() {
     // The show's clock (R: the socket registration): it starts at R+15 and its timeline runs
     // from there (chat, likes, quiz questions at R+20, R+40 and R+60, the won voucher at R+75,
     // the end at R+90). A question's card stays up some twenty seconds and the next waits for
-    // it, so the stages below keep to the quiet moments: a promo code and the chat before the
-    // first question, the share sheet, the catalog and the product page after the voucher.
+    // it, so the stages below keep to the quiet moments: the share sheet, a promo code and the chat
+    // before the first question, the catalog and the product page after the voucher.
     advance(1.5);
     capture(QStringLiteral("countdown"));
 
@@ -174,6 +196,17 @@ QStringList DemoTour::run() {
     settle([&] { return screen() && screen()->videoController()->frameCount() > 0; });
     advance(0.6);
     capture(QStringLiteral("live"));
+
+    // Share, then back.
+    if (screen()) tap(screen()->shareButton());
+    advance(0.6);
+    if (auto* sheet = visible<platform::ShareSheet>()) {
+        capture(QStringLiteral("share"));
+        tap(sheet->cancelButton());
+        advance(0.6);
+    } else {
+        miss(QStringLiteral("share"), QStringLiteral("no share sheet"));
+    }
 
     // A promo code of the show, copied from its list.
     if (screen() && waitFor([&] { return visible<PromoCodeButton>() != nullptr; }, 2)) {
@@ -195,12 +228,14 @@ QStringList DemoTour::run() {
     if (screen()) tap(screen()->chatButton());
     advance(0.6);
     if (auto* input = visible<ChatInputField>()) {
-        input->textField()->setText(QStringLiteral("Is the Runner Lite true to size?"));
-        input->textFieldShouldReturn(input->textField());
+        type(input->textField(), QStringLiteral("Is the Runner Lite true to size?"));
         advance(0.6);
         capture(QStringLiteral("chat"));
-        if (screen()) tap(screen()->chatButton());  // closes it
-        advance(0.5);
+        // A tap above the panel puts the keyboard away, the next one closes the chat.
+        for (int i = 0; i < 2; ++i) {
+            platform::TouchSimulator(&app_.window()).tap(QPointF(app_.window().width() / 2.0, 160));
+            advance(0.5);
+        }
     } else {
         miss(QStringLiteral("chat"), QStringLiteral("the chat did not open"));
     }
@@ -208,8 +243,8 @@ QStringList DemoTour::run() {
     // The first question, answered with its right answer (the first); time's up at ten seconds,
     // then the result with its confetti. The likes rise meanwhile (R+30), with their hearts.
     if (waitFor([&] { return visible<ChoiceTableViewCell>() != nullptr; }, 6)) {
-        advance(0.5);
-        tap(visible<ChoiceTableViewCell>());
+        advance(2.0);  // the card has come up
+        tap(firstChoice());
         advance(0.8);
         capture(QStringLiteral("quiz-question"));
         if (waitFor([&] { return shown<FlurrConfettiView>(); }, 15)) {
@@ -226,24 +261,13 @@ QStringList DemoTour::run() {
 
     // The won voucher (R+75, after the next questions have gone by unanswered), its code copied.
     if (waitFor([&] { return visible<VoucherCodeButton>() != nullptr; }, 60)) {
-        advance(1.0);
+        advance(0.5);
         capture(QStringLiteral("voucher-won"));
         tap(visible<VoucherCodeButton>());
         advance(0.6);
         capture(QStringLiteral("voucher-copied"));
     } else {
         miss(QStringLiteral("voucher-won"), QStringLiteral("no voucher was won"));
-    }
-
-    // Share, then back.
-    if (screen()) tap(screen()->shareButton());
-    advance(0.6);
-    if (auto* sheet = visible<platform::ShareSheet>()) {
-        capture(QStringLiteral("share"));
-        tap(sheet->cancelButton());
-        advance(0.6);
-    } else {
-        miss(QStringLiteral("share"), QStringLiteral("no share sheet"));
     }
 
     // The catalog, then the shop's own product page with the show in picture-in-picture, and

@@ -11,6 +11,10 @@
 
 class QWidget;
 
+namespace tarsio::platform {
+class TextField;
+}
+
 namespace tarsio::showserver {
 class ShowServer;
 }
@@ -36,6 +40,8 @@ private:
     // `maxMilliseconds`): for what the network and the decoder take.
     bool settle(const std::function<bool()>& condition, int maxMilliseconds = 3000);
     void tap(QWidget* widget);
+    // Types the text into the field, key by key, and sends it with the return key.
+    void type(platform::TextField* field, const QString& text);
     // A finger moving from one point of the window to another.
     void drag(QPointF from, QPointF to);
     // Closes the bottom panel on view as a user does, with a swipe down from its top.
@@ -44,6 +50,8 @@ private:
     // none.
     template <class T>
     T* visible() const;
+    // The first answer of the quiz question on view.
+    QWidget* firstChoice() const;
     // Whether a widget of that kind is on view, touchable or not.
     template <class T>
     bool shown() const;
