@@ -4,6 +4,7 @@
 #include "entry_state.h"
 
 #include <tarsio/backend/requests.h>
+#include <tarsio/chat/chat_message_sender.h>
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/tarsio_core.h>
@@ -16,8 +17,6 @@ namespace {
 
 using Event = core::EventTracker::Event;
 
-// Told over the chat when a line could not go out; the line is back in the input field.
-const char* const kMessageNotSent = "Your message was not sent. Please try again.";
 constexpr double kChatPanelHeight = 300;
 
 }  // namespace
@@ -92,6 +91,8 @@ void TarsioLiveCommerce::openPanel(PopupPanel panel, platform::ViewController* f
     popup->present(screen, chat, chat->tableView(), true);
     screens_->popup = popup;
     screens_->chat = chat;
+    chatSender_->toastHost = screen;
+    chatSender_->attach(chat);
     track(Event::chatOpened(showId()));
 }
 
@@ -111,42 +112,14 @@ void TarsioLiveCommerce::closeProductDialog() {
 }
 
 void TarsioLiveCommerce::sendChatMessage(const QString& text) {
-    const std::shared_ptr<core::APIManager> api = coreSDK_->apiManager();
-    const QPointer<ChatController> chat = screens_->chat;
-    // Not silently lost: the user learns it did not go, and has the text back.
-    const auto notSent = [](TarsioLiveCommerce& self, const QPointer<ChatController>& chat,
-                            const QString& text) {
-        self.toast(QString::fromLatin1(kMessageNotSent));
-        if (chat) chat->restoreUnsentText(text);
-    };
-    if (!api || !liveShow_ || !profile_) {
-        notSent(*this, chat, text);
-        return;
-    }
-    const auto line = std::make_shared<ChatMessage>(profile_->name, text, true);
-    chat_->append(line);
-    tarsio::sendMessage(
-        *api, text, liveShow_->id, *profile_,
-        weakly(weak_from_this(), [text, line, chat, notSent](TarsioLiveCommerce& self, bool sent) {
+    chatSender_->toastHost = screens_->liveShow.data();
+    chatSender_->send(
+        text, coreSDK_->apiManager(), liveShow_, profile_,
+        weakly(weak_from_this(), [text](TarsioLiveCommerce& self, ChatSendResult result) {
+            if (result == ChatSendResult::refused) return;
             self.track(Event::chatMessageSent(self.showId(), text, self.collectionId(),
                                               self.collectionName()));
-            if (sent) return;
-            // It does not stay in the list as if it had gone.
-            std::vector<std::shared_ptr<ChatMessage>> lines = self.chat_->items();
-            if (std::erase(lines, line) > 0) self.chat_->setItems(std::move(lines));
-            notSent(self, chat, text);
         }));
-}
-
-void TarsioLiveCommerce::toast(const QString& message) {
-    LiveShowController* screen = screens_->liveShow;
-    if (!screen) return;
-    auto* popup = new FeedbackPopupViewController();
-    popup->setMessage(message);
-    screen->addChild(popup);
-    popup->view()->setFrame(screen->view()->bounds());
-    screen->view()->addSubview(popup->view());
-    popup->didMove(screen);
 }
 
 void TarsioLiveCommerce::productImageTapped(const std::shared_ptr<Product>& product) {

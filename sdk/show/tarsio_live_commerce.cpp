@@ -1,6 +1,7 @@
 #include "entry_state.h"
 
 #include <tarsio/catalog/voucher_dependency.h>
+#include <tarsio/chat/chat_message_sender.h>
 #include <tarsio/core/extensions.h>
 #include <tarsio/core/object_container_view.h>
 #include <tarsio/core/pip_manager.h>
@@ -67,6 +68,7 @@ TarsioLiveCommerce::TarsioLiveCommerce(const QString& appId, const QString& appS
                                        std::optional<QString> entryPoint)
     : catalog_(std::make_shared<ProductDataSource>()),
       chat_(std::make_shared<ChatDataSource>()),
+      chatSender_(std::make_unique<ChatMessageSender>(chat_)),
       screens_(std::make_unique<Screens>()) {
     verbose_ = verbose;
     const CoreArguments arguments{appId, appSecret, sdkVersion(), userSettings, verbose};

@@ -63,6 +63,8 @@ class NavigationController;
 class ViewController;
 }  // namespace platform
 
+class ChatMessageSender;
+
 using ChatDataSource = core::DataSource<std::shared_ptr<ChatMessage>>;
 using ProductDataSource = core::DataSource<std::shared_ptr<Product>>;
 
@@ -310,8 +312,6 @@ private:
     // Makes the bottom panel for `panel` on the screen, the last one's place taken.
     void openPanel(PopupPanel panel, platform::ViewController* from);
     void panelClosed(PopupPanel panel);
-    // A short message over the live show screen.
-    void toast(const QString& message);
 
     // Live state (live_state.cpp).
     void onChatMessage(const core::SocketEvent& event);
@@ -337,6 +337,8 @@ private:
     std::shared_ptr<ActiveCollection> collection_;
     std::shared_ptr<ProductDataSource> catalog_;
     std::shared_ptr<ChatDataSource> chat_;
+    // Sends the lines typed in the chat; a line that does not go out never looks sent.
+    std::unique_ptr<ChatMessageSender> chatSender_;
     std::optional<double> pingStart_;  // scheduler seconds
     QString latency_;
     std::optional<PopupPanel> activePopupPanel_;
