@@ -19,7 +19,7 @@ export QT_QPA_PLATFORM=offscreen
 # The demo, signed with a secret of this run only, through the whole show on the manual clock.
 demo_secret="leak-check-$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
 demo_status=0
-TARSIO_APP_SECRET="$demo_secret" "$build/examples/host/TarsioDemoHost" \
+TARSIO_APP_SECRET="$demo_secret" "$build/examples/host/TarsioDemoHost" --verbose \
     --output "$logs/demo-shots" >"$logs/demo.log" 2>&1 || demo_status=$?
 if [ "$demo_status" -ne 0 ]; then
     cat "$logs/demo.log"

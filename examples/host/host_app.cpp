@@ -63,7 +63,7 @@ void HostApp::watchLive() {
     auto live = TarsioLiveCommerce::create(
         QStringLiteral("tarsio-demo"),
         qEnvironmentVariable("TARSIO_APP_SECRET", QStringLiteral("tarsio-demo-secret")),
-        QStringLiteral("th"), shopUser(), false, delegates_, nullptr, delegates_, delegates_,
+        QStringLiteral("th"), shopUser(), verbose, delegates_, nullptr, delegates_, delegates_,
         QStringLiteral("home-live-card"));
     live->present(home_);
     live_ = live;  // the home screen's view keeps it from here on

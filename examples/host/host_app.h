@@ -56,6 +56,9 @@ public:
     // What the "Watch live" button does: a new entry object, presented from the home screen.
     void watchLive();
 
+    // Whether the entry objects it makes log what they do.
+    bool verbose = false;
+
 private:
     platform::Window window_;
     HomeController* home_ = nullptr;  // the window's root

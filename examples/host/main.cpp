@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QTextStream>
 
 #include <memory>
@@ -81,11 +82,17 @@ int main(int argc, char** argv) {
         QStringLiteral("scale"),
         QStringLiteral("Device pixels a point (rendered without a display: 3, as on the phones)."),
         QStringLiteral("ratio"));
+    const QCommandLineOption verboseOption(
+        {QStringLiteral("v"), QStringLiteral("verbose")},
+        QStringLiteral("The library's and the embedded server's log lines (never a secret or a "
+                       "token)."));
     parser.addOptions({outputOption, apiOption, socketOption, featureOption, mediaOption,
-                       failOption, scaleOption});
+                       failOption, scaleOption, verboseOption});
     parser.process(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (parser.isSet(verboseOption))
+        QLoggingCategory::setFilterRules(QStringLiteral("tarsio.*=true"));
     if (parser.isSet(scaleOption) && !tarsio::examples::parseScale(parser.value(scaleOption))) {
         err << "--scale takes a ratio above 0 and up to " << tarsio::examples::kMaximumScale
             << ".\n";
@@ -109,6 +116,8 @@ int main(int argc, char** argv) {
     } else {
         tarsio::showserver::ShowServerOptions options;
         options.mediaDir = parser.value(mediaOption);
+        // The secret the shop signs with (host_app.cpp), so that setting it keeps the two in step.
+        options.appSecret = qEnvironmentVariable("TARSIO_APP_SECRET", options.appSecret);
         for (const QString& text : parser.values(failOption)) {
             const auto fault = tarsio::showserver::StartupFault::parse(text);
             if (!fault) {
@@ -135,6 +144,7 @@ int main(int argc, char** argv) {
     tarsio::platform::Bundle::registerMain(QStringLiteral(TARSIO_HOST_BUNDLE_DIR));
 
     tarsio::demo::HostApp host;
+    host.verbose = parser.isSet(verboseOption);
     host.window().makeKeyAndVisible();
 
     if (offscreen) {
