@@ -32,8 +32,8 @@ QSizeF TableViewCell::sizeThatFits(const QSizeF& size) const {
         for (QLayout* nested : findChildren<QLayout*>()) nested->invalidate();
         l->invalidate();
         const int width = int(std::lround(size.width()));
-        const int height = l->hasHeightForWidth() ? l->totalHeightForWidth(width)
-                                                  : l->totalSizeHint().height();
+        const int height =
+            l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height();
         return {size.width(), double(std::max(0, height))};
     }
     const QSizeF fitted = View::sizeThatFits(size);
@@ -139,7 +139,8 @@ TableViewCell* TableView::dequeueReusableCell(const QString& identifier) {
 int TableView::reusableCellCount(const QString& identifier) const {
     const auto it = pool_.constFind(identifier);
     if (it == pool_.constEnd()) return 0;
-    return static_cast<int>(std::count_if(it->begin(), it->end(), [](const auto& c) { return !c.isNull(); }));
+    return static_cast<int>(
+        std::count_if(it->begin(), it->end(), [](const auto& c) { return !c.isNull(); }));
 }
 
 void TableView::setRowHeight(double height) {
@@ -174,20 +175,24 @@ void TableView::rebuildHeights() {
     auto* ds = dataSource();
     const int count = ds != nullptr ? std::max(0, ds->numberOfRows(*this)) : 0;
     rows_.assign(std::size_t(count), Row{});
-    const double estimate = estimatedRowHeight_ > 0 ? estimatedRowHeight_ : defaultRowHeight;
-    for (int r = 0; r < count; ++r) {
-        const double h = heightOfRow(r);
-        rows_[std::size_t(r)] = h >= 0 ? Row{h, true} : Row{estimate, false};
-    }
+    for (int r = 0; r < count; ++r) rows_[std::size_t(r)] = initialRow(r);
     // Rows are measured from now on at this width; only another width measures them again.
     measuredWidth_ = bounds().width();
     recomputeOffsets();
 }
 
-void TableView::recomputeOffsets() {
+TableView::Row TableView::initialRow(int row) const {
+    const double h = heightOfRow(row);
+    const double estimate = estimatedRowHeight_ > 0 ? estimatedRowHeight_ : defaultRowHeight;
+    return h >= 0 ? Row{h, true} : Row{estimate, false};
+}
+
+void TableView::recomputeOffsets(std::size_t from) {
+    // The tops before `from` were worked out with the rows before it, which have not changed.
+    from = std::min({from, rows_.size(), tops_.empty() ? 0 : tops_.size() - 1});
     tops_.resize(rows_.size() + 1);
-    double y = 0;
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
+    double y = from == 0 ? 0 : tops_[from - 1] + rows_[from - 1].height;
+    for (std::size_t i = from; i < rows_.size(); ++i) {
         tops_[i] = y;
         y += rows_[i].height;
     }
@@ -232,6 +237,27 @@ void TableView::reloadData() {
     }
     visible_.clear();
     rebuildHeights();
+    const QPointF kept = clamped(offset_.value());
+    if (kept != offset_.value()) setContentOffset(kept, false);
+    layoutRows();
+}
+
+void TableView::insertRows(int first, int count) {
+    auto* ds = dataSource();
+    const int before = numberOfRows();
+    const int now = ds != nullptr ? std::max(0, ds->numberOfRows(*this)) : 0;
+    if (count <= 0 || first < 0 || first > before || now != before + count) {
+        reloadData();
+        return;
+    }
+    // Cells in sight from `first` on now stand for other rows: the layout asks for them again.
+    for (auto it = visible_.lower_bound(first); it != visible_.end(); it = visible_.erase(it)) {
+        if (it->second) enqueue(it->second);
+    }
+    std::vector<Row> added(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) added[std::size_t(i)] = initialRow(first + i);
+    rows_.insert(rows_.begin() + first, added.begin(), added.end());
+    recomputeOffsets(std::size_t(first));
     const QPointF kept = clamped(offset_.value());
     if (kept != offset_.value()) setContentOffset(kept, false);
     layoutRows();
@@ -330,14 +356,14 @@ bool TableView::measure(int row, TableViewCell* cell) {
 void TableView::measureRow(int row) {
     if (row < 0 || row >= numberOfRows() || rows_[std::size_t(row)].measured) return;
     if (auto* cell = cellForRow(row)) {
-        if (measure(row, cell)) recomputeOffsets();
+        if (measure(row, cell)) recomputeOffsets(std::size_t(row));
         return;
     }
     auto* ds = dataSource();
     TableViewCell* cell = ds != nullptr ? ds->cellForRow(*this, row) : nullptr;
     if (cell == nullptr) return;
     if (cell->parentWidget() != this) addSubview(cell);
-    if (measure(row, cell)) recomputeOffsets();
+    if (measure(row, cell)) recomputeOffsets(std::size_t(row));
     // Measured only: back to the pool, unless it is on screen for another row.
     bool shown = false;
     for (const auto& [r, c] : visible_) shown = shown || c == cell;
@@ -383,7 +409,7 @@ void TableView::layoutRows() {
                 TableViewCell* cell = keep(row);
                 const bool fresh = cell == nullptr;
                 if (fresh) cell = obtainCell(row);
-                if (measure(row, cell)) recomputeOffsets();
+                if (measure(row, cell)) recomputeOffsets(std::size_t(row));
                 const double h = rows_[std::size_t(row)].height;
                 if (tops_[std::size_t(row)] + h <= top || h <= 0) {
                     // Measured smaller than estimated: this row is not in sight after all.
@@ -402,9 +428,9 @@ void TableView::layoutRows() {
             if (cell) enqueue(cell);
         }
         if (footer_) {
-            footer_->setGeometry(QRectF(0, tops_.empty() ? 0 : tops_.back() - top, width,
-                                        footer_->height())
-                                     .toRect());
+            footer_->setGeometry(
+                QRectF(0, tops_.empty() ? 0 : tops_.back() - top, width, footer_->height())
+                    .toRect());
             footer_->raise();
         }
     });
@@ -484,7 +510,9 @@ void TableView::scrollToRow(int row, TableScrollPosition position, bool animated
     setContentOffset(QPointF(0, target), animated);
 }
 
-bool TableView::canInteract() const { return isUserInteractionEnabled() && isEnabled(); }
+bool TableView::canInteract() const {
+    return isUserInteractionEnabled() && isEnabled();
+}
 
 void TableView::wheelEvent(QWheelEvent* event) {
     if (!canInteract() || !scrollEnabled_) {

@@ -16,9 +16,17 @@ void follow(QObject* owner, std::shared_ptr<ChatDataSource>& stored,
     if (table != nullptr) table->reloadData();
     if (!stored) return;
     QPointer<platform::TableView> list(table);
-    // Bound to the owner: the list never calls it once the owner is gone.
-    stored->addObserver(owner, [list, changed = std::move(changed)] {
-        if (list) list->reloadData();
+    const std::weak_ptr<ChatDataSource> source = stored;
+    // Bound to the owner: the list never calls it once the owner is gone. A line added at the end
+    // leaves the rows before it as they were, measured heights included.
+    stored->addObserver(owner, [list, source, changed = std::move(changed)] {
+        const auto lines = source.lock();
+        const std::optional<int> appended = lines ? lines->appendedFrom() : std::nullopt;
+        if (list && appended && *appended == list->numberOfRows()) {
+            list->insertRows(*appended, lines->count() - *appended);
+        } else if (list) {
+            list->reloadData();
+        }
         if (changed) changed();
     });
 }

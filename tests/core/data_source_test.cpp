@@ -16,11 +16,18 @@ TEST(DataSourceTest, ReadsAndNotifiesAfterEveryChange) {
 
     QObject screen;
     std::vector<int> countsSeen;
-    list.addObserver(&screen, [&] { countsSeen.push_back(list.count()); });
+    std::vector<std::optional<int>> appendsSeen;
+    list.addObserver(&screen, [&] {
+        countsSeen.push_back(list.count());
+        appendsSeen.push_back(list.appendedFrom());
+    });
     list.append("b");
     list.setItems({"x", "y", "z"});
     list.setItems({});
     EXPECT_EQ(countsSeen, (std::vector<int>{2, 3, 0}));
+    // Only an append says where it added; a replaced list may differ anywhere.
+    EXPECT_EQ(appendsSeen, (std::vector<std::optional<int>>{1, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(list.appendedFrom());  // outside a notification
 }
 
 TEST(DataSourceTest, ObserversEndWhenRemovedOrWhenTheirOwnerGoes) {

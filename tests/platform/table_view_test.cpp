@@ -57,7 +57,7 @@ public:
     TableViewCell* cellForRow(TableView& table, int row) override {
         auto* cell = static_cast<TextCell*>(table.dequeueReusableCell(QStringLiteral("Text")));
         cell->label->setText(row < int(texts.size()) ? texts[std::size_t(row)]
-                                                      : QStringLiteral("Row %1").arg(row));
+                                                     : QStringLiteral("Row %1").arg(row));
         return cell;
     }
     std::optional<double> heightForRow(TableView&, int row) override {
@@ -105,7 +105,8 @@ TEST_F(TableViewTest, OnlyRowsInSightHaveCellsAndScrolledOutCellsAreReused) {
     EXPECT_EQ(TextCell::made, 9);  // one more row in sight than before, the rest reused
     EXPECT_EQ(TextCell::reused, 8);
     EXPECT_EQ(table->cellForRow(10)->frame().y(), -25);
-    EXPECT_EQ(static_cast<TextCell*>(table->cellForRow(12))->label->text(), QStringLiteral("Row 12"));
+    EXPECT_EQ(static_cast<TextCell*>(table->cellForRow(12))->label->text(),
+              QStringLiteral("Row 12"));
     EXPECT_EQ(table->rowAt(QPointF(10, 0)), 10);
     EXPECT_EQ(table->rowAt(QPointF(10, 399)), 18);
 
@@ -128,16 +129,17 @@ TEST_F(TableViewTest, ScrollToRowPositionsTheRow) {
         {20, TableScrollPosition::top, 0, 1000},
         {20, TableScrollPosition::middle, 0, 1000 + 25 - 200},
         {20, TableScrollPosition::bottom, 0, 1050 - 400},
-        {20, TableScrollPosition::none, 0, 1050 - 400},    // below: least scrolling
-        {20, TableScrollPosition::none, 2000, 1000},       // above
-        {20, TableScrollPosition::none, 900, 900},         // already in sight: stays
-        {0, TableScrollPosition::bottom, 900, 0},          // never before the start
-        {99, TableScrollPosition::top, 0, 5000 - 400},     // nor past the end
+        {20, TableScrollPosition::none, 0, 1050 - 400},  // below: least scrolling
+        {20, TableScrollPosition::none, 2000, 1000},     // above
+        {20, TableScrollPosition::none, 900, 900},       // already in sight: stays
+        {0, TableScrollPosition::bottom, 900, 0},        // never before the start
+        {99, TableScrollPosition::top, 0, 5000 - 400},   // nor past the end
     };
     for (const auto& c : cases) {
         table->setContentOffset(QPointF(0, c.from));
         table->scrollToRow(c.row, c.position, false);
-        EXPECT_EQ(table->contentOffset().y(), c.expected) << c.row << " " << int(c.position) << " " << c.from;
+        EXPECT_EQ(table->contentOffset().y(), c.expected)
+            << c.row << " " << int(c.position) << " " << c.from;
     }
     table->scrollToRow(100, TableScrollPosition::top, false);  // no such row: nothing happens
     table->scrollToRow(-1, TableScrollPosition::top, false);
@@ -156,8 +158,8 @@ TEST_F(TableViewTest, AnimatedScrollingRunsOnTheClock) {
     QObject::connect(table.get(), &TableView::contentOffsetChanged, [&] { ++changes; });
     table->scrollToRow(29, TableScrollPosition::bottom, true);
     const double target = 1500 - 400;
-    EXPECT_EQ(table->contentOffset().y(), target);          // the model value is set at once
-    EXPECT_EQ(table->presentedContentOffset().y(), 0);      // the screen has not moved yet
+    EXPECT_EQ(table->contentOffset().y(), target);      // the model value is set at once
+    EXPECT_EQ(table->presentedContentOffset().y(), 0);  // the screen has not moved yet
     EXPECT_EQ(table->visibleRows(), range(0, 7));
 
     clock.advance(TableView::scrollAnimationDuration / 2);
@@ -178,10 +180,11 @@ TEST_F(TableViewTest, EstimatedRowsAreMeasuredSoTheLastRowLandsAtTheBottom) {
     source.rows = 40;
     source.texts.clear();
     for (int i = 0; i < source.rows; ++i) {
-        source.texts.push_back(i % 3 == 0 ? QStringLiteral("A much longer message that wraps over several "
-                                                           "lines of the row because it does not fit in one %1")
-                                                .arg(i)
-                                          : QStringLiteral("Short %1").arg(i));
+        source.texts.push_back(
+            i % 3 == 0 ? QStringLiteral("A much longer message that wraps over several "
+                                        "lines of the row because it does not fit in one %1")
+                             .arg(i)
+                       : QStringLiteral("Short %1").arg(i));
     }
     table->setRowHeight(TableView::automaticDimension);
     table->setEstimatedRowHeight(44);
@@ -211,7 +214,8 @@ TEST_F(TableViewTest, EstimatedRowsAreMeasuredSoTheLastRowLandsAtTheBottom) {
     for (int r : rows) {
         TextCell fresh(QStringLiteral("Text"));
         fresh.label->setText(source.texts[std::size_t(r)]);
-        EXPECT_EQ(table->rectForRow(r).height(), fresh.sizeThatFits(QSizeF(390, 10000)).height()) << r;
+        EXPECT_EQ(table->rectForRow(r).height(), fresh.sizeThatFits(QSizeF(390, 10000)).height())
+            << r;
     }
     EXPECT_GT(TextCell::reused, 0);
 }
@@ -235,10 +239,91 @@ TEST_F(TableViewTest, ReloadFollowsTheDataSourceAndTheFooterFollowsTheRows) {
     EXPECT_EQ(table->reusableCellCount(QStringLiteral("Text")), 8);
 }
 
+TEST_F(TableViewTest, InsertedRowsLandWhereAReloadWouldPutThem) {
+    // Rows of different heights, so that a wrong offset shows as a wrong position.
+    const auto heights = [](int rows) {
+        std::vector<double> out;
+        for (int i = 0; i < rows; ++i) out.push_back(30.0 + (i * 37) % 50);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int first;
+        int count;  // as told to the table
+        int added;  // as the data source really gained
+    };
+    for (const Case c : {Case{"at the end", 100, 3, 3}, Case{"at the front", 0, 3, 3},
+                         Case{"in the middle, in sight", 52, 2, 2},
+                         Case{"a count that is not the data source's", 100, 1, 4}}) {
+        SCOPED_TRACE(c.name);
+        source.rows = 100;
+        source.heights = heights(source.rows);
+        table->reloadData();
+        table->scrollToRow(50, TableScrollPosition::top, false);
+        // The rows that were there keep their heights; the new ones come in at `first`.
+        source.rows += c.added;
+        source.heights.insert(source.heights.begin() + c.first, std::size_t(c.added), 64.0);
+        table->insertRows(c.first, c.count);
+
+        Source fresh;
+        fresh.rows = source.rows;
+        fresh.heights = source.heights;
+        TableView reloaded;
+        reloaded.setFrame(QRectF(0, 0, 390, 400));
+        reloaded.registerCellClass<TextCell>(QStringLiteral("Text"));
+        reloaded.setDataSource(&fresh);
+        reloaded.setDelegate(&fresh);
+        reloaded.show();
+        reloaded.reloadData();
+        reloaded.setContentOffset(table->contentOffset());
+
+        ASSERT_EQ(table->numberOfRows(), source.rows);
+        EXPECT_EQ(table->contentSize(), reloaded.contentSize());
+        EXPECT_EQ(table->visibleRows(), reloaded.visibleRows());
+        for (int r : table->visibleRows()) {
+            EXPECT_EQ(table->cellForRow(r)->frame(), reloaded.cellForRow(r)->frame()) << r;
+            EXPECT_EQ(static_cast<TextCell*>(table->cellForRow(r))->label->text(),
+                      QStringLiteral("Row %1").arg(r));
+        }
+        const int last = source.rows - 1;
+        table->scrollToRow(last, TableScrollPosition::bottom, false);
+        reloaded.scrollToRow(last, TableScrollPosition::bottom, false);
+        EXPECT_EQ(table->contentOffset(), reloaded.contentOffset());
+        EXPECT_EQ(table->rectForRow(last), reloaded.rectForRow(last));
+    }
+}
+
+TEST_F(TableViewTest, AnAppendedRowKeepsTheMeasuredRowsAndTheLastRowLandsAtTheBottom) {
+    // A chat with self-sizing rows scrolled to its end, then one more line.
+    source.rows = 30;
+    source.texts.clear();
+    for (int i = 0; i < 31; ++i) {
+        source.texts.push_back(i % 4 == 0
+                                   ? QStringLiteral("A longer line that wraps over more than one "
+                                                    "line of the row, number %1")
+                                         .arg(i)
+                                   : QStringLiteral("Line %1").arg(i));
+    }
+    table->setRowHeight(TableView::automaticDimension);
+    table->setEstimatedRowHeight(44);
+    table->scrollToRow(29, TableScrollPosition::bottom, false);
+    const QRectF measured = table->rectForRow(28);
+
+    source.rows = 31;
+    table->insertRows(30, 1);
+    EXPECT_EQ(table->rectForRow(28), measured);  // not estimated again
+    table->scrollToRow(30, TableScrollPosition::bottom, false);
+    auto* last = table->cellForRow(30);
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->frame().bottom(), 400, 0.5);
+    EXPECT_EQ(static_cast<TextCell*>(last)->label->text(), source.texts[30]);
+}
+
 TEST_F(TableViewTest, TapsSelectDragsScrollAndTheInteractionSwitchStopsBoth) {
     auto press = [&](QWidget* target, QPointF at, QEvent::Type type) {
         QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
         QApplication::sendEvent(target, &e);
     };
     // A tap on a row (the cell passes the press on to the table).
@@ -255,8 +340,8 @@ TEST_F(TableViewTest, TapsSelectDragsScrollAndTheInteractionSwitchStopsBoth) {
     EXPECT_EQ(table->contentOffset().y(), 200);
     EXPECT_EQ(source.selected, std::vector<int>{2});
 
-    QWheelEvent wheel(QPointF(10, 10), table->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(10, 10), table->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(table.get(), &wheel);
     EXPECT_EQ(table->contentOffset().y(), 248);
 
@@ -317,7 +402,8 @@ TEST(TableViewLifetime, ADataSourceThatIsGoneIsNoLongerAsked) {
     };
     TableView table;
     table.setFrame(QRectF(0, 0, 100, 100));
-    table.registerCell(QStringLiteral("Plain"), [](const QString& id) { return new TableViewCell(id); });
+    table.registerCell(QStringLiteral("Plain"),
+                       [](const QString& id) { return new TableViewCell(id); });
     auto source = std::make_unique<ObjectSource>();
     table.setDataSource(source.get());
     table.reloadData();
@@ -341,10 +427,11 @@ TEST(TableViewPicture, AListRendersToPng) {
     Source source;
     source.rows = 30;
     for (int i = 0; i < source.rows; ++i) {
-        source.texts.push_back(i % 4 == 1 ? QStringLiteral("Product %1 — a longer description that wraps "
-                                                           "onto a second line to show measured heights")
-                                                .arg(i)
-                                          : QStringLiteral("Product %1").arg(i));
+        source.texts.push_back(i % 4 == 1
+                                   ? QStringLiteral("Product %1 — a longer description that wraps "
+                                                    "onto a second line to show measured heights")
+                                         .arg(i)
+                                   : QStringLiteral("Product %1").arg(i));
     }
     table->registerCell(QStringLiteral("Text"), [](const QString& id) {
         auto* cell = new TextCell(id);

@@ -45,9 +45,15 @@ public:
     }
 
     void append(T item) {
+        const std::optional<int> outer = std::exchange(appendedFrom_, count());
         items_.push_back(std::move(item));
         notify();
+        appendedFrom_ = outer;
     }
+
+    // While the observers hear of an append(), the index of the appended item: the items before
+    // it are as they were. None while they hear of setItems(), which may have changed any item.
+    std::optional<int> appendedFrom() const { return appendedFrom_; }
 
     // Runs `handler` after every change until `owner` is destroyed or removeObserver(owner).
     // `owner` must not be null.
@@ -99,6 +105,7 @@ private:
 
     std::vector<T> items_;
     std::optional<QString> title_;
+    std::optional<int> appendedFrom_;
     std::vector<std::shared_ptr<Observer>> observers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

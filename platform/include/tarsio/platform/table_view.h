@@ -119,6 +119,11 @@ public:
     // Asks the data source again for the number of rows and the cells in sight; the offset stays
     // (clamped to the new content).
     void reloadData();
+    // Tells the table that the data source gained `count` rows at `first`: the rows before keep
+    // their heights (measured ones stay measured) and only the offsets from `first` on are worked
+    // out again, so adding lines to a long list costs as much as adding them to a short one. A
+    // data source whose count is not the table's plus `count` is reloaded instead.
+    void insertRows(int first, int count);
     int numberOfRows() const { return static_cast<int>(rows_.size()); }
 
     // Rows with a cell in sight, in order.
@@ -179,7 +184,9 @@ private:
     };
 
     void rebuildHeights();
-    void recomputeOffsets();
+    Row initialRow(int row) const;
+    // The tops from row `from` on; the ones before it stand.
+    void recomputeOffsets(std::size_t from = 0);
     double heightOfRow(int row) const;
     double viewportHeight() const { return bounds().height(); }
     double maximumOffsetY() const;
