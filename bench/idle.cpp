@@ -3,10 +3,9 @@
 // no video plays, and the main thread is left alone for a few seconds on the real clock.
 //   IdleWakeUps/live  wakeups_per_second: timer events delivered on the main thread (each one a
 //                     wake-up of the thread at most); paints_per_second: windows repainted.
-#include <benchmark/benchmark.h>
+#include "live_screen.h"
 
-#include <tarsio/liveshow/live_show_controller.h>
-#include <tarsio/platform/view_controller.h>
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,20 +40,7 @@ private:
 };
 
 void IdleWakeUps_live(benchmark::State& state) {
-    tarsio::LiveShowController::resetInjectionPoints();
-    tarsio::platform::Window window;
-    auto* screen = new tarsio::LiveShowController(&window);
-    screen->loadViewIfNeeded();
-    screen->setTitle(QStringLiteral("Spring Sneaker Drop"));
-    window.setRootViewController(screen);
-    window.makeKeyAndVisible();
-    screen->start(false);
-    screen->setViewers(1250);
-
-    // Let the start settle (its one-off work and any short transition) before counting.
-    QEventLoop settle;
-    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
-    settle.exec();
+    const LiveScreen live;
 
     double wakeUps = 0;
     double paints = 0;

@@ -49,10 +49,12 @@ const rows = [
     better: "lower", goal: 1.2,
   },
   {
-    title: "chat receiving 200 lines a second for 30 s: main-thread busy share, against the idle live screen",
+    // The idle live screen's main thread is all but never woken, so a ratio to it says nothing:
+    // the two shares stand side by side, and no goal is held against them.
+    title: "chat receiving 200 lines a second for 30 s: main-thread busy share, beside the idle live screen's (no ratio: the idle screen's is next to nothing)",
     measure: ["ChatBusy/receiving", "busy_share"],
     reference: ["ChatBusy/idle", "busy_share"],
-    better: "lower", goal: 2,
+    beside: true,
   },
   {
     title: "live screen frame with hearts rising (a like count up by 30: one heart each 0.1 s) and confetti falling, against the idle live screen",
@@ -126,9 +128,14 @@ let measured = 0;
 for (const row of rows) {
   const value = figure(row.measure);
   const reference = row.reference ? figure(row.reference) : undefined;
-  const goal = `${row.better === "higher" ? "≥" : "≤"} ${row.goal}${row.reference ? "×" : ""}`;
+  const goal = row.beside ? "none" : `${row.better === "higher" ? "≥" : "≤"} ${row.goal}${row.reference ? "×" : ""}`;
   if (value === undefined || (row.reference && reference === undefined)) {
     lines.push(`| ${row.title} | not measured | | | ${goal} | |`);
+    continue;
+  }
+  if (row.beside) {
+    ++measured;
+    lines.push(`| ${row.title} | ${format(value)} ${row.measure[1]} | ${format(reference)} ${row.reference[1]} | | ${goal} | |`);
     continue;
   }
   const ratio = row.reference ? value / reference : value;

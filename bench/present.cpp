@@ -1,0 +1,318 @@
+// Opening the library against the embedded show server over loopback, on the real clock:
+//   Present/library   real_time: from `present()` until the live screen is on the library's
+//                     navigation stack (the six round trips made, the screen built and pushed);
+//                     settled_ms: until its transitions have ended as well.
+//   Present/bare      real_time: the same six round trips (validate, login, socket register,
+//                     profile, upcoming, join) made one after the other by a bare client on the
+//                     core library's HTTP adapter and socket client, doing nothing with the
+//                     answers.
+//   OpenClose/cycles  heap in use (mallinfo2: bytes allocated and not freed) after the first and
+//                     after the 100th cycle of present, live screen shown, dismiss, entry released.
+// The show starts at once and has no scripted events, so nothing but the start-up moves; it
+// serves no logo or video, so both clients make exactly the six round trips.
+#include "bench_main.h"
+
+#include <tarsio/core/environment.h>
+#include <tarsio/core/http.h>
+#include <tarsio/core/socket_manager.h>
+#include <tarsio/core/tarsio_core.h>
+#include <tarsio/platform/navigation_controller.h>
+#include <tarsio/platform/view_controller.h>
+#include <tarsio/show/tarsio_live_commerce.h>
+#include <tarsio/showserver/show_server.h>
+#include <tarsio/showserver/timeline.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace tarsio;
+
+namespace {
+
+constexpr const char* kAppId = "tarsio-demo";
+constexpr const char* kSecret = "tarsio-demo-secret";
+
+constexpr const char* kShow = R"({
+  "show": {
+    "id": "bench-show", "name": "Spring Sneaker Drop", "starts_in": 0,
+    "pin_message": { "message": "Welcome! Questions about sizes? Ask in the chat." },
+    "active_collection": {
+      "id": "col-sneakers", "name": "Sneakers",
+      "products": [
+        { "id": "p-101", "title": "Runner Lite", "client_product_id": "SKU-101",
+          "description": "Light running shoe.", "symbol": "฿", "price": 2490, "discount": 1990 }
+      ]
+    }
+  },
+  "events": []
+})";
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "bench_present: %s\n", what);
+    std::exit(1);
+}
+
+// Runs the event loop until the condition holds; gives up (and ends the program) after 30 s.
+void spinUntil(const std::function<bool()>& condition, const char* what) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 30'000) fail(what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// Deletes the objects whose deletion was deferred: a host's event loop would, between cycles.
+void drainDeferredDeletes() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+class NoProductPage : public TarsioCommerceSDKDelegate {
+public:
+    platform::ViewController* productViewController(const std::shared_ptr<Product>&,
+                                                    std::function<void()>) override {
+        return nullptr;
+    }
+    void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {}
+};
+
+// The show server and a host screen in a shown window, for the whole program.
+struct Stage {
+    Stage() {
+        auto timeline = showserver::parseTimeline(QByteArray(kShow));
+        if (!timeline) fail(qPrintable(timeline.error()));
+        showserver::ShowServerOptions options;
+        options.timeline = *timeline;
+        server = std::make_unique<showserver::ShowServer>(std::move(options));
+        if (!server->start()) fail(qPrintable(server->errorString()));
+        core::CoreEnvironment::setCurrent({server->baseUrl(), server->socketUrl()});
+        host = new platform::ViewController();
+        window.setRootViewController(host);
+        window.makeKeyAndVisible();
+    }
+
+    std::shared_ptr<UserSettings> user() const {
+        return std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
+                                              QStringLiteral("Anong"), QStringLiteral("THB"));
+    }
+
+    std::unique_ptr<showserver::ShowServer> server;
+    platform::Window window;
+    platform::ViewController* host = nullptr;
+    std::shared_ptr<NoProductPage> delegate = std::make_shared<NoProductPage>();
+};
+
+Stage& stage() {
+    static Stage instance;
+    return instance;
+}
+
+std::shared_ptr<TarsioLiveCommerce> openLibrary(Stage& s) {
+    auto entry = TarsioLiveCommerce::create(
+        QString::fromLatin1(kAppId), QString::fromLatin1(kSecret), QStringLiteral("th"), s.user(),
+        false, s.delegate, nullptr, nullptr, nullptr, QStringLiteral("home-banner"));
+    entry->present(s.host);
+    return entry;
+}
+
+bool settled(const TarsioLiveCommerce& entry) {
+    auto* navigation = entry.navigationController();
+    return navigation && navigation->topViewController() == entry.liveShowController() &&
+           !navigation->isTransitioning();
+}
+
+void closeLibrary(Stage& s, std::shared_ptr<TarsioLiveCommerce>& entry) {
+    spinUntil([&] { return settled(*entry); }, "the live screen never settled");
+    entry->dismiss();
+    spinUntil([&] { return s.host->presentedViewController() == nullptr; },
+              "the library was not dismissed");
+    entry.reset();
+    drainDeferredDeletes();
+    spinUntil([&] { return s.server->connectedClientCount() == 0; },
+              "the library's socket stayed connected once it was closed");
+}
+
+void Present_library(benchmark::State& state) {
+    Stage& s = stage();
+    double settledMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        auto entry = openLibrary(s);
+        spinUntil([&] { return entry->liveShowController() != nullptr; },
+                  "the live screen was not shown");
+        state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
+        spinUntil([&] { return settled(*entry); }, "the live screen never settled");
+        settledMs += static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+        closeLibrary(s, entry);
+    }
+    state.counters["settled_ms"] = settledMs / static_cast<double>(state.iterations());
+}
+
+// The bare client: each step starts when the one before has its answer.
+class BareClient {
+public:
+    explicit BareClient(Stage& s) : stage_(s) {}
+    ~BareClient() {
+        if (socket_) socket_->disconnect();
+    }
+    BareClient(const BareClient&) = delete;
+    BareClient& operator=(const BareClient&) = delete;
+
+    void run() {
+        const QString timestamp = QString::number(QDateTime::currentSecsSinceEpoch());
+        core::HTTPHeaders signedHeaders{
+            {QStringLiteral("X-App-Id"), QString::fromLatin1(kAppId)},
+            {QStringLiteral("X-Timestamp"), timestamp},
+            {QStringLiteral("X-Signature"),
+             core::TarsioCore::signature(QString::fromLatin1(kAppId), QString::fromLatin1(kSecret),
+                                         timestamp)}};
+        post(QStringLiteral("v1/app/validate"), signedHeaders, std::nullopt,
+             [this, signedHeaders](const QJsonObject&) {
+                 const QByteArray user =
+                     QJsonDocument(stage_.user()->toJSON()).toJson(QJsonDocument::Compact);
+                 post(QStringLiteral("v1/user/login"), signedHeaders, user,
+                      [this](const QJsonObject& data) {
+                          token_ = data.value(QLatin1String("access_token")).toString();
+                          if (token_.isEmpty()) fail("login gave no token");
+                          registerSocket();
+                      });
+             });
+    }
+
+    bool done() const { return done_; }
+
+private:
+    using Answer = std::function<void(const QJsonObject& data)>;
+
+    void send(core::HTTPMethod method, const QString& path, core::HTTPHeaders headers,
+              std::optional<QByteArray> body, Answer answer) {
+        headers.insert(QStringLiteral("Accept"), QStringLiteral("application/json"));
+        if (!token_.isEmpty())
+            headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token_);
+        if (body)
+            headers.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+        core::HTTPRequest request(method, stage_.server->baseUrl().resolved(QUrl(path)), headers,
+                                  body);
+        http_.send(request, [answer = std::move(answer)](core::HTTPResult result) {
+            if (!result || !result->body) fail("a round trip of the bare client failed");
+            answer(QJsonDocument::fromJson(*result->body)
+                       .object()
+                       .value(QLatin1String("data"))
+                       .toObject());
+        });
+    }
+
+    void post(const QString& path, core::HTTPHeaders headers, std::optional<QByteArray> body,
+              Answer answer) {
+        send(core::HTTPMethod::post, path, std::move(headers), std::move(body), std::move(answer));
+    }
+
+    void get(const QString& path, Answer answer) {
+        send(core::HTTPMethod::get, path, {}, std::nullopt, std::move(answer));
+    }
+
+    void registerSocket() {
+        core::SocketOptions options;
+        options.url = stage_.server->socketUrl();
+        options.token = token_;
+        socket_ = core::SocketManager::create(std::move(options));
+        socket_->on(QStringLiteral("connection"), [this](const core::SocketEvent&) {
+            socket_->emit(QStringLiteral("registration"),
+                          QJsonObject{{QStringLiteral("userId"), stage_.user()->userId},
+                                      {QStringLiteral("language"), QStringLiteral("th")},
+                                      {QStringLiteral("appId"), QString::fromLatin1(kAppId)}});
+        });
+        socket_->on(QStringLiteral("registration_ack"), [this](const core::SocketEvent&) {
+            get(QStringLiteral("v1/user/profile"), [this](const QJsonObject&) {
+                get(QStringLiteral("v1/shows/upcoming"), [this](const QJsonObject& data) {
+                    const QString id = data.value(QLatin1String("show"))
+                                           .toObject()
+                                           .value(QLatin1String("id"))
+                                           .toString();
+                    post(QStringLiteral("v1/shows/%1/join").arg(id), {}, std::nullopt,
+                         [this](const QJsonObject&) { done_ = true; });
+                });
+            });
+        });
+        socket_->connect();
+    }
+
+    Stage& stage_;
+    core::NetworkHTTPAdapter http_;
+    std::shared_ptr<core::SocketManager> socket_;
+    QString token_;
+    bool done_ = false;
+};
+
+void Present_bare(benchmark::State& state) {
+    Stage& s = stage();
+    for (auto _ : state) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        {
+            BareClient client(s);
+            client.run();
+            spinUntil([&] { return client.done(); }, "the bare client did not finish");
+            state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
+        }
+        spinUntil([&] { return s.server->connectedClientCount() == 0; },
+                  "the bare client's socket stayed");
+        drainDeferredDeletes();
+    }
+}
+
+std::size_t heapInUse() {
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
+
+void OpenClose_cycles(benchmark::State& state) {
+    Stage& s = stage();
+    double afterFirst = 0;
+    double afterLast = 0;
+    for (auto _ : state) {
+        for (int cycle = 1; cycle <= 100; ++cycle) {
+            auto entry = openLibrary(s);
+            spinUntil([&] { return entry->liveShowController() != nullptr; },
+                      "the live screen was not shown");
+            closeLibrary(s, entry);
+            if (cycle == 1) afterFirst = static_cast<double>(heapInUse());
+        }
+        afterLast = static_cast<double>(heapInUse());
+    }
+    state.counters["bytes_after_1"] = afterFirst;
+    state.counters["bytes_after_100"] = afterLast;
+    state.counters["growth_bytes_per_cycle"] = (afterLast - afterFirst) / 99.0;
+}
+
+}  // namespace
+
+BENCHMARK(Present_library)
+    ->Name("Present/library")
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Present_bare)
+    ->Name("Present/bare")
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Run once whatever the repetitions asked: a hundred cycles on the real clock take minutes.
+BENCHMARK(OpenClose_cycles)
+    ->Name("OpenClose/cycles")
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kSecond);
+
+TARSIO_BENCHMARK_MAIN(QApplication)
