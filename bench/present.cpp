@@ -112,9 +112,11 @@ struct Stage {
     std::shared_ptr<NoProductPage> delegate = std::make_shared<NoProductPage>();
 };
 
+// Made on first use and never destroyed: its window must not outlive the application, which main()
+// ends first.
 Stage& stage() {
-    static Stage instance;
-    return instance;
+    static Stage* instance = new Stage;
+    return *instance;
 }
 
 std::shared_ptr<TarsioLiveCommerce> openLibrary(Stage& s) {
