@@ -93,6 +93,9 @@ struct Stage {
         if (!timeline) fail(qPrintable(timeline.error()));
         showserver::ShowServerOptions options;
         options.timeline = *timeline;
+        // The server runs in this process: its record of requests and socket events, which only
+        // tests read, would count in the heap the open/close cycles measure: it keeps the last one.
+        options.recordLimit = 1;
         server = std::make_unique<showserver::ShowServer>(std::move(options));
         if (!server->start()) fail(qPrintable(server->errorString()));
         core::CoreEnvironment::setCurrent({server->baseUrl(), server->socketUrl()});
