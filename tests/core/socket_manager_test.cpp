@@ -517,6 +517,21 @@ TEST_F(SocketManagerTest, ALostConnectionIsRecoveredAndTheMissedEventsArrive) {
     EXPECT_EQ(manager->droppedFrameCount(), 0);
 }
 
+// An event sent twice in a row carries the same offset: the second is dropped; a line with the same
+// payload but an offset of its own is another line.
+TEST_F(SocketManagerTest, AnEventRepeatedWithItsOffsetReachesTheListenersOnce) {
+    server.pid = QStringLiteral("private-1");
+    connectNow();
+    int lines = 0;
+    manager->on(QStringLiteral("chat_message"), [&](const SocketEvent&) { ++lines; });
+    const QJsonObject line{{QStringLiteral("message"), QStringLiteral("hi")}};
+    for (const char* offset : {"o1", "o1", "o2", "o2"}) {
+        server.injectArguments(QStringLiteral("chat_message"), {line, QLatin1String(offset)});
+    }
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(manager->droppedFrameCount(), 2);
+}
+
 // The npm server writes the missed events ahead of its connect reply: they are held until the
 // reply, then delivered in order after the connect and reconnect events. When the reply turns
 // out to be a new session, they are dropped.

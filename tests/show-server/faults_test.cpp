@@ -25,6 +25,11 @@ TEST(StartupFaultText, ParsesStepKindValueAndTimes) {
         {"profile:delay=45.5", fault(Step::profile, Kind::delay, 500, 45.5, -1)},
         {"socket:refuse*2", fault(Step::socket, Kind::refuse, 500, 60, 2)},
         {"join:status", fault(Step::join, Kind::errorStatus, 500, 60, -1)},
+        {"join:reset", fault(Step::join, Kind::reset, 500, 60, -1)},
+        {"live:repeat*3", fault(Step::live, Kind::repeat, 500, 60, 3)},
+        {"live:reorder", fault(Step::live, Kind::reorder, 500, 60, -1)},
+        {"live:refuse", std::nullopt},
+        {"login:repeat", std::nullopt},
         {"login:status=99", std::nullopt},
         {"login:refuse=3", std::nullopt},
         {"checkout:refuse", std::nullopt},
@@ -75,14 +80,19 @@ TEST_F(StartupFaultServer, RestStepsFailAsToldAndOnlyAsOftenAsTold) {
     EXPECT_EQ(authed("GET", QStringLiteral("v1/shows/upcoming")).status, 200);
 }
 
-TEST_F(StartupFaultServer, ARefusedStepClosesTheConnectionWithoutAnAnswer) {
-    startWith(QStringLiteral("upcoming:refuse"));
-    login();
-    std::optional<tarsio::core::HTTPResult> result;
-    sendSignedIn(tarsio::core::HTTPMethod::get, QStringLiteral("v1/shows/upcoming"), result);
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    ASSERT_FALSE(result->has_value());
-    EXPECT_NE(result->error().kind(), tarsio::core::HTTPAdapterError::Kind::status);
+// Refused: the connection closes without an answer. Reset: the head and half the body, then the
+// connection is reset. Either is a failure of the transport, not an answer.
+TEST_F(StartupFaultServer, ARefusedOrResetStepFailsWithoutAnAnswer) {
+    for (const char* fault : {"upcoming:refuse", "upcoming:reset"}) {
+        SCOPED_TRACE(fault);
+        startWith(QString::fromLatin1(fault));
+        login();
+        std::optional<tarsio::core::HTTPResult> result;
+        sendSignedIn(tarsio::core::HTTPMethod::get, QStringLiteral("v1/shows/upcoming"), result);
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+        ASSERT_FALSE(result->has_value());
+        EXPECT_NE(result->error().kind(), tarsio::core::HTTPAdapterError::Kind::status);
+    }
 }
 
 TEST_F(StartupFaultServer, ADelayedStepAnswersLateAndTheConnectionGoesOn) {
@@ -109,6 +119,7 @@ TEST_F(StartupFaultServer, SocketFaultsRefuseOrSpoilTheHandshake) {
              return s.waitFrameStartingWith(
                  QStringLiteral(R"(42["connection",{"result":"failure"})"));
          }},
+        {"socket:reset", [](RawSocket& s) { return waitUntil([&] { return s.closed; }); }},
         {"socket:malformed",
          [](RawSocket& s) {
              return s.waitFrameStartingWith(QStringLiteral(R"(42["connection","success"])"));

@@ -472,6 +472,12 @@ struct SocketManager::Impl {
     }
 
     void receive(wire::ServerEvent event) {
+        // An event that comes again with the offset of the one just received is the same event
+        // sent twice (offsets are opaque, so only the last one can be told apart).
+        if (event.offset && event.offset == lastOffset) {
+            drop(QStringLiteral("event received twice"), 0);
+            return;
+        }
         if (event.offset) lastOffset = std::move(event.offset);
         deliver(SocketEvent{std::move(event.name), std::move(event.arguments)});
     }

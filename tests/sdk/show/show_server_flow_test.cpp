@@ -9,8 +9,13 @@
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
+#include <tarsio/core/video_controller.h>
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/show/tarsio_live_commerce.h>
+#include <tarsio/showserver/timeline.h>
+
+#include <iostream>
+#include <random>
 
 using namespace tarsio;
 using showserver::ShowServer;
@@ -129,6 +134,27 @@ protected:
         return value;
     }
 
+    // The chat lines on the screen, in order.
+    QStringList chatTexts() const {
+        QStringList texts;
+        for (const auto& line : entry->chatDataSource()->items()) texts << line->text;
+        return texts;
+    }
+
+    // Every chat line the server's record says it sent, once each, in the order first sent.
+    QStringList sentChatTexts() const {
+        QStringList texts;
+        for (const auto& e : server->socketEvents()) {
+            if (e.direction == showserver::RecordedSocketEvent::Direction::Sent &&
+                e.event == QLatin1String("chat_message")) {
+                const QString text =
+                    e.payload().toObject().value(QLatin1String("message")).toString();
+                if (!texts.contains(text)) texts << text;
+            }
+        }
+        return texts;
+    }
+
     platform::ManualClock clock;
     std::unique_ptr<ShowServer> server;
     platform::Window window;
@@ -233,26 +259,59 @@ TEST_P(ServerFaultTest, EndsOnTheNoLiveShowScreenWithTheErrorEvent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ServerFaultTest,
-    ::testing::Values(ServerFault{"WrongSecret", std::nullopt, QStringLiteral("Invalid signature."),
-                                  QStringLiteral("not-the-secret")},
-                      ServerFault{"ValidationRefused", QStringLiteral("validate:refuse"),
-                                  std::nullopt},
-                      ServerFault{"LoginRefused", QStringLiteral("login:status=401"),
-                                  QStringLiteral("API Initialization.login")},
-                      ServerFault{"SocketRefused", QStringLiteral("socket:refuse"),
-                                  QStringLiteral("API Initialization.prepareSocket")},
-                      ServerFault{"ConnectionFailed", QStringLiteral("socket:status"),
-                                  QStringLiteral("API Initialization.prepareSocket")},
-                      ServerFault{"RegistrationLate", QStringLiteral("socket:delay=45"),
-                                  QStringLiteral("API Initialization.prepareSocket")},
-                      ServerFault{"ProfileError", QStringLiteral("profile:status=500"),
-                                  QStringLiteral("API Initialization.loadProfile")},
-                      ServerFault{"ProfileTimeout", QStringLiteral("profile:delay=45"),
-                                  QStringLiteral("API Initialization.loadProfile")},
-                      ServerFault{"MalformedUpcoming", QStringLiteral("upcoming:malformed"),
-                                  QStringLiteral("API Initialization.loadUpcoming")},
-                      ServerFault{"JoinFailure", QStringLiteral("join:status=410"),
-                                  QStringLiteral("API Initialization.join")}),
+    ::testing::Values(
+        ServerFault{"WrongSecret", std::nullopt, QStringLiteral("Invalid signature."),
+                    QStringLiteral("not-the-secret")},
+        ServerFault{"ValidationRefused", QStringLiteral("validate:refuse"), std::nullopt},
+        ServerFault{"LoginRefused", QStringLiteral("login:status=401"),
+                    QStringLiteral("API Initialization.login")},
+        ServerFault{"SocketRefused", QStringLiteral("socket:refuse"),
+                    QStringLiteral("API Initialization.prepareSocket")},
+        ServerFault{"ConnectionFailed", QStringLiteral("socket:status"),
+                    QStringLiteral("API Initialization.prepareSocket")},
+        ServerFault{"RegistrationLate", QStringLiteral("socket:delay=45"),
+                    QStringLiteral("API Initialization.prepareSocket")},
+        ServerFault{"ProfileError", QStringLiteral("profile:status=500"),
+                    QStringLiteral("API Initialization.loadProfile")},
+        ServerFault{"ProfileTimeout", QStringLiteral("profile:delay=45"),
+                    QStringLiteral("API Initialization.loadProfile")},
+        ServerFault{"MalformedUpcoming", QStringLiteral("upcoming:malformed"),
+                    QStringLiteral("API Initialization.loadUpcoming")},
+        ServerFault{"JoinFailure", QStringLiteral("join:status=410"),
+                    QStringLiteral("API Initialization.join")},
+        ServerFault{"ValidationReset", QStringLiteral("validate:reset"), std::nullopt},
+        ServerFault{"ValidationLate", QStringLiteral("validate:delay=45"), std::nullopt},
+        ServerFault{"MalformedValidation", QStringLiteral("validate:malformed"), std::nullopt},
+        ServerFault{"LoginReset", QStringLiteral("login:reset"),
+                    QStringLiteral("API Initialization.login")},
+        ServerFault{"LoginTimeout", QStringLiteral("login:delay=45"),
+                    QStringLiteral("API Initialization.login")},
+        ServerFault{"MalformedLogin", QStringLiteral("login:malformed"),
+                    QStringLiteral("API Initialization.login")},
+        ServerFault{"SocketReset", QStringLiteral("socket:reset"),
+                    QStringLiteral("API Initialization.prepareSocket")},
+        ServerFault{"MalformedConnection", QStringLiteral("socket:malformed"),
+                    QStringLiteral("API Initialization.prepareSocket")},
+        ServerFault{"ProfileRefused", QStringLiteral("profile:refuse"),
+                    QStringLiteral("API Initialization.loadProfile")},
+        ServerFault{"ProfileReset", QStringLiteral("profile:reset"),
+                    QStringLiteral("API Initialization.loadProfile")},
+        ServerFault{"UpcomingRefused", QStringLiteral("upcoming:refuse"),
+                    QStringLiteral("API Initialization.loadUpcoming")},
+        ServerFault{"UpcomingError", QStringLiteral("upcoming:status=503"),
+                    QStringLiteral("API Initialization.loadUpcoming")},
+        ServerFault{"UpcomingReset", QStringLiteral("upcoming:reset"),
+                    QStringLiteral("API Initialization.loadUpcoming")},
+        ServerFault{"UpcomingTimeout", QStringLiteral("upcoming:delay=45"),
+                    QStringLiteral("API Initialization.loadUpcoming")},
+        ServerFault{"JoinRefused", QStringLiteral("join:refuse"),
+                    QStringLiteral("API Initialization.join")},
+        ServerFault{"JoinReset", QStringLiteral("join:reset"),
+                    QStringLiteral("API Initialization.join")},
+        ServerFault{"JoinTimeout", QStringLiteral("join:delay=45"),
+                    QStringLiteral("API Initialization.join")},
+        ServerFault{"MalformedJoin", QStringLiteral("join:malformed"),
+                    QStringLiteral("API Initialization.join")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With the server's connection state recovery (the missed events come again) and without it (the
@@ -296,6 +355,139 @@ TEST_P(SocketDropTest, ASocketDroppedMidShowComesBackWithoutDuplicates) {
 INSTANTIATE_TEST_SUITE_P(Recovery, SocketDropTest, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "Recovered" : "Registered");
 });
+
+// Events the server sends twice or out of order mid-show: every chat line once, one screen, and
+// the counts the server sent last.
+class LiveFaultTest : public ShowServerFlowTest,
+                      public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LiveFaultTest, EveryLineOnceAndOneScreen) {
+    start();
+    present();
+    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    auto* screen = entry->liveShowController();
+    const auto fault = StartupFault::parse(QString::fromLatin1(GetParam()));
+    ASSERT_TRUE(fault);
+    server->setStartupFaults({*fault});
+    advance(86.0);  // the whole demo show but its end, questions and voucher included
+    ASSERT_TRUE(server->startupFaults().isEmpty()) << "the fault was not played in full";
+
+    const QStringList texts = chatTexts();
+    EXPECT_EQ(QStringList(texts).removeDuplicates(), 0) << texts.join(u'|').toStdString();
+    QStringList shown = texts;
+    QStringList sent = sentChatTexts();
+    shown.sort();
+    sent.sort();
+    EXPECT_EQ(shown, sent);
+    EXPECT_GE(sent.size(), 5);
+    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
+    EXPECT_EQ(entry->liveShowController(), screen);
+    EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
+    EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
+    const QStringList screens = recordedEvents("screen").filter(QStringLiteral("screen_shown"));
+    EXPECT_EQ(screens.size(), 2) << screens.join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, LiveFaultTest, ::testing::Values("live:repeat*12", "live:reorder*12"),
+    [](const auto& info) {
+        return std::string(
+            QString::fromLatin1(info.param).section(u':', 1).section(u'*', 0, 0).toLatin1());
+    });
+
+// A show of `minutes` minutes, live two seconds after the viewer registers: a chat line every two
+// seconds, the like count every five and the viewer count every seven, each line and figure
+// distinct.
+showserver::Timeline soakTimeline(int minutes) {
+    showserver::Timeline timeline = showserver::demoTimeline();
+    timeline.startsIn = 2;
+    timeline.entries.clear();
+    for (int t = 1; t <= minutes * 60; ++t) {
+        if (t % 2 == 0) {
+            timeline.entries.push_back(
+                {double(t),
+                 QStringLiteral("chat_message"),
+                 QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("viewer-%1").arg(t % 7)},
+                             {QStringLiteral("name"), QStringLiteral("Viewer %1").arg(t % 7)},
+                             {QStringLiteral("message"), QStringLiteral("Line at %1 s").arg(t)},
+                             {QStringLiteral("profile_url"), QString()}},
+                 {}});
+        }
+        if (t % 5 == 0) {
+            timeline.entries.push_back({double(t),
+                                        QStringLiteral("like_count"),
+                                        QJsonObject{{QStringLiteral("like_count"), t * 3}},
+                                        {}});
+        }
+        if (t % 7 == 0) {
+            timeline.entries.push_back(
+                {double(t),
+                 QStringLiteral("active_live_users"),
+                 QJsonObject{{QStringLiteral("active_live_users"), 100 + (t * 37) % 400}},
+                 {}});
+        }
+    }
+    return timeline;
+}
+
+int environmentNumber(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// A long show on the manual clock with the socket dropped at random moments (about once in 40
+// seconds), checked against the server's record. TARSIO_SOAK_MINUTES and TARSIO_SOAK_SEED make a
+// longer or another run; the seed is printed so that a failing run can be played again.
+TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing) {
+    const int minutes = environmentNumber("TARSIO_SOAK_MINUTES", 10);
+    const auto seed = static_cast<std::uint32_t>(environmentNumber("TARSIO_SOAK_SEED", 20261214));
+    std::cout << "soak: " << minutes << " minutes, seed " << seed << std::endl;
+    RecordProperty("seed", static_cast<int>(seed));
+    ShowServerOptions options;
+    options.timeline = soakTimeline(minutes);
+    options.recordLimit = 1'000'000;
+    start(options);
+    present();
+    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(screen);
+
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> roll(0, 39);
+    int drops = 0;
+    int listenersAtFirstMinute = -1;
+    int observersAtFirstMinute = -1;
+    for (int second = 0; second < minutes * 60; ++second) {
+        if (roll(random) == 0 && server->connectedClientCount() == 1) {
+            server->disconnectClients();
+            ++drops;
+        }
+        advance(1.0);
+        if (second == 60) {
+            listenersAtFirstMinute = LiveShowController::socketManager()->listenerCount();
+            observersAtFirstMinute = entry->chatDataSource()->observerCount();
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return server->connectedClientCount() == 1; }, 30));
+    advance(5.0);
+    std::cout << "soak: " << drops << " drops" << std::endl;
+    EXPECT_GE(drops, minutes * 60 / 80);  // the seed did drop the socket
+
+    const QStringList texts = chatTexts();
+    EXPECT_EQ(QStringList(texts).removeDuplicates(), 0);
+    EXPECT_EQ(texts, sentChatTexts());  // every line once, in the order sent
+    EXPECT_EQ(texts.size(), minutes * 30);
+    EXPECT_EQ(entry->liveStateLikesCount(), minutes * 60 * 3);
+    EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
+    EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
+
+    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
+    EXPECT_EQ(entry->liveShowController(), screen);
+    EXPECT_EQ(entry->navigationController()->findChildren<core::VideoController*>().size(), 1);
+    EXPECT_EQ(LiveShowController::socketManager()->listenerCount(), listenersAtFirstMinute);
+    EXPECT_EQ(entry->chatDataSource()->observerCount(), observersAtFirstMinute);
+}
 
 TEST_F(ShowServerFlowTest, AKickMidShowShowsTheConnectionErrorAndRetryBringsTheShowBack) {
     start();

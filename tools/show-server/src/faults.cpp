@@ -15,12 +15,12 @@ using Kind = StartupFault::Kind;
 constexpr std::pair<Step, const char*> kStepNames[] = {
     {Step::validate, "validate"}, {Step::login, "login"},       {Step::socket, "socket"},
     {Step::profile, "profile"},   {Step::upcoming, "upcoming"}, {Step::join, "join"},
+    {Step::live, "live"},
 };
 constexpr std::pair<Kind, const char*> kKindNames[] = {
-    {Kind::refuse, "refuse"},
-    {Kind::errorStatus, "status"},
-    {Kind::malformedBody, "malformed"},
-    {Kind::delay, "delay"},
+    {Kind::refuse, "refuse"},   {Kind::errorStatus, "status"}, {Kind::malformedBody, "malformed"},
+    {Kind::delay, "delay"},     {Kind::reset, "reset"},        {Kind::repeat, "repeat"},
+    {Kind::reorder, "reorder"},
 };
 
 QString stepName(Step step) {
@@ -56,6 +56,9 @@ std::optional<StartupFault> StartupFault::parse(const QString& text) {
         }
     }
     if (!stepFound || !kindFound) return std::nullopt;
+    // The live kinds play on live events only, and the start-up kinds at start-up steps only.
+    const bool liveKind = fault.kind == Kind::repeat || fault.kind == Kind::reorder;
+    if (liveKind != (fault.step == Step::live)) return std::nullopt;
     const QString value = match.captured(3);
     if (!value.isEmpty()) {
         if (fault.kind == Kind::errorStatus) {
@@ -65,7 +68,7 @@ std::optional<StartupFault> StartupFault::parse(const QString& text) {
         } else if (fault.kind == Kind::delay) {
             fault.delay = value.toDouble();
         } else {
-            return std::nullopt;  // refuse and malformed take no value
+            return std::nullopt;  // the other kinds take no value
         }
     }
     if (!match.captured(4).isEmpty()) {
@@ -147,6 +150,13 @@ std::optional<HttpReply> ShowServer::Impl::faultReply(const HttpRequest& request
             reply = route(request, s);
             reply.delay = fault->delay;
             break;
+        case Kind::reset:
+            reply = route(request, s);
+            reply.resetAfter = reply.body.size() / 2;
+            break;
+        case Kind::repeat:
+        case Kind::reorder:
+            break;  // live kinds, never taken for a start-up step
     }
     return reply;
 }
@@ -159,6 +169,10 @@ bool ShowServer::Impl::refuseConnect(SocketClient* client, std::optional<Startup
                             {wire::PacketType::ConnectError, QStringLiteral("/"), std::nullopt,
                              QJsonObject{{QStringLiteral("message"),
                                           QStringLiteral("Connection refused on purpose.")}}}));
+        return true;
+    }
+    if (fault->kind == Kind::reset) {
+        dropClient(client);
         return true;
     }
     if (fault->kind == Kind::delay) client->registrationAckDelay = fault->delay;

@@ -360,6 +360,13 @@ private:
         request_ = HttpRequest();
         if (head) return false;
         if (!reply.stream) {
+            if (reply.resetAfter >= 0) {
+                socket_->write(reply.body.left(reply.resetAfter));
+                socket_->flush();
+                state_ = State::closing;
+                socket_->abort();
+                return true;  // nothing more on this connection
+            }
             socket_->write(reply.body);
             return false;
         }

@@ -65,6 +65,9 @@ struct HttpReply {
     // late (the connection's later requests wait behind it).
     bool dropConnection = false;
     double delay = 0;
+    // A played fault: the head and this many bytes of the body go out, then the connection is
+    // reset. -1: the whole answer.
+    qint64 resetAfter = -1;
 };
 
 // An answer {"error":{"message":..}} with the status.

@@ -94,6 +94,9 @@ struct SocketClient {
     platform::TimerHandle pongDeadline;
     // A played fault: seconds the "registration_ack" goes late.
     double registrationAckDelay = 0;
+    // A played "reorder" fault: the event held back until the next one has gone out.
+    std::optional<SentEvent> held;
+    platform::TimerHandle heldTimer;
 };
 
 struct ShowServer::Impl {
@@ -161,6 +164,7 @@ struct ShowServer::Impl {
                  qint64 size);
     void sendEvent(SocketClient* client, const QString& event, const QJsonObject& payload);
     void writeEvent(SocketClient* client, const SentEvent& sent);
+    void releaseHeld(SocketClient* client);
     void keep(RecoverySession& session, SentEvent sent);
     std::shared_ptr<RecoverySession> takeLostSession(const QJsonObject& auth,
                                                      const QString& userId);

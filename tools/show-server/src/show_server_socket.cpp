@@ -240,7 +240,22 @@ void ShowServer::Impl::sendEvent(SocketClient* client, const QString& event,
         sent.offset = ++nextOffset;
         keep(*client->session, sent);
     }
+    std::optional<StartupFault> fault;
+    if (client->registered) fault = takeFault(StartupFault::Step::live);
+    if (fault && fault->kind == StartupFault::Kind::reorder && !client->held) {
+        client->held = std::move(sent);
+        client->heldTimer = Scheduler::main().after(
+            1.0, [this, client] { releaseHeld(client); }, q);
+        return;
+    }
     writeEvent(client, sent);
+    if (fault && fault->kind == StartupFault::Kind::repeat) writeEvent(client, sent);
+    releaseHeld(client);  // after the event that overtook it
+}
+
+void ShowServer::Impl::releaseHeld(SocketClient* client) {
+    client->heldTimer.cancel();
+    if (auto held = std::exchange(client->held, std::nullopt)) writeEvent(client, *held);
 }
 
 // The event's frame; a session's events carry their offset as the last argument.
@@ -345,6 +360,7 @@ void ShowServer::Impl::removeClient(QWebSocket* ws) {
     clients.erase(it);
     client->pingTimer.cancel();
     client->pongDeadline.cancel();
+    client->heldTimer.cancel();
     ws->disconnect(q);
     // Deleted later: this may run inside one of the socket's own signals.
     client->ws.release()->deleteLater();

@@ -26,6 +26,8 @@ struct StartupFault {
         profile,   // GET v1/user/profile
         upcoming,  // GET v1/shows/upcoming
         join,      // POST v1/shows/{id}/join
+        // Mid-show: the events a registered client is sent (one event per time played).
+        live,
     };
     enum class Kind {
         // REST: the connection closes without an answer. Socket: the connect is refused.
@@ -39,6 +41,13 @@ struct StartupFault {
         // REST: the real answer, `delay` seconds late. Socket: the real "registration_ack", that
         // late. Timed on the platform scheduler.
         delay,
+        // REST: the head and half the body of the real answer, then the connection is reset.
+        // Socket: the connection is reset right after the Socket.IO connect.
+        reset,
+        // Live: the event goes out twice, with the same offset.
+        repeat,
+        // Live: the event goes out after the next one (or a second later when none follows).
+        reorder,
     };
 
     Step step = Step::validate;
@@ -48,10 +57,11 @@ struct StartupFault {
     // How many times the fault is played before the step works again; -1: every time.
     int times = -1;
 
-    // "STEP:KIND[=VALUE][*TIMES]": the step (validate, login, socket, profile, upcoming, join),
-    // the kind (refuse, status, malformed, delay), the status or the delay in seconds, and how
-    // many times: "login:status=401", "upcoming:malformed", "profile:delay=45",
-    // "socket:refuse*1". Nothing when the text is not one.
+    // "STEP:KIND[=VALUE][*TIMES]": the step (validate, login, socket, profile, upcoming, join,
+    // live), the kind (refuse, status, malformed, delay, reset at a start-up step; repeat, reorder
+    // live), the status or the delay in seconds, and how many times: "login:status=401",
+    // "upcoming:malformed", "profile:delay=45", "socket:refuse*1", "join:reset",
+    // "live:repeat*3". Nothing when the text is not one.
     static std::optional<StartupFault> parse(const QString& text);
     QString toString() const;
 
