@@ -16,6 +16,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <utility>
 
 namespace tarsio {
 
@@ -53,6 +54,7 @@ void TarsioLiveCommerce::present(platform::ViewController* from) {
 }
 
 void TarsioLiveCommerce::reportFailure(const QString& step, const std::optional<QString>& message) {
+    if (std::exchange(startupFailed_, true)) return;
     if (verbose_) qInfo().noquote() << "API initialization error" << step;
     auto close = weakly(weak_from_this(), [](TarsioLiveCommerce& self) { self.dismiss(); });
     presentNoLiveShow(close, close);
@@ -61,6 +63,7 @@ void TarsioLiveCommerce::reportFailure(const QString& step, const std::optional<
 }
 
 void TarsioLiveCommerce::prepare(PrepareCompletion completion) {
+    startupFailed_ = false;
     const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
     const auto fail = [weak](const QString& step, const std::optional<QString>& message = {}) {
         if (auto self = weak.lock()) self->reportFailure(step, message);

@@ -234,6 +234,11 @@ class ServerFaultTest : public ShowServerFlowTest,
 TEST_P(ServerFaultTest, EndsOnTheNoLiveShowScreenWithTheErrorEvent) {
     const ServerFault& step = GetParam();
     ShowServerOptions options;
+    // The demo show without its end: the socket of a start-up that failed after it registered
+    // still hears "finish_show", which closes the library, and the screen is watched past it.
+    options.timeline = showserver::demoTimeline();
+    std::erase_if(options.timeline->entries,
+                  [](const auto& e) { return e.event == QLatin1String("finish_show"); });
     if (step.fault) {
         const auto fault = StartupFault::parse(*step.fault);
         ASSERT_TRUE(fault);
@@ -243,14 +248,26 @@ TEST_P(ServerFaultTest, EndsOnTheNoLiveShowScreenWithTheErrorEvent) {
     present(step.secret);
     ASSERT_TRUE(
         waitFor([&] { return screenName(top()) == QLatin1String("NoLiveShowController"); }, 90));
-    advance(1.0);  // the push
+    // Settled: the clock well past every time limit and late answer moves nothing.
+    for (int i = 0; i < 15; ++i) {
+        clock.advance(10.0);
+        waitUntil([] { return false; }, 5);
+    }
+    EXPECT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
     EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
-    EXPECT_EQ(
-        recordedEvents("screen"),
-        (QStringList{QStringLiteral("screen_shown loading_screen"), QStringLiteral("session_start"),
-                     QStringLiteral("screen_shown no_live_show_screen"),
-                     QStringLiteral("initialization_error")}));
-    const QString error = recordedEvents("message").last();
+    // The start-up's events, then at most the live state's (a socket registered before the failure
+    // still hears them), and no further screen.
+    const QStringList events = recordedEvents("screen");
+    EXPECT_EQ(events.mid(0, 4), (QStringList{QStringLiteral("screen_shown loading_screen"),
+                                             QStringLiteral("session_start"),
+                                             QStringLiteral("screen_shown no_live_show_screen"),
+                                             QStringLiteral("initialization_error")}));
+    EXPECT_EQ(events.filter(QStringLiteral("screen_shown")).size(), 2)
+        << events.join(u'|').toStdString();
+    const QStringList errors = recordedEvents("message").filter(
+        QRegularExpression(QStringLiteral("^initialization_error")));
+    ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
+    const QString error = errors.first();
     if (step.message) {
         EXPECT_EQ(error, QStringLiteral("initialization_error ") + *step.message);
     }

@@ -354,6 +354,9 @@ private:
     std::vector<std::weak_ptr<core::SocketManager>> handshakeSockets_;
     std::vector<std::weak_ptr<core::SocketManager>> liveStateSockets_;
     bool showPresented_ = false;  // the start-up chain has put its final screen up
+    // The start-up chain has failed and said so: a step that reports again (a late answer, a
+    // second error for one request) must not put up a second screen or event.
+    bool startupFailed_ = false;
     bool refreshing_ = false;
 };
 
