@@ -189,7 +189,10 @@ void NavigationController::transition(QList<ViewController*> newStack, bool anim
     for (auto* c : newStack) stack_.push_back(c);
 
     View* container = viewIfLoaded();
-    const bool onScreen = appearanceState() == AppearanceState::appeared;
+    // A container still appearing (mid-presentation) is on screen for this too: a top that
+    // changes then must appear with it, or it would stay off screen for good.
+    const bool onScreen = appearanceState() == AppearanceState::appeared ||
+                          appearanceState() == AppearanceState::appearing;
     const bool changesTop = oldTop != newTop;
     const bool run = animated && areAnimationsEnabled() && container != nullptr && changesTop &&
                      oldTop != nullptr && newTop != nullptr && oldTop->viewIfLoaded() != nullptr;
@@ -234,7 +237,11 @@ void NavigationController::transition(QList<ViewController*> newStack, bool anim
         }
         if (onScreen && changesTop) {
             if (oldRef) oldRef->endAppearanceTransition();
-            if (newRef) newRef->endAppearanceTransition();
+            // In a container still appearing, the new top has appeared when the container has:
+            // the container's own end, forwarded to the children in its view, ends it.
+            if (newRef && self->appearanceState() != AppearanceState::appearing) {
+                newRef->endAppearanceTransition();
+            }
         }
         for (const auto& c : removedRefs) {
             if (c) c->removeFromParent();

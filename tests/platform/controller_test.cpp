@@ -504,6 +504,39 @@ TEST_F(Navigation, StackChangesOffScreenRunNoAppearanceUntilTheContainerShows) {
     EXPECT_EQ(b->view()->frame(), QRectF(0, 0, 390, 844));
 }
 
+// A show's screens replace the loading screen as soon as the start-up answers, which can be while
+// their navigation controller is still sliding up.
+TEST_F(Navigation, ATopChangedWhileTheContainerIsAppearingAppearsWithIt) {
+    for (const bool push : {false, true}) {
+        SCOPED_TRACE(push ? "push" : "replace");
+        auto* root = new Screen("Root", log);
+        show(root);
+        auto* a = new Screen("A", log);
+        auto* nav = new NavigationController(a);
+        root->present(nav, true);
+        clock.advance(0.05);
+        ASSERT_EQ(nav->appearanceState(), AppearanceState::appearing);
+        auto* b = new Screen("B", log);
+        if (push) {
+            nav->push(b, false);
+        } else {
+            nav->setViewControllers({b}, false);
+        }
+        EXPECT_EQ(b->appearanceState(), AppearanceState::appearing);
+        clock.advance(1.0);
+        EXPECT_EQ(nav->appearanceState(), AppearanceState::appeared);
+        EXPECT_EQ(b->appearanceState(), AppearanceState::appeared);
+        EXPECT_EQ(a->appearanceState(), AppearanceState::disappeared);
+        Log seen = take();
+        for (std::string& event : seen) std::erase(event, '*');  // animated or not
+        for (const char* event : {"B:willAppear", "B:didAppear", "A:didDisappear"}) {
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), event), 1) << event;
+        }
+        root->dismiss(false);
+        clock.flush();
+    }
+}
+
 TEST_F(Navigation, PresentedOverTheStackItIsTheVisibleController) {
     auto* a = new Screen("A", log);
     auto* nav = new NavigationController(a);

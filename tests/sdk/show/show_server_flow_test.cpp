@@ -10,12 +10,18 @@
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
 #include <tarsio/core/video_controller.h>
+#include <tarsio/platform/gestures.h>
 #include <tarsio/platform/navigation_controller.h>
+#include <tarsio/quiz/choice_table_view_cell.h>
+#include <tarsio/quiz/korvi_api_environment.h>
+#include <tarsio/quiz/question_view_controller.h>
 #include <tarsio/show/tarsio_live_commerce.h>
 #include <tarsio/showserver/timeline.h>
 
 #include <iostream>
 #include <random>
+
+#include <QScopeGuard>
 
 using namespace tarsio;
 using showserver::ShowServer;
@@ -37,6 +43,20 @@ public:
         return nullptr;
     }
     void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {}
+};
+
+// What the host hears of the quiz: "right"/"wrong", the question and the answer.
+class RecordingQuizDelegate : public TarsioCommerceQuizDelegate {
+public:
+    void didAnswerCorrectlyQuestion(const std::shared_ptr<UserSettings>&, const QString& question,
+                                    const QString& answer) override {
+        heard << QStringList{QStringLiteral("right"), question, answer}.join(u'|');
+    }
+    void didAnswerIncorrectlyQuestion(const std::shared_ptr<UserSettings>&, const QString& question,
+                                      const QString& answer) override {
+        heard << QStringList{QStringLiteral("wrong"), question, answer}.join(u'|');
+    }
+    QStringList heard;
 };
 
 class ShowServerFlowTest : public ::testing::Test {
@@ -528,6 +548,59 @@ TEST_F(ShowServerFlowTest, AKickMidShowShowsTheConnectionErrorAndRetryBringsTheS
     EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
     EXPECT_TRUE(
         recordedEvents("screen").contains(QStringLiteral("screen_shown network_error_screen")));
+}
+
+// The demo show asks q-1 twenty seconds in; the user taps its first row, the right answer.
+TEST_F(ShowServerFlowTest, AQuestionFromTheSocketIsAnsweredOnceAndTheHostHearsItOnce) {
+    start();
+    ProductionKorviAPIEnvironment::setDefaultHost(server->baseUrl());
+    const auto resetHost = qScopeGuard([] { ProductionKorviAPIEnvironment::resetDefaultHost(); });
+    present();
+    auto quiz = std::make_shared<RecordingQuizDelegate>();
+    entry->setQuizDelegate(quiz);
+    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    auto* screen = entry->liveShowController();
+
+    QPointer<QuestionViewController> popup;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (auto* child : screen->children()) {
+                if (auto* c = qobject_cast<QuestionViewController*>(child)) popup = c;
+            }
+            return popup && popup->isViewLoaded() && popup->view()->isVisibleTo(&window);
+        },
+        40));
+    advance(1.0);  // the card comes up
+    QList<ChoiceTableViewCell*> rows = popup->view()->findChildren<ChoiceTableViewCell*>();
+    rows.removeIf([&](const ChoiceTableViewCell* row) { return !row->isVisibleTo(&window); });
+    ASSERT_EQ(rows.size(), 3);
+    std::sort(rows.begin(), rows.end(), [&](QWidget* a, QWidget* b) {
+        return a->mapTo(&window, QPoint()).y() < b->mapTo(&window, QPoint()).y();
+    });
+    platform::TouchSimulator(&window).tap(
+        rows.first()->mapTo(&window, QPointF(rows.first()->rect().center())));
+
+    // The countdown runs out, the result shows, the popup closes.
+    advance(14.0);
+    ASSERT_TRUE(waitFor([&] { return popup.isNull() || popup->parent() == nullptr; }, 10));
+    advance(2.0);
+
+    QList<showserver::RecordedRequest> answers;
+    for (const auto& request : server->requests()) {
+        if (request.path.startsWith(QLatin1String("/v1/quiz/"))) answers << request;
+    }
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].method, QLatin1String("POST"));
+    EXPECT_EQ(answers[0].path, QLatin1String("/v1/quiz/select-answer/q1-a"));
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_EQ(answers[0].jsonBody().value(QLatin1String("questionId")).toString(),
+              QLatin1String("q-1"));
+    const QString socketId = QString::fromUtf8(answers[0].header("Socket-Id"));
+    EXPECT_FALSE(socketId.isEmpty());
+    EXPECT_TRUE(server->socketIds().contains(socketId)) << socketId.toStdString();
+    EXPECT_EQ(quiz->heard,
+              QStringList{QStringLiteral("right|Which shoe has a knit upper?|Runner Lite")});
+    EXPECT_TRUE(popup.isNull() || !popup->isViewLoaded() || popup->view()->superview() == nullptr);
 }
 
 }  // namespace
