@@ -92,15 +92,16 @@ void Ui::ZenaroQuestion::setupUi(platform::View* root) {
     countFont.setWeight(QFont::DemiBold);
     timerProgressLabel->setFont(countFont);
 
-    titleLabel = new QLabel(containerView);
+    // A QLabel would cut a long question through the middle of its last visible line.
+    titleLabel = new platform::Label(containerView);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setWordWrap(true);
-    titleLabel->setAlignment(Qt::AlignCenter);
-    setBrandStyle(titleLabel, typography::liveQuestionText());
-    QFont titleFont = titleLabel->font();
+    titleLabel->setNumberOfLines(0);
+    titleLabel->setTextAlignment(Qt::AlignHCenter);
+    const BrandStyle& titleStyle = typography::liveQuestionText();
+    QFont titleFont = titleStyle.customFont();
     titleFont.setWeight(QFont::DemiBold);
     titleLabel->setFont(titleFont);
+    titleLabel->setTextColor(titleStyle.textColor.toQColor());
 
     tableView = new platform::TableView(containerView);
     tableView->setObjectName(QStringLiteral("tableView"));
@@ -281,7 +282,7 @@ void QuestionViewController::viewDidDisappear(bool animated) {
 
 void QuestionViewController::setupInterface() {
     view()->setBackgroundColor(Color::platformClear());
-    ui_.titleLabel->setText(platform::shownText(viewModel->questionTitle().value_or(QString())));
+    ui_.titleLabel->setText(viewModel->questionTitle().value_or(QString()));
     ui_.tableViewHeightConstraint->setConstant(kTableHeight);
     if (ZelCircularProgress* ring = ui_.timerProgressBar) {
         ring->setAngle(0);

@@ -319,7 +319,6 @@ TEST_F(QuestionPopup, HostileQuestionAndAnswerTextsShowAsPlainTextAndThePopupSti
         ask(std::make_shared<QuestionnaireSocketEvent>(question, QStringLiteral("s1")));
         at(2);
         ASSERT_TRUE(onScreen());
-        EXPECT_EQ(watch->ui().titleLabel->textFormat(), Qt::PlainText);
         EXPECT_TRUE(test::showsAsPlainText(watch->ui().titleLabel->text(), hostile.text));
         for (int index : {0, 1}) {
             ASSERT_TRUE(row(index));
@@ -340,6 +339,52 @@ TEST_F(QuestionPopup, HostileQuestionAndAnswerTextsShowAsPlainTextAndThePopupSti
         EXPECT_EQ(delegate.reports.back().choice.choiceID, QStringLiteral("b"));
     }
     EXPECT_EQ(factories.http->requests().size(), asked);
+}
+
+// A question longer than its box shows whole lines, the last one ending in an ellipsis: no glyph
+// is cut at the top or the bottom edge of the box.
+TEST_F(QuestionPopup, ALongQuestionShowsWholeLinesInItsBox) {
+    const QString sentence = QStringLiteral(
+        "Which of these trail shoes, all of them in the show's spring drop and sold out last "
+        "year within an hour, has the knit upper that the host talked about? ");
+    QStringList titles{sentence.repeated(4)};
+    for (const test::HostileText& hostile : test::hostileTexts()) {
+        if (hostile.name == "megabyte of words") titles << hostile.text;
+    }
+    ASSERT_EQ(titles.size(), 2);
+    for (const QString& title : titles) {
+        auto event = test::abcEvent();
+        event->question->title = title;
+        elapsed = 0;
+        ask(event);
+        at(2);
+        ASSERT_TRUE(onScreen());
+        platform::Label* label = watch->ui().titleLabel;
+        ASSERT_GT(label->sizeThatFits(QSizeF(label->width(), 0)).height(), label->height());
+
+        // The box alone, at the phone's density, on a transparent ground.
+        constexpr int kDensity = 3;
+        QImage image(label->size() * kDensity, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(kDensity);
+        image.fill(Qt::transparent);
+        label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto inkedRows = [&image](int y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) != 0) return true;
+            }
+            return false;
+        };
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) inked += inkedRows(y) ? 1 : 0;
+        EXPECT_GT(inked, image.height() / 3);  // the text is drawn
+        EXPECT_FALSE(inkedRows(0));
+        EXPECT_FALSE(inkedRows(image.height() - 1));
+        test::saveScreenshot(screen.window.get(),
+                             QStringLiteral("quiz-popup-long-title-%1").arg(title.size()));
+
+        watch->dismiss();
+        screen.settle();
+    }
 }
 
 TEST_F(QuestionPopup, GoesBeneathAnOpenBottomPanel) {

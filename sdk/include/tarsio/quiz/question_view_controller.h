@@ -31,6 +31,7 @@
 #include <tarsio/overlays/popup_controller.h>
 #include <tarsio/overlays/popup_view_controller.h>
 #include <tarsio/platform/audio_player.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/table_view.h>
 #include <tarsio/quiz/question_view_model.h>
@@ -84,7 +85,8 @@ namespace Ui {
 struct ZenaroQuestion {
     platform::View* overlayView = nullptr;
     platform::View* containerView = nullptr;
-    QLabel* titleLabel = nullptr;
+    // The question: as many whole lines as its box holds, the last cut with an ellipsis.
+    platform::Label* titleLabel = nullptr;
     QPointer<ResultIndicatorView> resultContainerView;  // may be absent
     platform::TableView* tableView = nullptr;
     platform::View* timerProgressFillView = nullptr;
