@@ -268,10 +268,12 @@ TEST_P(ServerFaultTest, EndsOnTheNoLiveShowScreenWithTheErrorEvent) {
     present(step.secret);
     ASSERT_TRUE(
         waitFor([&] { return screenName(top()) == QLatin1String("NoLiveShowController"); }, 90));
-    // Settled: the clock well past every time limit and late answer moves nothing.
-    for (int i = 0; i < 15; ++i) {
-        clock.advance(10.0);
-        waitUntil([] { return false; }, 5);
+    // Settled: the clock well past every time limit and late answer moves nothing. A second at a
+    // time, with loopback traffic let through on the way, so that an analytics batch on its way is
+    // answered before its own time limit runs out (a batch timed out is sent again).
+    for (int i = 0; i < 150; ++i) {
+        clock.advance(1.0);
+        waitUntil([] { return false; }, 20);
     }
     EXPECT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
     EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
