@@ -476,13 +476,15 @@ int environmentNumber(const char* name, int fallback) {
 }
 
 // A long show on the manual clock with the socket dropped at random moments (about once in 40
-// seconds), checked against the server's record. TARSIO_SOAK_MINUTES and TARSIO_SOAK_SEED make a
-// longer or another run; the seed is printed so that a failing run can be played again.
+// seconds), checked against the server's record. TARSIO_SOAK_MINUTES and TARSIO_SOAK_PATTERN make a
+// longer or another run; the drop pattern's number is printed so that a failing run can be played
+// again.
 TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing) {
     const int minutes = environmentNumber("TARSIO_SOAK_MINUTES", 10);
-    const auto seed = static_cast<std::uint32_t>(environmentNumber("TARSIO_SOAK_SEED", 20261214));
-    std::cout << "soak: " << minutes << " minutes, seed " << seed << std::endl;
-    RecordProperty("seed", static_cast<int>(seed));
+    const auto pattern =
+        static_cast<std::uint32_t>(environmentNumber("TARSIO_SOAK_PATTERN", 20261214));
+    std::cout << "soak: " << minutes << " minutes, drop pattern " << pattern << std::endl;
+    RecordProperty("drop_pattern", static_cast<int>(pattern));
     ShowServerOptions options;
     options.timeline = soakTimeline(minutes);
     options.recordLimit = 1'000'000;
@@ -492,7 +494,7 @@ TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing)
     auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
     ASSERT_TRUE(screen);
 
-    std::mt19937 random(seed);
+    std::mt19937 random(pattern);
     std::uniform_int_distribution<int> roll(0, 39);
     int drops = 0;
     int listenersAtFirstMinute = -1;
@@ -511,7 +513,7 @@ TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing)
     ASSERT_TRUE(waitFor([&] { return server->connectedClientCount() == 1; }, 30));
     advance(5.0);
     std::cout << "soak: " << drops << " drops" << std::endl;
-    EXPECT_GE(drops, minutes * 60 / 80);  // the seed did drop the socket
+    EXPECT_GE(drops, minutes * 60 / 80);  // the pattern did drop the socket
 
     const QStringList texts = chatTexts();
     EXPECT_EQ(QStringList(texts).removeDuplicates(), 0);

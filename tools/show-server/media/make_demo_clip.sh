@@ -7,7 +7,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ffmpeg -hide_banner -loglevel error -y \
-    -f lavfi -i "gradients=s=360x640:r=24:c0=0x2B1B4D:c1=0xD81B60:c2=0x3949AB:c3=0xFF8A65:nb_colors=4:speed=0.03:seed=11" \
+    -f lavfi -i "gradients=s=360x640:r=24:c0=0x2B1B4D:c1=0xD81B60:c2=0x3949AB:c3=0xFF8A65:nb_colors=4:speed=0.03" \
     -vf "vignette=angle=PI/5" \
     -t 6 -c:v libx264 -preset veryslow -crf 22 -pix_fmt yuv420p -movflags +faststart \
     "$here/demo.mp4"
