@@ -511,7 +511,7 @@ TEST_F(Navigation, ATopChangedWhileTheContainerIsAppearingAppearsWithIt) {
         SCOPED_TRACE(push ? "push" : "replace");
         auto* root = new Screen("Root", log);
         show(root);
-        auto* a = new Screen("A", log);
+        QPointer<Screen> a = new Screen("A", log);
         auto* nav = new NavigationController(a);
         root->present(nav, true);
         clock.advance(0.05);
@@ -526,7 +526,13 @@ TEST_F(Navigation, ATopChangedWhileTheContainerIsAppearingAppearsWithIt) {
         clock.advance(1.0);
         EXPECT_EQ(nav->appearanceState(), AppearanceState::appeared);
         EXPECT_EQ(b->appearanceState(), AppearanceState::appeared);
-        EXPECT_EQ(a->appearanceState(), AppearanceState::disappeared);
+        // Pushed over, A stays on the stack; replaced, nobody holds it any more and it is freed.
+        if (push) {
+            ASSERT_TRUE(a);
+            EXPECT_EQ(a->appearanceState(), AppearanceState::disappeared);
+        } else {
+            EXPECT_FALSE(a);
+        }
         Log seen = take();
         for (std::string& event : seen) std::erase(event, '*');  // animated or not
         for (const char* event : {"B:willAppear", "B:didAppear", "A:didDisappear"}) {

@@ -47,8 +47,7 @@ public:
     void append(T item) {
         const std::optional<int> outer = std::exchange(appendedFrom_, count());
         items_.push_back(std::move(item));
-        notify();
-        appendedFrom_ = outer;
+        if (notify()) appendedFrom_ = outer;
     }
 
     // While the observers hear of an append(), the index of the appended item: the items before
@@ -91,16 +90,18 @@ private:
         std::erase_if(observers_, [](const auto& observer) { return !observer->isLive(); });
     }
 
-    void notify() {
+    // False when a handler destroyed the list: the caller must not touch it any more.
+    bool notify() {
         prune();
         const auto round = observers_;  // observers added by a handler wait for the next change
         std::weak_ptr<bool> alive = alive_;
         for (const auto& observer : round) {
-            if (alive.expired()) return;  // a handler destroyed the list
+            if (alive.expired()) return false;  // a handler destroyed the list
             if (!observer->isLive()) continue;
             const auto handler = observer->handler;  // the observer may be removed while it runs
             handler();
         }
+        return !alive.expired();
     }
 
     std::vector<T> items_;
