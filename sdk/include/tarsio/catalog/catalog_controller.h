@@ -157,4 +157,7 @@ private:
     std::shared_ptr<ProductDataSource> dataSource_;
 };
 
+// Declared beside the catalog for host code that names it; it holds nothing and does nothing.
+class ProductContainterController {};
+
 }  // namespace tarsio
