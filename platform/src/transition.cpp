@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace tarsio::platform {
 
 namespace {
@@ -85,7 +87,8 @@ private:
 }  // namespace
 
 void transition(View* view, TransitionKind kind, double duration,
-                const std::function<void()>& changes, std::function<void(bool finished)> completion) {
+                const std::function<void()>& changes,
+                std::function<void(bool finished)> completion) {
     const auto finishLater = [&completion](bool finished) {
         if (completion) {
             Scheduler::main().nextPass([completion, finished] { completion(finished); });
@@ -108,10 +111,13 @@ void transition(View* view, TransitionKind kind, double duration,
         finishLater(true);
         return;
     }
-    QPixmap before = view->snapshot();
+    // At the phone's density at least, so that text stays sharp while it moves; uncut, since the
+    // view cuts its corners around the sliding snapshots.
+    const double ratio = std::max(3.0, view->devicePixelRatioF());
+    QPixmap before = view->snapshot(ratio, false);
     if (changes) changes();
     view->layoutIfNeeded();
-    QPixmap after = view->snapshot();
+    QPixmap after = view->snapshot(ratio, false);
 
     auto* state = new SnapshotTransition(view, kind, std::move(before), std::move(after));
     QPointer<SnapshotTransition> stateRef(state);

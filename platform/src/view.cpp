@@ -70,8 +70,26 @@ protected:
             painter->setRenderHint(QPainter::SmoothPixmapTransform);
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setTransform(aboutCentre(view_->presentedTransform(), view_->size()), true);
-            painter->setClipRect(view_->rect());
-            view_->contentOverride_(*painter);
+            if (view_->clipsToRoundedCorners()) {
+                // Composed first and then cut by the anti-aliased rounded shape, as the view's own
+                // content is: a transition keeps the view's corners.
+                const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+                QImage content((QSizeF(view_->size()) * dpr).toSize().expandedTo(QSize(1, 1)),
+                               QImage::Format_ARGB32_Premultiplied);
+                content.setDevicePixelRatio(dpr);
+                content.fill(Qt::transparent);
+                {
+                    QPainter composed(&content);
+                    composed.setRenderHint(QPainter::SmoothPixmapTransform);
+                    composed.setRenderHint(QPainter::Antialiasing);
+                    view_->contentOverride_(composed);
+                }
+                clipToRoundedRect(content, QRectF(view_->rect()), view_->cornerRadius_.presented());
+                painter->drawImage(QPointF(0, 0), content);
+            } else {
+                painter->setClipRect(view_->rect());
+                view_->contentOverride_(*painter);
+            }
             painter->restore();
             return;
         }
@@ -209,7 +227,9 @@ void detail::letGo(View* view) {
     if (--view->holds_ == 0) view->freeUnlessHeld();
 }
 
-View* View::superview() const { return qobject_cast<View*>(parentWidget()); }
+View* View::superview() const {
+    return qobject_cast<View*>(parentWidget());
+}
 
 QList<QWidget*> View::subviews() const {
     QList<QWidget*> result;
@@ -246,28 +266,46 @@ void View::setCenter(const QPointF& center) {
     setFrame(f);
 }
 
-void View::setBackgroundColor(const QColor& color) { background_.set(color); }
+void View::setBackgroundColor(const QColor& color) {
+    background_.set(color);
+}
 
 void View::setAlpha(double alpha) {
     alpha_.set(std::clamp(alpha, 0.0, 1.0));
     interactionChanged();
 }
 
-void View::setTransform(const Transform& transform) { transform_.set(transform); }
+void View::setTransform(const Transform& transform) {
+    transform_.set(transform);
+}
 
-void View::setCornerRadius(double radius) { cornerRadius_.set(std::max(0.0, radius)); }
+void View::setCornerRadius(double radius) {
+    cornerRadius_.set(std::max(0.0, radius));
+}
 
-void View::setBorderWidth(double width) { borderWidth_.set(std::max(0.0, width)); }
+void View::setBorderWidth(double width) {
+    borderWidth_.set(std::max(0.0, width));
+}
 
-void View::setBorderColor(const QColor& color) { borderColor_.set(color); }
+void View::setBorderColor(const QColor& color) {
+    borderColor_.set(color);
+}
 
-void View::setShadowColor(const QColor& color) { shadowColor_.set(color); }
+void View::setShadowColor(const QColor& color) {
+    shadowColor_.set(color);
+}
 
-void View::setShadowOpacity(double opacity) { shadowOpacity_.set(std::clamp(opacity, 0.0, 1.0)); }
+void View::setShadowOpacity(double opacity) {
+    shadowOpacity_.set(std::clamp(opacity, 0.0, 1.0));
+}
 
-void View::setShadowOffset(const QPointF& offset) { shadowOffset_.set(offset); }
+void View::setShadowOffset(const QPointF& offset) {
+    shadowOffset_.set(offset);
+}
 
-void View::setShadowRadius(double radius) { shadowRadius_.set(std::max(0.0, radius)); }
+void View::setShadowRadius(double radius) {
+    shadowRadius_.set(std::max(0.0, radius));
+}
 
 void View::setShadowPath(std::optional<QPainterPath> path) {
     shadowPath_ = std::move(path);
@@ -373,7 +411,9 @@ void View::layoutIfNeeded() {
     }
 }
 
-QSizeF View::sizeThatFits(const QSizeF& /*size*/) const { return bounds().size(); }
+QSizeF View::sizeThatFits(const QSizeF& /*size*/) const {
+    return bounds().size();
+}
 
 void View::addGestureRecognizer(GestureRecognizer* recognizer) {
     if (recognizer == nullptr) return;
@@ -403,7 +443,7 @@ QList<GestureRecognizer*> View::gestureRecognizers() const {
     return result;
 }
 
-QPixmap View::snapshot(double devicePixelRatio) {
+QPixmap View::snapshot(double devicePixelRatio, bool cutToCorners) {
     layoutIfNeeded();
     const QSize pixels = (QSizeF(size()) * devicePixelRatio).toSize();
     QPixmap pixmap(pixels.expandedTo(QSize(1, 1)));
@@ -413,7 +453,7 @@ QPixmap View::snapshot(double devicePixelRatio) {
     if (effect != nullptr) effect->setEnabled(false);
     render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
     if (effect != nullptr) effect->setEnabled(true);
-    if (!clipsToRoundedCorners()) return pixmap;
+    if (!cutToCorners || !clipsToRoundedCorners()) return pixmap;
     QImage image = pixmap.toImage();
     clipToRoundedRect(image, QRectF(rect()), cornerRadius_.presented());
     return QPixmap::fromImage(std::move(image));
@@ -506,7 +546,9 @@ void View::layoutSubviews() {}
 
 void View::draw(QPainter& /*painter*/) {}
 
-void View::tintColorDidChange() { update(); }
+void View::tintColorDidChange() {
+    update();
+}
 
 void View::didMoveToSuperview() {}
 
@@ -536,7 +578,8 @@ void View::paintEvent(QPaintEvent* /*event*/) {
         QPen pen(borderColor_.presented(), border);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(roundedPath(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half)));
+        painter.drawPath(
+            roundedPath(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/transition.h>
 #include <tarsio/platform/view.h>
 
 #include "support/test_support.h"
@@ -68,6 +69,40 @@ TEST_F(LayerRendering, ClippingToRoundedCornersIsAntiAliasedAtEveryScale) {
     const QImage snapshot = card->snapshot(1).toImage();
     EXPECT_EQ(snapshot.pixelColor(1, 1).alpha(), 0);
     EXPECT_EQ(snapshot.pixelColor(50, 50), QColor(Qt::green));
+}
+
+// A push between two states slides snapshots across the card: its corners stay cut throughout.
+TEST_F(LayerRendering, ATransitionKeepsTheRoundedCorners) {
+    card->setCornerRadius(30);
+    card->setClipsToBounds(true);
+    auto* filler = new View(QRectF(0, 0, 100, 100));
+    filler->setBackgroundColor(Qt::green);
+    card->addSubview(filler);
+    transition(card, TransitionKind::pushFromRight, 0.4,
+               [&] { filler->setBackgroundColor(Qt::blue); });
+    clock.advance(0.2);
+    ASSERT_TRUE(card->hasContentOverride());
+    for (const double ratio : {1.0, 3.0}) {
+        const QImage image = render(ratio);
+        const auto at = [&](double x, double y) {
+            return image.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+        };
+        // Each corner is outside the curve; the middle of the left half still shows the old
+        // state and the right half the new one.
+        for (const QPointF corner :
+             {QPointF(51, 51), QPointF(148, 51), QPointF(51, 148), QPointF(148, 148)}) {
+            EXPECT_EQ(at(corner.x(), corner.y()), QColor(Qt::white))
+                << ratio << " " << corner.x() << "," << corner.y();
+        }
+        // The square content's snapshots meet along a straight edge: only the card cuts them.
+        EXPECT_EQ(at(70, 100), QColor(Qt::green)) << ratio;
+        EXPECT_EQ(at(130, 100), QColor(Qt::blue)) << ratio;
+        EXPECT_EQ(at(98, 53), QColor(Qt::green)) << ratio;
+        EXPECT_EQ(at(102, 53), QColor(Qt::blue)) << ratio;
+    }
+    tarsio::test::saveScreenshot(&root, QStringLiteral("layer_rounded_transition"));
+    clock.advance(0.2);
+    EXPECT_FALSE(card->hasContentOverride());
 }
 
 TEST_F(LayerRendering, AViewThatClipsToItsBoundsCastsNoShadow) {

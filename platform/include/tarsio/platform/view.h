@@ -217,8 +217,10 @@ public:
     QList<GestureRecognizer*> gestureRecognizers() const;
 
     // Paints the view tree into a pixmap of its size (device pixel ratio 2 by default), cut to its
-    // rounded corners when it clips, ignoring this view's own alpha, transform and shadow.
-    QPixmap snapshot(double devicePixelRatio = 2.0);
+    // rounded corners when it clips (unless `cutToCorners` is false: a transition slides such
+    // snapshots inside the view, which cuts the corners itself), ignoring this view's own alpha,
+    // transform and shadow.
+    QPixmap snapshot(double devicePixelRatio = 2.0, bool cutToCorners = true);
 
     // While set, the view and its subviews are replaced on screen by what `painter` paints in the
     // view's bounds (under the view's alpha and transform). Snapshot transitions use it.
@@ -276,9 +278,9 @@ private:
     QColor tint_;
     bool needsLayout_ = false;
     bool syncingGeometry_ = false;
-    TimerHandle layoutPass_;  // the pending layout pass, if any
+    TimerHandle layoutPass_;                // the pending layout pass, if any
     ViewController* controller_ = nullptr;  // cleared by the controller when it goes
-    Window* window_ = nullptr;  // compared only, never dereferenced
+    Window* window_ = nullptr;              // compared only, never dereferenced
     QPointer<QWidget> lastParent_;
     QList<QPointer<GestureRecognizer>> recognizers_;
     std::function<void(QPainter&)> contentOverride_;
