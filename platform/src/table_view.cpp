@@ -67,15 +67,38 @@ void TableView::dragged(PanGestureRecognizer& pan) {
     switch (pan.state()) {
         case GestureState::began:
             draggedSincePress_ = true;
-            offset_.removeAnimation();  // a drag catches a running scroll where it is
+            stopScrolling();  // a drag catches a running scroll where it is
             dragStartOffset_ = offset_.value();
             break;
         case GestureState::changed:
             setContentOffset(dragStartOffset_ - QPointF(0, pan.translation().y()), false);
             break;
+        case GestureState::ended: {
+            const double velocity = -pan.velocity().y();  // the content moves against the finger
+            if (std::abs(velocity) < minimumFlingVelocity) break;
+            const QPointF from = offset_.value();
+            const QPointF target = clamped(from + QPointF(0, velocity * flingDistancePerVelocity));
+            const double distance = std::abs(target.y() - from.y());
+            if (distance < 1) break;
+            // An ease-out curve starts at about 1.7 times its mean speed: the list leaves the
+            // finger at the finger's speed and slows to a stop (sooner at an end of the list).
+            const double duration = std::clamp(1.7 * distance / std::abs(velocity), 0.1, 2.0);
+            animate(duration, 0,
+                    AnimationOption::curveEaseOut | AnimationOption::allowUserInteraction,
+                    [&] { offset_.set(target); });
+            break;
+        }
         default:
             break;
     }
+}
+
+bool TableView::stopScrolling() {
+    if (!offset_.isAnimating()) return false;
+    const QPointF here = offset_.presented();
+    offset_.removeAnimation();
+    performWithoutAnimation([&] { offset_.set(here); });
+    return true;
 }
 
 TableView::~TableView() {
@@ -532,7 +555,8 @@ void TableView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     pressed_ = true;
-    draggedSincePress_ = false;
+    // A touch on a moving list stops it, and selects nothing.
+    draggedSincePress_ = stopScrolling();
     event->accept();
 }
 

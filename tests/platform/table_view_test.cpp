@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tarsio/platform/gestures.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/table_view.h>
 #include <tarsio/platform/view_controller.h>
@@ -354,6 +355,63 @@ TEST_F(TableViewTest, TapsSelectDragsScrollAndTheInteractionSwitchStopsBoth) {
     EXPECT_EQ(source.selected, std::vector<int>{2});
     table->scrollToRow(0, TableScrollPosition::top, false);  // code still scrolls it
     EXPECT_EQ(table->contentOffset().y(), 0);
+}
+
+// Content 5000 pt tall in a 400 pt table: at most 4600 pt of offset.
+TEST_F(TableViewTest, AFlickCarriesTheListOnAndSlowsItToAStop) {
+    TouchSimulator touch(table.get());
+    // Drags over 0.1 s, then waits `pause` seconds before letting go.
+    const auto drag = [&](double fromY, double toY, double pause) {
+        touch.press(QPointF(100, fromY));
+        for (int i = 1; i <= 5; ++i) {
+            clock.advance(0.02);
+            touch.move(QPointF(100, fromY + (toY - fromY) * i / 5));
+        }
+        clock.advance(pause);
+        touch.release(QPointF(100, toY));
+    };
+
+    drag(350, 150, 0);  // 2000 pt/s upwards: the list goes on down
+    const double released = table->presentedContentOffset().y();
+    EXPECT_EQ(released, 200);
+    clock.advance(0.1);
+    const double early = table->presentedContentOffset().y() - released;
+    EXPECT_GT(early, 50);  // near the finger's speed at first
+    clock.advance(0.4);
+    const double mid = table->presentedContentOffset().y();
+    clock.advance(2.0);
+    const double stopped = table->presentedContentOffset().y();
+    EXPECT_NEAR(stopped, released + 2000 * TableView::flingDistancePerVelocity, 150);
+    EXPECT_LT(stopped - mid, mid - released);  // slowing down
+    clock.advance(1.0);
+    EXPECT_EQ(table->presentedContentOffset().y(), stopped);
+
+    // A touch stops a moving list where it is, and selects no row.
+    drag(350, 150, 0);
+    clock.advance(0.1);
+    const double moving = table->presentedContentOffset().y();
+    touch.press(QPointF(100, 200));
+    EXPECT_EQ(table->contentOffset().y(), moving);
+    clock.advance(1.0);
+    EXPECT_EQ(table->presentedContentOffset().y(), moving);
+    touch.release(QPointF(100, 200));
+    EXPECT_TRUE(source.selected.empty());
+
+    // A flick towards an end stops at the end, without going past it.
+    table->setContentOffset(QPointF(0, 400), false);
+    drag(150, 390, 0);
+    clock.advance(3.0);
+    EXPECT_EQ(table->presentedContentOffset().y(), 0);
+    table->setContentOffset(QPointF(0, 4200), false);
+    drag(390, 10, 0);
+    clock.advance(3.0);
+    EXPECT_EQ(table->presentedContentOffset().y(), 4600);
+
+    // A drag held still before the release leaves the list where the finger left it.
+    table->setContentOffset(QPointF(0, 1000), false);
+    drag(350, 150, 0.2);
+    clock.advance(2.0);
+    EXPECT_EQ(table->presentedContentOffset().y(), 1200);
 }
 
 TEST(TableViewHeights, ASelfSizingRowThatMeasuresZeroKeepsTheEstimateAndSaysSoOnce) {

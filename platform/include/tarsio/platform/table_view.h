@@ -96,6 +96,10 @@ public:
     static constexpr double automaticDimension = -1;
     static constexpr double defaultRowHeight = 44;
     static constexpr double scrollAnimationDuration = 0.3;
+    // A drag let go faster than this (points per second) flings the list on, which slows to a
+    // stop over about half a second of the release speed's worth of distance, as a phone's does.
+    static constexpr double minimumFlingVelocity = 50;
+    static constexpr double flingDistancePerVelocity = 0.5;
 
     explicit TableView(QWidget* parent = nullptr);
     ~TableView() override;
@@ -197,6 +201,8 @@ private:
     TableViewCell* obtainCell(int row);
     bool measure(int row, TableViewCell* cell);
     void dragged(PanGestureRecognizer& pan);
+    // Stops a running scroll where it shows now; true when one ran.
+    bool stopScrolling();
     void measureRow(int row);
     double targetOffsetFor(int row, TableScrollPosition position) const;
     bool canInteract() const;
