@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QUrl>
 #include <QVideoFrame>
@@ -37,17 +39,25 @@ public:
     static std::atomic<int>& stalledCount();
 
 Q_SIGNALS:
-    void frameReady(quint64 attempt, const QVideoFrame& frame);
+    void frameReady(quint64 attempt, const QVideoFrame& frame, const QImage& picture);
     void failed(quint64 attempt, const QString& message);
 
 private:
     void fail(const QString& message);
+    // On the decoder's thread: converts the latest frame to an image and hands both over.
+    void convertPending();
 
     const quint64 attempt_;
     QMediaPlayer* player_ = nullptr;
     QVideoSink* sink_ = nullptr;
     QAudioOutput* audio_ = nullptr;
     bool failed_ = false;
+    // The latest frame from the render thread, waiting to be converted on the decoder's thread.
+    // The render thread must not convert it itself, or frames would be shown late. A frame that
+    // arrives before the previous one was converted replaces it.
+    QMutex pendingLock_;
+    QVideoFrame pending_;
+    bool conversionQueued_ = false;
 };
 
 }  // namespace tarsio::core::detail

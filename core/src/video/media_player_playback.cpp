@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QVideoSink>
 
+#include <utility>
+
 namespace tarsio::core {
 
 namespace detail {
@@ -20,7 +22,9 @@ std::atomic<int>& MediaDecoder::stalledCount() {
     return count;
 }
 
-MediaDecoder::~MediaDecoder() { delete player_; }
+MediaDecoder::~MediaDecoder() {
+    delete player_;
+}
 
 void MediaDecoder::open(const QUrl& url, bool withSound) {
     if (cancelled) return;
@@ -31,24 +35,46 @@ void MediaDecoder::open(const QUrl& url, bool withSound) {
         audio_ = new QAudioOutput(this);
         player_->setAudioOutput(audio_);
     }
-    // Frames come from the decoder's render thread; the signal crosses to the main thread queued.
-    connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (frame.isValid() && !cancelled && !failed_) Q_EMIT frameReady(attempt_, frame);
-    }, Qt::DirectConnection);
+    // Frames come from the decoder's render thread; each is converted to an image on this
+    // decoder's thread and crosses to the main thread queued, which then only draws it.
+    connect(
+        sink_, &QVideoSink::videoFrameChanged, this,
+        [this](const QVideoFrame& frame) {
+            if (!frame.isValid() || cancelled) return;
+            const QMutexLocker locker(&pendingLock_);
+            pending_ = frame;
+            if (conversionQueued_) return;
+            conversionQueued_ = true;
+            QMetaObject::invokeMethod(this, &MediaDecoder::convertPending, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     connect(player_, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString& message) {
                 if (error != QMediaPlayer::NoError)
                     fail(message.isEmpty() ? QStringLiteral("Playback failed") : message);
             });
-    connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia) fail(QStringLiteral("The stream cannot be played"));
-    });
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::InvalidMedia)
+                    fail(QStringLiteral("The stream cannot be played"));
+            });
 
     opening = true;
     player_->setSource(url);
     opening = false;
     // Qt 6.4 goes on to "playing" a source that it failed to open; do not ask it to.
     if (!cancelled && !failed_) player_->play();
+}
+
+void MediaDecoder::convertPending() {
+    QVideoFrame frame;
+    {
+        const QMutexLocker locker(&pendingLock_);
+        frame = std::exchange(pending_, QVideoFrame());
+        conversionQueued_ = false;
+    }
+    if (!frame.isValid() || cancelled || failed_) return;
+    Q_EMIT frameReady(attempt_, frame, frame.toImage());
 }
 
 void MediaDecoder::fail(const QString& message) {
@@ -75,7 +101,9 @@ using detail::MediaDecoder;
 
 MediaPlayerPlayback::MediaPlayerPlayback(QObject* parent) : VideoPlayback(parent) {}
 
-MediaPlayerPlayback::~MediaPlayerPlayback() { retire(); }
+MediaPlayerPlayback::~MediaPlayerPlayback() {
+    retire();
+}
 
 void MediaPlayerPlayback::play(const QUrl& url) {
     retire();
@@ -110,9 +138,10 @@ void MediaPlayerPlayback::play(const QUrl& url) {
         delete decoder;
         thread->deleteLater();
     });
-    connect(decoder, &MediaDecoder::frameReady, this, [this](quint64 from, const QVideoFrame& frame) {
-        if (from == attempt_) Q_EMIT frameReady(frame);
-    });
+    connect(decoder, &MediaDecoder::frameReady, this,
+            [this](quint64 from, const QVideoFrame& frame, const QImage& picture) {
+                if (from == attempt_) Q_EMIT frameReady(frame, picture);
+            });
     connect(decoder, &MediaDecoder::failed, this, [this](quint64 from, const QString& message) {
         if (from == attempt_) Q_EMIT failed(message);
     });
@@ -121,8 +150,9 @@ void MediaPlayerPlayback::play(const QUrl& url) {
     // Qt 6.4's decoder crashes when it is given an audio output on a machine without any audio
     // device, so a headless machine plays the picture alone.
     const bool withSound = !QMediaDevices::audioOutputs().isEmpty();
-    QMetaObject::invokeMethod(decoder, [decoder, url, withSound] { decoder->open(url, withSound); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        decoder, [decoder, url, withSound] { decoder->open(url, withSound); },
+        Qt::QueuedConnection);
 }
 
 void MediaPlayerPlayback::stop() {
@@ -140,18 +170,21 @@ void MediaPlayerPlayback::retire() {
         ++MediaDecoder::stalledCount();
     }
     disconnect(decoder, nullptr, this, nullptr);
-    QMetaObject::invokeMethod(decoder, [decoder] { decoder->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        decoder, [decoder] { decoder->close(); }, Qt::QueuedConnection);
 }
 
-int MediaPlayerPlayback::stalledAttemptCount() { return MediaDecoder::stalledCount(); }
+int MediaPlayerPlayback::stalledAttemptCount() {
+    return MediaDecoder::stalledCount();
+}
 
 bool MediaPlayerPlayback::isBackendAvailable() {
     // Qt 6.4 ends the process (a fatal error) when a media object is made without a backend, so
     // the plugin is looked for on disk instead: the one QT_MEDIA_BACKEND names, else any.
     const QString wanted = qEnvironmentVariable("QT_MEDIA_BACKEND");
     for (const QString& path : QCoreApplication::libraryPaths()) {
-        const QStringList plugins =
-            QDir(path + QStringLiteral("/multimedia")).entryList({QStringLiteral("*mediaplugin*")}, QDir::Files);
+        const QStringList plugins = QDir(path + QStringLiteral("/multimedia"))
+                                        .entryList({QStringLiteral("*mediaplugin*")}, QDir::Files);
         for (const QString& plugin : plugins)
             if (wanted.isEmpty() || plugin.contains(wanted, Qt::CaseInsensitive)) return true;
     }

@@ -31,7 +31,7 @@ VideoController::~VideoController() {
 VideoView* VideoController::view() {
     if (!view_) {
         view_ = new VideoView();
-        if (lastFrame_.isValid()) view_->setFrame(lastFrame_);
+        if (lastFrame_.isValid()) view_->setFrame(lastFrame_, lastPicture_);
     }
     return view_.data();
 }
@@ -75,14 +75,15 @@ void VideoController::startAttempt() {
     playback_->play(url_);
 }
 
-void VideoController::handleFrame(const QVideoFrame& frame) {
+void VideoController::handleFrame(const QVideoFrame& frame, const QImage& picture) {
     if (state_ != State::loading && state_ != State::playing) return;
     startTimer_.cancel();
     state_ = State::playing;
     failures_ = 0;
     ++frameCount_;
     lastFrame_ = frame;
-    if (view_) view_->setFrame(frame);
+    lastPicture_ = picture;
+    if (view_) view_->setFrame(frame, picture);
     Q_EMIT frameArrived();
 }
 

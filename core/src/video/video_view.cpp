@@ -8,9 +8,10 @@ VideoView::VideoView(QWidget* parent) : platform::View(parent) {
     setBackgroundColor(Qt::black);
 }
 
-void VideoView::setFrame(const QVideoFrame& frame) {
+void VideoView::setFrame(const QVideoFrame& frame, const QImage& picture) {
     frame_ = frame;
-    imageStale_ = true;
+    image_ = picture;
+    imageStale_ = picture.isNull();
     update();
 }
 
@@ -28,7 +29,8 @@ void VideoView::draw(QPainter& painter) {
     if (image.isNull() || width() <= 0 || height() <= 0) return;
 
     // Aspect-fill: scale until both sides cover the view, centre, and crop what overflows.
-    const QSizeF filled = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+    const QSizeF filled =
+        QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
     const QRectF target((width() - filled.width()) / 2.0, (height() - filled.height()) / 2.0,
                         filled.width(), filled.height());
     painter.save();

@@ -17,6 +17,8 @@ namespace tarsio::core {
 // The decoder behind a VideoController: opens an address, starts playing it and hands over every
 // decoded frame. The default one is QMediaPlayer into a QVideoSink; tests give their own to fail
 // on demand. Signals are emitted on the main thread and never from inside play() or stop().
+// A frame may come with its picture already converted to an image off the main thread; without
+// one, the view converts the frame when it draws it.
 class VideoPlayback : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +31,7 @@ public:
     virtual void stop() = 0;
 
 Q_SIGNALS:
-    void frameReady(const QVideoFrame& frame);
+    void frameReady(const QVideoFrame& frame, const QImage& picture = QImage());
     void failed(const QString& message);
 };
 
@@ -41,6 +43,7 @@ class MediaDecoder;
 // decoder thread of its own, because Qt 6.4's FFmpeg backend opens it inside setSource() for as
 // long as the server takes: the interface never waits for a stream server. Sound goes to the
 // default audio output when the machine has one (a headless machine plays the picture only).
+// Every frame is converted to an image on the decoder's side, so that the main thread only draws.
 class MediaPlayerPlayback final : public VideoPlayback {
     Q_OBJECT
 public:
@@ -79,7 +82,9 @@ class VideoView : public platform::View {
 public:
     explicit VideoView(QWidget* parent = nullptr);
 
-    void setFrame(const QVideoFrame& frame);
+    // `picture`: the frame already converted, when the decoder did it; else the frame is
+    // converted when it is first drawn or asked for.
+    void setFrame(const QVideoFrame& frame, const QImage& picture = QImage());
     // The last frame as an image (null before the first frame).
     QImage currentImage() const;
 
@@ -153,7 +158,7 @@ Q_SIGNALS:
 
 private:
     void startAttempt();
-    void handleFrame(const QVideoFrame& frame);
+    void handleFrame(const QVideoFrame& frame, const QImage& picture);
     void handleFailure(const QString& message);
 
     std::unique_ptr<VideoPlayback> playback_;
@@ -162,6 +167,7 @@ private:
     QUrl url_;
     int frameCount_ = 0;
     QVideoFrame lastFrame_;
+    QImage lastPicture_;
     QString lastError_;
     int failures_ = 0;
     int attempts_ = 0;
