@@ -1,4 +1,5 @@
-// Opening the library against the embedded show server over loopback, on the real clock:
+// Opening the library against the show server (tarsio-show-server, in a process of its own) over
+// loopback, on the real clock:
 //   Present/library   real_time: from `present()` until the live screen is on the library's
 //                     navigation stack (the six round trips made, the screen built and pushed);
 //                     settled_ms: until its transitions have ended as well.
@@ -10,7 +11,7 @@
 //                     after the 100th cycle of present, live screen shown, dismiss, entry released.
 // The show starts at once and has no scripted events, so nothing but the start-up moves; it
 // serves no logo or video, so both clients make exactly the six round trips.
-#include "bench_main.h"
+#include <benchmark/benchmark.h>
 
 #include <tarsio/core/environment.h>
 #include <tarsio/core/http.h>
@@ -19,13 +20,15 @@
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/view_controller.h>
 #include <tarsio/show/tarsio_live_commerce.h>
-#include <tarsio/showserver/show_server.h>
-#include <tarsio/showserver/timeline.h>
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <malloc.h>
 
@@ -69,12 +72,17 @@ void spinUntil(const std::function<bool()>& condition, const char* what) {
     }
 }
 
-// Deletes the objects whose deletion was deferred: a host's event loop would, between cycles.
+// Deletes the objects whose deletion was deferred, as a host's event loop would between cycles,
+// and lets the sockets closed by them finish closing.
 void drainDeferredDeletes() {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 class NoProductPage : public TarsioCommerceSDKDelegate {
@@ -86,19 +94,33 @@ public:
     void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {}
 };
 
-// The show server and a host screen in a shown window, for the whole program.
+// The show server in a process of its own, so that its work and its memory are not the library's,
+// and a host screen in a shown window, for the whole program.
 struct Stage {
     Stage() {
-        auto timeline = showserver::parseTimeline(QByteArray(kShow));
-        if (!timeline) fail(qPrintable(timeline.error()));
-        showserver::ShowServerOptions options;
-        options.timeline = *timeline;
-        // The server runs in this process: its record of requests and socket events, which only
-        // tests read, would count in the heap the open/close cycles measure: it keeps the last one.
-        options.recordLimit = 1;
-        server = std::make_unique<showserver::ShowServer>(std::move(options));
-        if (!server->start()) fail(qPrintable(server->errorString()));
-        core::CoreEnvironment::setCurrent({server->baseUrl(), server->socketUrl()});
+        timeline.setFileTemplate(QDir::tempPath() + QStringLiteral("/bench-show-XXXXXX.json"));
+        if (!timeline.open() || timeline.write(kShow) < 0 || !timeline.flush())
+            fail("cannot write the show's timeline");
+        server.setProgram(QStringLiteral(TARSIO_SHOW_SERVER_PROGRAM));
+        server.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
+                             QStringLiteral("--timeline"), timeline.fileName()});
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start();
+        if (!server.waitForStarted()) fail("cannot start " TARSIO_SHOW_SERVER_PROGRAM);
+        // "Show server on http://127.0.0.1:PORT/ (socket ws://127.0.0.1:PORT/socket.io/), ..."
+        const QRegularExpression banner(
+            QStringLiteral("Show server on (\\S+) \\(socket (\\S+)socket\\.io/\\)"));
+        QRegularExpressionMatch match;
+        QByteArray printed;
+        while (!match.hasMatch()) {
+            if (!server.waitForReadyRead(10'000))
+                fail("the show server did not say where it listens");
+            printed += server.readAllStandardOutput();
+            match = banner.match(QString::fromUtf8(printed));
+        }
+        baseUrl = QUrl(match.captured(1));
+        socketUrl = QUrl(match.captured(2));
+        core::CoreEnvironment::setCurrent({baseUrl, socketUrl});
         host = new platform::ViewController();
         window.setRootViewController(host);
         window.makeKeyAndVisible();
@@ -109,17 +131,25 @@ struct Stage {
                                               QStringLiteral("Anong"), QStringLiteral("THB"));
     }
 
-    std::unique_ptr<showserver::ShowServer> server;
+    QTemporaryFile timeline;
+    QProcess server;
+    QUrl baseUrl;
+    QUrl socketUrl;
     platform::Window window;
     platform::ViewController* host = nullptr;
     std::shared_ptr<NoProductPage> delegate = std::make_shared<NoProductPage>();
 };
 
 // Made on first use and never destroyed: its window must not outlive the application, which main()
-// ends first.
+// ends first. The server goes when the program ends (see main()).
+Stage*& stageInstance() {
+    static Stage* instance = nullptr;
+    return instance;
+}
+
 Stage& stage() {
-    static Stage* instance = new Stage;
-    return *instance;
+    if (stageInstance() == nullptr) stageInstance() = new Stage;
+    return *stageInstance();
 }
 
 std::shared_ptr<TarsioLiveCommerce> openLibrary(Stage& s) {
@@ -143,8 +173,6 @@ void closeLibrary(Stage& s, std::shared_ptr<TarsioLiveCommerce>& entry) {
               "the library was not dismissed");
     entry.reset();
     drainDeferredDeletes();
-    spinUntil([&] { return s.server->connectedClientCount() == 0; },
-              "the library's socket stayed connected once it was closed");
 }
 
 void Present_library(benchmark::State& state) {
@@ -207,8 +235,7 @@ private:
             headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token_);
         if (body)
             headers.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-        core::HTTPRequest request(method, stage_.server->baseUrl().resolved(QUrl(path)), headers,
-                                  body);
+        core::HTTPRequest request(method, stage_.baseUrl.resolved(QUrl(path)), headers, body);
         http_.send(request, [answer = std::move(answer)](core::HTTPResult result) {
             if (!result || !result->body) fail("a round trip of the bare client failed");
             answer(QJsonDocument::fromJson(*result->body)
@@ -229,7 +256,7 @@ private:
 
     void registerSocket() {
         core::SocketOptions options;
-        options.url = stage_.server->socketUrl();
+        options.url = stage_.socketUrl;
         options.token = token_;
         socket_ = core::SocketManager::create(std::move(options));
         socket_->on(QStringLiteral("connection"), [this](const core::SocketEvent&) {
@@ -271,8 +298,6 @@ void Present_bare(benchmark::State& state) {
             spinUntil([&] { return client.done(); }, "the bare client did not finish");
             state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
         }
-        spinUntil([&] { return s.server->connectedClientCount() == 0; },
-                  "the bare client's socket stayed");
         drainDeferredDeletes();
     }
 }
@@ -320,4 +345,14 @@ BENCHMARK(OpenClose_cycles)
     ->Repetitions(1)
     ->Unit(benchmark::kSecond);
 
-TARSIO_BENCHMARK_MAIN(QApplication)
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (Stage* s = stageInstance()) {
+        s->server.kill();
+        s->server.waitForFinished();
+    }
+    return 0;
+}
