@@ -1,8 +1,10 @@
 // A frame of the chat screen while lines arrive: one new line appended, the animation tick (a
 // sixtieth of a second on the manual clock), layout and the paint of the whole window into an image
 // at the phone's three pixels a point.
-//   ChatFrame/10      a chat of 10 lines;
-//   ChatFrame/100000  a chat of 100,000 lines, which must cost what the short one does.
+//   ChatFrame/10      a chat of 10 lines, which do not fill the list for its first frames;
+//   ChatFrame/30      a chat that fills the list from the first frame;
+//   ChatFrame/1000    and one of 1,000 lines;
+//   ChatFrame/100000  a chat of 100,000 lines, which must cost what the short ones do.
 #include <benchmark/benchmark.h>
 
 #include <tarsio/chat/chat_controller.h>
@@ -22,10 +24,12 @@ namespace {
 using tarsio::ChatMessage;
 using tarsio::platform::ManualClock;
 
+// Numbers are written with a fixed number of digits, so that every line of both chats has the
+// same length: a longer chat then paints and lays out exactly the same text.
 std::shared_ptr<ChatMessage> line(int i) {
     return std::make_shared<ChatMessage>(
-        QStringLiteral("Viewer %1").arg(i % 9000),
-        QStringLiteral("Is the café size true to fit? Line %1").arg(i));
+        QStringLiteral("Viewer %1").arg(i % 9000, 4, 10, QLatin1Char('0')),
+        QStringLiteral("Is the café size true to fit? Line %1").arg(i, 6, 10, QLatin1Char('0')));
 }
 
 void ChatFrame(benchmark::State& state) {
@@ -65,6 +69,8 @@ void ChatFrame(benchmark::State& state) {
 BENCHMARK(ChatFrame)
     ->Name("ChatFrame")
     ->Arg(10)
+    ->Arg(30)
+    ->Arg(1000)
     ->Arg(100000)
     ->Iterations(60)
     ->Unit(benchmark::kMicrosecond);
