@@ -16,6 +16,7 @@ packages=(
     openssl                                 # makes the certificate of the wss interop tests
     clang-19 libfuzzer-19-dev libclang-rt-19-dev  # the fuzz targets (fuzz/), their sanitizers
     llvm-19                                 # llvm-symbolizer: readable fuzz crash reports
+    linux-perf heaptrack                    # profiles of the benchmarks (README, Performance)
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
