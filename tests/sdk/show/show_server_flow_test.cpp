@@ -154,6 +154,19 @@ protected:
         return value;
     }
 
+    // Lets what the server has already written reach the library (the frames are on their way in
+    // real time, the clock standing still): true once the screen's counts are the last sent and
+    // it holds as many chat lines as were sent.
+    bool sentEventsArrived() {
+        return waitUntil(
+            [&] {
+                return entry->liveStateLikesCount() == lastSent("like_count") &&
+                       entry->liveStateOnlineCount() == lastSent("active_live_users") &&
+                       chatTexts().size() >= sentChatTexts().size();
+            },
+            3000);
+    }
+
     // The chat lines on the screen, in order.
     QStringList chatTexts() const {
         QStringList texts;
@@ -203,6 +216,7 @@ TEST_F(ShowServerFlowTest, TheWholeStartUpReachesTheLiveShowAndItsAnalyticsArriv
     EXPECT_FALSE(screen->liveView()->isHidden());
     EXPECT_EQ(screen->videoController()->url().path(), QStringLiteral("/media/demo.mp4"));
     EXPECT_NE(screen->videoController()->state(), core::VideoController::State::stopped);
+    sentEventsArrived();
     EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
     EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
     EXPECT_EQ(
@@ -381,6 +395,7 @@ TEST_P(SocketDropTest, ASocketDroppedMidShowComesBackWithoutDuplicates) {
     EXPECT_TRUE(texts.contains(QStringLiteral("We're live!")));
     EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
     EXPECT_EQ(entry->liveShowController(), screen);
+    sentEventsArrived();
     EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
     EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
     const int registrationsAfter = static_cast<int>(
@@ -421,6 +436,7 @@ TEST_P(LiveFaultTest, EveryLineOnceAndOneScreen) {
     EXPECT_GE(sent.size(), 5);
     EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
     EXPECT_EQ(entry->liveShowController(), screen);
+    sentEventsArrived();
     EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
     EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
     const QStringList screens = recordedEvents("screen").filter(QStringLiteral("screen_shown"));
@@ -520,6 +536,7 @@ TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing)
     EXPECT_EQ(texts, sentChatTexts());  // every line once, in the order sent
     EXPECT_EQ(texts.size(), minutes * 30);
     EXPECT_EQ(entry->liveStateLikesCount(), minutes * 60 * 3);
+    sentEventsArrived();
     EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
     EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
 
