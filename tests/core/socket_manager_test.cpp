@@ -532,6 +532,43 @@ TEST_F(SocketManagerTest, AnEventRepeatedWithItsOffsetReachesTheListenersOnce) {
     EXPECT_EQ(manager->droppedFrameCount(), 2);
 }
 
+// A server that sends an event after the next one (o3 overtakes o2), then loses the connection:
+// the client offers o2, the offset it received last, and the server replays what it sent after o2
+// (o3, then o4 sent while the connection was down). Each line reaches the listeners once.
+TEST_F(SocketManagerTest, AReorderedEventReplayedAfterARecoveryReachesTheListenersOnce) {
+    server.pid = QStringLiteral("private-1");
+    connectNow();
+    std::vector<QString> lines;
+    manager->on(QStringLiteral("chat_message"), [&](const SocketEvent& e) {
+        lines.push_back(e.object().value(QStringLiteral("message")).toString());
+    });
+    const auto line = [&](const char* text, const char* offset) {
+        server.injectArguments(
+            QStringLiteral("chat_message"),
+            {QJsonObject{{QStringLiteral("message"), QLatin1String(text)}}, QLatin1String(offset)});
+    };
+    line("one", "o1");
+    line("three", "o3");
+    line("two", "o2");
+
+    server.closeConnection();
+    clock.advance(1.01);
+    ASSERT_EQ(manager->status(), SocketStatus::connected);
+    ASSERT_EQ(server.lastAuth().value(QStringLiteral("offset")), QStringLiteral("o2"));
+    line("three", "o3");
+    line("four", "o4");
+    EXPECT_EQ(lines, (std::vector<QString>{"one", "three", "two", "four"}));
+    EXPECT_EQ(manager->droppedFrameCount(), 1);
+
+    // A new session numbers its events afresh: its o1 is another event.
+    server.pid = QStringLiteral("private-2");
+    server.closeConnection();
+    clock.advance(1.01);
+    ASSERT_EQ(manager->status(), SocketStatus::connected);
+    line("five", "o1");
+    EXPECT_EQ(lines.back(), QStringLiteral("five"));
+}
+
 // The npm server writes the missed events ahead of its connect reply: they are held until the
 // reply, then delivered in order after the connect and reconnect events. When the reply turns
 // out to be a new session, they are dropped.

@@ -65,6 +65,11 @@ qint64 utf8Size(const QString& text) { return wire::utf8Length(text); }
 // not replaying a short loss.
 constexpr std::size_t kMaxEventsBeforeConnect = 10000;
 
+// Offsets of the latest events received in a session, kept to tell an event received before from
+// a new one. A server that sends an event after a later one (or twice) does so within a few events;
+// the replay after a recovery starts at the offset received last, which such an event may precede.
+constexpr std::size_t kRememberedOffsets = 256;
+
 }  // namespace
 
 struct SocketManager::Impl {
@@ -95,6 +100,10 @@ struct SocketManager::Impl {
     // session. Offered on the next connect packet after a lost connection.
     QString sessionPid;
     std::optional<QString> lastOffset;
+    // The offsets of the session's latest events (at most kRememberedOffsets), oldest first. An
+    // event that overtook another arrives before it: the server's replay after the offset
+    // received last sends it again, and it is known here.
+    std::deque<QString> receivedOffsets;
     std::optional<double> probeSentAt;
 
     TimerHandle heartbeatTimer;
@@ -336,7 +345,7 @@ struct SocketManager::Impl {
         recovering = false;
         attempt = 0;
         sessionPid.clear();
-        lastOffset.reset();
+        forgetOffsets();
         reconnectTimer.cancel();
         if (!queued.empty()) {
             qCWarning(lcSocket) << "dropping" << queued.size() << "queued emits: not connecting";
@@ -472,14 +481,25 @@ struct SocketManager::Impl {
     }
 
     void receive(wire::ServerEvent event) {
-        // An event that comes again with the offset of the one just received is the same event
-        // sent twice (offsets are opaque, so only the last one can be told apart).
-        if (event.offset && event.offset == lastOffset) {
-            drop(QStringLiteral("event received twice"), 0);
-            return;
+        // Offsets are opaque: an event is known by its offset being among the latest received,
+        // whether it is sent twice in a row or replayed after it overtook the one offered.
+        if (event.offset) {
+            if (std::find(receivedOffsets.begin(), receivedOffsets.end(), *event.offset) !=
+                receivedOffsets.end()) {
+                drop(QStringLiteral("event received twice"), 0);
+                return;
+            }
+            receivedOffsets.push_back(*event.offset);
+            if (receivedOffsets.size() > kRememberedOffsets) receivedOffsets.pop_front();
+            lastOffset = std::move(event.offset);
         }
-        if (event.offset) lastOffset = std::move(event.offset);
         deliver(SocketEvent{std::move(event.name), std::move(event.arguments)});
+    }
+
+    // A new session numbers its events afresh.
+    void forgetOffsets() {
+        lastOffset.reset();
+        receivedOffsets.clear();
     }
 
     void onConnect(const wire::Packet& packet, qint64 size) {
@@ -495,7 +515,7 @@ struct SocketManager::Impl {
         // The server took the offered session back (and replays what it sent since the offset)
         // when it answers with the same private id; anything else is a new session.
         const bool recovered = offered && reply->pid == sessionPid;
-        if (!recovered) lastOffset.reset();
+        if (!recovered) forgetOffsets();
         sessionPid = reply->pid;
         auto replayed = std::exchange(early, {});
         if (!recovered) {

@@ -140,8 +140,9 @@ struct SocketConnection {
 //   with the same session id and replays, in order, the events sent in between, which listeners
 //   get like any other, after the connect and reconnect client events (events a server replays
 //   ahead of its reply are held until then). ClientEvent::connect and ::reconnect say whether it
-//   did (`recovered`). disconnect(), a server disconnect, a refusal or giving up reconnecting end
-//   the session.
+//   did (`recovered`). An event whose offset is among the session's latest is dropped: one sent
+//   twice, or one replayed after it overtook the event whose offset was offered. disconnect(), a
+//   server disconnect, a refusal or giving up reconnecting end the session.
 // - emit(): sent at once when connected; queued while connecting or waiting to reconnect and
 //   sent, in order, once connected; dropped (false) when the client is not connecting at all or
 //   the frame exceeds the server's payload limit. Emits already sent are not replayed.
