@@ -22,7 +22,7 @@ void TarsioLiveCommerce::listenSocket(const std::shared_ptr<core::SocketManager>
     liveStateSockets_.push_back(socketManager);
 
     const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
-    const core::ListenerOwner owner(weak);
+    const core::ListenerOwner owner(socketListenerOwner_);
     const auto on =
         [&](const char* event,
             std::function<void(TarsioLiveCommerce&, const core::SocketEvent&)> handler) {

@@ -56,6 +56,9 @@ void TarsioLiveCommerce::present(platform::ViewController* from) {
 void TarsioLiveCommerce::reportFailure(const QString& step, const std::optional<QString>& message) {
     if (std::exchange(startupFailed_, true)) return;
     if (verbose_) qInfo().noquote() << "API initialization error" << step;
+    // A step after the socket registered may fail: the show is not coming, so the socket must not
+    // go on hearing it (its end would close the error screen) nor stay connected.
+    endSocketSession();
     auto close = weakly(weak_from_this(), [](TarsioLiveCommerce& self) { self.dismiss(); });
     presentNoLiveShow(close, close);
     track(Event::initializationError(
@@ -140,7 +143,7 @@ void TarsioLiveCommerce::installHandshakeListeners(
     if (contains(handshakeSockets_, socket)) return;
     handshakeSockets_.push_back(socket);
     const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
-    const core::ListenerOwner owner(weak);
+    const core::ListenerOwner owner(socketListenerOwner_);
     socket->on(core::ClientEvent::ping,
                weakly(weak,
                       [](TarsioLiveCommerce& self, const core::ClientEventData&) {
@@ -173,6 +176,14 @@ void TarsioLiveCommerce::installHandshakeListeners(
     });
     socket->on(core::ClientEvent::disconnect, lost, owner);
     socket->on(core::ClientEvent::error, lost, owner);
+}
+
+void TarsioLiveCommerce::endSocketSession() {
+    socketListenerOwner_ = std::make_shared<const int>(0);
+    liveStateSockets_.clear();
+    for (const auto& weak : std::exchange(handshakeSockets_, {})) {
+        if (auto socket = weak.lock()) socket->disconnect();
+    }
 }
 
 void TarsioLiveCommerce::onConnection(const core::SocketEvent& event) {

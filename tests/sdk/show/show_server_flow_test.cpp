@@ -268,11 +268,6 @@ class ServerFaultTest : public ShowServerFlowTest,
 TEST_P(ServerFaultTest, EndsOnTheNoLiveShowScreenWithTheErrorEvent) {
     const ServerFault& step = GetParam();
     ShowServerOptions options;
-    // The demo show without its end: the socket of a start-up that failed after it registered
-    // still hears "finish_show", which closes the library, and the screen is watched past it.
-    options.timeline = showserver::demoTimeline();
-    std::erase_if(options.timeline->entries,
-                  [](const auto& e) { return e.event == QLatin1String("finish_show"); });
     if (step.fault) {
         const auto fault = StartupFault::parse(*step.fault);
         ASSERT_TRUE(fault);
@@ -282,7 +277,8 @@ TEST_P(ServerFaultTest, EndsOnTheNoLiveShowScreenWithTheErrorEvent) {
     present(step.secret);
     ASSERT_TRUE(
         waitFor([&] { return screenName(top()) == QLatin1String("NoLiveShowController"); }, 90));
-    // Settled: the clock well past every time limit and late answer moves nothing. A second at a
+    // Settled: the clock well past every time limit, late answer and the demo show's end (which a
+    // socket left listening would hear and close the library on) moves nothing. A second at a
     // time, with loopback traffic let through on the way, so that an analytics batch on its way is
     // answered before its own time limit runs out (a batch timed out is sent again).
     for (int i = 0; i < 150; ++i) {
@@ -291,14 +287,19 @@ TEST_P(ServerFaultTest, EndsOnTheNoLiveShowScreenWithTheErrorEvent) {
     }
     EXPECT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
     EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
-    // The start-up's events, then at most the live state's (a socket registered before the failure
-    // still hears them), and no further screen.
+    // Nothing of the start-up runs on: the socket, registered or not, is disconnected and carries
+    // no listener.
+    EXPECT_EQ(server->connectedClientCount(), 0);
+    const auto socket = entry->coreSDK().socketManager();
+    ASSERT_TRUE(socket);
+    EXPECT_FALSE(socket->isConnectionWanted());
+    EXPECT_EQ(socket->listenerCount(), 0);
+    // The start-up's events and no other.
     const QStringList events = recordedEvents("screen");
-    EXPECT_EQ(events.mid(0, 4), (QStringList{QStringLiteral("screen_shown loading_screen"),
-                                             QStringLiteral("session_start"),
-                                             QStringLiteral("screen_shown no_live_show_screen"),
-                                             QStringLiteral("initialization_error")}));
-    EXPECT_EQ(events.filter(QStringLiteral("screen_shown")).size(), 2)
+    EXPECT_EQ(events, (QStringList{QStringLiteral("screen_shown loading_screen"),
+                                   QStringLiteral("session_start"),
+                                   QStringLiteral("screen_shown no_live_show_screen"),
+                                   QStringLiteral("initialization_error")}))
         << events.join(u'|').toStdString();
     const QStringList errors = recordedEvents("message").filter(
         QRegularExpression(QStringLiteral("^initialization_error")));
@@ -492,9 +493,10 @@ int environmentNumber(const char* name, int fallback) {
 }
 
 // A long show on the manual clock with the socket dropped at random moments (about once in 40
-// seconds), checked against the server's record. TARSIO_SOAK_MINUTES and TARSIO_SOAK_PATTERN make a
-// longer or another run; the drop pattern's number is printed so that a failing run can be played
-// again.
+// seconds), checked against the server's record. The server sends every other event after the one
+// that follows it, so that drops also come right after an event that overtook another (which the
+// replay after a recovery sends again). TARSIO_SOAK_MINUTES and TARSIO_SOAK_PATTERN make a longer
+// or another run; the drop pattern's number is printed so that a failing run can be played again.
 TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing) {
     const int minutes = environmentNumber("TARSIO_SOAK_MINUTES", 10);
     const auto pattern =
@@ -504,6 +506,7 @@ TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing)
     ShowServerOptions options;
     options.timeline = soakTimeline(minutes);
     options.recordLimit = 1'000'000;
+    options.startupFaults = {*StartupFault::parse(QStringLiteral("live:reorder"))};
     start(options);
     present();
     ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
@@ -531,9 +534,14 @@ TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing)
     std::cout << "soak: " << drops << " drops" << std::endl;
     EXPECT_GE(drops, minutes * 60 / 80);  // the pattern did drop the socket
 
-    const QStringList texts = chatTexts();
+    // Every line once (in the order it arrived, which the reordering makes differ from the order
+    // first sent when a drop comes between an event and the one it overtook).
+    QStringList texts = chatTexts();
     EXPECT_EQ(QStringList(texts).removeDuplicates(), 0);
-    EXPECT_EQ(texts, sentChatTexts());  // every line once, in the order sent
+    QStringList sent = sentChatTexts();
+    texts.sort();
+    sent.sort();
+    EXPECT_EQ(texts, sent);
     EXPECT_EQ(texts.size(), minutes * 30);
     EXPECT_EQ(entry->liveStateLikesCount(), minutes * 60 * 3);
     sentEventsArrived();

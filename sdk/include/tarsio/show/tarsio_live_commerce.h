@@ -300,6 +300,9 @@ private:
     void finishStartup(const std::shared_ptr<ProfileResponse>& profile,
                        const std::shared_ptr<UpcomingResponse>& answer);
     void installHandshakeListeners(const std::shared_ptr<core::SocketManager>& socket);
+    // Ends this object's socket listeners and disconnects the sockets carrying them: nothing of a
+    // failed start-up keeps running.
+    void endSocketSession();
     void onConnection(const core::SocketEvent& event);
     void onRegistrationAck();
     void onConnectionLost();
@@ -353,6 +356,8 @@ private:
     // Socket managers that already carry this object's listeners.
     std::vector<std::weak_ptr<core::SocketManager>> handshakeSockets_;
     std::vector<std::weak_ptr<core::SocketManager>> liveStateSockets_;
+    // What those listeners are bound to: replaced when a start-up fails, which ends them.
+    std::shared_ptr<const int> socketListenerOwner_ = std::make_shared<const int>(0);
     bool showPresented_ = false;  // the start-up chain has put its final screen up
     // The start-up chain has failed and said so: a step that reports again (a late answer, a
     // second error for one request) must not put up a second screen or event.
