@@ -285,7 +285,7 @@ TEST_P(ServerFaultTest, EndsOnTheNoLiveShowScreenWithTheErrorEvent) {
         clock.advance(1.0);
         waitUntil([] { return false; }, 20);
     }
-    EXPECT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
+    ASSERT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
     EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
     // Nothing of the start-up runs on: the socket, registered or not, is disconnected and carries
     // no listener.
@@ -534,8 +534,8 @@ TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing)
     std::cout << "soak: " << drops << " drops" << std::endl;
     EXPECT_GE(drops, minutes * 60 / 80);  // the pattern did drop the socket
 
-    // Every line once (in the order it arrived, which the reordering makes differ from the order
-    // first sent when a drop comes between an event and the one it overtook).
+    // Every line once, in the order it arrived: after a drop the server replays in the order of
+    // its offsets what it had sent reordered to the lost connection.
     QStringList texts = chatTexts();
     EXPECT_EQ(QStringList(texts).removeDuplicates(), 0);
     QStringList sent = sentChatTexts();
