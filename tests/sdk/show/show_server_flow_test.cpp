@@ -533,6 +533,7 @@ TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing)
     advance(5.0);
     std::cout << "soak: " << drops << " drops" << std::endl;
     EXPECT_GE(drops, minutes * 60 / 80);  // the pattern did drop the socket
+    sentEventsArrived();
 
     // Every line once, in the order it arrived: after a drop the server replays in the order of
     // its offsets what it had sent reordered to the lost connection.
@@ -544,7 +545,6 @@ TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing)
     EXPECT_EQ(texts, sent);
     EXPECT_EQ(texts.size(), minutes * 30);
     EXPECT_EQ(entry->liveStateLikesCount(), minutes * 60 * 3);
-    sentEventsArrived();
     EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
     EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
 
