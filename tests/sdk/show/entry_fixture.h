@@ -191,6 +191,10 @@ public:
         TarsioLiveCommerce::resetCoreFactory();
         core::DefaultSocketServiceFactory::setSocketManager(nullptr);
         run();
+        // Without a running event loop, processEvents() leaves deleteLater() alone: the screens
+        // let go that way are deleted here, and what they let go of on the passes after.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run();
     }
 
     std::shared_ptr<TarsioLiveCommerce> create(bool verbose = false) {
