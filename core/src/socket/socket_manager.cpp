@@ -6,6 +6,7 @@
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -100,10 +101,11 @@ struct SocketManager::Impl {
     // session. Offered on the next connect packet after a lost connection.
     QString sessionPid;
     std::optional<QString> lastOffset;
-    // The offsets of the session's latest events (at most kRememberedOffsets), oldest first. An
-    // event that overtook another arrives before it: the server's replay after the offset
-    // received last sends it again, and it is known here.
+    // The offsets of the session's latest events (at most kRememberedOffsets): oldest first, and
+    // as a set to look an offset up on every event. An event that overtook another arrives before
+    // it: the server's replay after the offset received last sends it again, and it is known here.
     std::deque<QString> receivedOffsets;
+    QSet<QString> knownOffsets;
     std::optional<double> probeSentAt;
 
     TimerHandle heartbeatTimer;
@@ -484,13 +486,16 @@ struct SocketManager::Impl {
         // Offsets are opaque: an event is known by its offset being among the latest received,
         // whether it is sent twice in a row or replayed after it overtook the one offered.
         if (event.offset) {
-            if (std::find(receivedOffsets.begin(), receivedOffsets.end(), *event.offset) !=
-                receivedOffsets.end()) {
+            if (knownOffsets.contains(*event.offset)) {
                 drop(QStringLiteral("event received twice"), 0);
                 return;
             }
+            knownOffsets.insert(*event.offset);
             receivedOffsets.push_back(*event.offset);
-            if (receivedOffsets.size() > kRememberedOffsets) receivedOffsets.pop_front();
+            if (receivedOffsets.size() > kRememberedOffsets) {
+                knownOffsets.remove(receivedOffsets.front());
+                receivedOffsets.pop_front();
+            }
             lastOffset = std::move(event.offset);
         }
         deliver(SocketEvent{std::move(event.name), std::move(event.arguments)});
@@ -500,6 +505,7 @@ struct SocketManager::Impl {
     void forgetOffsets() {
         lastOffset.reset();
         receivedOffsets.clear();
+        knownOffsets.clear();
     }
 
     void onConnect(const wire::Packet& packet, qint64 size) {
