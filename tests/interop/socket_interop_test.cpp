@@ -2,6 +2,8 @@
 // loopback. Waiting is on the Qt event loop with a deadline; the server's heartbeat and the
 // client's back-off are set short so the whole suite takes a few seconds.
 
+#include "support/test_support.h"
+
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/platform/scheduler.h>
 
@@ -32,7 +34,7 @@ namespace {
 constexpr int kPingIntervalMs = 400;
 constexpr int kPingTimeoutMs = 400;
 
-QString interopDir() { return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath(); }
+QString interopDir() { return tarsio::test::sourceRoot() + QStringLiteral("/tests/interop"); }
 
 // A missing peer (node, the npm packages, openssl) fails the suite: scripts/test.sh installs all
 // of them, so a skip could only hide a broken setup. Someone running the binary by hand on a

@@ -21,4 +21,6 @@ QString saveScreenshot(QWidget* widget, const QString& name) {
     return widget->grab().save(path) ? path : QString();
 }
 
+QString sourceRoot() { return QStringLiteral(TARSIO_SOURCE_ROOT); }
+
 }  // namespace tarsio::test

@@ -13,4 +13,8 @@ QString screenshotDir();
 // Returns the path written, or an empty string.
 QString saveScreenshot(QWidget* widget, const QString& name);
 
+// The repository's root folder, fixed when the suites are configured, so that tests find the
+// files they read from the source tree wherever and however the build runs.
+QString sourceRoot();
+
 }  // namespace tarsio::test

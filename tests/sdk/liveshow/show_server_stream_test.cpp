@@ -21,9 +21,7 @@ namespace {
 
 // The show server's media folder in the source tree, which holds the demo stream.
 QString mediaFolder() {
-    return QFileInfo(QStringLiteral(__FILE__))
-        .dir()
-        .absoluteFilePath(QStringLiteral("../../../tools/show-server/media"));
+    return tarsio::test::sourceRoot() + QStringLiteral("/tools/show-server/media");
 }
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {

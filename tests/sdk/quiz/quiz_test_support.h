@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/fake_http_adapter.h"
+#include "support/test_support.h"
 
 #include <tarsio/backend/quiz_models.h>
 #include <tarsio/backend/socket_event_models.h>
@@ -91,8 +92,7 @@ struct TrackingSlotsScope {
 
 // The demo host's bundle, which ships the quiz's sounds and the heart image.
 inline QString demoHostBundleDir() {
-    return QDir(QFileInfo(QStringLiteral(__FILE__)).absolutePath())
-        .absoluteFilePath(QStringLiteral("../../../examples/host/bundle"));
+    return tarsio::test::sourceRoot() + QStringLiteral("/examples/host/bundle");
 }
 
 struct DemoHostBundleScope {
