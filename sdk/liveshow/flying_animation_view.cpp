@@ -212,6 +212,10 @@ void FlyingAnimationView::launch(double startHeight, double endHeight, const pla
     } else {
         target = randomFloatBetweenNumbers(2.0 * floatieSize.width(), startX);
     }
+    while (onView_.size() >= kMaximumFloaties) {
+        const std::shared_ptr<Floatie> oldest = onView_.front();
+        takeOff(oldest);
+    }
     onView_.push_back(floatie);
     if (views) views->push_back(floatie);
     const std::weak_ptr<Floatie> weak(floatie);

@@ -533,16 +533,31 @@ int LiveShowController::likesCount() const {
 void LiveShowController::setLikesCount(int count) {
     const int old = ui_.likeButton->value();
     ui_.likeButton->setValue(count, count > 0);
-    const std::int64_t rise =
-        std::min<std::int64_t>(static_cast<std::int64_t>(count) - old, kMaximumHeartsPerUpdate);
-    QPointer<LiveShowController> self(this);
-    for (std::int64_t i = 0; i < rise; ++i) {
-        platform::Scheduler::main().after(
-            kFirstHeartDelay + static_cast<double>(i) * kHeartSpacing,
-            [self] {
-                if (self) self->ui_.likeAnimation->animate();
-            },
-            this);
+    const double now = platform::Scheduler::main().now();
+    const bool fellLately = likesFellAt_ && now - *likesFellAt_ < kLikesFallMemory;
+    if (count < old) {
+        // Of falls in quick succession the highest count before them stands.
+        likesBeforeFall_ = fellLately ? std::max(likesBeforeFall_, old) : old;
+        likesFellAt_ = now;
+        return;
+    }
+    const std::int64_t from = fellLately ? std::max(old, likesBeforeFall_) : old;
+    const std::int64_t rise = static_cast<std::int64_t>(count) - from;
+    if (rise <= 0) return;
+    heartsWaiting_ = static_cast<int>(
+        std::min<std::int64_t>(heartsWaiting_ + rise, kMaximumHeartsPerUpdate));
+    if (heartLaunch_.isActive()) return;  // the running launches take the new hearts on
+    heartLaunch_ = platform::Scheduler::main().after(
+        kFirstHeartDelay, [this] { launchNextHeart(); }, this);
+}
+
+void LiveShowController::launchNextHeart() {
+    if (heartsWaiting_ <= 0) return;
+    --heartsWaiting_;
+    ui_.likeAnimation->animate();
+    if (heartsWaiting_ > 0) {
+        heartLaunch_ = platform::Scheduler::main().after(
+            kHeartSpacing, [this] { launchNextHeart(); }, this);
     }
 }
 

@@ -109,6 +109,13 @@ TEST_F(FlyingAnimationViewTest, SinkingFromTheTopAndStayingWhenNotRemoved) {
     EXPECT_EQ(view->floaties().size(), 1u);
     EXPECT_EQ(floatie->imageAlpha.presented(), 0.25);
     EXPECT_TRUE(floatie->transform.isAnimating());  // still rocking, for good
+
+    // Floaties that stay do not pile up: beyond the bound the oldest make room.
+    for (std::size_t i = 1; i < FlyingAnimationView::kMaximumFloaties + 5; ++i) launch(view);
+    EXPECT_EQ(view->floaties().size(), FlyingAnimationView::kMaximumFloaties);
+    EXPECT_FALSE(floatie->isOnView());
+    EXPECT_FALSE(floatie->transform.isAnimating());
+    EXPECT_TRUE(view->floaties().back()->isOnView());
 }
 
 TEST_F(FlyingAnimationViewTest, TuningPropertiesSetByNameWriteWhatTheAnimationReads) {

@@ -15,6 +15,7 @@
 #include <tarsio/liveshow/text_push.h>
 #include <tarsio/liveshow/timer_view.h>
 #include <tarsio/platform/gestures.h>
+#include <tarsio/platform/scheduler.h>
 #include <tarsio/uikit/close_button.h>
 #include <tarsio/uikit/round_button.h>
 
@@ -23,6 +24,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -236,6 +238,67 @@ TEST_F(LiveShowControllerTest, ARiseInLikesLaunchesOneHeartPerLikeUpToThirtyAndA
     screen->setLikesCount(0);
     EXPECT_EQ(screen->likeButton()->label()->text(), "0");
     EXPECT_FALSE(isPushingText(screen->likeButton()->label()));
+}
+
+// A server swinging the count between 0 and a million ten thousand times a second: every swing up
+// is no new like, so the first rise's thirty hearts are all that fly, and neither waiting work
+// nor hearts on the view grow with the flood. Once the count has rested, a rise launches again.
+TEST_F(LiveShowControllerTest, ALikeCountSwingingDownAndUpLaunchesNothingNewAndStaysBounded) {
+    show();
+    auto& scheduler = platform::Scheduler::main();
+    const int idleWork = scheduler.pendingCount();
+    std::set<std::shared_ptr<Floatie>> hearts;
+    int mostWork = 0;
+    std::size_t mostOnView = 0;
+    for (int i = 0; i < 20000; ++i) {
+        screen->setLikesCount(i % 2 == 0 ? 1'000'000 : 0);
+        ui.clock().advance(0.0002);  // four seconds in all
+        mostWork = std::max(mostWork, scheduler.pendingCount() - idleWork);
+        mostOnView = std::max(mostOnView, screen->likeAnimation()->floaties().size());
+        hearts.insert(screen->likeAnimation()->floaties().begin(),
+                      screen->likeAnimation()->floaties().end());
+    }
+    EXPECT_EQ(hearts.size(), 30u);
+    EXPECT_LE(mostOnView, 11u);  // one launched each tenth of a second, each flying a second
+    EXPECT_LE(mostWork, 25);     // the launch timer and one stop per heart in flight
+    EXPECT_EQ(screen->likesCount(), 0);
+
+    ui.clock().advance(LiveShowController::kLikesFallMemory);
+    EXPECT_TRUE(screen->likeAnimation()->floaties().empty());
+    screen->setLikesCount(3);
+    EXPECT_EQ(heartLaunches(1.0), (std::vector<double>{0.5, 0.6, 0.7}));
+    // A fall and, soon after, a rise past the count before it: only the new likes fly.
+    screen->setLikesCount(1);
+    ui.clock().advance(0.5);
+    screen->setLikesCount(5);
+    EXPECT_EQ(heartLaunches(1.0), (std::vector<double>{0.5, 0.6}));
+}
+
+// A popular show, a hundred likes more every tenth of a second: hearts keep one launch each tenth
+// of a second and at most thirty wait, so they end three seconds after the last rise.
+TEST_F(LiveShowControllerTest, SteadyLargeRisesKeepTheHeartsPaceAndABoundedQueue) {
+    show();
+    std::vector<double> launches;  // seconds from the first rise
+    std::set<std::shared_ptr<Floatie>> seen;
+    std::size_t mostOnView = 0;
+    for (int step = 0; step < 1000; ++step) {  // ten seconds in hundredths
+        if (step % 10 == 0 && step < 500) screen->setLikesCount(10 * step + 100);
+        ui.clock().advance(0.01);
+        for (const auto& floatie : screen->likeAnimation()->floaties()) {
+            if (seen.insert(floatie).second) launches.push_back((step + 1) / 100.0);
+        }
+        mostOnView = std::max(mostOnView, screen->likeAnimation()->floaties().size());
+    }
+    // From 0.5 s on, one each tenth of a second, until the thirty waiting at the last rise
+    // (4.9 s) have gone.
+    ASSERT_FALSE(launches.empty());
+    EXPECT_NEAR(launches.front(), 0.5, 0.011);
+    for (std::size_t i = 1; i < launches.size(); ++i) {
+        EXPECT_NEAR(launches[i] - launches[i - 1], 0.1, 0.011) << i;
+    }
+    EXPECT_GE(launches.back(), 4.9 + 2.7);
+    EXPECT_LE(launches.back(), 4.9 + 3.0 + 0.011);
+    EXPECT_LE(mostOnView, 11u);
 }
 
 TEST_F(LiveShowControllerTest, ATouchDownOnLikeLaunchesAHeartEvenWhenTheTouchEndsOutside) {

@@ -85,6 +85,10 @@ class FlyingAnimationView : public platform::View {
 public:
     using FloatieList = std::vector<std::shared_ptr<Floatie>>;
 
+    // The most floaties on the view at once: a launch beyond it takes the oldest off first, so
+    // a flood of launches (or floaties that stay, `remove` false) never piles up views or work.
+    static constexpr std::size_t kMaximumFloaties = 40;
+
     explicit FlyingAnimationView(QWidget* parent = nullptr);
     ~FlyingAnimationView() override;
 

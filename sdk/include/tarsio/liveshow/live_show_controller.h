@@ -138,10 +138,14 @@ public:
     // Seconds of the fade between countdown and live, and of the controls toggle.
     static constexpr double kFadeDuration = 0.25;
     // Hearts launched for one rise of the like count, at most, and their spacing after the
-    // first, which starts half a second after the new count.
+    // first, which starts half a second after the new count. It is also the most hearts waiting
+    // for launch at any time, whatever the rises.
     static constexpr int kMaximumHeartsPerUpdate = 30;
     static constexpr double kFirstHeartDelay = 0.5;
     static constexpr double kHeartSpacing = 0.1;
+    // Seconds a fall of the like count is remembered: a rise within them counts only the likes
+    // above the count before the fall, so a count that swings down and back launches nothing.
+    static constexpr double kLikesFallMemory = 2.0;
     // Seconds from a non-empty voucher list to the promo-code button.
     static constexpr double kPromoCodeRevealDelay = 10.0;
     // The toast that confirms a copied voucher code.
@@ -261,8 +265,11 @@ public:
     std::function<void()> onVideoErrorOccured() const;
     void setOnVideoErrorOccured(std::function<void()> callback);
 
-    // The like button's count. A rise launches one heart per new like, at most 30, the first half
-    // a second later and the others a tenth of a second apart; a fall launches none.
+    // The like button's count. A rise launches one heart per new like, the first half a second
+    // later and the others a tenth of a second apart; a fall launches none. Hearts wait in one
+    // queue of at most 30: a rise adds to it (what does not fit is dropped) and one timer launches
+    // them in turn, so a flood of counts keeps one heart each tenth of a second at most. A rise
+    // back to where the count was before a recent fall is no new like (kLikesFallMemory).
     int likesCount() const;
     void setLikesCount(int count);
 
@@ -322,6 +329,8 @@ private:
     void showPromoCodesPopup();
     // The toast over the whole screen.
     void presentFeedbackPopup(const QString& message);
+    // Launches the next waiting heart, and schedules the one after it.
+    void launchNextHeart();
 
     Ui::LiveShowController ui_;
     QPointer<core::VideoController> videoController_;
@@ -334,6 +343,10 @@ private:
     int voucherCounters_ = 0;
     platform::TimerHandle promoCodeReveal_;
     quint64 promoCodeRequest_ = 0;  // the latest promo-code load; older answers are dropped
+    int heartsWaiting_ = 0;
+    platform::TimerHandle heartLaunch_;
+    int likesBeforeFall_ = 0;
+    std::optional<double> likesFellAt_;
 };
 
 }  // namespace tarsio
