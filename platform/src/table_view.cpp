@@ -211,21 +211,35 @@ TableView::Row TableView::initialRow(int row) const {
 }
 
 void TableView::recomputeOffsets(std::size_t from) {
-    // The tops before `from` were worked out with the rows before it, which have not changed.
-    from = std::min({from, rows_.size(), tops_.empty() ? 0 : tops_.size() - 1});
+    // The top of row `from` depends only on the rows before it, which have not changed; the tops
+    // after it are worked out again when they are next read.
     tops_.resize(rows_.size() + 1);
-    double y = from == 0 ? 0 : tops_[from - 1] + rows_[from - 1].height;
-    for (std::size_t i = from; i < rows_.size(); ++i) {
-        tops_[i] = y;
-        y += rows_[i].height;
+    tops_[0] = 0;
+    validTops_ = std::clamp(std::min(validTops_, from + 1), std::size_t(1), tops_.size());
+}
+
+double TableView::top(std::size_t row) const {
+    if (row >= validTops_) {
+        for (std::size_t i = validTops_; i <= row; ++i) tops_[i] = tops_[i - 1] + rows_[i - 1].height;
+        offsetsWorkedOut_ += row + 1 - validTops_;
+        validTops_ = row + 1;
     }
-    tops_[rows_.size()] = y;
+    return tops_[row];
+}
+
+double TableView::rowsHeight() const {
+    return tops_.empty() ? 0 : top(rows_.size());
+}
+
+int TableView::firstRowBelow(double y) const {
+    rowsHeight();  // every top worked out
+    const auto first = std::upper_bound(tops_.begin(), tops_.end() - 1, std::max(0.0, y));
+    return std::max(0, int(std::distance(tops_.begin(), first)) - 1);
 }
 
 QSizeF TableView::contentSize() const {
-    const double rowsHeight = tops_.empty() ? 0 : tops_.back();
     const double footerHeight = footer_ ? footer_->height() : 0;
-    return {bounds().width(), rowsHeight + footerHeight};
+    return {bounds().width(), rowsHeight() + footerHeight};
 }
 
 double TableView::maximumOffsetY() const {
@@ -286,6 +300,44 @@ void TableView::insertRows(int first, int count) {
     layoutRows();
 }
 
+void TableView::deleteRows(int first, int count) {
+    auto* ds = dataSource();
+    const int before = numberOfRows();
+    const int now = ds != nullptr ? std::max(0, ds->numberOfRows(*this)) : 0;
+    if (count <= 0 || first < 0 || first + count > before || now != before - count) {
+        reloadData();
+        return;
+    }
+    stopScrolling();
+    // The cells of deleted rows go to the pool; those after them keep their content under the
+    // rows' new numbers.
+    std::map<int, QPointer<TableViewCell>> kept;
+    for (auto& [row, cell] : visible_) {
+        if (!cell) continue;
+        if (row < first) {
+            kept.emplace(row, cell);
+        } else if (row < first + count) {
+            enqueue(cell);
+        } else {
+            cell->row_ = row - count;
+            kept.emplace(row - count, cell);
+        }
+    }
+    visible_.swap(kept);
+    const double from = top(std::size_t(first));
+    const double to = top(std::size_t(first + count));
+    rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
+    recomputeOffsets(std::size_t(first));
+    double y = offset_.value().y();
+    if (y >= to) {
+        y -= to - from;
+    } else if (y > from) {
+        y = from;
+    }
+    performWithoutAnimation([&] { offset_.set(clamped(QPointF(0, y))); });
+    layoutRows();
+}
+
 QList<int> TableView::visibleRows() const {
     QList<int> rows;
     for (const auto& [row, cell] : visible_) {
@@ -309,15 +361,14 @@ TableViewCell* TableView::cellForRow(int row) const {
 
 QRectF TableView::rectForRow(int row) const {
     if (row < 0 || row >= numberOfRows()) return {};
-    return {0, tops_[std::size_t(row)], bounds().width(), rows_[std::size_t(row)].height};
+    return {0, top(std::size_t(row)), bounds().width(), rows_[std::size_t(row)].height};
 }
 
 int TableView::rowAt(const QPointF& point) const {
     if (point.x() < 0 || point.x() >= bounds().width()) return -1;
     const double y = point.y() + offset_.presented().y();
-    if (rows_.empty() || y < 0 || y >= tops_.back()) return -1;
-    const auto it = std::upper_bound(tops_.begin(), tops_.end(), y);
-    return static_cast<int>(std::distance(tops_.begin(), it)) - 1;
+    if (rows_.empty() || y < 0 || y >= rowsHeight()) return -1;
+    return firstRowBelow(y);
 }
 
 void TableView::enqueue(TableViewCell* cell) {
@@ -416,8 +467,8 @@ void TableView::layoutRows() {
         for (auto it = previous.begin(); it != previous.end();) {
             const int row = it->first;
             const bool inSight = row < numberOfRows() && viewportHeight() > 0 &&
-                                 tops_[std::size_t(row)] < bottom &&
-                                 tops_[std::size_t(row)] + rows_[std::size_t(row)].height > top;
+                                 this->top(std::size_t(row)) < bottom &&
+                                 this->top(std::size_t(row)) + rows_[std::size_t(row)].height > top;
             if (inSight || it->second.isNull()) {
                 ++it;
                 continue;
@@ -426,21 +477,21 @@ void TableView::layoutRows() {
             it = previous.erase(it);
         }
         if (!rows_.empty() && viewportHeight() > 0) {
-            auto first = std::upper_bound(tops_.begin(), tops_.end() - 1, std::max(0.0, top));
-            int row = std::max(0, int(std::distance(tops_.begin(), first)) - 1);
-            for (; row < numberOfRows() && tops_[std::size_t(row)] < bottom; ++row) {
+            int row = firstRowBelow(top);
+            for (; row < numberOfRows() && this->top(std::size_t(row)) < bottom; ++row) {
                 TableViewCell* cell = keep(row);
                 const bool fresh = cell == nullptr;
                 if (fresh) cell = obtainCell(row);
                 if (measure(row, cell)) recomputeOffsets(std::size_t(row));
                 const double h = rows_[std::size_t(row)].height;
-                if (tops_[std::size_t(row)] + h <= top || h <= 0) {
+                const double rowTop = this->top(std::size_t(row));
+                if (rowTop + h <= top || h <= 0) {
                     // Measured smaller than estimated: this row is not in sight after all.
                     visible_.erase(row);
                     enqueue(cell);
                     continue;
                 }
-                cell->setFrame(QRectF(0, tops_[std::size_t(row)] - top, width, h));
+                cell->setFrame(QRectF(0, rowTop - top, width, h));
                 if (fresh) {
                     if (auto* d = delegate()) d->willDisplayCell(*this, *cell, row);
                 }
@@ -452,7 +503,7 @@ void TableView::layoutRows() {
         }
         if (footer_) {
             footer_->setGeometry(
-                QRectF(0, tops_.empty() ? 0 : tops_.back() - top, width, footer_->height())
+                QRectF(0, rowsHeight() - top, width, footer_->height())
                     .toRect());
             footer_->raise();
         }
@@ -478,7 +529,7 @@ void TableView::layoutSubviews() {
 }
 
 double TableView::targetOffsetFor(int row, TableScrollPosition position) const {
-    const double rowTop = tops_[std::size_t(row)];
+    const double rowTop = top(std::size_t(row));
     const double rowBottom = rowTop + rows_[std::size_t(row)].height;
     const double visibleTop = inset_.top;
     const double visibleHeight = viewportHeight() - inset_.top - inset_.bottom;
@@ -520,9 +571,8 @@ void TableView::scrollToRow(int row, TableScrollPosition position, bool animated
         const double aimed = targetOffsetFor(row, position);
         const double top = animated ? std::min(aimed, start) : aimed;
         const double bottom = (animated ? std::max(aimed, start) : aimed) + viewportHeight();
-        auto first = std::upper_bound(tops_.begin(), tops_.end() - 1, std::max(0.0, top));
-        for (int r = std::max(0, int(std::distance(tops_.begin(), first)) - 1);
-             r < numberOfRows() && tops_[std::size_t(r)] < bottom; ++r) {
+        for (int r = firstRowBelow(top); r < numberOfRows() && this->top(std::size_t(r)) < bottom;
+             ++r) {
             measureRow(r);
         }
         const double next = targetOffsetFor(row, position);

@@ -214,7 +214,7 @@ void ChatController::hideChatPinnedMessage() {
 
 void ChatController::scrollToTheLastMessage(bool animated) {
     chat_detail::scrollToLastRow(
-        this, kScrollDelay, [this] { return dataSource_ ? dataSource_->count() : 0; },
+        this, pendingScroll_, kScrollDelay, [this] { return dataSource_ ? dataSource_->count() : 0; },
         [this] { return ui_.tableView; }, animated);
 }
 

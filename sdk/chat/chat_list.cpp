@@ -22,8 +22,11 @@ void follow(QObject* owner, std::shared_ptr<ChatDataSource>& stored,
     stored->addObserver(owner, [list, source, changed = std::move(changed)] {
         const auto lines = source.lock();
         const std::optional<int> appended = lines ? lines->appendedFrom() : std::nullopt;
+        const std::optional<int> removed = lines ? lines->removedFromFront() : std::nullopt;
         if (list && appended && *appended == list->numberOfRows()) {
             list->insertRows(*appended, lines->count() - *appended);
+        } else if (list && removed) {
+            list->deleteRows(0, *removed);  // reloads when the table did not hold them
         } else if (list) {
             list->reloadData();
         }
@@ -31,15 +34,23 @@ void follow(QObject* owner, std::shared_ptr<ChatDataSource>& stored,
     });
 }
 
-void scrollToLastRow(const QObject* owner, double delay, std::function<int()> count,
-                     std::function<platform::TableView*()> table, bool animated) {
-    platform::Scheduler::main().after(
+void scrollToLastRow(const QObject* owner, platform::TimerHandle& pending, double delay,
+                     std::function<int()> count, std::function<platform::TableView*()> table,
+                     bool animated) {
+    // The scroll already waiting goes to whatever line is last when it runs.
+    if (pending.isActive()) return;
+    pending = platform::Scheduler::main().after(
         delay,
         [count = std::move(count), table = std::move(table), animated] {
             const int rows = count();
             platform::TableView* view = table();
             if (rows <= 0 || view == nullptr) return;
-            view->scrollToRow(rows - 1, platform::TableScrollPosition::bottom, animated);
+            // More than a screen behind, an animated scroll would only make the reader wait
+            // (and measure every line on its way): it jumps.
+            const double behind = view->contentSize().height() - view->presentedContentOffset().y() -
+                                  2 * view->bounds().height();
+            view->scrollToRow(rows - 1, platform::TableScrollPosition::bottom,
+                              animated && behind <= 0);
         },
         owner);
 }

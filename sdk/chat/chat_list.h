@@ -3,6 +3,7 @@
 // What the chat screen and the chat preview button do alike with the show's chat list.
 
 #include <tarsio/chat/chat_data_source.h>
+#include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/table_view.h>
 #include <tarsio/platform/view_controller.h>
 
@@ -21,9 +22,12 @@ void follow(QObject* owner, std::shared_ptr<ChatDataSource>& stored,
             std::function<void()> changed);
 
 // `delay` seconds from now, unless `owner` is gone by then: scrolls `table` to the last of
-// `count()` rows at the bottom, when there is one.
-void scrollToLastRow(const QObject* owner, double delay, std::function<int()> count,
-                     std::function<platform::TableView*()> table, bool animated);
+// `count()` rows at the bottom, when there is one; without animation when the last row is more
+// than a screen away. One scroll waits at a time, in `pending`: while it waits, another call
+// changes nothing, since it scrolls to the row that is last when it runs.
+void scrollToLastRow(const QObject* owner, platform::TimerHandle& pending, double delay,
+                     std::function<int()> count, std::function<platform::TableView*()> table,
+                     bool animated);
 
 // Registers ChatCell (compact ones when asked) for its identifier and gives the table its
 // automatic row heights.

@@ -76,7 +76,7 @@ void ChatTextButton::setDataSource(std::shared_ptr<ChatDataSource> dataSource) {
 
 void ChatTextButton::scrollToTheLastMessage(bool animated) {
     chat_detail::scrollToLastRow(
-        this, kScrollDelay, [this] { return dataSource_ ? dataSource_->count() : 0; },
+        this, pendingScroll_, kScrollDelay, [this] { return dataSource_ ? dataSource_->count() : 0; },
         [this] { return tableView_; }, animated);
 }
 

@@ -6,6 +6,9 @@
 #include <tarsio/core/json.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/socket_manager.h>
+#include <tarsio/platform/scheduler.h>
+
+#include <utility>
 
 namespace tarsio {
 
@@ -58,7 +61,28 @@ void TarsioLiveCommerce::onChatMessage(const core::SocketEvent& event) {
     const std::optional<QString> message = json::string(data, u"message");
     const std::optional<QString> name = json::string(data, u"name");
     if (!message || !name) return;
-    chat_->append(std::make_shared<ChatMessage>(*name, *message, false));
+    auto line = std::make_shared<ChatMessage>(*name, *message, false);
+    if (chatFrame_.isActive()) {
+        chatBatch_.push_back(std::move(line));
+        return;
+    }
+    appendChatLines({std::move(line)});
+}
+
+void TarsioLiveCommerce::appendChatLines(std::vector<std::shared_ptr<ChatMessage>> lines) {
+    // Lines that come before the next frame wait for it and go in together, in order; a frame
+    // without new lines ends the wait.
+    chatFrame_ = platform::Scheduler::main().after(
+        platform::Scheduler::frameInterval,
+        [this] {
+            if (!chatBatch_.empty()) appendChatLines(std::exchange(chatBatch_, {}));
+        },
+        this);
+    const std::shared_ptr<ChatDataSource> chat = chat_;  // an observer may replace it
+    chat->append(std::move(lines));
+    if (chat->count() > kChatLinesKept + kChatLinesKept / 10) {
+        chat->removeFirst(chat->count() - kChatLinesKept);
+    }
 }
 
 void TarsioLiveCommerce::finishShow() {

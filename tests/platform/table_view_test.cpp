@@ -320,6 +320,56 @@ TEST_F(TableViewTest, AnAppendedRowKeepsTheMeasuredRowsAndTheLastRowLandsAtTheBo
     EXPECT_EQ(static_cast<TextCell*>(last)->label->text(), source.texts[30]);
 }
 
+// A scroll across a long chat of self-sizing rows measures every row on its way; each row's top
+// is worked out again a few times at most, not once per row measured before it.
+TEST_F(TableViewTest, MeasuringManyRowsWorksOutTheirTopsAFewTimesNotOncePerRow) {
+    source.rows = 10'000;
+    table->setRowHeight(TableView::automaticDimension);
+    table->setEstimatedRowHeight(44);  // the rows measure less: every measurement moves the rest
+    table->reloadData();
+    const std::size_t before = table->rowOffsetsWorkedOut();
+    table->scrollToRow(source.rows - 1, TableScrollPosition::bottom, true);
+    clock.advance(TableView::scrollAnimationDuration);
+    EXPECT_LE(table->rowOffsetsWorkedOut() - before, std::size_t(3 * source.rows));
+    auto* last = table->cellForRow(source.rows - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->frame().bottom(), 400, 0.5);
+    EXPECT_LT(table->rectForRow(0).height(), 44);  // measured on the way
+}
+
+// Rows taken off the front (a list that drops its oldest lines) leave the rows in sight where
+// they were, with their cells showing the same lines.
+TEST_F(TableViewTest, RowsDeletedAboveTheTopLeaveWhatIsInSightInPlace) {
+    source.rows = 100;
+    for (int i = 0; i < source.rows; ++i) {
+        source.texts.push_back(QStringLiteral("Row %1").arg(i));
+        source.heights.push_back(30.0 + (i * 37) % 50);
+    }
+    table->reloadData();
+    table->scrollToRow(50, TableScrollPosition::top, false);
+    std::vector<std::pair<QRectF, QString>> shown;
+    for (auto* cell : table->visibleCells())
+        shown.emplace_back(cell->frame(), static_cast<TextCell*>(cell)->label->text());
+
+    source.rows -= 10;
+    source.texts.erase(source.texts.begin(), source.texts.begin() + 10);
+    source.heights.erase(source.heights.begin(), source.heights.begin() + 10);
+    table->deleteRows(0, 10);
+    ASSERT_EQ(table->numberOfRows(), 90);
+    std::vector<std::pair<QRectF, QString>> after;
+    for (auto* cell : table->visibleCells())
+        after.emplace_back(cell->frame(), static_cast<TextCell*>(cell)->label->text());
+    EXPECT_EQ(after, shown);
+    EXPECT_EQ(table->visibleRows().front(), 40);
+
+    // A count the data source does not agree with reloads instead.
+    source.rows -= 5;
+    source.texts.resize(std::size_t(source.rows));
+    source.heights.resize(std::size_t(source.rows));
+    table->deleteRows(0, 1);
+    EXPECT_EQ(table->numberOfRows(), 85);
+}
+
 TEST_F(TableViewTest, TapsSelectDragsScrollAndTheInteractionSwitchStopsBoth) {
     auto press = [&](QWidget* target, QPointF at, QEvent::Type type) {
         QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,

@@ -4,6 +4,7 @@
 
 #include <tarsio/chat/chat_cell.h>
 #include <tarsio/chat/chat_controller.h>
+#include <tarsio/platform/scheduler.h>
 
 #include <QJsonObject>
 
@@ -104,6 +105,40 @@ TEST_F(ChatScreen, ANewLineReloadsAtOnceAndScrollsToItAnimated) {
     advance(platform::TableView::scrollAnimationDuration);
     EXPECT_EQ(table->presentedContentOffset(), target);
     EXPECT_TRUE(test::showsLastRowAtBottom(chat->tableView()));
+}
+
+// Ten thousand lines at once, each told on its own as a list without batching tells them: one
+// scroll waits for all of them, and it jumps (it is far behind) to the last, in order.
+TEST_F(ChatScreen, ABurstOfLinesWaitsForOneScrollThatJumpsToTheLast) {
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(30));
+    open(list);
+    advance(0.2);
+    platform::TableView* table = chat->tableView();
+    auto& scheduler = platform::Scheduler::main();
+    const int idleWork = scheduler.pendingCount();
+    const std::size_t worked = table->rowOffsetsWorkedOut();
+    for (const auto& line : test::chatLines(10'000, 30)) list->append(line);
+    EXPECT_EQ(scheduler.pendingCount() - idleWork, 1);  // the one scroll
+    EXPECT_EQ(table->numberOfRows(), 10'030);
+
+    advance(ChatController::kScrollDelay + 0.01);
+    EXPECT_TRUE(test::showsLastRowAtBottom(table));
+    EXPECT_EQ(table->presentedContentOffset(), table->contentOffset());  // no animation
+    auto* last = qobject_cast<ChatCell*>(table->cellForRow(10'029));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->chatLabel()->text(), QStringLiteral("line 10029"));
+    auto* before = qobject_cast<ChatCell*>(table->cellForRow(10'028));
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->chatLabel()->text(), QStringLiteral("line 10028"));
+    EXPECT_LE(table->rowOffsetsWorkedOut() - worked, std::size_t(3 * 10'030));
+    EXPECT_EQ(scheduler.pendingCount(), idleWork);
+
+    // Lines taken off the front leave the reader where they were.
+    const QPointF shown = last->frame().topLeft();
+    list->removeFirst(1000);
+    EXPECT_EQ(table->numberOfRows(), 9030);
+    ASSERT_EQ(table->cellForRow(9029), last);
+    EXPECT_EQ(last->frame().topLeft(), shown);
 }
 
 TEST_F(ChatScreen, ReplacingTheListMovesTheObserver) {

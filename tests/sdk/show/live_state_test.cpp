@@ -4,6 +4,10 @@
 
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/core/pip_manager.h>
+#include <tarsio/platform/scheduler.h>
+
+#include <numeric>
+#include <vector>
 
 using namespace tarsio;
 using namespace tarsio::test;
@@ -62,6 +66,50 @@ TEST_F(LiveStateTest, ChatLinesOfOthersAreAddedAndBadOnesIgnored) {
     EXPECT_EQ(chatLines(),
               (QStringList{QStringLiteral("Anong: before"), QStringLiteral("Mali: hello")}));
     EXPECT_FALSE(entry->chatDataSource()->items().back()->isSelf);
+}
+
+// A burst from the socket reaches the list in order, whole, once a display frame; past the lines
+// kept, the oldest go and the latest stay, in order.
+TEST_F(LiveStateTest, ABurstOfChatLinesReachesTheListInOrderOnceAFrame) {
+    presentLiveShow();
+    QObject counter;
+    int changes = 0;
+    entry->chatDataSource()->addObserver(&counter, [&] { ++changes; });
+    const auto burst = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            socketServer.inject(QStringLiteral("chat_message"),
+                                QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("viewer-1")},
+                                            {QStringLiteral("name"), QStringLiteral("Mali")},
+                                            {QStringLiteral("message"), QString::number(i)}});
+        }
+    };
+    const auto texts = [&] {
+        std::vector<int> out;
+        for (const auto& line : entry->chatDataSource()->items()) out.push_back(line->text.toInt());
+        return out;
+    };
+    const auto run = [](int first, int count) {
+        std::vector<int> out(static_cast<std::size_t>(count));
+        std::iota(out.begin(), out.end(), first);
+        return out;
+    };
+
+    burst(0, 4000);
+    EXPECT_EQ(entry->chatDataSource()->count(), 1);  // the first at once, the rest a frame later
+    clock.advance(platform::Scheduler::frameInterval);
+    EXPECT_EQ(texts(), run(0, 4000));
+    EXPECT_EQ(changes, 2);
+    clock.advance(platform::Scheduler::frameInterval);  // a quiet frame ends the wait
+    changes = 0;
+    burst(4000, 1);
+    EXPECT_EQ(changes, 1);
+
+    burst(4001, 6000);
+    this->run();
+    const int kept = entry->chatDataSource()->count();
+    EXPECT_GE(kept, TarsioLiveCommerce::kChatLinesKept);
+    EXPECT_LE(kept, TarsioLiveCommerce::kChatLinesKept * 11 / 10);
+    EXPECT_EQ(texts(), run(10'001 - kept, kept));
 }
 
 TEST_F(LiveStateTest, CountsReachTheScreenOnlyAsWholeNumbers) {

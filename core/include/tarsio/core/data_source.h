@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,18 +43,38 @@ public:
 
     void setItems(std::vector<T> items) {
         items_ = std::move(items);
-        notify();
+        notifyOf(std::nullopt, std::nullopt);
     }
 
     void append(T item) {
-        const std::optional<int> outer = std::exchange(appendedFrom_, count());
+        const int from = count();
         items_.push_back(std::move(item));
-        if (notify()) appendedFrom_ = outer;
+        notifyOf(from, std::nullopt);
     }
 
-    // While the observers hear of an append(), the index of the appended item: the items before
-    // it are as they were. None while they hear of setItems(), which may have changed any item.
+    // Adds the items at the end, in order, with one notification for all of them.
+    void append(std::vector<T> items) {
+        if (items.empty()) return;
+        const int from = count();
+        items_.insert(items_.end(), std::make_move_iterator(items.begin()),
+                      std::make_move_iterator(items.end()));
+        notifyOf(from, std::nullopt);
+    }
+
+    // Takes the first `n` items off (all of them when there are fewer), with one notification.
+    void removeFirst(int n) {
+        n = std::min(n, count());
+        if (n <= 0) return;
+        items_.erase(items_.begin(), items_.begin() + n);
+        notifyOf(std::nullopt, n);
+    }
+
+    // While the observers hear of an append, the index of the first appended item: the items
+    // before it are as they were. None while they hear of another change.
     std::optional<int> appendedFrom() const { return appendedFrom_; }
+    // While the observers hear of removeFirst(), how many items left the front: the others are as
+    // they were. None while they hear of another change.
+    std::optional<int> removedFromFront() const { return removedFromFront_; }
 
     // Runs `handler` after every change until `owner` is destroyed or removeObserver(owner).
     // `owner` must not be null.
@@ -90,6 +112,16 @@ private:
         std::erase_if(observers_, [](const auto& observer) { return !observer->isLive(); });
     }
 
+    // Notifies with what the change was, kept only while the observers hear of it (a handler's own
+    // change tells of itself).
+    void notifyOf(std::optional<int> appendedFrom, std::optional<int> removedFromFront) {
+        const std::optional<int> outerAppend = std::exchange(appendedFrom_, appendedFrom);
+        const std::optional<int> outerRemove = std::exchange(removedFromFront_, removedFromFront);
+        if (!notify()) return;
+        appendedFrom_ = outerAppend;
+        removedFromFront_ = outerRemove;
+    }
+
     // False when a handler destroyed the list: the caller must not touch it any more.
     bool notify() {
         prune();
@@ -107,6 +139,7 @@ private:
     std::vector<T> items_;
     std::optional<QString> title_;
     std::optional<int> appendedFrom_;
+    std::optional<int> removedFromFront_;
     std::vector<std::shared_ptr<Observer>> observers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -128,6 +128,11 @@ public:
     // out again, so adding lines to a long list costs as much as adding them to a short one. A
     // data source whose count is not the table's plus `count` is reloaded instead.
     void insertRows(int first, int count);
+    // Tells the table that the data source lost `count` rows at `first`: the other rows keep their
+    // heights, and rows taken from above the top edge move the offset with them, so what is in
+    // sight stays in place. A data source whose count is not the table's less `count` is reloaded
+    // instead. A running scroll stops where it is.
+    void deleteRows(int first, int count);
     int numberOfRows() const { return static_cast<int>(rows_.size()); }
 
     // Rows with a cell in sight, in order.
@@ -171,6 +176,10 @@ public:
 
     // Waiting cells per identifier (for tests and diagnostics).
     int reusableCellCount(const QString& identifier) const;
+    // Row tops worked out since the table was made (for tests and diagnostics): a change of
+    // heights leaves the tops after it to be worked out when next read, once for all the rows
+    // measured in one layout or scroll.
+    std::size_t rowOffsetsWorkedOut() const { return offsetsWorkedOut_; }
 
 Q_SIGNALS:
     void contentOffsetChanged(QPointF offset);
@@ -189,8 +198,13 @@ private:
 
     void rebuildHeights();
     Row initialRow(int row) const;
-    // The tops from row `from` on; the ones before it stand.
+    // Marks the tops after row `from` as changed; the ones up to it stand.
     void recomputeOffsets(std::size_t from = 0);
+    // The top of a row (rows_.size(): the rows' total height), worked out on the way when stale.
+    double top(std::size_t row) const;
+    double rowsHeight() const;
+    // The row whose extent holds `y` (the first when above, the last when below).
+    int firstRowBelow(double y) const;
     double heightOfRow(int row) const;
     double viewportHeight() const { return bounds().height(); }
     double maximumOffsetY() const;
@@ -219,7 +233,10 @@ private:
     std::map<int, QPointer<TableViewCell>> visible_;
 
     std::vector<Row> rows_;
-    std::vector<double> tops_;  // rows_.size() + 1 entries: top of each row, then the total
+    // rows_.size() + 1 entries: top of each row, then the total; the first validTops_ are current.
+    mutable std::vector<double> tops_;
+    mutable std::size_t validTops_ = 1;
+    mutable std::size_t offsetsWorkedOut_ = 0;
     double rowHeight_ = defaultRowHeight;
     double estimatedRowHeight_ = 0;
     QPointer<QWidget> footer_;

@@ -4,6 +4,7 @@
 #include <tarsio/chat/chat_input_field.h>
 #include <tarsio/chat/get_chat_pinned_message.h>
 #include <tarsio/platform/label.h>
+#include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/table_view.h>
 #include <tarsio/platform/view_controller.h>
 
@@ -116,6 +117,7 @@ private:
     Ui::ChatController ui_;
     std::shared_ptr<GetChatPinnedMessage> getChatPinnedMessage_;
     std::shared_ptr<ChatDataSource> dataSource_;
+    platform::TimerHandle pendingScroll_;  // the one scroll to the last line that waits
 };
 
 }  // namespace tarsio

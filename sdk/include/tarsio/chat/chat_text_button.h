@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/chat/chat_data_source.h>
+#include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/table_view.h>
 #include <tarsio/uikit/round_button.h>
 
@@ -50,6 +51,7 @@ protected:
 private:
     platform::TableView* tableView_;
     std::shared_ptr<ChatDataSource> dataSource_;
+    platform::TimerHandle pendingScroll_;  // the one scroll to the last line that waits
 };
 
 }  // namespace tarsio

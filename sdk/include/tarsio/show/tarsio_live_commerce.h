@@ -37,6 +37,7 @@
 #include <tarsio/core/data_source.h>
 #include <tarsio/core/event_tracker.h>
 #include <tarsio/liveshow/hosted_features.h>
+#include <tarsio/platform/scheduler.h>
 #include <tarsio/show/delegates.h>
 #include <tarsio/show/settings.h>
 
@@ -49,6 +50,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarsio {
 
@@ -83,6 +85,9 @@ public:
     // Seconds from the connection attempt to the server's "registration_ack" before the socket
     // step fails.
     static constexpr double kHandshakeTimeout = 30.0;
+    // The chat list keeps the latest lines only: past this many and a tenth more, the oldest go,
+    // since nobody scrolls that far back in a live chat and a flood would grow it for ever.
+    static constexpr int kChatLinesKept = 5000;
 
     // Makes the entry object: the core library instance, the catalog and chat lists; it becomes
     // shared() and every dependency of the library is injected. Only `delegate` is required, and
@@ -318,6 +323,8 @@ private:
 
     // Live state (live_state.cpp).
     void onChatMessage(const core::SocketEvent& event);
+    // Appends the lines, and holds the next ones back until the next display frame.
+    void appendChatLines(std::vector<std::shared_ptr<ChatMessage>> lines);
     void onCollectionUpdate(const core::SocketEvent& event);
     void finishShow();
 
@@ -340,6 +347,10 @@ private:
     std::shared_ptr<ActiveCollection> collection_;
     std::shared_ptr<ProductDataSource> catalog_;
     std::shared_ptr<ChatDataSource> chat_;
+    // Chat lines from the socket that wait for the next display frame, and that frame's timer:
+    // a burst reaches the list (and the screens) once a frame.
+    std::vector<std::shared_ptr<ChatMessage>> chatBatch_;
+    platform::TimerHandle chatFrame_;
     // Sends the lines typed in the chat; a line that does not go out never looks sent.
     std::unique_ptr<ChatMessageSender> chatSender_;
     std::optional<double> pingStart_;  // scheduler seconds
