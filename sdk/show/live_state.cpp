@@ -43,7 +43,15 @@ void TarsioLiveCommerce::listenSocket(const std::shared_ptr<core::SocketManager>
        [](TarsioLiveCommerce& self, const core::SocketEvent& event) { self.onChatMessage(event); });
     on("active_live_users",
        count("active_live_users", &TarsioLiveCommerce::setLiveStateOnlineCount));
-    on("like_count", count("like_count", &TarsioLiveCommerce::setLiveStateLikesCount));
+    on("like_count", [](TarsioLiveCommerce& self, const core::SocketEvent& event) {
+        const auto value = json::integer<int>(event.object(), u"like_count");
+        if (!value) return;
+        if (self.likesFrame_.isActive()) {
+            self.likesWaiting_ = *value;  // a burst shows its latest count
+            return;
+        }
+        self.storeLikesCount(*value);
+    });
     on("finish_show",
        [](TarsioLiveCommerce& self, const core::SocketEvent&) { self.finishShow(); });
     on("collection_update", [](TarsioLiveCommerce& self, const core::SocketEvent& event) {
@@ -83,6 +91,17 @@ void TarsioLiveCommerce::appendChatLines(std::vector<std::shared_ptr<ChatMessage
     if (chat->count() > kChatLinesKept + kChatLinesKept / 10) {
         chat->removeFirst(chat->count() - kChatLinesKept);
     }
+}
+
+void TarsioLiveCommerce::storeLikesCount(int count) {
+    likesFrame_ = platform::Scheduler::main().after(
+        platform::Scheduler::frameInterval,
+        [this] {
+            if (const std::optional<int> latest = std::exchange(likesWaiting_, std::nullopt))
+                storeLikesCount(*latest);
+        },
+        this);
+    setLiveStateLikesCount(count);
 }
 
 void TarsioLiveCommerce::finishShow() {

@@ -112,6 +112,28 @@ TEST_F(LiveStateTest, ABurstOfChatLinesReachesTheListInOrderOnceAFrame) {
     EXPECT_EQ(texts(), run(10'001 - kept, kept));
 }
 
+// A burst of like counts reaches the screen as its first and, a frame later, its latest count.
+TEST_F(LiveStateTest, ABurstOfLikeCountsShowsItsLatestOnceAFrame) {
+    presentLiveShow();
+    const auto like = [&](int count) {
+        socketServer.inject(QStringLiteral("like_count"),
+                            QJsonObject{{QStringLiteral("like_count"), count}});
+    };
+    for (int count : {5, 1'000'000, 0, 1'000'000, 7}) like(count);
+    EXPECT_EQ(screen->likesCount(), 5);
+    EXPECT_EQ(entry->liveStateLikesCount(), 5);
+    clock.advance(platform::Scheduler::frameInterval);
+    EXPECT_EQ(screen->likesCount(), 7);
+    EXPECT_EQ(entry->liveStateLikesCount(), 7);
+    like(3);  // the frame after is held back too, then the wait ends
+    EXPECT_EQ(screen->likesCount(), 7);
+    clock.advance(platform::Scheduler::frameInterval);
+    EXPECT_EQ(screen->likesCount(), 3);
+    clock.advance(platform::Scheduler::frameInterval);
+    like(4);
+    EXPECT_EQ(screen->likesCount(), 4);
+}
+
 TEST_F(LiveStateTest, CountsReachTheScreenOnlyAsWholeNumbers) {
     presentLiveShow();
     send(QStringLiteral("like_count"), QJsonObject{{QStringLiteral("like_count"), 25}});
