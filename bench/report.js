@@ -85,6 +85,17 @@ const rows = [
     reference: ["OpenClose/cycles", "bytes_after_1"],
     better: "lower", goal: 1.05,
   },
+  {
+    title: "flood over the show server's socket: 10,000 chat lines and 10,000 like counts (swinging between 0 and 1,000,000) a second for 30 s to the live screen with its chat open, the connection dropped half way: the main event loop's worst lateness",
+    measure: ["Flood/live", "worst_lateness_ms"],
+    better: "lower", goal: 50,
+  },
+  {
+    title: "the same flood: heap in use 5 s after it, against 5 s into it",
+    measure: ["Flood/live", "heap_end_mb"],
+    reference: ["Flood/live", "heap_warm_mb"],
+    better: "lower", goal: 1.2,
+  },
 ];
 
 // name -> field -> [values], over repetitions; the per-iteration entries only.
