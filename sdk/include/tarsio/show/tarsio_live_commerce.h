@@ -39,6 +39,7 @@
 #include <tarsio/liveshow/hosted_features.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/show/delegates.h>
+#include <tarsio/show/resource_manager.h>
 #include <tarsio/show/settings.h>
 
 #include <QDateTime>
