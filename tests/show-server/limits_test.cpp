@@ -1,73 +1,13 @@
 // What the show server does with requests that are malformed, oversized, slow or idle, with
 // tokens that ran out and with a record that would grow: a bare TCP client writes the bytes by
 // hand, and the manual clock runs the time limits.
+#include "raw_client.h"
 #include "show_server_fixture.h"
 
-#include <QHostAddress>
 #include <QLocale>
-#include <QTcpSocket>
 
 namespace tarsio::showserver::test {
 namespace {
-
-struct RawAnswer {
-    int status = 0;
-    QMap<QByteArray, QByteArray> headers;  // lower-case names
-    QByteArray body;
-    QString errorMessage() const {
-        return QJsonDocument::fromJson(body)
-            .object()
-            .value(QStringLiteral("error"))
-            .toObject()
-            .value(QStringLiteral("message"))
-            .toString();
-    }
-};
-
-// A TCP client that writes requests by hand and keeps every byte the server sends back.
-class RawClient {
-public:
-    explicit RawClient(quint16 port) {
-        QObject::connect(&socket_, &QTcpSocket::readyRead,
-                         [this] { received_ += socket_.readAll(); });
-        QObject::connect(&socket_, &QTcpSocket::disconnected, [this] { closed_ = true; });
-        socket_.connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(socket_.waitForConnected(5000));
-    }
-    void send(const QByteArray& bytes) {
-        socket_.write(bytes);
-        socket_.flush();
-    }
-    bool closed() const { return closed_; }
-    // The whole answers received so far, in order; an interim "100 Continue" counts as one.
-    QList<RawAnswer> answers() const {
-        QList<RawAnswer> out;
-        qsizetype at = 0;
-        while (true) {
-            const qsizetype headEnd = received_.indexOf("\r\n\r\n", at);
-            if (headEnd < 0) break;
-            const QList<QByteArray> lines = received_.mid(at, headEnd - at).split('\n');
-            RawAnswer answer;
-            answer.status = lines.value(0).split(' ').value(1).toInt();
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const qsizetype colon = lines[i].indexOf(':');
-                answer.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                      lines[i].mid(colon + 1).trimmed());
-            }
-            const qsizetype length = answer.headers.value("content-length", "0").toLongLong();
-            if (received_.size() < headEnd + 4 + length) break;
-            answer.body = received_.mid(headEnd + 4, length);
-            out << answer;
-            at = headEnd + 4 + length;
-        }
-        return out;
-    }
-
-private:
-    QTcpSocket socket_;
-    QByteArray received_;
-    bool closed_ = false;
-};
 
 class LimitsTest : public ShowServerFixture {
 protected:
@@ -80,24 +20,7 @@ protected:
         options.idleTimeout = 15;
         startServer(options);
     }
-
-    // Moves the manual clock on in half seconds, the event loop running between the steps, until
-    // `done` holds; the seconds that took, or -1 after a minute.
-    double advanceUntil(const std::function<bool()>& done) {
-        waitUntil(done, 50);  // what was sent reaches the server before the time moves
-        for (double waited = 0; waited <= 60; waited += 0.5) {
-            if (waitUntil(done, 20)) return waited;
-            clock.advance(0.5);
-        }
-        return -1;
-    }
 };
-
-QByteArray post(const QByteArray& path, const QByteArray& body,
-                const QByteArray& extraHeaders = {}) {
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders +
-           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
 
 TEST_F(LimitsTest, MalformedAndOversizedRequestsGetTheErrorBodyAndTheConnectionCloses) {
     const struct {

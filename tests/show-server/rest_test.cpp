@@ -272,6 +272,7 @@ TEST_F(RestTest, AnalyticsTakesEventBatchesBeforeAndAfterLogin) {
                       {{"Authorization", "Bearer not-a-token"}}).status,
               401);
     EXPECT_EQ(authed("POST", QStringLiteral("v1/analytics/events"), R"({"events":{}})").status, 400);
+    ASSERT_FALSE(server->requests().isEmpty());
     EXPECT_EQ(server->requests().first().jsonBody().value(QStringLiteral("events")).toArray().size(), 2);
 }
 

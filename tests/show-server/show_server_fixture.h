@@ -192,6 +192,15 @@ public:
     bool answerPings = true;
 };
 
+// The socket's Socket.IO connect reply ({"sid", "pid"}); empty before it came.
+inline QJsonObject connectReply(const RawSocket& socket) {
+    for (const QString& frame : socket.frames) {
+        if (frame.startsWith(QLatin1String("40")))
+            return QJsonDocument::fromJson(frame.mid(2).toUtf8()).object();
+    }
+    return {};
+}
+
 class ShowServerFixture : public ::testing::Test {
 protected:
     void startServer(ShowServerOptions options = {}) {
@@ -260,6 +269,17 @@ protected:
                            {QStringLiteral("appId"), QStringLiteral("tarsio-demo")}});
         EXPECT_TRUE(socket->waitFrameStartingWith(QStringLiteral("42[\"registration_ack\"")));
         return socket;
+    }
+
+    // Moves the manual clock on in half seconds, the event loop running between the steps, until
+    // `done` holds; the seconds that took, or -1 after a minute.
+    double advanceUntil(const std::function<bool()>& done) {
+        waitUntil(done, 50);  // what was sent reaches the server before the time moves
+        for (double waited = 0; waited <= 60; waited += 0.5) {
+            if (waitUntil(done, 20)) return waited;
+            clock.advance(0.5);
+        }
+        return -1;
     }
 
     platform::ManualClock clock;

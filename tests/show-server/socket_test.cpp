@@ -152,7 +152,10 @@ TEST_F(SocketTest, AFrameOverThePayloadLimitEndsOnlyThatConnection) {
     EXPECT_EQ(server->connectedClientCount(), 1);
     for (const RecordedSocketEvent& e : server->socketEvents()) EXPECT_NE(e.event, QStringLiteral("chat"));
     small->emitEvent(QStringLiteral("chat"), {{QStringLiteral("text"), QStringLiteral("fits")}});
-    EXPECT_TRUE(waitUntil([&] { return server->socketEvents().last().event == QLatin1String("chat"); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return !server->socketEvents().isEmpty() &&
+               server->socketEvents().last().event == QLatin1String("chat");
+    }));
 }
 
 TEST_F(SocketTest, HeartbeatDropsAClientThatMissesAPong) {
@@ -258,15 +261,6 @@ TEST_F(SocketTest, BroadcastHookSendsToEveryConnectedClientNow) {
                   .data().toObject().value(QStringLiteral("show")).toObject()
                   .value(QStringLiteral("pin_message")).toObject().value(QStringLiteral("message")).toString(),
               QStringLiteral("Now!"));
-}
-
-// The reply to a connect packet: its connection id and private session id.
-QJsonObject connectReply(const RawSocket& socket) {
-    for (const QString& frame : socket.frames) {
-        if (frame.startsWith(QLatin1String("40")))
-            return QJsonDocument::fromJson(frame.mid(2).toUtf8()).object();
-    }
-    return {};
 }
 
 // Connection state recovery: the connect reply names a private session, each event ends with its

@@ -67,7 +67,7 @@ TEST(TimelineFormat, SortsEventsByTimeKeepingFileOrderForTies) {
     ASSERT_TRUE(timeline.has_value()) << timeline.error().toStdString();
     QStringList order;
     for (const TimelineEntry& e : timeline->entries) order << e.event;
-    EXPECT_EQ(order, (QStringList{"first", "a", "b", "c"}));
+    ASSERT_EQ(order, (QStringList{"first", "a", "b", "c"}));
     EXPECT_EQ(timeline->entries[1].userId, QStringLiteral("u"));
     EXPECT_DOUBLE_EQ(timeline->startsIn, 3.0);
     EXPECT_FALSE(timeline->show.contains(QStringLiteral("starts_in")));

@@ -2,6 +2,7 @@
 
 #include <tarsio/platform/scheduler.h>
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -49,6 +50,7 @@ QByteArray reasonPhrase(int status) {
         {416, "Range Not Satisfiable"},
         {431, "Request Header Fields Too Large"},
         {500, "Internal Server Error"},
+        {503, "Service Unavailable"},
         {505, "HTTP Version Not Supported"},
     };
     for (const auto& [code, phrase] : kPhrases) {
@@ -127,6 +129,20 @@ std::optional<Refusal> parseHead(const QByteArray& head, HttpRequest& request) {
     return std::nullopt;
 }
 
+// An answer's status line and headers.
+QByteArray answerHead(const HttpReply& reply, qint64 length, const QDateTime& date,
+                      bool keepAlive) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
+                     reasonPhrase(reply.status) + "\r\n";
+    out += "Date: " + httpDate(date) + "\r\n";
+    out += "Content-Type: " + reply.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    if (reply.acceptRanges) out += "Accept-Ranges: bytes\r\n";
+    if (!reply.contentRange.isEmpty()) out += "Content-Range: " + reply.contentRange + "\r\n";
+    out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    return out;
+}
+
 bool hasToken(const QByteArray& list, const QByteArray& token) {
     for (const QByteArray& item : list.split(','))
         if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0) return true;
@@ -157,6 +173,9 @@ struct HttpFrontend::Shared {
     Clock clock;
     QWebSocketServer webSockets{QStringLiteral("tarsio-show-server"),
                                 QWebSocketServer::NonSecureMode};
+    int connections = 0;
+    QHash<QString, int> connectionsPerPeer;
+    qint64 bodyBytesInFlight = 0;
 };
 
 namespace {
@@ -171,11 +190,13 @@ public:
         QObject::connect(socket, &QTcpSocket::bytesWritten, this, [this] { wrote(); });
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this] {
             timer_.cancel();
+            clearRequest();
             if (socket_) socket_->deleteLater();
             deleteLater();
         });
         armTimer(shared_->limits.idleTimeout);
     }
+    ~Connection() override { clearRequest(); }
 
 private:
     enum class State {
@@ -253,7 +274,7 @@ private:
             refuse({431, QStringLiteral("The request head is too large.")});
             return false;
         }
-        request_ = HttpRequest();
+        clearRequest();
         if (auto refusal = parseHead(seen.left(length), request_)) {
             refuse(*refusal);
             return false;
@@ -295,8 +316,8 @@ private:
             return state_ == State::draining;  // some of the body may be here already
         }
         if (expectContinue && declared > 0) socket_->write("HTTP/1.1 100 Continue\r\n\r\n");
+        // The body's memory is taken as its bytes come: a declared length costs nothing.
         bodyLeft_ = declared;
-        request_.body.reserve(declared);
         state_ = State::body;
         return true;
     }
@@ -304,8 +325,16 @@ private:
     bool takeBody() {
         const qint64 count = std::min(socket_->bytesAvailable(), bodyLeft_);
         if (count > 0) {
+            if (shared_->bodyBytesInFlight + count > shared_->limits.maxBodyBytesInFlight) {
+                clearRequest();
+                refuse({503, QStringLiteral("The server is busy; send the request again later.")},
+                       bodyLeft_);
+                return state_ == State::draining;
+            }
             request_.body.append(socket_->read(count));
             bodyLeft_ -= count;
+            heldBody_ += count;
+            shared_->bodyBytesInFlight += count;
         }
         if (bodyLeft_ > 0) return false;
         timer_.cancel();
@@ -348,16 +377,8 @@ private:
     bool write(HttpReply reply) {
         const bool head = request_.method == "HEAD";
         const qint64 length = reply.stream ? reply.stream->size() : reply.body.size();
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
-                         reasonPhrase(reply.status) + "\r\n";
-        out += "Date: " + httpDate(shared_->clock()) + "\r\n";
-        out += "Content-Type: " + reply.contentType + "\r\n";
-        out += "Content-Length: " + QByteArray::number(length) + "\r\n";
-        if (reply.acceptRanges) out += "Accept-Ranges: bytes\r\n";
-        if (!reply.contentRange.isEmpty()) out += "Content-Range: " + reply.contentRange + "\r\n";
-        out += keepAlive_ ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-        socket_->write(out);
-        request_ = HttpRequest();
+        socket_->write(answerHead(reply, length, shared_->clock(), keepAlive_));
+        clearRequest();
         if (head) return false;
         if (!reply.stream) {
             if (reply.resetAfter >= 0) {
@@ -448,6 +469,12 @@ private:
         }
     }
 
+    // Lets go of the request read, and of its body's share of the bytes in flight.
+    void clearRequest() {
+        request_ = HttpRequest();
+        shared_->bodyBytesInFlight -= std::exchange(heldBody_, 0);
+    }
+
     void armTimer(double seconds) {
         timer_.cancel();
         timer_ = Scheduler::main().after(
@@ -489,6 +516,7 @@ private:
     State state_ = State::idle;
     HttpRequest request_;
     qint64 bodyLeft_ = 0;
+    qint64 heldBody_ = 0;  // of request_.body, counted in the bytes in flight
     bool keepAlive_ = true;
     std::unique_ptr<QIODevice> stream_;
     qint64 streamLeft_ = 0;
@@ -524,9 +552,39 @@ QWebSocketServer& HttpFrontend::webSockets() {
     return shared_->webSockets;
 }
 
+int HttpFrontend::connectionCount() const {
+    return shared_->connections;
+}
+qint64 HttpFrontend::bodyBytesInFlight() const {
+    return shared_->bodyBytesInFlight;
+}
+
 void HttpFrontend::accept() {
-    while (QTcpSocket* socket = server_->nextPendingConnection())
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        const QString peer = socket->peerAddress().toString();
+        const HttpLimits& limits = shared_->limits;
+        if (shared_->connections >= limits.maxConnections ||
+            shared_->connectionsPerPeer.value(peer) >= limits.maxConnectionsPerPeer) {
+            qCInfo(lcShowServer) << "refused: too many connections";
+            const HttpReply busy = errorReply(503, QStringLiteral("Too many connections."));
+            socket->write(answerHead(busy, busy.body.size(), shared_->clock(), false) + busy.body);
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromHost();
+            continue;
+        }
+        // Counted until the socket closes or goes, whichever comes first, wherever it went
+        // (a WebSocket lives on in the socket server's hands).
+        ++shared_->connections;
+        ++shared_->connectionsPerPeer[peer];
+        const auto release = [shared = shared_, peer, counted = std::make_shared<bool>(true)] {
+            if (!std::exchange(*counted, false)) return;
+            --shared->connections;
+            if (--shared->connectionsPerPeer[peer] <= 0) shared->connectionsPerPeer.remove(peer);
+        };
+        QObject::connect(socket, &QTcpSocket::disconnected, release);
+        QObject::connect(socket, &QObject::destroyed, release);
         new Connection(shared_, socket, connections_);
+    }
 }
 
 }  // namespace tarsio::showserver

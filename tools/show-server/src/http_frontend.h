@@ -11,6 +11,11 @@
 //   - a body without a Content-Length (chunked): 411; one larger than maxBodyBytes: 413, after
 //     which the body is read and thrown away (so that the client reads the answer) and the
 //     connection closes;
+//   - request bodies are held in memory as their bytes come, within maxBodyBytesInFlight over
+//     every connection: a body that would pass it gets 503, is read and thrown away, and the
+//     connection closes;
+//   - a connection past maxConnections, or past maxConnectionsPerPeer from one address, gets 503
+//     at once and is closed without being read (a WebSocket counts until it closes);
 //   - a request not whole within requestTimeout of its first byte: 408, and the connection
 //     closes; a connection that waits longer than idleTimeout for its next request is closed;
 //   - every other request goes to the handler, one at a time, in order; its answer carries Date,
@@ -78,6 +83,9 @@ struct HttpLimits {
     qint64 maxBodyBytes = 1'000'000;
     double requestTimeout = 10.0;  // seconds from a request's first byte to its last
     double idleTimeout = 15.0;     // seconds a connection may wait for its next request
+    qint64 maxBodyBytesInFlight = 16 * 1024 * 1024;
+    int maxConnections = 1000;
+    int maxConnectionsPerPeer = 250;
 };
 
 class HttpFrontend : public QObject {
@@ -95,6 +103,11 @@ public:
     QString errorString() const;
 
     QWebSocketServer& webSockets();
+
+    // Open TCP connections (those handed to webSockets() included), and the bytes of request
+    // bodies read and not yet answered.
+    int connectionCount() const;
+    qint64 bodyBytesInFlight() const;
 
     struct Shared;
 

@@ -34,10 +34,14 @@ ShowServer::ShowServer(ShowServerOptions options, QObject* parent)
     d_->requests.setLimits(d_->options.recordLimit, d_->options.recordBytes);
     d_->socketEvents.setLimits(d_->options.recordLimit, d_->options.recordBytes);
     d_->faults = d_->options.startupFaults;
+    d_->recovery = std::make_unique<RecoveryStore>(d_->options.recoveryBytes);
     HttpLimits limits;
     limits.maxBodyBytes = d_->options.maxBodySize;
     limits.requestTimeout = d_->options.requestTimeout;
     limits.idleTimeout = d_->options.idleTimeout;
+    limits.maxBodyBytesInFlight = d_->options.maxBodyBytesInFlight;
+    limits.maxConnections = d_->options.maxConnections;
+    limits.maxConnectionsPerPeer = d_->options.maxConnectionsPerPeer;
     d_->http = std::make_unique<HttpFrontend>(
         limits, [this](const HttpRequest& request) { return d_->handleHttp(request); },
         [this] { return d_->wallClock(); });
@@ -50,6 +54,7 @@ ShowServer::~ShowServer() {
     for (auto& client : d_->clients) {
         client->pingTimer.cancel();
         client->pongDeadline.cancel();
+        client->connectDeadline.cancel();
         client->ws->disconnect(this);
         client->ws->abort();
     }
@@ -133,9 +138,11 @@ void ShowServer::Impl::sendToUsers(const QString& event, const QJsonObject& payl
     for (SocketClient* client : targets) sendEvent(client, event, payload);
     // Lost connections get it when they come back.
     const double now = Scheduler::main().now();
+    qint64 bytes = -1;
     for (const auto& session : std::as_const(lostSessions)) {
         if (!userId.isEmpty() && (!session->registered || session->userId != userId)) continue;
-        keep(*session, SentEvent{++nextOffset, event, payload, now});
+        if (bytes < 0) bytes = keptBytes(event, payload);
+        keep(*session, SentEvent{++nextOffset, event, payload, now, bytes});
     }
 }
 
@@ -156,6 +163,18 @@ QStringList ShowServer::socketIds() const {
         if (client->connected) ids << client->socketId;
     }
     return ids;
+}
+
+ServerUsage ShowServer::usage() const {
+    ServerUsage usage;
+    usage.connections = d_->http->connectionCount();
+    usage.socketClients = static_cast<int>(d_->clients.size());
+    usage.bodyBytesInFlight = d_->http->bodyBytesInFlight();
+    usage.recoverySessions = d_->recovery->sessions();
+    usage.recoveryBytes = d_->recovery->bytes();
+    usage.accessTokens = static_cast<int>(d_->sessions.size());
+    usage.backendIds = static_cast<int>(d_->backendIds.size());
+    return usage;
 }
 
 int ShowServer::droppedFrameCount() const { return d_->droppedFrames; }

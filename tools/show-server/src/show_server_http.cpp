@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
+#include <QSet>
 
 #include <cmath>
 
@@ -220,16 +221,30 @@ HttpReply ShowServer::Impl::login(const HttpRequest& request) {
     const QJsonObject settings = userSettings(doc.object());
     const QString userId = settings.value(QLatin1String("user_id")).toString();
     if (userId.isEmpty()) return failure(400, QStringLiteral("A user id is required."));
+    if (userId.size() > options.maxUserIdLength) {
+        return failure(400, QStringLiteral("The user id is longer than %1 characters.")
+                                .arg(options.maxUserIdLength));
+    }
 
-    // Sessions that ran out go when a new one comes, so that they do not pile up.
+    forgetExpiredSessions();
     const double now = Scheduler::main().now();
-    sessions.removeIf([now](const auto& entry) { return entry.value().expiresAt <= now; });
     QString& backendId = backendIds[userId];
-    if (backendId.isEmpty()) backendId = QStringLiteral("user-%1").arg(backendIds.size());
+    if (backendId.isEmpty()) backendId = QStringLiteral("user-%1").arg(++lastBackendId);
     // The fixed prefix lets a scan of logs and output find any token the server issued.
     const QString token = QStringLiteral("tarsio-at-") + randomHex(32);
     sessions.insert(token, UserSession{backendId, userId, settings, now + options.sessionLifetime});
+    // Forgotten when it runs out, not only when the next user signs in.
+    Scheduler::main().after(options.sessionLifetime, [this] { forgetExpiredSessions(); }, q);
     return data(QJsonObject{{QStringLiteral("access_token"), token}});
+}
+
+void ShowServer::Impl::forgetExpiredSessions() {
+    const double now = Scheduler::main().now();
+    if (!sessions.removeIf([now](const auto& entry) { return entry.value().expiresAt <= now; }))
+        return;
+    QSet<QString> signedIn;
+    for (const UserSession& user : std::as_const(sessions)) signedIn.insert(user.userId);
+    backendIds.removeIf([&](const auto& entry) { return !signedIn.contains(entry.key()); });
 }
 
 HttpReply ShowServer::Impl::analytics(const HttpRequest& request) {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace tarsio::showserver {
@@ -65,7 +67,10 @@ struct SentEvent {
     QString event;
     QJsonObject payload;
     double sentAt = 0;  // scheduler time
+    qint64 bytes = 0;   // about how many it takes kept
 };
+
+class RecoveryStore;
 
 // What of a connection can outlive it (connection state recovery): the Socket.IO connection id
 // and private session id, the user and registration, and the events sent lately, oldest first.
@@ -79,6 +84,41 @@ struct RecoverySession {
     qint64 lastOffset = 0;     // the newest offset sent
     std::optional<double> lostAt;
     platform::TimerHandle expiry;
+    RecoveryStore* store = nullptr;  // which counts its kept events; outlives it
+
+    RecoverySession() = default;
+    RecoverySession(const RecoverySession&) = delete;
+    RecoverySession& operator=(const RecoverySession&) = delete;
+    ~RecoverySession();
+};
+
+// The events kept for recovery over every session, within a number of bytes: past it the oldest
+// kept event of all is forgotten first, whichever session holds it (offsets grow with time over
+// every session, so the oldest is the smallest offset).
+class RecoveryStore {
+public:
+    explicit RecoveryStore(qint64 budget) : budget_(budget) {}
+    RecoveryStore(const RecoveryStore&) = delete;
+    RecoveryStore& operator=(const RecoveryStore&) = delete;
+
+    std::shared_ptr<RecoverySession> makeSession();
+    // Keeps the event in the session, then forgets what is past the session's window (sent
+    // before `oldest`) or count, and what is past the budget.
+    void keep(RecoverySession& session, SentEvent sent, double oldest, std::size_t maxEvents);
+    // A session going: its events are no longer counted.
+    void forget(RecoverySession& session);
+
+    int sessions() const { return sessions_; }
+    qint64 bytes() const { return bytes_; }
+
+private:
+    void dropOldest(RecoverySession& session);
+
+    qint64 budget_;
+    qint64 bytes_ = 0;
+    int sessions_ = 0;
+    // Each session holding events, by the offset of its oldest.
+    std::set<std::pair<qint64, RecoverySession*>> oldest_;
 };
 
 struct SocketClient {
@@ -92,6 +132,8 @@ struct SocketClient {
     bool awaitingPong = false;
     platform::TimerHandle pingTimer;
     platform::TimerHandle pongDeadline;
+    // Closes the socket while it has no Socket.IO connection.
+    platform::TimerHandle connectDeadline;
     // A played fault: seconds the "registration_ack" goes late.
     double registrationAckDelay = 0;
     // A played "reorder" fault: the event held back until the next one has gone out.
@@ -110,6 +152,7 @@ struct ShowServer::Impl {
     // Accounts and show state.
     QHash<QString, UserSession> sessions;     // access token -> user, until it expires
     QHash<QString, QString> backendIds;       // the app's user id -> the backend's id
+    qint64 lastBackendId = 0;
     QJsonObject show;                         // current show record, without times
     bool finished = false;
     // The like count is the timeline's figure plus the viewers' own likes, so that it never
@@ -119,6 +162,8 @@ struct ShowServer::Impl {
     std::optional<double> timelineStart;      // scheduler time
     std::vector<platform::TimerHandle> timelineTimers;
 
+    // Before the clients and the lost sessions: their sessions tell it when they go.
+    std::unique_ptr<RecoveryStore> recovery;
     std::vector<std::unique_ptr<SocketClient>> clients;
     int droppedFrames = 0;
     // Sessions of lost connections by private id, kept for recoveryWindow seconds.
@@ -153,6 +198,8 @@ struct ShowServer::Impl {
     const UserSession* bearer(const HttpRequest& request) const;
     // The live session of an access token, or null (unknown or expired).
     const UserSession* session(const QString& token) const;
+    // Forgets access tokens that ran out, and the backend ids of users left without one.
+    void forgetExpiredSessions();
     QJsonObject showRecord() const;
     QJsonValue withLinks(const QJsonValue& value) const;
 
@@ -171,6 +218,10 @@ struct ShowServer::Impl {
     void keepLostSession(const std::shared_ptr<RecoverySession>& session);
     void sendRaw(SocketClient* client, const QString& frame);
     void schedulePing(SocketClient* client);
+    // From now, the socket has connectTimeout to make a Socket.IO connection before it is closed.
+    void armConnectDeadline(SocketClient* client);
+    // The client's Socket.IO connection ended on purpose, its socket still open.
+    void endConnection(SocketClient* client);
     void dropClient(SocketClient* client);
     void removeClient(QWebSocket* ws);
     SocketClient* clientForSocketId(const QString& id) const;
@@ -198,5 +249,7 @@ struct ShowServer::Impl {
 };
 
 QString randomHex(int bytes);
+// About what an event takes kept for recovery: its record, its name and its payload as sent.
+qint64 keptBytes(const QString& event, const QJsonObject& payload);
 
 }  // namespace tarsio::showserver

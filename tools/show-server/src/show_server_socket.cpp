@@ -32,6 +32,52 @@ constexpr std::size_t kMaxKeptEvents = 10000;
 
 }  // namespace
 
+qint64 keptBytes(const QString& event, const QJsonObject& payload) {
+    return static_cast<qint64>(sizeof(SentEvent)) + event.size() * 2 +
+           QJsonDocument(payload).toJson(QJsonDocument::Compact).size();
+}
+
+RecoverySession::~RecoverySession() {
+    if (store) store->forget(*this);
+}
+
+std::shared_ptr<RecoverySession> RecoveryStore::makeSession() {
+    auto session = std::make_shared<RecoverySession>();
+    session->store = this;
+    ++sessions_;
+    return session;
+}
+
+void RecoveryStore::keep(RecoverySession& session, SentEvent sent, double oldest,
+                         std::size_t maxEvents) {
+    session.lastOffset = sent.offset;
+    bytes_ += sent.bytes;
+    if (session.sent.empty()) oldest_.insert({sent.offset, &session});
+    session.sent.push_back(std::move(sent));
+    while (!session.sent.empty() &&
+           (session.sent.front().sentAt < oldest || session.sent.size() > maxEvents)) {
+        dropOldest(session);
+    }
+    while (bytes_ > budget_ && !oldest_.empty()) dropOldest(*oldest_.begin()->second);
+}
+
+void RecoveryStore::dropOldest(RecoverySession& session) {
+    const SentEvent& front = session.sent.front();
+    oldest_.erase({front.offset, &session});
+    bytes_ -= front.bytes;
+    session.forgottenUpTo = front.offset;
+    session.sent.pop_front();
+    if (!session.sent.empty()) oldest_.insert({session.sent.front().offset, &session});
+}
+
+void RecoveryStore::forget(RecoverySession& session) {
+    if (!session.sent.empty()) oldest_.erase({session.sent.front().offset, &session});
+    for (const SentEvent& sent : session.sent) bytes_ -= sent.bytes;
+    session.sent.clear();
+    session.store = nullptr;
+    --sessions_;
+}
+
 void ShowServer::Impl::acceptWebSockets() {
     while (http->webSockets().hasPendingConnections()) {
         std::unique_ptr<QWebSocket> ws(http->webSockets().nextPendingConnection());
@@ -78,6 +124,7 @@ void ShowServer::Impl::acceptWebSockets() {
         sendRaw(c, QLatin1Char(static_cast<char>(wire::EngineType::Open)) +
                        QString::fromUtf8(QJsonDocument(open).toJson(QJsonDocument::Compact)));
         schedulePing(c);
+        armConnectDeadline(c);
     }
 }
 
@@ -140,13 +187,14 @@ void ShowServer::Impl::onPacket(SocketClient* client, const QString& text) {
             } else {
                 client->socketId = randomHex(10);
                 if (options.recoveryWindow > 0) {
-                    client->session = std::make_shared<RecoverySession>();
+                    client->session = recovery->makeSession();
                     client->session->pid = randomHex(10);
                     client->session->socketId = client->socketId;
                     client->session->userId = client->userId;
                 }
             }
             client->connected = true;
+            client->connectDeadline.cancel();
             QJsonObject reply{{QStringLiteral("sid"), client->socketId}};
             if (client->session) reply.insert(QStringLiteral("pid"), client->session->pid);
             sendRaw(client, wire::encodePacket(
@@ -171,12 +219,7 @@ void ShowServer::Impl::onPacket(SocketClient* client, const QString& text) {
             return;
         }
         case PacketType::Disconnect:
-            if (client->connected) {
-                client->session.reset();  // left on purpose: nothing to recover
-                client->connected = false;
-                client->registered = false;
-                Q_EMIT q->clientDisconnected(client->socketId);
-            }
+            if (client->connected) endConnection(client);  // left on purpose: nothing to recover
             return;
         case PacketType::Event:
             if (!client->connected) return dropFrame();
@@ -206,12 +249,9 @@ void ShowServer::Impl::onEvent(SocketClient* client, const QJsonArray& args,
     if (!userId.isString() || userId.toString() != client->userId || !appId.isString() ||
         appId.toString() != options.appId || !language.isString()) {
         qCWarning(lcShowServer) << "registration refused: wrong user, application or language";
-        client->connected = false;
-        client->registered = false;
-        client->session.reset();
         sendRaw(client, wire::encodePacket({PacketType::Disconnect, QStringLiteral("/"),
                                             std::nullopt, std::nullopt}));
-        Q_EMIT q->clientDisconnected(client->socketId);
+        endConnection(client);
         return;
     }
     client->registered = true;
@@ -238,6 +278,7 @@ void ShowServer::Impl::sendEvent(SocketClient* client, const QString& event,
     SentEvent sent{0, event, payload, Scheduler::main().now()};
     if (client->session) {
         sent.offset = ++nextOffset;
+        sent.bytes = keptBytes(event, payload);
         keep(*client->session, sent);
     }
     std::optional<StartupFault> fault;
@@ -271,16 +312,11 @@ void ShowServer::Impl::writeEvent(SocketClient* client, const SentEvent& sent) {
 }
 
 // Keeps what a client may still ask for after a lost connection: the events of the last window
-// (every event since a loss, since the session goes when the window does), a bounded number.
+// (every event since a loss, since the session goes when the window does), a bounded number, within
+// the bytes all sessions may keep.
 void ShowServer::Impl::keep(RecoverySession& session, SentEvent sent) {
-    session.lastOffset = sent.offset;
-    session.sent.push_back(std::move(sent));
-    const double oldest = Scheduler::main().now() - options.recoveryWindow;
-    while (!session.sent.empty() &&
-           (session.sent.front().sentAt < oldest || session.sent.size() > kMaxKeptEvents)) {
-        session.forgottenUpTo = session.sent.front().offset;
-        session.sent.pop_front();
-    }
+    recovery->keep(session, std::move(sent), Scheduler::main().now() - options.recoveryWindow,
+                   kMaxKeptEvents);
 }
 
 void ShowServer::Impl::keepLostSession(const std::shared_ptr<RecoverySession>& session) {
@@ -313,6 +349,31 @@ std::shared_ptr<RecoverySession> ShowServer::Impl::takeLostSession(const QJsonOb
     if (!number || after < session->forgottenUpTo || after > session->lastOffset) return nullptr;
     session->lostAt.reset();
     return session;
+}
+
+void ShowServer::Impl::armConnectDeadline(SocketClient* client) {
+    QWebSocket* raw = client->ws.get();
+    client->connectDeadline = Scheduler::main().after(
+        options.connectTimeout,
+        [this, raw] {
+            for (const auto& c : clients) {
+                if (c->ws.get() != raw || c->connected) continue;
+                qCInfo(lcShowServer) << "closed: no Socket.IO connection in time";
+                raw->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                           QStringLiteral("No Socket.IO connection in time"));
+                removeClient(raw);
+                return;
+            }
+        },
+        q);
+}
+
+void ShowServer::Impl::endConnection(SocketClient* client) {
+    client->session.reset();
+    client->connected = false;
+    client->registered = false;
+    armConnectDeadline(client);
+    Q_EMIT q->clientDisconnected(client->socketId);
 }
 
 void ShowServer::Impl::sendRaw(SocketClient* client, const QString& frame) {
@@ -361,6 +422,7 @@ void ShowServer::Impl::removeClient(QWebSocket* ws) {
     client->pingTimer.cancel();
     client->pongDeadline.cancel();
     client->heldTimer.cancel();
+    client->connectDeadline.cancel();
     ws->disconnect(q);
     // Deleted later: this may run inside one of the socket's own signals.
     client->ws.release()->deleteLater();
@@ -383,12 +445,9 @@ void ShowServer::kickClients() {
         if (client->connected) connected.push_back(client.get());
     }
     for (SocketClient* client : connected) {
-        client->session.reset();  // ended on purpose: nothing to recover
-        client->connected = false;
-        client->registered = false;
         d_->sendRaw(client, wire::encodePacket({PacketType::Disconnect, QStringLiteral("/"),
                                                 std::nullopt, std::nullopt}));
-        Q_EMIT clientDisconnected(client->socketId);
+        d_->endConnection(client);  // ended on purpose: nothing to recover
     }
 }
 

@@ -100,6 +100,21 @@ struct ShowServerOptions {
     qint64 maxBodySize = 1'000'000;
     double requestTimeout = 10.0;
     double idleTimeout = 15.0;
+    // The bytes of request bodies read and not yet answered, over every connection. A body that
+    // would pass it gets 503 and its connection closes. Memory for a body is taken as its bytes
+    // come, never from its declared length.
+    qint64 maxBodyBytesInFlight = 16 * 1024 * 1024;
+    // Open connections (REST and socket), in all and from one peer address. A connection past
+    // either gets 503 at once and is closed.
+    int maxConnections = 1000;
+    int maxConnectionsPerPeer = 250;
+    // Seconds a socket may stay without a Socket.IO connection, from its WebSocket handshake (a
+    // refused connect changes nothing) or from the moment its connection ended without the socket
+    // closing; then the socket is closed.
+    double connectTimeout = 45.0;
+    // The longest user id a login may carry, in characters (a longer one gets 400). A user's
+    // backend id is forgotten with the user's last access token.
+    qsizetype maxUserIdLength = 256;
     // The record keeps the latest requests and socket events, this many of each and about this
     // many bytes (a request's body is kept up to its first 64 KiB).
     qsizetype recordLimit = 1000;
@@ -107,6 +122,9 @@ struct ShowServerOptions {
     // Connection state recovery: seconds a lost connection's session, and what is sent to it in
     // the meantime, are kept for the client to take back (on the platform scheduler). 0: never.
     double recoveryWindow = 120.0;
+    // About how many bytes the events kept for recovery may take, over every session. Past it the
+    // oldest kept event of all is forgotten first; a client that lost it gets a new session.
+    qint64 recoveryBytes = 32 * 1024 * 1024;
     // Failures to play at start-up steps (the first that matches a step is played).
     QList<StartupFault> startupFaults;
 };
@@ -134,6 +152,20 @@ struct RecordedSocketEvent {
     QJsonArray args;  // the arguments after the event name
 
     QJsonValue payload() const { return args.isEmpty() ? QJsonValue() : args.first(); }
+};
+
+// What a server holds at one moment, by its own count, so that a test can see its bounds hold and
+// its memory come back.
+struct ServerUsage {
+    int connections = 0;           // open TCP connections, REST and socket
+    int socketClients = 0;         // WebSocket clients, with a Socket.IO connection or not
+    qint64 bodyBytesInFlight = 0;  // request bodies read and not yet answered
+    int recoverySessions = 0;      // sessions kept for recovery, of live and of lost connections
+    qint64 recoveryBytes = 0;      // about how many bytes their kept events take
+    int accessTokens = 0;          // issued and not yet forgotten
+    int backendIds = 0;            // users known by a backend id
+
+    bool operator==(const ServerUsage&) const = default;
 };
 
 // The local show backend: REST over HTTP/1.1 and the server side of Socket.IO v5 over
@@ -199,6 +231,8 @@ public:
     QList<StartupFault> startupFaults() const;
 
     int connectedClientCount() const;
+    // What the server holds now, by its own count (see ServerUsage).
+    ServerUsage usage() const;
     QStringList socketIds() const;  // of the clients that completed the Socket.IO connect
     // Frames dropped because they could not be read.
     int droppedFrameCount() const;
