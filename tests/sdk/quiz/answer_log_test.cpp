@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDataStream>
+#include <QIODevice>
+#include <QStringList>
 #include <QVariantList>
+
+#include <functional>
 
 namespace tarsio {
 namespace {
@@ -62,6 +67,94 @@ TEST(AnswerLog, BytesThatAreNoArchiveGiveNoRecord) {
     QByteArray cut = archivedData(AnswerLog(QStringLiteral("c"), AnswerResult::correct, {}));
     cut.chop(3);
     EXPECT_FALSE(unarchivedObject<AnswerLog>(cut));
+}
+
+// Every kind an archive is for reads back as it was written, beside the record's own keys.
+TEST(AnswerLog, ArchivesHoldEveryPlainKind) {
+    const QVariantMap others{
+        {QStringLiteral("flag"), true},
+        {QStringLiteral("short"), QVariant::fromValue(qint16(-7))},
+        {QStringLiteral("unsigned"), QVariant::fromValue(quint64(1) << 63)},
+        {QStringLiteral("number"), 2.5},
+        {QStringLiteral("bytes"), QByteArray("\0\1\2", 3)},
+        {QStringLiteral("texts"), QStringList{QStringLiteral("a"), QString()}},
+        {QStringLiteral("nested"),
+         QVariantMap{{QStringLiteral("list"), QVariantList{1, QVariant(), QStringLiteral("x")}}}},
+    };
+    const AnswerLog log(QStringLiteral("c-1"), AnswerResult::correct, {AnswerHelper::extraLife});
+    KeyedArchiver coder;
+    log.encode(coder);
+    for (auto it = others.cbegin(); it != others.cend(); ++it)
+        coder.encodeObject(it.value(), it.key());
+    const auto read = KeyedUnarchiver::fromData(coder.encodedData());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(AnswerLog(*read), log);
+    for (auto it = others.cbegin(); it != others.cend(); ++it) {
+        const auto value = read->decodeObject(it.key());
+        ASSERT_TRUE(value) << it.key().toStdString();
+        EXPECT_EQ(value->typeId(), it.value().typeId()) << it.key().toStdString();
+        EXPECT_EQ(*value, it.value()) << it.key().toStdString();
+    }
+}
+
+// A file handed back may be anything. Bytes that name a list of four billion elements, hold a
+// type the archive is not for (which Qt would decode, an image) or nest lists past any use give
+// no record, at once, and take no memory they name.
+TEST(AnswerLog, HostileArchivesGiveNoRecord) {
+    const QByteArray header = archivedData(AnswerLog()).left(8);  // magic and version
+    const auto archive = [&](const std::function<void(QDataStream&)>& helperValue) {
+        QByteArray data = header;
+        QDataStream out(&data, QIODevice::Append);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(1) << QStringLiteral("helper");
+        helperValue(out);
+        return data;
+    };
+    const auto variantHeader = [](QDataStream& out, QMetaType::Type type) {
+        out << quint32(type) << qint8(0);
+    };
+    const struct {
+        const char* name;
+        std::function<void(QDataStream&)> value;
+    } cases[] = {
+        {"list of four billion",
+         [&](QDataStream& out) {
+             variantHeader(out, QMetaType::QVariantList);
+             out << quint32(0xFFFFFFFF) << quint32(QMetaType::Int) << qint8(0) << qint32(1);
+         }},
+        {"text list of four billion",
+         [&](QDataStream& out) {
+             variantHeader(out, QMetaType::QStringList);
+             out << quint32(0xFFFFFFFF) << QStringLiteral("a");
+         }},
+        {"an image",
+         [&](QDataStream& out) {
+             variantHeader(out, QMetaType::QImage);
+             out << qint32(0);
+         }},
+        {"a type named by the file",
+         [&](QDataStream& out) {
+             variantHeader(out, QMetaType::User);
+             out << QByteArray("QList<int>") << quint32(0xFFFFFFFF);
+         }},
+        {"lists nested 100 000 deep",
+         [&](QDataStream& out) {
+             for (int i = 0; i < 100'000; ++i) {
+                 variantHeader(out, QMetaType::QVariantList);
+                 out << quint32(1);
+             }
+             variantHeader(out, QMetaType::Int);
+             out << qint32(1);
+         }},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(unarchivedObject<AnswerLog>(archive(c.value))) << c.name;
+    // Nesting that an archive can hold still reads.
+    QVariant nested = QVariantList{0};
+    for (int i = 0; i < 30; ++i) nested = QVariantList{nested};
+    EXPECT_EQ(fromArchive({{QStringLiteral("choiceID"), QStringLiteral("c")},
+                           {QStringLiteral("deep"), nested}}),
+              AnswerLog(QStringLiteral("c"), std::nullopt, {}));
 }
 
 TEST(AnswerEnumerations, RawValuesAndNames) {

@@ -4,6 +4,11 @@
 // them. The bytes are a QDataStream of the values with a header of their own; reading never
 // trusts them: data that is not such an archive gives no archive, and a key that is missing or
 // holds another kind reads as nothing for the object to replace with its default.
+//
+// What an archive holds: flags, integers, floating-point numbers, texts, byte arrays, and lists
+// and maps of them (nested at most 32 deep). Bytes that hold anything else (an image, a date, a
+// type of the host's) are not read as an archive, so that a file handed back cannot make the
+// reader decode an image or reserve memory it names.
 
 #include <QByteArray>
 #include <QString>
