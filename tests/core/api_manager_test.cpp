@@ -239,5 +239,6 @@ TEST(APIManagerLoopback, TalksToARealServer) {
     request();
     ASSERT_TRUE(waitFor([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (std::vector<QString>{"error: Missing token", "live-1"}));
+    ASSERT_GE(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[1].target, "/api/v1/shows/upcoming");
 }

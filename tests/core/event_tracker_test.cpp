@@ -67,6 +67,7 @@ TEST_F(EventTrackerTest, BatchesInOrderAfterTheDelayOrWhenFull) {
     http->runCompletions();
     clock.advance(5.0);
     http->runCompletions();
+    ASSERT_FALSE(batches().empty());
     EXPECT_EQ(batches().back(), (std::vector<QString>{"9"}));
     EXPECT_EQ(tracker->pendingCount(), 0);
 

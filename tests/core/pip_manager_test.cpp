@@ -179,6 +179,7 @@ TEST_F(PIPManagerTest, MovesTheVideoOutAndBackInLifecycleOrder) {
     EXPECT_FALSE(PIPManager::isActive());
     screen->embedVideoPlayer();
     EXPECT_EQ(player->parentWidget(), screen->videoContainer);
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "willDisappear");
 
     clock.advance(PIPManager::kAnimationDuration);
@@ -286,6 +287,7 @@ TEST_F(PIPManagerTest, CloseButtonRunsTheHookAndTapsReachTheOwnersRecognizer) {
     touch.tap(closeCentre);
     EXPECT_FALSE(PIPManager::isActive());
     clock.advance(PIPManager::kAnimationDuration);
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "didDisappear");
 }
 

@@ -348,7 +348,7 @@ TEST_F(SocketManagerTest, PingsAreAnsweredAndTheProbeMeasuresTheRoundTrip) {
     server.probeDelay = -1;
     server.ping();
     clock.advance(1);
-    EXPECT_EQ(clientEvents.size(), 3u);
+    ASSERT_EQ(clientEvents.size(), 3u);
     EXPECT_EQ(clientEvents.back().event, ClientEvent::ping);
     EXPECT_EQ(manager->droppedFrameCount(), 0);
 }
@@ -459,6 +459,7 @@ TEST_F(SocketManagerTest, EmitsAreSentWhenConnectedAndQueuedWhileConnecting) {
     EXPECT_EQ(emits[2].arguments.size(), 1);
     EXPECT_EQ(emits[2].object().value(QStringLiteral("language")), QStringLiteral("th"));
     // The connect packet goes before any emit.
+    ASSERT_FALSE(server.receivedFrames().isEmpty());
     EXPECT_TRUE(server.receivedFrames().first().startsWith(QStringLiteral("40")));
 }
 
@@ -566,6 +567,7 @@ TEST_F(SocketManagerTest, AReorderedEventReplayedAfterARecoveryReachesTheListene
     clock.advance(1.01);
     ASSERT_EQ(manager->status(), SocketStatus::connected);
     line("five", "o1");
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), QStringLiteral("five"));
 }
 

@@ -116,6 +116,7 @@ TEST_F(TableViewTest, OnlyRowsInSightHaveCellsAndScrolledOutCellsAreReused) {
     EXPECT_LE(TextCell::made, 10);
     // The offset stops at the end of the content.
     EXPECT_EQ(table->contentOffset().y(), 100 * 50 - 400);
+    ASSERT_FALSE(table->visibleRows().isEmpty());
     EXPECT_EQ(table->visibleRows().last(), 99);
 }
 
@@ -167,6 +168,7 @@ TEST_F(TableViewTest, AnimatedScrollingRunsOnTheClock) {
     const double middle = table->presentedContentOffset().y();
     EXPECT_GT(middle, 0);
     EXPECT_LT(middle, target);
+    ASSERT_FALSE(table->visibleRows().isEmpty());
     EXPECT_EQ(table->visibleRows().first(), int(middle / 50));
 
     clock.advance(TableView::scrollAnimationDuration);

@@ -270,6 +270,7 @@ TEST_F(TextFieldTest, FocusPostsAPhoneKeyboardsNoticesAndLosingItHidesIt) {
                           KeyboardMonitor::kPhoneKeyboardHeight);
     EXPECT_EQ(notices, (std::vector<std::string>{"UIKeyboardWillShowNotification",
                                                  "UIKeyboardDidShowNotification"}));
+    ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.front(), keyboard);
     EXPECT_TRUE(KeyboardMonitor::shared().isVisible());
 
@@ -287,6 +288,7 @@ TEST_F(TextFieldTest, FocusPostsAPhoneKeyboardsNoticesAndLosingItHidesIt) {
     clock.flush();
     EXPECT_EQ(notices, (std::vector<std::string>{"UIKeyboardWillHideNotification",
                                                  "UIKeyboardDidHideNotification"}));
+    ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.front(), keyboard.translated(0, keyboard.height()));
     EXPECT_FALSE(KeyboardMonitor::shared().isVisible());
 }

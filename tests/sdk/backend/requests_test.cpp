@@ -36,6 +36,7 @@ TEST_F(Requests, ProfileMapsTheDataObject) {
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->clientUserId, QStringLiteral("host-7"));
+    ASSERT_FALSE(http->requests().empty());
     EXPECT_EQ(http->requests().back().method, core::HTTPMethod::get);
     EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/user/profile"));
 }
@@ -216,6 +217,7 @@ TEST_F(Requests, LikeAndChatMessageReportAFlag) {
     sendMessage(api, QStringLiteral("สวัสดีค่ะ 👋"), QStringLiteral("s1"), user,
                 [&](bool ok) { flags.push_back(ok); });
     http->runCompletions();
+    ASSERT_FALSE(flags.empty());
     EXPECT_EQ(flags.back(), true);
     EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/shows/broadcast/message"));
     EXPECT_EQ(lastBody(), (QJsonObject{{QStringLiteral("show_id"), QStringLiteral("s1")},

@@ -97,6 +97,7 @@ TEST_F(ShowServerVouchers, TheShowsVouchersComeFromItsRouteAndAnotherShowHasNone
     const auto* error = results[0].error().as<core::HTTPAdapterError>();
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->statusCode(), 404);
+    ASSERT_FALSE(server.requests().isEmpty());
     EXPECT_EQ(server.requests().back().path, QStringLiteral("/v1/show/other/show/vouchers"));
 }
 
@@ -237,6 +238,7 @@ TEST_F(ShowServerVouchers, TheLiveShowScreenHostsTheVoucherFeaturesAndTellsTheHo
         clock.flush();
         return answers == 1;
     }));
+    ASSERT_FALSE(server.requests().isEmpty());
     EXPECT_EQ(server.requests().back().path, QStringLiteral("/v1/show/demo-show/vouchers"));
     clock.advance(LiveShowController::kPromoCodeRevealDelay - 0.5);
     EXPECT_TRUE(screen->promoCodeButton()->isHidden());

@@ -98,6 +98,7 @@ TEST_F(PinnedMessage, UseCasesOfOneFactoryShareTheLatestText) {
     Heard a, b;
     first->subscribe(a.completion());
     pin(QStringLiteral("Quiz at 8"));  // only the first has subscribed
+    ASSERT_FALSE(a.texts.empty());
     EXPECT_EQ(a.texts.back(), QStringLiteral("Quiz at 8"));
 
     second->subscribe(b.completion());
@@ -106,7 +107,7 @@ TEST_F(PinnedMessage, UseCasesOfOneFactoryShareTheLatestText) {
     // Each use case listens through its own gateway and hears each event once.
     pin(QStringLiteral("Last call"));
     EXPECT_EQ(a.texts.size(), 3u);
-    EXPECT_EQ(b.texts.size(), 2u);
+    ASSERT_EQ(b.texts.size(), 2u);
     EXPECT_EQ(b.texts.back(), QStringLiteral("Last call"));
 
     // Another show's factory starts from its own storage.
@@ -127,7 +128,9 @@ TEST_F(PinnedMessage, ASecondSubscriptionKeepsTheFirstAndBothHearEverything) {
     EXPECT_EQ(b.texts, std::vector<QString>{QStringLiteral("Welcome")});
 
     pin(QStringLiteral("Quiz at 8"));
+    ASSERT_FALSE(a.texts.empty());
     EXPECT_EQ(a.texts.back(), QStringLiteral("Quiz at 8"));
+    ASSERT_FALSE(b.texts.empty());
     EXPECT_EQ(b.texts.back(), QStringLiteral("Quiz at 8"));
     EXPECT_EQ(a.calls, 3);
     EXPECT_EQ(b.calls, 2);
@@ -202,6 +205,7 @@ TEST_F(PinnedMessage, ASubscriptionMadeDuringARoundWaitsForTheNextEvent) {
     pin(QStringLiteral("Quiz at 8"));
     EXPECT_EQ(late.texts, std::vector<QString>{QStringLiteral("Quiz at 8")});
     pin(QStringLiteral("Last call"));
+    ASSERT_FALSE(late.texts.empty());
     EXPECT_EQ(late.texts.back(), QStringLiteral("Last call"));
     EXPECT_EQ(late.calls, 2);
 }

@@ -159,6 +159,7 @@ TEST_F(ChatOnTheShowServer, ALineTheServerRefusesIsToldAndGoesBackIntoTheField) 
 
     ASSERT_TRUE(waitUntil([&] { return !results.empty(); }));
     EXPECT_EQ(results, std::vector<ChatSendResult>{ChatSendResult::failed});
+    ASSERT_FALSE(server.requests().isEmpty());
     EXPECT_EQ(server.requests().back().status, 400);
     EXPECT_EQ(list->count(), 0);
     settle();

@@ -61,6 +61,7 @@ TEST_F(PopupControllerTest, ShowsOnePopupAtATimeInArrivalOrder) {
 
     auto d = popup("D");
     queue.pushPopup(d);
+    ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), "D");
     EXPECT_EQ(queue.displayingPopupView(), d);
 }

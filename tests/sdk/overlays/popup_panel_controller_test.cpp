@@ -150,6 +150,7 @@ TEST_F(PopupPanelControllerTest, DismissalSlidesOutThenReportsOnceAndEveryCaller
 
     if (panel) {
         panel->dismiss(true, [this] { log.append("late caller"); });  // already closed
+        ASSERT_FALSE(log.isEmpty());
         EXPECT_EQ(log.last(), "late caller");
         EXPECT_EQ(log.count("dismiss"), 1);
     }
@@ -221,12 +222,14 @@ TEST_F(PopupPanelControllerTest, TheCardRidesOnTheKeyboard) {
     KeyboardMonitor::post(platform::keyboardWillHideNotification, QRectF(), 0.25);
     ui.advance(0.25);
     EXPECT_EQ(cardFrame(), QRectF(0, kScreenHeight - 200, 390, 200));  // height unchanged
+    ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.last(), "keyboard hidden");
 
     // A notice without a frame moves nothing but is still reported; a hide without a duration
     // moves the card back at the next pass.
     platform::NotificationCenter::defaultCenter().post(platform::keyboardWillShowNotification);
     EXPECT_EQ(panel->keyboardHeight(), 0);
+    ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.last(), "keyboard shown");
     showKeyboard(300, 0);
     ui.settle();
@@ -263,6 +266,7 @@ TEST_F(PopupPanelControllerTest, DragsResizeAndSnapBetweenMinimumAndMaximum) {
     ui.advance(0.15);
     EXPECT_EQ(cardFrame().height(), 200);
     EXPECT_EQ(panel->panelState(), PanelState::minimized);
+    ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.last(), "minimized");
     EXPECT_EQ(panel->panningState(), PanningState::none);
 

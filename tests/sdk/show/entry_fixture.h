@@ -15,6 +15,7 @@
 #include <tarsio/liveshow/timer_view.h>
 
 #include <tarsio/core/environment.h>
+#include <tarsio/core/object_container_view.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/socket_service.h>
 #include <tarsio/core/tarsio_core.h>
@@ -28,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,11 @@ public:
     }
 
     void TearDown() override {
+        // present() ties the entry object to the host screen's view, which the window keeps until
+        // after the test: let go of it now, so that what it leaves for deferred deletion is
+        // deleted by the passes below.
+        if (entry && host && host->isViewLoaded())
+            core::ObjectContainerView::remove(entry.get(), host->view());
         entry.reset();
         core::PIPManager::reset();
         TarsioLiveCommerce::resetCoreFactory();
@@ -288,7 +295,7 @@ public:
     FakeSocketServer socketServer;
     FakeBackend backend;
     platform::Window window;
-    platform::ViewController* host = nullptr;  // the window's
+    QPointer<platform::ViewController> host;  // the window's
     std::shared_ptr<UserSettings> user;
     std::shared_ptr<HostDelegate> delegate;
     std::shared_ptr<TarsioLiveCommerce> entry;

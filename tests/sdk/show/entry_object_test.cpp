@@ -147,6 +147,7 @@ TEST_F(EntryObjectTest, TheProductPageTakesTheVideoIntoPictureInPictureAndBack) 
 
     std::vector<QString> tail;
     for (const SentEvent& e : sentEvents()) tail.push_back(e.name + u' ' + e.text("screen"));
+    ASSERT_GE(tail.size(), 2u);
     EXPECT_EQ(std::vector<QString>(tail.end() - 2, tail.end()),
               (std::vector<QString>{QStringLiteral("screen_shown client_screen"),
                                     QStringLiteral("product_image_tapped ")}));
@@ -160,13 +161,16 @@ TEST_F(EntryObjectTest, ViewItemGoesToTheHostAndNowhereElse) {
     EXPECT_EQ(delegate->selectedFrom, entry->liveShowController());
     EXPECT_EQ(navigation()->viewControllers().size(), 1);
     EXPECT_FALSE(core::PIPManager::isActive());
-    EXPECT_EQ(sentEventNames().back(), QStringLiteral("view_item_tapped"));
+    const auto first = sentEventNames();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back(), QStringLiteral("view_item_tapped"));
 
     delegate.reset();  // without a host delegate only the events go
     entry->productImageTapped(product());
     entry->viewItemTapped(product());
     run();
     const auto names = sentEventNames();
+    ASSERT_GE(names.size(), 2u);
     EXPECT_EQ(std::vector<QString>(names.end() - 2, names.end()),
               (std::vector<QString>{QStringLiteral("product_image_tapped"),
                                     QStringLiteral("view_item_tapped")}));

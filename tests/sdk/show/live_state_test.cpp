@@ -63,7 +63,7 @@ TEST_F(LiveStateTest, ChatLinesOfOthersAreAddedAndBadOnesIgnored) {
          QJsonObject{{QStringLiteral("name"), QStringLiteral("Mali")},
                      {QStringLiteral("message"), QStringLiteral("no sender")}});
     send(QStringLiteral("chat_message"), QStringLiteral("not an object"));
-    EXPECT_EQ(chatLines(),
+    ASSERT_EQ(chatLines(),
               (QStringList{QStringLiteral("Anong: before"), QStringLiteral("Mali: hello")}));
     EXPECT_FALSE(entry->chatDataSource()->items().back()->isSelf);
 }

@@ -160,7 +160,9 @@ TEST_F(ScreenFlowTest, LikesAreReportedEveryTimeAndSentUntilOneGoesThrough) {
     EXPECT_EQ(requestsTo(QStringLiteral("/like")), 3);
     const auto names = sentEventNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral("like_tapped")), 6);
-    EXPECT_EQ(sentEvents().back().text("latency"), QString());  // no pong yet
+    const auto events = sentEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().text("latency"), QString());  // no pong yet
 }
 
 TEST_F(ScreenFlowTest, ShareHandsOverTheShareTextOrNothing) {
@@ -175,7 +177,9 @@ TEST_F(ScreenFlowTest, ShareHandsOverTheShareTextOrNothing) {
     ASSERT_EQ(shared.size(), 2u);
     EXPECT_EQ(shared[0], QStringList{QStringLiteral("Watch with me")});
     EXPECT_EQ(shared[1], QStringList());
-    EXPECT_EQ(sentEventNames().back(), QStringLiteral("share_tapped"));
+    const auto names = sentEventNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), QStringLiteral("share_tapped"));
 }
 
 TEST_F(ScreenFlowTest, TheCloseButtonsLeaveAndAStreamWithoutAddressIsNotPlayed) {

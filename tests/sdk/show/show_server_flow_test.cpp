@@ -6,6 +6,7 @@
 #include "../../../sdk/show/screens.h"
 
 #include <tarsio/core/environment.h>
+#include <tarsio/core/object_container_view.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
@@ -71,6 +72,9 @@ protected:
     }
 
     void TearDown() override {
+        // present() tied the entry object to the host screen's view, which outlives the test.
+        if (entry && host && host->isViewLoaded())
+            core::ObjectContainerView::remove(entry.get(), host->view());
         entry.reset();
         core::PIPManager::reset();
         core::CoreEnvironment::reset();
@@ -241,6 +245,7 @@ TEST_F(ShowServerFlowTest, TheWholeStartUpReachesTheLiveShowAndItsAnalyticsArriv
                      QStringLiteral("controls_toggled"), QStringLiteral("share_tapped"),
                      QStringLiteral("collection_updated"), QStringLiteral("session_duration"),
                      QStringLiteral("show_closed")}));
+    ASSERT_FALSE(recordedEvents("show_id").isEmpty());
     EXPECT_EQ(recordedEvents("show_id").last(), QStringLiteral("show_closed demo-show"));
 
     // Gone with the session: the socket, though the screens' class-level slot still holds it.

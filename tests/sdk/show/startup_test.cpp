@@ -202,6 +202,7 @@ TEST_F(StartupTest, AnUpcomingShowWithoutIdIsNotJoined) {
     (*backend.show)[QStringLiteral("id")] = QString();
     present();
     completeHandshake();
+    ASSERT_FALSE(restPaths().empty());
     EXPECT_EQ(restPaths().back(), QStringLiteral("v1/shows/upcoming"));
     ASSERT_TRUE(entry->liveShow());
     EXPECT_EQ(entry->liveShow()->name, QStringLiteral("Spring Drop"));

@@ -77,6 +77,7 @@ TEST_F(ViewsTest, ConfettiShapesAndColourEdgeCases) {
     view.colors = {Qt::red};
     view.intensity = 0;
     view.startConfetti();
+    ASSERT_EQ(view.emitter()->cells.size(), 1);
     EXPECT_EQ(view.emitter()->cells[0].birthRate, 0.0f);
     EXPECT_EQ(view.emitter()->cells[0].lifetime, 0.0f);
 }
