@@ -136,8 +136,11 @@ std::expected<QUrl, Error> FetchAllShowVouchersKorviAPI::makeURL(const QString& 
 ShowVouchersResult FetchAllShowVouchersKorviAPI::makeResponse(
     const core::HTTPResult& result) const {
     if (!result) return std::unexpected(result.error());
-    if (!result->body) return VoucherList();
-    const auto object = jsonDecoder_->decodeObject(*result->body);
+    // An answer without a body (204 No Content) is an empty list; a 200 whose body is empty is
+    // an answer that does not read, like any other body that is not the list's object.
+    constexpr int kNoContent = 204;
+    if (!result->body && result->status == kNoContent) return VoucherList();
+    const auto object = jsonDecoder_->decodeObject(result->body.value_or(QByteArray()));
     if (!object) return std::unexpected(notAnObject(object.error()));
     auto response = FetchAllShowVoucherResponse::decode(*object);
     if (!response) return std::unexpected(response.error());

@@ -63,6 +63,12 @@ void VoucherPopupController::parentViewDidLoad(LiveShowController* parentView) {
 }
 
 void VoucherPopupController::displayVoucherPopup(const std::shared_ptr<const Voucher>& voucher) {
+    if (!voucher) return;
+    // A repeated delivery (the network sends an event twice) is not a second win.
+    const QString key = voucher->id().isEmpty() ? QStringLiteral("code:") + voucher->code()
+                                                : QStringLiteral("id:") + voucher->id();
+    if (wonVouchers_.contains(key)) return;
+    wonVouchers_.insert(key);
     updateVoucherPopupViewModel(voucher);
     presentVoucherPopup();
 }

@@ -142,6 +142,8 @@ void ChatController::viewDidLoad() {
         }
     };
     setupTableView();
+    // A list given before the view loaded was observed without a table: follow it with this one.
+    if (dataSource_) setDataSource(std::shared_ptr<ChatDataSource>(dataSource_));
     scrollToTheLastMessage(false);
     hideChatPinnedMessage();
 

@@ -37,11 +37,13 @@ QString shortestDecimal(double value) {
     return QString::fromStdString(text);
 }
 
-// "%.1f" as printf writes it, with the device locale's decimal separator: the locale chooses the
-// separator only, the digits stay 0-9 (a Burmese device would otherwise get "၁.၀K", which keeps
-// its zero and reads differently from every other badge).
+// "%.1f" as printf writes it, without a decimal of zero (1.0 reads 1), with the device locale's
+// decimal separator: the locale chooses the separator only, the digits stay 0-9 (a Burmese device
+// would otherwise get "၁.၀K", which keeps its zero and reads differently from every other badge).
+// The zero goes before the separator is put in, so no locale shows "1,0K".
 QString scaled(double value, const char* suffix) {
     QString text = QString::asprintf("%.1f", value);
+    if (text.endsWith(QLatin1String(".0"))) text.chop(2);
     text.replace(u'.', QLocale().decimalPoint());
     return text + QLatin1String(suffix);
 }

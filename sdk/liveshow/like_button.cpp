@@ -51,7 +51,7 @@ void NewLikeButton::viewDidLoad() {
     updateConfig([](Configuration& c) { c.image = heartImage(); });
     updateConfig([](Configuration& c) { c.tintColor = palette::zenaroPink(); });
     updateConfig([](Configuration& c) { c.imageSize = 24; });
-    setValue(0);
+    setValue(value_);  // 0, unless a count came before the button was first shown
 }
 
 // ---- Ui::LikeButton

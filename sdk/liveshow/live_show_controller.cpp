@@ -319,6 +319,7 @@ void LiveShowController::viewDidLoad() {
     configure();
     prepare();
     hideChatPinnedMessage();
+    applyBeforeLoad();
 
     QPointer<LiveShowController> self(this);
     getChatPinnedMessage()->subscribe([self](const GetChatPinnedMessageResult& result) {
@@ -400,59 +401,84 @@ QString LiveShowController::title() const {
 
 void LiveShowController::setTitle(const QString& title) {
     platform::ViewController::setTitle(title);
-    if (ui_.titleLabel == nullptr) return;
+    if (ui_.titleLabel == nullptr) {
+        beforeLoad_.title = title;
+        return;
+    }
     ui_.titleLabel->setText(title);
     view()->setNeedsLayout();
 }
 
 std::shared_ptr<ChatDataSource> LiveShowController::chatDataSource() const {
-    return ui_.chatButton != nullptr ? ui_.chatButton->dataSource() : nullptr;
+    return ui_.chatButton != nullptr ? ui_.chatButton->dataSource() : beforeLoad_.chatDataSource;
 }
 
 void LiveShowController::setChatDataSource(std::shared_ptr<ChatDataSource> dataSource) {
-    // Without a chat button yet (view not loaded) it is dropped.
-    if (ui_.chatButton != nullptr) ui_.chatButton->setDataSource(std::move(dataSource));
+    if (ui_.chatButton == nullptr) {
+        beforeLoad_.chatDataSource = std::move(dataSource);
+        return;
+    }
+    ui_.chatButton->setDataSource(std::move(dataSource));
 }
 
 namespace {
-// The tap callbacks forward to the buttons' own; before the view loads there is none to keep.
-std::function<void()> tapOf(const BaseButton* button) {
-    return button != nullptr ? button->onTapped : nullptr;
+// The tap callbacks forward to the buttons' own; before the view loads they wait in `kept`.
+std::function<void()> tapOf(const BaseButton* button, const std::function<void()>& kept) {
+    return button != nullptr ? button->onTapped : kept;
 }
-void setTap(BaseButton* button, std::function<void()> callback) {
-    if (button != nullptr) button->onTapped = std::move(callback);
+void setTap(BaseButton* button, std::function<void()>& kept, std::function<void()> callback) {
+    if (button != nullptr) {
+        button->onTapped = std::move(callback);
+    } else {
+        kept = std::move(callback);
+    }
 }
 }  // namespace
 
 std::function<void()> LiveShowController::onCloseTapped() const {
-    return tapOf(ui_.closeButton);
+    return tapOf(ui_.closeButton, beforeLoad_.onCloseTapped);
 }
 void LiveShowController::setOnCloseTapped(std::function<void()> callback) {
-    setTap(ui_.closeButton, std::move(callback));
+    setTap(ui_.closeButton, beforeLoad_.onCloseTapped, std::move(callback));
 }
 std::function<void()> LiveShowController::onLikeTapped() const {
-    return tapOf(ui_.likeButton);
+    return tapOf(ui_.likeButton, beforeLoad_.onLikeTapped);
 }
 void LiveShowController::setOnLikeTapped(std::function<void()> callback) {
-    setTap(ui_.likeButton, std::move(callback));
+    setTap(ui_.likeButton, beforeLoad_.onLikeTapped, std::move(callback));
 }
 std::function<void()> LiveShowController::onShareTapped() const {
-    return tapOf(ui_.shareButton);
+    return tapOf(ui_.shareButton, beforeLoad_.onShareTapped);
 }
 void LiveShowController::setOnShareTapped(std::function<void()> callback) {
-    setTap(ui_.shareButton, std::move(callback));
+    setTap(ui_.shareButton, beforeLoad_.onShareTapped, std::move(callback));
 }
 std::function<void()> LiveShowController::onCartTapped() const {
-    return tapOf(ui_.cartButton);
+    return tapOf(ui_.cartButton, beforeLoad_.onCartTapped);
 }
 void LiveShowController::setOnCartTapped(std::function<void()> callback) {
-    setTap(ui_.cartButton, std::move(callback));
+    setTap(ui_.cartButton, beforeLoad_.onCartTapped, std::move(callback));
 }
 std::function<void()> LiveShowController::onChatTapped() const {
-    return tapOf(ui_.chatButton);
+    return tapOf(ui_.chatButton, beforeLoad_.onChatTapped);
 }
 void LiveShowController::setOnChatTapped(std::function<void()> callback) {
-    setTap(ui_.chatButton, std::move(callback));
+    setTap(ui_.chatButton, beforeLoad_.onChatTapped, std::move(callback));
+}
+
+void LiveShowController::applyBeforeLoad() {
+    BeforeLoad kept = std::exchange(beforeLoad_, {});
+    if (kept.title) setTitle(*kept.title);
+    if (kept.showCartButtonSet) setShowCartButton(showCartButton_);
+    if (kept.chatDataSource) setChatDataSource(std::move(kept.chatDataSource));
+    if (kept.onCloseTapped) setOnCloseTapped(std::move(kept.onCloseTapped));
+    if (kept.onLikeTapped) setOnLikeTapped(std::move(kept.onLikeTapped));
+    if (kept.onShareTapped) setOnShareTapped(std::move(kept.onShareTapped));
+    if (kept.onCartTapped) setOnCartTapped(std::move(kept.onCartTapped));
+    if (kept.onChatTapped) setOnChatTapped(std::move(kept.onChatTapped));
+    if (kept.likesCount) setLikesCount(*kept.likesCount, false);
+    if (kept.viewers) setViewers(*kept.viewers, false);
+    if (showId_) loadPromoCodes();  // its assignment could not load them without the button
 }
 std::function<void()> LiveShowController::onVideoErrorOccured() const {
     return videoController_ ? videoController_->onError : nullptr;
@@ -463,7 +489,10 @@ void LiveShowController::setOnVideoErrorOccured(std::function<void()> callback) 
 
 void LiveShowController::setShowCartButton(bool show) {
     showCartButton_ = show;
-    if (ui_.cartButton == nullptr) return;
+    if (ui_.cartButton == nullptr) {
+        beforeLoad_.showCartButtonSet = true;
+        return;
+    }
     ui_.cartButton->setHidden(!show);
     view()->setNeedsLayout();
 }
@@ -519,6 +548,11 @@ void LiveShowController::start(bool animated) {
 }
 
 void LiveShowController::setViewers(std::optional<int> count, bool animated) {
+    if (count && *count < 0) return;
+    if (ui_.viewersView == nullptr) {
+        beforeLoad_.viewers = count;
+        return;
+    }
     if (count) {
         ui_.viewersView->setNumber(*count, animated);
     } else {
@@ -527,12 +561,22 @@ void LiveShowController::setViewers(std::optional<int> count, bool animated) {
 }
 
 int LiveShowController::likesCount() const {
-    return ui_.likeButton != nullptr ? ui_.likeButton->value() : 0;
+    return ui_.likeButton != nullptr ? ui_.likeButton->value() : beforeLoad_.likesCount.value_or(0);
 }
 
 void LiveShowController::setLikesCount(int count) {
+    setLikesCount(count, true);
+}
+
+void LiveShowController::setLikesCount(int count, bool launchHearts) {
+    if (count < 0) return;
+    if (ui_.likeButton == nullptr) {
+        beforeLoad_.likesCount = count;
+        return;
+    }
     const int old = ui_.likeButton->value();
-    ui_.likeButton->setValue(count, count > 0);
+    ui_.likeButton->setValue(count, launchHearts && count > 0);
+    if (!launchHearts) return;  // handed over, not seen rising
     const double now = platform::Scheduler::main().now();
     const bool fellLately = likesFellAt_ && now - *likesFellAt_ < kLikesFallMemory;
     if (count < old) {
@@ -589,7 +633,9 @@ void LiveShowController::toggleUIComponents() {
 // ---- Promo codes and vouchers
 
 void LiveShowController::setShowId(std::optional<QString> showId) {
+    if (showId != showId_) askedQuestions_.clear();  // another show asks its own questions
     showId_ = std::move(showId);
+    if (ui_.promoCodeButton == nullptr) return;  // the view's load loads them
     loadPromoCodes();
 }
 
@@ -689,6 +735,11 @@ std::shared_ptr<QuestionnaireSocketEvent> LiveShowController::questionEvent(
 }
 
 void LiveShowController::showQuestionViewPopUp(const TriggeredQuestionGatewayResponse& response) {
+    // A question delivered again (a repeated event) is the one already asked.
+    if (!response.id().isEmpty()) {
+        if (askedQuestions_.contains(response.id())) return;
+        askedQuestions_.insert(response.id());
+    }
     auto popup = QuestionViewController::make();
     popup->setDelegate(this);
     popup->viewModel =

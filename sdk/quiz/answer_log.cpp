@@ -68,10 +68,10 @@ AnswerLog::AnswerLog(std::optional<QString> choiceID, std::optional<AnswerResult
 
 AnswerLog::AnswerLog(const KeyedUnarchiver& coder) {
     choiceID = coder.decodeText(QLatin1String(choiceIDKey));
-    // A record written without a result reads back without one (not as "missed").
-    if (const auto raw = coder.decodeInteger(QLatin1String(resultKey))) {
-        result = answerResultFromRawValue(*raw);
-    }
+    // A missing result, or one that is no integer, reads as raw value 0: "missed". A record
+    // written without a result therefore reads back as missed; an integer that names no result
+    // reads as none.
+    result = answerResultFromRawValue(coder.decodeInteger(QLatin1String(resultKey)).value_or(0));
     for (qint64 raw : coder.decodeIntegerList(QLatin1String(helperKey)).value_or(QList<qint64>())) {
         if (const auto value = answerHelperFromRawValue(raw)) helper.push_back(*value);
     }

@@ -16,6 +16,13 @@ std::optional<QUrl> QuestionViewController::resultSoundUrl() const {
 void QuestionViewController::playSoundEffect(const std::optional<QUrl>& url, int numberOfLoops) {
     // No address: what plays goes on.
     if (!url) return;
+    // Covered by a screen pushed over the show (the host's product page): the countdown and the
+    // result go on in silence, over somebody else's screen.
+    const platform::AppearanceState state = appearanceState();
+    if (state != platform::AppearanceState::appeared &&
+        state != platform::AppearanceState::appearing) {
+        return;
+    }
     quizviews::playSound(soundEffectAudioPlayer_, *url, numberOfLoops);
 }
 

@@ -5,12 +5,16 @@
 
 #include "screens.h"
 
+#include <tarsio/core/pip_container_controller.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/show/tarsio_live_commerce.h>
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <functional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcShow)
 
 namespace tarsio {
 
@@ -26,6 +30,11 @@ public:
     QPointer<PopupPanelController> popup;
     QPointer<ChatController> chat;  // in the panel, while it is open
     QPointer<NetworkErrorController> networkError;
+    // The picture-in-picture window this object opened.
+    QPointer<core::PIPContainerController> pip;
+    // The next look at a host screen whose dismissal of another screen is under way.
+    platform::TimerHandle presentWait;
+    QMetaObject::Connection hostDestroyed;
 
     // Pushes the screen. The loading screen leaves the stack when it disappears; one that never
     // appeared (the start-up was done before the library's screens had finished sliding in) is

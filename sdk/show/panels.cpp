@@ -164,6 +164,7 @@ void TarsioLiveCommerce::togglePIP(std::optional<bool> visible) {
     auto* container = new core::PIPContainerController();
     container->embed(screen->videoController());
     core::PIPManager::show(container);
+    screens_->pip = container;
     // The window's actions go through the runtime names a host may call too.
     const QPointer<TarsioLiveCommerce> self(this);
     core::PIPManager::onClosePipTapped() = [self] {

@@ -22,15 +22,15 @@ platform::ViewController* TarsioLiveCommerce::presentLoader() {
     auto* navigation = new NavigationController(loading);
     navigation->setNavigationBarHidden(true);
     navigation->setModalPresentationStyle(platform::ModalPresentationStyle::fullScreen);
-    if (clientViewController_) {
-        clientViewController_->present(navigation, true);
-    } else {
-        navigation->setParent(this);  // nobody to present it: the entry object keeps it
-    }
+    if (clientViewController_) clientViewController_->present(navigation, true);
+    // Nobody to present it, or refused: the entry object keeps it.
+    if (!navigation->presentingViewController()) navigation->setParent(this);
     screens_->navigation = navigation;
     screens_->loading = loading;
     loading->setOnCloseTapped(
         weakly(weak_from_this(), [](TarsioLiveCommerce& self) { self.dismiss(); }));
+    // Only for a screen on view: one the host screen refused is seen by nobody.
+    if (clientViewController_ && navigation->QObject::parent() == this) return loading;
     track(Event::screenShown(showId(), Screen::loadingScreen));
     return loading;
 }
@@ -38,7 +38,7 @@ platform::ViewController* TarsioLiveCommerce::presentLoader() {
 void TarsioLiveCommerce::presentNoLiveShow(std::function<void()> onBack,
                                            std::function<void()> onClose) {
     NavigationController* navigation = screens_->navigation;
-    if (!navigation) return;
+    if (!navigation || presentation_ != Presentation::presented) return;
     auto* screen = new NoLiveShowController();
     screen->loadViewIfNeeded();
     screens_->push(screen);
@@ -74,7 +74,8 @@ void TarsioLiveCommerce::presentLiveShow(std::optional<QDateTime> willStartAt,
                                          std::optional<QUrl> videoURL,
                                          std::function<void()> onClose) {
     NavigationController* navigation = screens_->navigation;
-    if (!navigation) return;
+    // Dismissed (or its host screen gone): nothing more goes on screen, nothing plays.
+    if (!navigation || presentation_ != Presentation::presented) return;
     auto* screen = new LiveShowController();
     screen->loadViewIfNeeded();
     const std::shared_ptr<ActiveCollection> showCollection =
@@ -91,8 +92,10 @@ void TarsioLiveCommerce::presentLiveShow(std::optional<QDateTime> willStartAt,
         if (weakScreen && videoURL) weakScreen->play(*videoURL);
     };
     screen->setOnVideoErrorOccured(play);
-    liveStateLikesCountUpdated();
-    liveStateOnlineCountUpdated();
+    // The counts the socket brought before this screen existed: shown at once, the likes without
+    // hearts (they were not given while the user watched).
+    if (liveStateLikesCount_) screen->setLikesCount(*liveStateLikesCount_, false);
+    if (liveStateOnlineCount_) screen->setViewers(liveStateOnlineCount_, false);
     screen->setChatDataSource(chat_);
     const auto start = [weakScreen, play](bool animated) {
         if (!weakScreen) return;

@@ -38,12 +38,84 @@ bool hasProducts(const std::shared_ptr<ActiveCollection>& collection) {
 
 }  // namespace
 
-void TarsioLiveCommerce::present(platform::ViewController* from) {
-    Q_ASSERT_X(from, "TarsioLiveCommerce::present", "a host screen is required");
-    if (!from) return;
+bool TarsioLiveCommerce::present(platform::ViewController* from) {
+    if (const QString refusal = presentRefusal(from); !refusal.isEmpty()) {
+        qCWarning(lcShow).noquote() << "present() refused:" << refusal;
+        return false;
+    }
+    // The host view keeps the object from now on, also while it waits for the host screen.
     core::ObjectContainerView::add(shared_from_this(), from->view());
     clientViewController_ = from;
+    presentation_ = Presentation::waiting;
+    // Whatever happens to the library's screens, nothing stays on screen or plays once the host
+    // screen is gone.
+    QObject::disconnect(screens_->hostDestroyed);
+    screens_->hostDestroyed = connect(from, &QObject::destroyed, this, [this] {
+        hostScreenDestroyed();
+    });
+    presentAfterDismissal(from, 0);
+    return presentation_ != Presentation::dismissed;
+}
+
+QString TarsioLiveCommerce::presentRefusal(platform::ViewController* from) const {
+    if (presentation_ != Presentation::none) {
+        return QStringLiteral("this entry object was presented already; one object runs one "
+                              "session, create another for the next");
+    }
+    if (from == nullptr) return QStringLiteral("no host screen was given");
+    if (from->containingWindow() == nullptr) {
+        return QStringLiteral("the host screen is not inside a platform::Window, so nothing the "
+                              "library shows could be seen; present from a screen of the window");
+    }
+    const platform::ViewController* shown = from->presentedViewController();
+    if (shown != nullptr && !shown->isBeingDismissed()) {
+        return QStringLiteral("the host screen already presents another screen (%1); one "
+                              "presentation at a time")
+            .arg(QString::fromLatin1(shown->metaObject()->className()));
+    }
+    return {};
+}
+
+void TarsioLiveCommerce::presentAfterDismissal(const QPointer<platform::ViewController>& from,
+                                               double waited) {
+    // A dismissal lasts one transition; one that is still going on well after that is not
+    // going to end by itself.
+    constexpr double kLookEvery = 0.05;
+    constexpr double kWaitAtMost = 4 * platform::kModalTransitionDuration;
+    if (presentation_ != Presentation::waiting) return;
+    if (!from) return;
+    const platform::ViewController* shown = from->presentedViewController();
+    if (shown != nullptr && shown->isBeingDismissed() && waited < kWaitAtMost) {
+        screens_->presentWait = platform::Scheduler::main().after(
+            kLookEvery, [this, from, waited] { presentAfterDismissal(from, waited + kLookEvery); },
+            this);
+        return;
+    }
+    if (shown != nullptr) {
+        giveUpPresenting(from, QStringLiteral("the host screen still presents another screen (") +
+                                   QString::fromLatin1(shown->metaObject()->className()) + u')');
+        return;
+    }
+    presentNow();
+}
+
+void TarsioLiveCommerce::giveUpPresenting(platform::ViewController* from, const QString& why) {
+    const std::shared_ptr<TarsioLiveCommerce> self = shared_from_this();  // to the end of this
+    qCWarning(lcShow).noquote() << "present() given up:" << why;
+    presentation_ = Presentation::dismissed;
+    QObject::disconnect(screens_->hostDestroyed);
+    if (from) core::ObjectContainerView::remove(this, from->view());
+}
+
+void TarsioLiveCommerce::presentNow() {
+    presentation_ = Presentation::presented;
     presentLoader();
+    if (!screens_->navigation || !screens_->navigation->presentingViewController()) {
+        // The host screen would not take it: nothing is on view, so nothing may run.
+        giveUpPresenting(clientViewController_, QStringLiteral("the host screen refused the "
+                                                               "library's screens"));
+        return;
+    }
     prepare(weakly(weak_from_this(),
                    [](TarsioLiveCommerce& self, const std::shared_ptr<ProfileResponse>& profile,
                       const std::shared_ptr<UpcomingResponse>& answer) {
@@ -55,6 +127,11 @@ void TarsioLiveCommerce::present(platform::ViewController* from) {
 
 void TarsioLiveCommerce::reportFailure(const QString& step, const std::optional<QString>& message) {
     if (std::exchange(startupFailed_, true)) return;
+    if (presentation_ != Presentation::presented) {
+        // Dismissed before the chain ended: nobody is waiting for an answer any more.
+        endSocketSession();
+        return;
+    }
     if (verbose_) qInfo().noquote() << "API initialization error" << step;
     // A step after the socket registered may fail: the show is not coming, so the socket must not
     // go on hearing it (its end would close the error screen) nor stay connected.
@@ -238,6 +315,7 @@ void TarsioLiveCommerce::finishHandshake(bool registered) {
 
 void TarsioLiveCommerce::finishStartup(const std::shared_ptr<ProfileResponse>& profile,
                                        const std::shared_ptr<UpcomingResponse>& answer) {
+    if (presentation_ != Presentation::presented) return;  // dismissed meanwhile
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
     if (!socket) {
         reportFailure(QStringLiteral("prepareSocket"), std::nullopt);

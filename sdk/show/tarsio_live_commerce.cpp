@@ -5,6 +5,7 @@
 #include <tarsio/core/extensions.h>
 #include <tarsio/core/object_container_view.h>
 #include <tarsio/core/pip_manager.h>
+#include <tarsio/core/video_controller.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
 #include <tarsio/foundation/configuration.h>
@@ -12,6 +13,8 @@
 #include <tarsio/show/dependencies.h>
 
 #include <QDebug>
+
+Q_LOGGING_CATEGORY(lcShow, "tarsio.show", QtWarningMsg)
 
 namespace tarsio {
 
@@ -25,6 +28,16 @@ std::weak_ptr<TarsioLiveCommerce>& sharedSlot() {
 TarsioLiveCommerce::CoreFactory& coreFactorySlot() {
     static TarsioLiveCommerce::CoreFactory slot;
     return slot;
+}
+
+// Whether two products read alike field by field (Product's == compares the ids only).
+bool sameProductData(const std::shared_ptr<Product>& a, const std::shared_ptr<Product>& b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return a->id == b->id && a->title == b->title && a->clientProductId == b->clientProductId &&
+           a->description == b->description && a->currencySymbol == b->currencySymbol &&
+           a->imageURLString == b->imageURLString && a->price == b->price &&
+           a->discount == b->discount;
 }
 
 // Whether two weak references name the same object (also once it is being destroyed).
@@ -86,6 +99,8 @@ TarsioLiveCommerce::TarsioLiveCommerce(const QString& appId, const QString& appS
 TarsioLiveCommerce::~TarsioLiveCommerce() {
     if (sameOwner(sharedSlot(), weak_from_this())) sharedSlot().reset();
     if (handshake_) handshake_->deadline.cancel();
+    // Its floating video would stay over the app with nobody to answer its buttons.
+    closeOwnPictureInPicture();
     // The session is over: nobody listens to the socket any more, even if a class-level slot of
     // the screens still holds it. (Asking the core for it would make one where there was none.)
     for (const auto& weak : handshakeSockets_) {
@@ -186,15 +201,29 @@ void TarsioLiveCommerce::setLiveShow(std::shared_ptr<LiveShow> show) {
 void TarsioLiveCommerce::setCollection(std::shared_ptr<ActiveCollection> collection) {
     collection_ = std::move(collection);
     ProductList products = collection_ ? collection_->products : ProductList();
-    if (!sameProducts(catalog_->items(), products)) catalog_->setItems(std::move(products));
+    const ProductList& shown = catalog_->items();
+    // The same products in the same order keep the list, unless a price, title, picture or
+    // other detail changed: a withdrawn price must not stay on sale. The rows then show the new
+    // data where they are (the catalog keeps its place in the list).
+    if (sameProducts(shown, products) &&
+        std::equal(shown.begin(), shown.end(), products.begin(), products.end(),
+                   [](const std::shared_ptr<Product>& a, const std::shared_ptr<Product>& b) {
+                       return sameProductData(a, b);
+                   })) {
+        return;
+    }
+    catalog_->setItems(std::move(products));
 }
 
+// A negative count is no count (a backend's fault): the last one stays, on screen too.
 void TarsioLiveCommerce::setLiveStateLikesCount(std::optional<int> count) {
+    if (count && *count < 0) return;
     liveStateLikesCount_ = count;
     liveStateLikesCountUpdated();
 }
 
 void TarsioLiveCommerce::setLiveStateOnlineCount(std::optional<int> count) {
+    if (count && *count < 0) return;
     liveStateOnlineCount_ = count;
     liveStateOnlineCountUpdated();
 }
@@ -244,6 +273,8 @@ void TarsioLiveCommerce::dismiss(std::function<void()> completion) {
     // end of this call.
     const std::shared_ptr<TarsioLiveCommerce> self = shared_from_this();
     delegate_.reset();
+    screens_->presentWait.cancel();
+    if (presentation_ != Presentation::none) presentation_ = Presentation::dismissed;
     QPointer<platform::ViewController> client = clientViewController_;
     if (client) core::ObjectContainerView::remove(this, client->view());
     if (LiveShowController* screen = screens_->liveShow) screen->stopVideo();
@@ -261,6 +292,18 @@ void TarsioLiveCommerce::dismiss(std::function<void()> completion) {
     } else if (completion) {
         platform::Scheduler::main().nextPass(std::move(completion));
     }
+}
+
+void TarsioLiveCommerce::hostScreenDestroyed() {
+    // The library's screens go with the host screen (it presented them), the player with them.
+    presentation_ = Presentation::dismissed;
+    screens_->presentWait.cancel();
+    closeOwnPictureInPicture();
+}
+
+void TarsioLiveCommerce::closeOwnPictureInPicture() {
+    if (!screens_->pip || core::PIPManager::container() != screens_->pip) return;
+    core::PIPManager::dismiss(false);
 }
 
 void TarsioLiveCommerce::popToLiveStreamController(std::function<void()> completion) {

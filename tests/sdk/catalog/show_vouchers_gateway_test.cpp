@@ -128,7 +128,8 @@ class ShowVouchersDecoding : public ShowVouchersGateway,
 
 const DecodingCase kDecodingCases[] = {
     {"EmptyList", 200, R"({"data":[]})", QStringList{}},
-    {"NoBody", 200, QByteArray(), QStringList{}},
+    {"NoContent", 204, QByteArray(), QStringList{}},
+    {"EmptyBodyFails", 200, QByteArray(), std::nullopt},
     {"TwoVouchersInOrder", 200,
      R"({"data":[{"id":"v-2","code":"B","title":"Bee","description":"second"},
                  {"id":"v-1","code":"A","title":"Ay","description":"first"}]})",

@@ -161,6 +161,21 @@ TEST_F(ChatScreen, ReplacingTheListMovesTheObserver) {
     EXPECT_EQ(chat->tableView()->numberOfRows(), 0);
 }
 
+// A host or a panel that gives the list before the view loads: the screen follows it once it
+// has loaded.
+TEST_F(ChatScreen, AListGivenBeforeTheViewLoadsIsFollowed) {
+    ChatController::setGetChatPinnedMessageFactory(
+        std::make_shared<DefaultGetChatPinnedMessageFactory>(manager, std::nullopt));
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(3));
+    chat = new ChatController();
+    chat->setDataSource(list);
+    chat->loadViewIfNeeded();
+    EXPECT_EQ(chat->tableView()->numberOfRows(), 3);
+    list->append(test::chatLines(1).front());
+    EXPECT_EQ(chat->tableView()->numberOfRows(), 4);
+    EXPECT_EQ(list->observerCount(), 1);
+}
+
 TEST_F(ChatScreen, ClosingTheChatLeavesNoObserverOrSocketListenerBehind) {
     auto list = std::make_shared<ChatDataSource>(test::chatLines(3));
     open(list, QStringLiteral("Welcome"));

@@ -35,7 +35,9 @@ TEST(ReadableString, CountAbbreviations) {
         EXPECT_EQ(readableString(c.value), c.text) << c.value;
     }
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(readableString(2000), "2,0K");  // a decimal comma is not a ".0"
+    // A decimal of zero goes whatever the separator: never "2,0K" or "3,0M".
+    EXPECT_EQ(readableString(2000), "2K");
+    EXPECT_EQ(readableString(3000000), "3M");
     EXPECT_EQ(readableString(1500), "1,5K");
     EXPECT_EQ(readableString(999), "999");
     // The locale picks the separator only; the digits stay 0-9, so ".0" still goes.
@@ -45,6 +47,7 @@ TEST(ReadableString, CountAbbreviations) {
     EXPECT_EQ(readableString(2500000), "2.5M");
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
     EXPECT_EQ(readableString(1500), QString::fromUtf8("1\u066B5K"));
+    EXPECT_EQ(readableString(1000000), "1M");
     QLocale::setDefault(saved);
 }
 

@@ -444,6 +444,69 @@ TEST_F(LiveShowControllerTest, CartButtonAndForwardedCallbacksFollowTheScreensPr
     EXPECT_EQ(errors, 1);
 }
 
+// Everything the entry object or a host sets before the view has loaded: kept, and applied when
+// it loads (no crash, nothing dropped, no hearts for a count that was handed over).
+TEST_F(LiveShowControllerTest, SettersBeforeTheViewLoadsAreAppliedWhenItLoads) {
+    screen = new LiveShowController();
+    std::vector<std::string> taps;
+    auto chat = std::make_shared<ChatDataSource>(std::vector{
+        std::make_shared<ChatMessage>(QStringLiteral("Mina"), QStringLiteral("Love it"))});
+    screen->setShowId(QStringLiteral("show-7"));
+    screen->setLikesCount(1200);
+    screen->setLikesCount(-5);  // no count: the one before stays
+    screen->setViewers(48);
+    screen->setViewers(-1);
+    screen->setTitle(QStringLiteral("Autumn sale"));
+    screen->setShowCartButton(true);
+    screen->setChatDataSource(chat);
+    screen->setOnCloseTapped([&] { taps.push_back("close"); });
+    screen->setOnLikeTapped([&] { taps.push_back("like"); });
+    screen->setOnShareTapped([&] { taps.push_back("share"); });
+    screen->setOnCartTapped([&] { taps.push_back("cart"); });
+    screen->setOnChatTapped([&] { taps.push_back("chat"); });
+    EXPECT_EQ(screen->likesCount(), 1200);
+    EXPECT_EQ(screen->chatDataSource(), chat);
+    EXPECT_TRUE(showVouchers->asked.isEmpty());  // nothing to show them on yet
+    ASSERT_FALSE(screen->isViewLoaded());
+    delete screen;  // never loaded: goes without a trace
+
+    screen = new LiveShowController();
+    screen->setShowId(QStringLiteral("show-7"));
+    screen->setLikesCount(1200);
+    screen->setViewers(48);
+    screen->setTitle(QStringLiteral("Autumn sale"));
+    screen->setShowCartButton(true);
+    screen->setChatDataSource(chat);
+    screen->setOnCloseTapped([&] { taps.push_back("close"); });
+    screen->setOnShareTapped([&] { taps.push_back("share"); });
+    screen->setOnCartTapped([&] { taps.push_back("cart"); });
+    screen->setOnChatTapped([&] { taps.push_back("chat"); });
+    screen->loadViewIfNeeded();
+    ui.root()->setRootViewController(screen);
+    ui.root()->makeKeyAndVisible();
+    ui.settle();
+    EXPECT_EQ(screen->likeButton()->label()->text(), "1.2K");
+    EXPECT_TRUE(heartLaunches(4.0).empty());
+    EXPECT_EQ(screen->viewersView()->text(), "48");
+    EXPECT_EQ(screen->title(), "Autumn sale");
+    EXPECT_FALSE(screen->cartButton()->isHidden());
+    EXPECT_EQ(screen->chatButton()->tableView()->numberOfRows(), 1);
+    EXPECT_EQ(showVouchers->asked, QStringList{QStringLiteral("show-7")});
+    platform::TouchSimulator touch(ui.root());
+    for (View* button : std::initializer_list<View*>{screen->closeButton(), screen->shareButton(),
+                                                     screen->cartButton(), screen->chatButton()}) {
+        touch.tap(button->frame().center());
+        ui.clock().advance(0.2);
+    }
+    EXPECT_EQ(taps, (std::vector<std::string>{"close", "share", "cart", "chat"}));
+
+    // Loaded, a negative count still leaves the shown one.
+    screen->setLikesCount(-3);
+    screen->setViewers(-2, true);
+    EXPECT_EQ(screen->likeButton()->label()->text(), "1.2K");
+    EXPECT_EQ(screen->viewersView()->text(), "48");
+}
+
 TEST_F(LiveShowControllerTest, AppearingClosesPictureInPictureAndTakesTheVideoBack) {
     show();
     // The video moves into the floating window, as when a product page is pushed.

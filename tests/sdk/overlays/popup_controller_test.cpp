@@ -170,5 +170,31 @@ TEST(PopupControllerScreens, TheQueueKeepsAScreenPopupUntilItsTurnIsOver) {
     EXPECT_TRUE(second.isNull());  // released with the queue
 }
 
+// Its Qt owner (the screen it was made for) deletes a popup while it waits, or while it is shown:
+// the queue passes over the first and lets the second's deletion end its turn, calling neither.
+TEST(PopupControllerScreens, APopupDeletedByItsOwnerIsPassedOver) {
+    platform::ManualClock clock;
+    QObject owner;
+    auto* shown = new ScreenPopup();
+    auto* waiting = new ScreenPopup();
+    auto* last = new ScreenPopup();
+    for (ScreenPopup* p : {shown, waiting, last}) p->setParent(&owner);
+    const auto unowned = [](ScreenPopup* p) {
+        return std::shared_ptr<PopupView>(p, [](PopupView*) {});  // the owner's to delete
+    };
+    PopupController queue;
+    queue.pushPopup(unowned(shown));
+    queue.pushPopup(unowned(waiting));
+    queue.pushPopup(unowned(last));
+    ASSERT_EQ(queue.displayingPopupView().get(), static_cast<PopupView*>(shown));
+    delete waiting;  // while it waits
+    delete shown;    // while it is shown: its completion never comes
+    EXPECT_EQ(queue.displayingPopupView().get(), static_cast<PopupView*>(last));
+    EXPECT_EQ(queue.waitingCount(), 0u);
+    ASSERT_TRUE(last->done);
+    last->done();
+    EXPECT_EQ(queue.displayingPopupView(), nullptr);
+}
+
 }  // namespace
 }  // namespace tarsio

@@ -26,14 +26,16 @@ AnswerLog fromArchive(const QVariantMap& values) {
         .value_or(AnswerLog(QStringLiteral("unread"), {}, {}));
 }
 
+const AnswerLog missed(std::nullopt, AnswerResult::missed, {});
+
 TEST(AnswerLog, ReadsBackWhatItWrote) {
     const AnswerLog full(QStringLiteral("choice-9"), AnswerResult::incorrect,
                          {AnswerHelper::wrongKiller, AnswerHelper::extraLife});
     EXPECT_EQ(roundTrip(full), full);
-    // A record without a result reads back without one.
-    const AnswerLog noResult(QStringLiteral("choice-9"), std::nullopt, {});
-    EXPECT_EQ(roundTrip(noResult), noResult);
-    EXPECT_EQ(roundTrip(AnswerLog()), AnswerLog());
+    // A record written without a result reads back as missed.
+    EXPECT_EQ(roundTrip(AnswerLog(QStringLiteral("choice-9"), std::nullopt, {})),
+              AnswerLog(QStringLiteral("choice-9"), AnswerResult::missed, {}));
+    EXPECT_EQ(roundTrip(AnswerLog()), missed);
 }
 
 TEST(AnswerLog, ArchivesWrittenElsewhereReadWithoutFailing) {
@@ -42,21 +44,22 @@ TEST(AnswerLog, ArchivesWrittenElsewhereReadWithoutFailing) {
         QVariantMap archive;
         AnswerLog expected;
     };
+    // Without a result that is an integer, the record reads as missed.
     const Case cases[] = {
-        {"empty", {}, AnswerLog()},
+        {"empty", {}, missed},
         {"unknown helpers dropped",
          {{QStringLiteral("helper"), QVariantList{0, 5, 1}}},
-         AnswerLog(std::nullopt, std::nullopt,
+         AnswerLog(std::nullopt, AnswerResult::missed,
                    {AnswerHelper::extraLife, AnswerHelper::wrongKiller})},
         {"helper list with a text",
          {{QStringLiteral("helper"), QVariantList{0, QStringLiteral("1")}}},
-         AnswerLog()},
+         missed},
         {"unknown result", {{QStringLiteral("result"), 7}}, AnswerLog()},
-        {"result as text", {{QStringLiteral("result"), QStringLiteral("1")}}, AnswerLog()},
+        {"result as text", {{QStringLiteral("result"), QStringLiteral("1")}}, missed},
         {"result as 64-bit integer",
          {{QStringLiteral("result"), qlonglong(1)}},
          AnswerLog(std::nullopt, AnswerResult::correct, {})},
-        {"choice id not a text", {{QStringLiteral("choiceID"), 42}}, AnswerLog()},
+        {"choice id not a text", {{QStringLiteral("choiceID"), 42}}, missed},
     };
     for (const Case& c : cases) EXPECT_EQ(fromArchive(c.archive), c.expected) << c.name;
 }

@@ -426,5 +426,22 @@ TEST_F(QuestionPopup, CoveredAndShownAgainItCountsOnAndReportsOnce) {
     EXPECT_EQ(factories.http->requests().size(), 1u);
 }
 
+// Covered by a pushed screen (the host's product page) for the tick-tock at 3, the bell at 0 and
+// the result: the quiz runs its course without a sound over the host's screen.
+TEST_F(QuestionPopup, CoveredItPlaysNoSoundButKeepsItsTimeline) {
+    ask();
+    at(3);
+    tapRow(1);
+    host->present(new platform::ViewController(), false);
+    for (double t : {kTimeUp - 3 + 0.5, kTimeUp + 0.5, kTimeUp + 2}) {
+        at(t);
+        EXPECT_EQ(playing(), QString()) << t;
+    }
+    host->dismiss(false);
+    at(kTimeUp + 12);
+    EXPECT_EQ(delegate.reports.size(), 1u);  // its result still came, on time
+    EXPECT_EQ(factories.http->requests().size(), 1u);
+}
+
 }  // namespace
 }  // namespace tarsio

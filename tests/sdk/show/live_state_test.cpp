@@ -4,6 +4,8 @@
 
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/core/pip_manager.h>
+#include <tarsio/liveshow/flying_animation_view.h>
+#include <tarsio/liveshow/like_button.h>
 #include <tarsio/platform/scheduler.h>
 
 #include <numeric>
@@ -146,9 +148,44 @@ TEST_F(LiveStateTest, CountsReachTheScreenOnlyAsWholeNumbers) {
     send(QStringLiteral("active_live_users"),
          QJsonObject{{QStringLiteral("active_live_users"), 2.5}});
     send(QStringLiteral("like_count"), QJsonArray{40});
+    // A negative count is a fault of the backend's: the last one stays.
+    send(QStringLiteral("like_count"), QJsonObject{{QStringLiteral("like_count"), -5}});
+    send(QStringLiteral("active_live_users"),
+         QJsonObject{{QStringLiteral("active_live_users"), -1}});
     EXPECT_EQ(screen->likesCount(), 25);
+    EXPECT_EQ(screen->likeButton()->label()->text(), QStringLiteral("25"));
     EXPECT_EQ(viewersText(*screen), QStringLiteral("48"));
     EXPECT_EQ(entry->liveStateLikesCount(), 25);
+    EXPECT_EQ(entry->liveStateOnlineCount(), 48);
+}
+
+// Counts that came between the registration and the end of the start-up: the new screen shows
+// them at once (no "0" likes, no "Loading" viewers until the next event), the likes without
+// hearts.
+TEST_F(LiveStateTest, CountsHeardBeforeTheScreenExistedShowOnItAtOnce) {
+    backend.show = FakeBackend::defaultShow(0);
+    present();
+    run();
+    socketServer.inject(QStringLiteral("connection"),
+                        QJsonObject{{QStringLiteral("result"), QStringLiteral("success")}});
+    run();
+    http->holdAnswers(true);  // the profile and the show are on their way
+    socketServer.inject(QStringLiteral("registration_ack"), QJsonObject());
+    run();
+    send(QStringLiteral("like_count"), QJsonObject{{QStringLiteral("like_count"), 1500}});
+    send(QStringLiteral("active_live_users"),
+         QJsonObject{{QStringLiteral("active_live_users"), 48}});
+    http->holdAnswers(false);
+    http->deliver();
+    run();
+    screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->likesCount(), 1500);
+    EXPECT_EQ(screen->likeButton()->label()->text(), QStringLiteral("1.5K"));
+    EXPECT_EQ(viewersText(*screen), QStringLiteral("48"));
+    EXPECT_TRUE(screen->likeAnimation()->floaties().empty());
+    run(4.0);
+    EXPECT_TRUE(screen->likeAnimation()->floaties().empty());  // none came later either
 }
 
 TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
@@ -163,18 +200,26 @@ TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
                                       {QStringLiteral("name"), name},
                                       {QStringLiteral("products"), products}}}});
     };
-    // The same product, retitled: the list stays, the cart button and the event still follow.
-    QJsonObject retitled = FakeBackend::product(QStringLiteral("p-1"));
-    retitled[QStringLiteral("title")] = QStringLiteral("New title");
-    update(QJsonArray{retitled}, QStringLiteral("Same"));
+    // The same product again: the list stays as it is, the cart button and the event follow.
+    update(QJsonArray{FakeBackend::product(QStringLiteral("p-1"))}, QStringLiteral("Same"));
     EXPECT_EQ(notifications, 0);
     EXPECT_TRUE(screen->showCartButton());
     EXPECT_EQ(entry->hasProductItem(), true);
+    // The same product with a new price and title: the catalog shows the new data (a withdrawn
+    // price must not stay on sale), in the same single row.
+    QJsonObject repriced = FakeBackend::product(QStringLiteral("p-1"));
+    repriced[QStringLiteral("title")] = QStringLiteral("New title");
+    repriced[QStringLiteral("price")] = 1290;
+    update(QJsonArray{repriced}, QStringLiteral("Same"));
+    EXPECT_EQ(notifications, 1);
+    ASSERT_EQ(entry->catalogDataSource()->count(), 1);
+    EXPECT_EQ(entry->catalogDataSource()->items()[0]->title, QStringLiteral("New title"));
+    EXPECT_EQ(entry->catalogDataSource()->items()[0]->price, 1290);
 
     update(QJsonArray{FakeBackend::product(QStringLiteral("p-2")),
                       FakeBackend::product(QStringLiteral("p-1"))},
            QStringLiteral("Two"));
-    EXPECT_EQ(notifications, 1);
+    EXPECT_EQ(notifications, 2);
     EXPECT_EQ(entry->catalogDataSource()->count(), 2);
     EXPECT_EQ(entry->collection()->name, QStringLiteral("Two"));
     EXPECT_EQ(entry->liveShow()->activeCollection->name,
@@ -195,8 +240,8 @@ TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
         if (e.name == QLatin1String("collection_updated"))
             updates.push_back(e.text("collection_name"));
     }
-    EXPECT_EQ(updates, (std::vector<QString>{QStringLiteral("Same"), QStringLiteral("Two"),
-                                             QStringLiteral("Empty")}));
+    EXPECT_EQ(updates, (std::vector<QString>{QStringLiteral("Same"), QStringLiteral("Same"),
+                                             QStringLiteral("Two"), QStringLiteral("Empty")}));
 }
 
 TEST_F(LiveStateTest, TheEndOfTheShowDismissesTheLibraryAndReportsTheSession) {

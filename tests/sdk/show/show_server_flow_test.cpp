@@ -5,6 +5,7 @@
 
 #include "../../../sdk/show/screens.h"
 
+#include <tarsio/catalog/voucher_popup.h>
 #include <tarsio/core/environment.h>
 #include <tarsio/core/object_container_view.h>
 #include <tarsio/core/pip_manager.h>
@@ -635,6 +636,147 @@ TEST_F(ShowServerFlowTest, AQuestionFromTheSocketIsAnsweredOnceAndTheHostHearsIt
     EXPECT_EQ(quiz->heard,
               QStringList{QStringLiteral("right|Which shoe has a knit upper?|Runner Lite")});
     EXPECT_TRUE(popup.isNull() || !popup->isViewLoaded() || popup->view()->superview() == nullptr);
+}
+
+// ---- The host's side of presenting and dismissing, as host apps do it.
+
+class HostLifecycleTest : public ShowServerFlowTest {
+protected:
+    std::shared_ptr<TarsioLiveCommerce> make(
+        std::shared_ptr<TarsioCommerceSDKDelegate> productDelegate = nullptr) {
+        auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
+                                                   QStringLiteral("Anong"), QStringLiteral("THB"));
+        if (productDelegate) delegate2 = std::move(productDelegate);
+        return TarsioLiveCommerce::create(
+            QStringLiteral("tarsio-demo"), QStringLiteral("tarsio-demo-secret"),
+            QStringLiteral("th"), user, false, delegate2 ? delegate2 : delegate, nullptr, nullptr,
+            nullptr, QStringLiteral("home-banner"));
+    }
+    int requestsTo(const char* path) const {
+        return static_cast<int>(requestPaths().count(QLatin1String(path)));
+    }
+    std::shared_ptr<TarsioCommerceSDKDelegate> delegate2;
+};
+
+// A double tap on "Watch live", then a second entry object from the same host screen: neither
+// starts a session or changes the screen; the one on view goes on and its close button works.
+TEST_F(HostLifecycleTest, OnePresentationAtATimePerHostScreen) {
+    start();
+    entry = make();
+    ASSERT_TRUE(entry->present(host));
+    EXPECT_FALSE(entry->present(host));  // the same object again
+    auto second = make();
+    EXPECT_FALSE(second->present(host));  // another one from the same screen
+    EXPECT_EQ(host->presentedViewController(), entry->navigationController());
+    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    advance(2.0);
+    EXPECT_EQ(second->navigationController(), nullptr);
+    EXPECT_EQ(requestsTo("/v1/app/validate"), 1);
+    EXPECT_EQ(requestsTo("/v1/user/login"), 1);
+    EXPECT_EQ(server->connectedClientCount(), 1);
+    EXPECT_EQ(recordedEvents().count(QStringLiteral("session_start")), 1);
+
+    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->isVisible());
+    screen->onCloseTapped()();
+    EXPECT_TRUE(waitFor([&] { return host->presentedViewController() == nullptr; }, 5));
+}
+
+// The demo host's own pattern: dismiss, and right away (the library's screens still sliding
+// down) present a new entry object. It waits for the dismissal, then shows; its screens are on
+// view when they say so.
+TEST_F(HostLifecycleTest, PresentDuringADismissalWaitsForItAndThenShows) {
+    start();
+    entry = make();
+    ASSERT_TRUE(entry->present(host));
+    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    advance(1.0);
+    entry->dismiss();
+    ASSERT_TRUE(host->presentedViewController() &&
+                host->presentedViewController()->isBeingDismissed());
+    auto next = make();
+    EXPECT_TRUE(next->present(host));
+    EXPECT_EQ(next->navigationController(), nullptr);  // not yet: the dismissal runs
+    ASSERT_TRUE(waitFor([&] { return next->liveShowController() != nullptr; }, 30));
+    advance(1.0);
+    EXPECT_EQ(host->presentedViewController(), next->navigationController());
+    EXPECT_TRUE(next->liveShowController()->isVisible());
+    // Two sessions, each with its screens once.
+    const QStringList events = recordedEvents("screen");
+    EXPECT_EQ(events.count(QStringLiteral("session_start")), 2);
+    EXPECT_EQ(events.count(QStringLiteral("screen_shown live_show_screen")), 2);
+    next->dismiss();
+}
+
+// The user closes the loading screen before the show has loaded: what the start-up brings after
+// that puts up no screen, sends no screen event and plays nothing.
+TEST_F(HostLifecycleTest, AStartUpEndingAfterTheDismissalShowsAndPlaysNothing) {
+    start();
+    entry = make();
+    ASSERT_TRUE(entry->present(host));
+    entry->dismiss();
+    advance(20.0);
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    EXPECT_EQ(entry->liveShowController(), nullptr);
+    for (const auto& request : server->requests()) {
+        EXPECT_FALSE(request.path.startsWith(QLatin1String("/media/demo"))) << "the video played";
+    }
+    const QStringList events = recordedEvents("screen");
+    EXPECT_FALSE(events.contains(QStringLiteral("screen_shown live_show_screen")))
+        << events.join(u'|').toStdString();
+    EXPECT_FALSE(events.contains(QStringLiteral("screen_shown no_live_show_screen")));
+}
+
+// A host screen that is not in a window: nothing could be seen, so nothing starts.
+TEST_F(HostLifecycleTest, AHostScreenOutsideAnyWindowIsRefusedAtOnce) {
+    start();
+    auto* loose = new platform::ViewController();
+    const auto cleanUp = qScopeGuard([loose] { delete loose; });
+    entry = make();
+    EXPECT_FALSE(entry->present(loose));
+    EXPECT_FALSE(entry->present(nullptr));
+    advance(3.0);
+    EXPECT_EQ(entry->navigationController(), nullptr);
+    EXPECT_EQ(requestPaths(), QStringList());
+    EXPECT_EQ(server->connectedClientCount(), 0);
+    EXPECT_FALSE(entry->sessionStarted());
+    EXPECT_FALSE(core::ObjectContainerView::contains(entry.get(), loose->view()));
+    // It was never presented: it may still be, from a screen of the window.
+    EXPECT_TRUE(entry->present(host));
+    entry->dismiss();
+}
+
+// The server sends every live event of the show twice (a network that repeats itself): each
+// question gets one popup, and the won voucher one card, which shows before the show ends.
+TEST_F(HostLifecycleTest, RepeatedQuestionsAndWonVouchersShowOnce) {
+    start();
+    ProductionKorviAPIEnvironment::setDefaultHost(server->baseUrl());
+    const auto resetHost = qScopeGuard([] { ProductionKorviAPIEnvironment::resetDefaultHost(); });
+    entry = make();
+    ASSERT_TRUE(entry->present(host));
+    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    server->setStartupFaults({*StartupFault::parse(QStringLiteral("live:repeat*19"))});
+    // Every popup the screen's queue shows, in order; a popup is on screen for seconds, so a
+    // look every half second sees each one. The weak references keep the identities apart.
+    std::vector<std::weak_ptr<PopupView>> shown;
+    QStringList kinds;
+    for (double t = 0; t < 86; t += 0.5) {
+        advance(0.5);
+        const std::shared_ptr<PopupView> now = screen->popupController()->displayingPopupView();
+        if (!now) continue;
+        const bool seen = std::any_of(shown.begin(), shown.end(), [&](const auto& weak) {
+            return !weak.owner_before(now) && !now.owner_before(weak);
+        });
+        if (seen) continue;
+        shown.push_back(now);
+        kinds << (dynamic_cast<QuestionViewController*>(now.get()) ? QStringLiteral("question")
+                                                                     : QStringLiteral("voucher"));
+    }
+    ASSERT_TRUE(server->startupFaults().isEmpty()) << "the fault was not played in full";
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("question"), QStringLiteral("question"),
+                                  QStringLiteral("question"), QStringLiteral("voucher")}));
 }
 
 }  // namespace

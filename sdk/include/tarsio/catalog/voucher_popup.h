@@ -29,6 +29,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -166,6 +167,9 @@ private:
     std::shared_ptr<const Voucher> voucher_;
     VoucherPopupViewModel voucherPopupViewModel_;
     std::vector<Card> cards_;
+    // The vouchers already won here (by id, else by code): a won voucher is shown once, however
+    // often the socket delivers it.
+    QSet<QString> wonVouchers_;
 };
 
 namespace Ui {

@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -272,6 +273,9 @@ public:
     // back to where the count was before a recent fall is no new like (kLikesFallMemory).
     int likesCount() const;
     void setLikesCount(int count);
+    // The same without hearts: a count handed over (a screen opened on a running show), not a
+    // rise seen live. A negative count is no count: the one shown stays.
+    void setLikesCount(int count, bool launchHearts);
 
     // ---- Modes, video and controls.
 
@@ -284,7 +288,8 @@ public:
     // Live mode: the live dot turns red, the countdown and overlay fade out and the badges in, over
     // 0.25 s when animated.
     virtual void start(bool animated);
-    // The viewer count in short form, or the loading text for none; pushed in when animated.
+    // The viewer count in short form, or the loading text for none; pushed in when animated. A
+    // negative count is no count: the one shown stays.
     virtual void setViewers(std::optional<int> count, bool animated = false);
     virtual void play(const QUrl& url);
     virtual void stopVideo();
@@ -332,6 +337,20 @@ private:
     // Launches the next waiting heart, and schedules the one after it.
     void launchNextHeart();
 
+    // What was set before the view loaded (there were no outlets to take it yet); the load
+    // applies it.
+    struct BeforeLoad {
+        std::optional<int> likesCount;
+        std::optional<std::optional<int>> viewers;
+        std::optional<QString> title;
+        bool showCartButtonSet = false;
+        std::shared_ptr<ChatDataSource> chatDataSource;
+        std::function<void()> onCloseTapped, onLikeTapped, onShareTapped, onCartTapped,
+            onChatTapped;
+    };
+    void applyBeforeLoad();
+
+    BeforeLoad beforeLoad_;
     Ui::LiveShowController ui_;
     QPointer<core::VideoController> videoController_;
     std::shared_ptr<GetChatPinnedMessage> getChatPinnedMessage_;
@@ -347,6 +366,9 @@ private:
     platform::TimerHandle heartLaunch_;
     int likesBeforeFall_ = 0;
     std::optional<double> likesFellAt_;
+    // The ids of the questions asked in this show: each gets one popup, so one answer and one
+    // report, however often the socket delivers it.
+    QSet<QString> askedQuestions_;
 };
 
 }  // namespace tarsio

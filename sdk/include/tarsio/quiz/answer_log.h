@@ -5,8 +5,10 @@
 // tracking and the host's quiz delegate; it never makes, stores or reads these records.
 //
 // Keyed archive: "choiceID" (text, absent when none), "result" (the raw value, absent when none)
-// and "helper" (the raw values, in order). Reading never fails: a missing or mistyped value reads
-// as none (the empty list for the helpers), and helper values that name no helper are dropped.
+// and "helper" (the raw values, in order). Reading never fails: a missing or mistyped choice id
+// reads as none, a missing or mistyped result as 0 (missed; an integer that names no result reads
+// as none), a missing or mistyped helper list as the empty list, and helper values that name no
+// helper are dropped. So a record written without a result reads back as missed.
 
 #include <tarsio/quiz/keyed_coder.h>
 

@@ -128,13 +128,29 @@ public:
 
     // ---- For the host
 
-    // Shows the loading screen over `from` and starts the start-up chain (see above).
-    void present(platform::ViewController* from);
-    // Ends the session: the host's product delegate is let go, the hold of the host view ends,
-    // the video stops, picture-in-picture closes, sessionDuration (when present() ran) and
-    // showClosed are sent, and the host screen dismisses the library's screens, with `completion`
-    // at the end. Without a host screen nothing is dismissed and `completion` never runs. May run
-    // more than once; each run sends both events.
+    // Shows the loading screen over `from` and starts the start-up chain (see above). An entry
+    // object is presented once: one object, one session.
+    //
+    // Returns true when the presentation has started, or will start by itself as soon as a
+    // dismissal under way on `from` has ended (a present() right after dismiss(), while the
+    // library's screens are still sliding away).
+    //
+    // Returns false, writes a warning saying why (log category "tarsio.show") and starts nothing
+    // (no screen, request, socket or analytics event) when:
+    //  - `from` is null, or its view is not inside a platform::Window: the library draws in the
+    //    window of the host screen it is presented from, and nothing would be seen;
+    //  - this object was presented already (a second tap on "Watch live"), also once dismissed;
+    //  - `from` already presents another screen that is not being dismissed, such as another
+    //    entry object's: one presentation at a time per host screen.
+    bool present(platform::ViewController* from);
+    // Ends the session: the host's product delegate is let go, a presentation still waiting for
+    // its host screen is called off, the hold of the host view ends, the video stops,
+    // picture-in-picture closes, sessionDuration (when present() ran) and showClosed are sent,
+    // and the host screen dismisses the library's screens, with `completion` at the end. A
+    // start-up step that answers after it puts up no screen and plays nothing. Without a host
+    // screen nothing is dismissed and `completion` never runs. May run more than once; each run
+    // sends both events. When the host screen is destroyed instead (its window closed, say), the
+    // picture-in-picture window closes and the player stops with it.
     void dismiss(std::function<void()> completion = {});
     // Back from the host's product page to the live show: picture-in-picture closes, the video
     // goes back into the show and the screens pop back to it, `completion` running alongside the
@@ -301,6 +317,17 @@ private:
     struct Handshake;
     class Screens;
 
+    // Presenting (startup.cpp): why `from` cannot take the library now (empty: it can), the
+    // presentation itself, and the wait for a dismissal under way on `from` to end.
+    QString presentRefusal(platform::ViewController* from) const;
+    void presentNow();
+    void giveUpPresenting(platform::ViewController* from, const QString& why);
+    void presentAfterDismissal(const QPointer<platform::ViewController>& from, double waited);
+    // The host screen is gone: nothing of the library may stay on screen or keep playing.
+    void hostScreenDestroyed();
+    // Closes the picture-in-picture window when it is this object's.
+    void closeOwnPictureInPicture();
+
     // Start-up (startup.cpp).
     void reportFailure(const QString& step, const std::optional<QString>& message);
     void finishStartup(const std::shared_ptr<ProfileResponse>& profile,
@@ -378,6 +405,9 @@ private:
     // What those listeners are bound to: replaced when a start-up fails, which ends them.
     std::shared_ptr<const int> socketListenerOwner_ = std::make_shared<const int>(0);
     bool showPresented_ = false;  // the start-up chain has put its final screen up
+    // Where present() stands: once presented (or waiting to be), never again.
+    enum class Presentation { none, waiting, presented, dismissed };
+    Presentation presentation_ = Presentation::none;
     // The start-up chain has failed and said so: a step that reports again (a late answer, a
     // second error for one request) must not put up a second screen or event.
     bool startupFailed_ = false;
