@@ -114,6 +114,7 @@ protected:
     void loadView() override;
 
 private:
+    void showWholeFirstLine();
     Ui::ChatController ui_;
     std::shared_ptr<GetChatPinnedMessage> getChatPinnedMessage_;
     std::shared_ptr<ChatDataSource> dataSource_;
