@@ -238,9 +238,10 @@ void ChatController::scrollToTheLastMessage(bool animated) {
     chat_detail::scrollToLastRow(
         this, pendingScroll_, kScrollDelay, [this] { return dataSource_ ? dataSource_->count() : 0; },
         [this] { return ui_.tableView; }, animated);
-    // Once there, the list is laid out again to start on a whole line.
+    // Once there, the list is laid out again to start on a whole line (one layout waits).
+    if (pendingWholeLine_.isActive()) return;
     const QPointer<ChatController> self(this);
-    platform::Scheduler::main().after(
+    pendingWholeLine_ = platform::Scheduler::main().after(
         kScrollDelay + (animated ? platform::TableView::scrollAnimationDuration : 0.0),
         [self] {
             if (self && self->isViewLoaded()) self->view()->setNeedsLayout();
