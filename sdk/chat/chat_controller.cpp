@@ -188,28 +188,6 @@ void ChatController::viewDidLayoutSubviews() {
         table->layoutIfNeeded();
         table->scrollToRow(rows - 1, platform::TableScrollPosition::bottom, false);
     }
-    showWholeFirstLine();
-}
-
-void ChatController::showWholeFirstLine() {
-    // Showing its last line, the list starts where the first line that fits whole starts, so the
-    // line under the banner is never cut through; scrolled back, it keeps its whole height.
-    platform::TableView* table = ui_.tableView;
-    const int rows = table->numberOfRows();
-    const QRectF full = table->frame();
-    if (rows == 0 || full.height() <= 0) return;
-    const double end = table->contentSize().height() - full.height();
-    if (end <= 0 || table->contentOffset().y() < end - 0.5) return;
-    double whole = 0;
-    for (int row = rows - 1; row >= 0; --row) {
-        const double height = table->rectForRow(row).height();
-        if (whole + height > full.height()) break;
-        whole += height;
-    }
-    if (whole <= 0 || whole >= full.height()) return;
-    table->setFrame(full.adjusted(0, full.height() - whole, 0, 0));
-    table->layoutIfNeeded();
-    table->scrollToRow(rows - 1, platform::TableScrollPosition::bottom, false);
 }
 
 void ChatController::setupTableView() {
@@ -238,15 +216,6 @@ void ChatController::scrollToTheLastMessage(bool animated) {
     chat_detail::scrollToLastRow(
         this, pendingScroll_, kScrollDelay, [this] { return dataSource_ ? dataSource_->count() : 0; },
         [this] { return ui_.tableView; }, animated);
-    // Once there, the list is laid out again to start on a whole line (one layout waits).
-    if (pendingWholeLine_.isActive()) return;
-    const QPointer<ChatController> self(this);
-    pendingWholeLine_ = platform::Scheduler::main().after(
-        kScrollDelay + (animated ? platform::TableView::scrollAnimationDuration : 0.0),
-        [self] {
-            if (self && self->isViewLoaded()) self->view()->setNeedsLayout();
-        },
-        this);
 }
 
 void ChatController::messageDidFailToSend(const QString& text, const QString& reason) {

@@ -198,37 +198,6 @@ TEST_F(ChatScreen, ThePinnedBannerIsShownUpdatedAndHidden) {
     EXPECT_FALSE(chat->chatPinnedMessageContainer()->isHidden());  // an empty text still shows
 }
 
-// Whatever the lines' heights, the list that shows its last line starts on a whole line under the
-// banner: no line is cut through at the banner's edge, also after a new line comes.
-TEST_F(ChatScreen, UnderTheBannerTheListStartsOnAWholeLine) {
-    auto list = std::make_shared<ChatDataSource>(test::chatLines(30));
-    open(list, QStringLiteral("Free shipping on everything tonight. Use code LIVE50 at checkout!"));
-    platform::TableView* table = chat->tableView();
-    const auto firstLineIsWhole = [&] {
-        const double top = table->contentOffset().y();
-        for (int row = 0; row < table->numberOfRows(); ++row) {
-            const QRectF rect = table->rectForRow(row);
-            if (rect.bottom() > top + 0.5) return rect.top() >= top - 0.5;
-        }
-        return false;
-    };
-    advance(0.5);
-    EXPECT_TRUE(test::showsLastRowAtBottom(table));
-    EXPECT_TRUE(firstLineIsWhole());
-    EXPECT_GE(table->frame().top(), chat->chatPinnedMessageContainer()->frame().bottom());
-    test::saveScreenshot(&window, QStringLiteral("chat-whole-first-line"));
-
-    for (const char* text : {"A short one",
-                             "A much longer line that wraps over two lines in the "
-                             "chat panel, so the rows differ in height"}) {
-        list->append(
-            std::make_shared<ChatMessage>(QStringLiteral("Ploy"), QString::fromUtf8(text)));
-        advance(1.0);
-        EXPECT_TRUE(test::showsLastRowAtBottom(table)) << text;
-        EXPECT_TRUE(firstLineIsWhole()) << text;
-    }
-}
-
 TEST_F(ChatScreen, WithoutAPinnedTextTheBannerStaysHidden) {
     open(std::make_shared<ChatDataSource>());
     EXPECT_TRUE(chat->chatPinnedMessageContainer()->isHidden());

@@ -114,12 +114,10 @@ protected:
     void loadView() override;
 
 private:
-    void showWholeFirstLine();
     Ui::ChatController ui_;
     std::shared_ptr<GetChatPinnedMessage> getChatPinnedMessage_;
     std::shared_ptr<ChatDataSource> dataSource_;
     platform::TimerHandle pendingScroll_;  // the one scroll to the last line that waits
-    platform::TimerHandle pendingWholeLine_;  // the one layout that follows it
 };
 
 }  // namespace tarsio
