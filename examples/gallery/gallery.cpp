@@ -2,6 +2,7 @@
 
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/screen.h>
 #include <tarsio/uikit/rounded_views.h>
 
 #include <QApplication>
@@ -15,7 +16,7 @@ Page::Page(QString name, QString outputDir)
     : name_(std::move(name)),
       outputDir_(std::move(outputDir)),
       clock_(std::make_unique<platform::ManualClock>()),
-      window_(std::make_unique<platform::Window>()) {
+      window_(std::make_unique<platform::Window>(platform::Screen::main().size())) {
     platform::setAnimationsEnabled(true);
 }
 
@@ -62,10 +63,8 @@ QLabel* makeLabel(QWidget* parent, const QString& value, const QFont& font, cons
 }
 
 QFont pixelFont(int pixelSize, bool bold) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
+    // The system font, as the library's screens use it: one typeface on every page.
+    return platform::Fonts::systemFont(pixelSize, bold ? QFont::Bold : QFont::Normal);
 }
 
 QLabel* text(QWidget* parent, const QString& value, const QString& font, double size,

@@ -46,7 +46,7 @@ public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
-    // A fresh 390 x 844 window for this page.
+    // A fresh window for this page, of the screen's size (390 x 844 unless --width says).
     platform::Window& window() { return *window_; }
     // Shows the window and makes its root appear; lays out pending views.
     void show();

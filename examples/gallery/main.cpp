@@ -1,7 +1,9 @@
 // Renders the gallery's pages to PNG files offscreen:
-// TarsioGallery [--output DIR] [--page NAME] [--scale N].
+// TarsioGallery [--output DIR] [--page NAME] [--scale N] [--width POINTS].
 #include "gallery.h"
 #include "startup_scale.h"
+
+#include <tarsio/platform/screen.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -27,6 +29,12 @@ int main(int argc, char** argv) {
         QStringLiteral("scale"),
         QStringLiteral("Device pixels a point (default 3, as on the phones)."),
         QStringLiteral("ratio"), QStringLiteral("3"));
+    const QCommandLineOption width(
+        QStringLiteral("width"),
+        QStringLiteral("The phone's width in points: 320, 390 (default) or 430, each with its "
+                       "phone's height; another width keeps the height of 844."),
+        QStringLiteral("points"), QStringLiteral("390"));
+    parser.addOption(width);
     parser.addOption(output);
     parser.addOption(only);
     parser.addOption(list);
@@ -37,6 +45,16 @@ int main(int argc, char** argv) {
                             << tarsio::examples::kMaximumScale << ".\n";
         return 1;
     }
+
+    bool widthRead = false;
+    const double points = parser.value(width).toDouble(&widthRead);
+    if (!widthRead || points < 240 || points > 1024) {
+        QTextStream(stderr) << "--width takes a width in points from 240 to 1024.\n";
+        return 1;
+    }
+    // The phones the library is made for, narrowest to widest.
+    const double height = points == 320 ? 568 : points == 430 ? 932 : 844;
+    tarsio::platform::Screen::main().setSize({points, height});
 
     auto& pages = tarsio::gallery::pages();
     std::sort(pages.begin(), pages.end(),

@@ -138,8 +138,31 @@ QString installedFamily(const QString& family) {
 
 bool Fonts::isFamilyAvailable(const QString& family) { return !installedFamily(family).isEmpty(); }
 
+namespace {
+// The family a host chose for the system font; empty: the default.
+QString& chosenSystemFamily() {
+    static QString family;
+    return family;
+}
+
+// The family the library's text styles are drawn in.
+constexpr const char* kLibraryFamily = "Circular";
+}  // namespace
+
+QString Fonts::systemFontFamily() {
+    if (!chosenSystemFamily().isEmpty()) return chosenSystemFamily();
+    const QString library = installedFamily(QLatin1String(kLibraryFamily));
+    if (!library.isEmpty()) return library;
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+bool Fonts::setSystemFontFamily(const QString& family) {
+    chosenSystemFamily() = installedFamilyNamed(family);
+    return !chosenSystemFamily().isEmpty();
+}
+
 QFont Fonts::systemFont(qreal size, QFont::Weight weight) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font(systemFontFamily());
     font.setPointSizeF(pointSizeFor(size));
     font.setWeight(weight);
     return font;

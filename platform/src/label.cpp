@@ -74,6 +74,11 @@ QSizeF measure(const std::vector<QString>& lines, const QFont& font) {
 
 }  // namespace
 
+std::vector<QString> wrappedLines(const QString& text, const QFont& font, double width,
+                                  int maxLines) {
+    return wrapText(text, font, width, std::max(0, maxLines));
+}
+
 QString shownText(const QString& text) {
     if (text.size() <= kMaxShownTextLength) return text;
     qsizetype end = kMaxShownTextLength;
@@ -170,6 +175,70 @@ void Label::draw(QPainter& painter) {
         painter.drawText(QPointF(x, baseline), shown);
         baseline += metrics.lineSpacing();
     }
+}
+
+namespace {
+double digitCell(const QFontMetricsF& metrics) {
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1Char(digit)));
+    }
+    return widest;
+}
+}  // namespace
+
+double tabularAdvance(const QString& text, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const double cell = digitCell(metrics);
+    double width = 0;
+    for (const QChar c : text) {
+        width += c.isDigit() ? cell : metrics.horizontalAdvance(c);
+    }
+    return width;
+}
+
+void drawTabular(QPainter& painter, const QPointF& origin, const QString& text, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const double cell = digitCell(metrics);
+    painter.setFont(font);
+    double x = origin.x();
+    for (const QChar c : text) {
+        const double advance = metrics.horizontalAdvance(c);
+        if (c.isDigit()) {
+            painter.drawText(QPointF(x + (cell - advance) / 2, origin.y()), QString(c));
+            x += cell;
+        } else {
+            painter.drawText(QPointF(x, origin.y()), QString(c));
+            x += advance;
+        }
+    }
+}
+
+TabularFiguresLabel::TabularFiguresLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+}
+
+QSize TabularFiguresLabel::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(tabularAdvance(text(), font()))),
+            static_cast<int>(std::ceil(metrics.height()))};
+}
+
+void TabularFiguresLabel::paintEvent(QPaintEvent*) {
+    if (text().isEmpty()) return;
+    const QFontMetricsF metrics(font());
+    const QRectF box = contentsRect();
+    const double width = tabularAdvance(text(), font());
+    double x = box.left();
+    if (alignment() & Qt::AlignHCenter) x += (box.width() - width) / 2;
+    if (alignment() & Qt::AlignRight) x += box.width() - width;
+    double top = box.top();
+    if (alignment() & Qt::AlignVCenter) top += (box.height() - metrics.height()) / 2;
+    if (alignment() & Qt::AlignBottom) top += box.height() - metrics.height();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(palette().color(QPalette::WindowText));
+    drawTabular(painter, QPointF(x, top + metrics.ascent()), text(), font());
 }
 
 }  // namespace tarsio::platform

@@ -32,6 +32,9 @@ void Floatie::paint(QPainter& painter) const {
     const double alpha = std::clamp(imageAlpha.presented(), 0.0, 1.0);
     if (alpha <= 0 || image_.isNull()) return;
     painter.save();
+    // A rocking heart is drawn turned: sampled smoothly, its edges stay clean.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(center.presented());
     painter.setTransform(transform.presented().toQTransform(), true);
     painter.setOpacity(painter.opacity() * alpha);

@@ -61,6 +61,14 @@ constexpr double kMargin = 16;
 constexpr double kButtonSide = 56;
 constexpr double kButtonGap = 12;
 constexpr double kPinnedHeight = 36;
+// The hearts' lane: how far a heart's image reaches past the lane's left and bottom edges as it
+// rocks and sways (its container's half diagonal plus half the image's diagonal), how far the lane
+// may reach left of the column, how high it is at most, and how far below the safe area's top it
+// starts.
+constexpr double kHeartReach = 28;
+constexpr double kHeartLaneOverlap = 24;
+constexpr double kHeartLaneHeight = 360;
+constexpr double kHeartLaneTopInset = 110;
 
 }  // namespace
 
@@ -78,9 +86,13 @@ void Ui::LiveShowController::setupUi(View* root) {
     overlay = new View(root);
     overlay->setObjectName(QStringLiteral("overlay"));
     overlay->setBackgroundColor(QColor(0, 0, 0, 150));
+    // Taps go through the dimming and the countdown to the video: the controls toggle answers
+    // them in every mode.
+    overlay->setUserInteractionEnabled(false);
 
     timerView = new tarsio::TimerView(root);
     timerView->setObjectName(QStringLiteral("timerView"));
+    timerView->setUserInteractionEnabled(false);
 
     liveView = new LiveIndicatorView(root);
     liveView->setObjectName(QStringLiteral("liveView"));
@@ -97,6 +109,9 @@ void Ui::LiveShowController::setupUi(View* root) {
     chatPinnedMessageContainer = new View(root);
     chatPinnedMessageContainer->setObjectName(QStringLiteral("chatPinnedMessageContainer"));
     chatPinnedMessageContainer->setBackgroundColor(QColor(0, 0, 0, 115));
+    // The outline shows the box where the video is as dark as its fill (the countdown's black).
+    chatPinnedMessageContainer->setBorderColor(QColor(255, 255, 255, 90));
+    chatPinnedMessageContainer->setBorderWidth(1);
     chatPinnedMessageContainer->setFrame(QRectF(0, 0, 270, kPinnedHeight));
     // As the interface file sets it: half the container's height when it is connected.
     chatPinnedMessageContainer->setCornerRadius(chatPinnedMessageContainer->frame().height() / 2.0);
@@ -149,8 +164,11 @@ void Ui::LiveShowController::layout(const QRectF& bounds) const {
     const double titleWidth = width - 2 * kMargin - 44;
     const double titleHeight =
         std::max(18.0, titleLabel->sizeThatFits(QSizeF(titleWidth, 0)).height());
-    titleLabel->setFrame(
-        QRectF(kMargin, rowY + badgeHeight + 8, width - 2 * kMargin - 44, titleHeight));
+    // Without the badges (the countdown) the title takes their row, beside the close button.
+    const bool badges = !liveView->isHidden() || !viewersView->isHidden();
+    const double titleY =
+        badges ? rowY + badgeHeight + 8 : closeButton->frame().center().y() - titleHeight / 2.0;
+    titleLabel->setFrame(QRectF(kMargin, titleY, titleWidth, titleHeight));
 
     timerView->setFrame(QRectF(24, height * 0.42 - 60, width - 48, 120));
 
@@ -165,12 +183,6 @@ void Ui::LiveShowController::layout(const QRectF& bounds) const {
         y -= kButtonSide + kButtonGap;
         button->setFrame(QRectF(columnX, y, kButtonSide, kButtonSide));
     }
-    // The hearts leave the like button's top left and rise beside the column.
-    const double heartsWidth = 80;
-    const double heartsBottom = likeButton->frame().top() + 14;
-    const double heartsHeight = std::min(360.0, heartsBottom - safe.top - 60);
-    likeAnimation->setFrame(QRectF(likeButton->frame().center().x() - 30 - heartsWidth / 2.0,
-                                   heartsBottom - heartsHeight, heartsWidth, heartsHeight));
 
     // The bottom left: the chat preview as wide as the room beside the column, the pinned message
     // above it.
@@ -184,6 +196,20 @@ void Ui::LiveShowController::layout(const QRectF& bounds) const {
         kMargin, chatButton->frame().top() - kButtonGap - pinnedHeight, pinnedWidth, pinnedHeight));
     chatPinnedMessageLabel->setFrame(
         QRectF(14, (pinnedHeight - textHeight) / 2.0, textWidth, textHeight));
+
+    // The hearts rise in a lane over the column, above its top button and the pinned message, so
+    // they never cross a button's icon or caption or the chat's text. A heart rocks and sways
+    // about its own container: it reaches up to kHeartReach beyond the lane's left and bottom
+    // edges (the overlay draws it there).
+    double laneBottom = y;
+    if (!chatPinnedMessageContainer->isHidden()) {
+        laneBottom = std::min(laneBottom, chatPinnedMessageContainer->frame().top());
+    }
+    laneBottom -= kHeartReach;
+    const double laneTop = std::max(safe.top + kHeartLaneTopInset, laneBottom - kHeartLaneHeight);
+    const double laneLeft = columnX - kHeartLaneOverlap + kHeartReach;
+    likeAnimation->setFrame(
+        QRectF(laneLeft, laneTop, width - laneLeft, std::max(0.0, laneBottom - laneTop)));
 }
 
 // ---- Class-level injection points
@@ -515,6 +541,7 @@ void LiveShowController::willStart(const QDateTime& date, std::function<void()> 
     ui_.overlay->setHidden(false);
     ui_.liveView->setHidden(true);
     ui_.viewersView->setHidden(true);
+    view()->setNeedsLayout();
 }
 
 void LiveShowController::start(bool animated) {

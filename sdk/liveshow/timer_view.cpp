@@ -4,6 +4,7 @@
 
 #include <tarsio/foundation/extensions.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 
 #include <QLabel>
 #include <QPointer>
@@ -16,7 +17,8 @@ namespace tarsio {
 // ---- Ui::TimerView
 
 void Ui::TimerView::setupUi(platform::View* content) {
-    timerLabel = new QLabel(content);
+    // Its digits keep one width each, so the countdown does not shift as it counts.
+    timerLabel = new platform::TabularFiguresLabel(content);
     timerLabel->setObjectName(QStringLiteral("timerLabel"));
     textLabel = new QLabel(content);
     textLabel->setObjectName(QStringLiteral("textLabel"));
@@ -50,7 +52,6 @@ void setTextColor(QLabel* label, const QColor& color) {
 }  // namespace
 
 QFont TimerView::Configuration::defaultTimerFont() {
-    // The system face draws its digits at one width, so the countdown keeps its width.
     return platform::Fonts::systemFont(34, QFont::Bold);
 }
 

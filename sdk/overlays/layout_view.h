@@ -2,6 +2,7 @@
 
 #include <tarsio/core/base_view.h>
 #include <tarsio/platform/animation.h>
+#include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/view.h>
 
 #include <QEvent>
@@ -80,6 +81,46 @@ protected:
 private:
     QPointer<QWidget> target_;
     std::function<void()> onResize_;
+};
+
+}  // namespace tarsio::overlays_detail
+
+namespace tarsio::overlays_detail {
+
+// Keeps `view` the front subview of `host`: a subview added to the host later is put under it,
+// until `owner` is destroyed. A child of `owner`.
+class StayOnTopWatcher : public QObject {
+public:
+    StayOnTopWatcher(QWidget* host, QWidget* view, QObject* owner)
+        : QObject(owner), host_(host), view_(view) {
+        if (host) host->installEventFilter(this);
+    }
+    ~StayOnTopWatcher() override {
+        if (host_) host_->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != host_.data() || event->type() != QEvent::ChildAdded) return false;
+        if (!static_cast<QChildEvent*>(event)->child()->isWidgetType()) return false;
+        // The new subview is raised after it is added: raise this one on the next pass too.
+        raise();
+        const QPointer<StayOnTopWatcher> self(this);
+        platform::Scheduler::main().nextPass(
+            [self] {
+                if (self) self->raise();
+            },
+            this);
+        return false;
+    }
+
+private:
+    void raise() {
+        if (view_ && host_ && view_->parentWidget() == host_) view_->raise();
+    }
+
+    QPointer<QWidget> host_;
+    QPointer<QWidget> view_;
 };
 
 }  // namespace tarsio::overlays_detail

@@ -24,8 +24,9 @@ constexpr double kPaddingBottom = 24;
 constexpr double kHeaderGap = 8;   // between header and text
 constexpr double kButtonGap = 20;  // between text and retry button
 constexpr QSizeF kRetrySize{148, 40};
-constexpr double kCloseSize = 36;
-constexpr double kCloseInset = 6;
+// The close button is a whole touch target (44 points, as every button of the phone's own).
+constexpr double kCloseSize = 44;
+constexpr double kCloseInset = 2;
 constexpr double kVerticalMargin = 24;  // the card stays this far inside the host's height
 
 double labelHeight(const QLabel* label, double width) {
@@ -34,7 +35,10 @@ double labelHeight(const QLabel* label, double width) {
 }  // namespace
 
 void Ui::NetworkErrorController::setupUi(View* root) {
-    contentView = root;
+    // The root view is the backdrop that dims the host; the card sits in it.
+    auto* card = new View(root);
+    card->setObjectName(QStringLiteral("contentView"));
+    contentView = card;
     auto* close = new CloseButton();
     close->setObjectName(QStringLiteral("closeButton"));
     auto* header = new WrappingLabel();
@@ -50,14 +54,14 @@ void Ui::NetworkErrorController::setupUi(View* root) {
     textLabel = text;
     retryButton = retry;
     platform::performWithoutAnimation([&] {
-        root->setCornerRadius(kCornerRadius);
-        root->setClipsToBounds(true);
+        card->setCornerRadius(kCornerRadius);
+        card->setClipsToBounds(true);
         // Their sizes, as the file gives them: the buttons round their corners from these.
         retry->setFrame(QRectF(QPointF(0, 0), kRetrySize));
         close->setFrame(QRectF(0, 0, kCloseSize, kCloseSize));
     });
 
-    auto* frame = overlays_detail::fillWithLayout(root, [=](View& view) {
+    auto* frame = overlays_detail::fillWithLayout(card, [=](View& view) {
         const QRectF bounds = view.bounds();
         const double width = std::max(0.0, bounds.width() - 2 * kPaddingX);
         close->setFrame(
@@ -93,9 +97,12 @@ NetworkErrorController::NetworkErrorController(QObject* parent)
 NetworkErrorController::~NetworkErrorController() = default;
 
 void NetworkErrorController::loadView() {
-    auto* card = new View(QRectF(0, 0, 366, 240));
-    ui_.setupUi(card);
-    setView(card);
+    auto* backdrop = new View(QRectF(0, 0, 390, 844));
+    backdrop->setObjectName(QStringLiteral("NetworkErrorController"));
+    ui_.setupUi(backdrop);
+    platform::performWithoutAnimation(
+        [&] { ui_.contentView->setFrame(QRectF(kSideMargin, 302, 366, 240)); });
+    setView(backdrop);
 }
 
 platform::StatusBarStyle NetworkErrorController::preferredStatusBarStyle() const {
@@ -138,7 +145,10 @@ void NetworkErrorController::configure() {
         ui_.closeButton->updateConfig(
             [&](CloseButton::Configuration& c) { c.tintColor = config.tintColor; });
     }
-    platform::performWithoutAnimation([&] { root->setBackgroundColor(config.backgroundColor); });
+    platform::performWithoutAnimation([&] {
+        root->setBackgroundColor(config.backgroundColor);
+        ui_.contentView->setBackgroundColor(config.cardColor);
+    });
     const auto style = [this](QLabel* label, const QString& text, const QFont& font) {
         label->setText(platform::shownText(text));
         label->setFont(font);
@@ -168,18 +178,21 @@ NetworkErrorController* NetworkErrorController::presentPopup(platform::ViewContr
     auto* controller = new NetworkErrorController();
     controller->loadViewIfNeeded();
     host->addChild(controller);
-    View* card = controller->view();
+    View* backdrop = controller->view();
     controller->hostView_ = host->view();
-    controller->hostView_->addSubview(card);
+    controller->hostView_->addSubview(backdrop);
     QPointer<NetworkErrorController> weak(controller);
     controller->hostWatcher_ = new overlays_detail::ResizeWatcher(host->view(), controller, [weak] {
         if (weak) weak->placeCard();
     });
+    // Popups, panels and toasts that come later go under it: nothing covers the card.
+    controller->topWatcher_ =
+        new overlays_detail::StayOnTopWatcher(host->view(), backdrop, controller);
     controller->placeCard();
     controller->didMove(host);
     if (animated) {
-        card->setAlpha(0);
-        platform::animate(kFadeDuration, [card] { card->setAlpha(1); });
+        backdrop->setAlpha(0);
+        platform::animate(kFadeDuration, [backdrop] { backdrop->setAlpha(1); });
     }
     return controller;
 }
@@ -199,10 +212,11 @@ void NetworkErrorController::dismissPopup(bool animated, std::function<void()> c
     QPointer<NetworkErrorController> self(this);
     auto remove = [self, completion = std::move(completion)](bool) {
         if (self) {
-            if (View* card = self->viewIfLoaded()) {
-                card->setAlpha(1);
+            if (View* backdrop = self->viewIfLoaded()) {
+                backdrop->setAlpha(1);
                 if (self->hostWatcher_) self->hostWatcher_->deleteLater();
-                card->removeFromSuperview();
+                if (self->topWatcher_) self->topWatcher_->deleteLater();
+                backdrop->removeFromSuperview();
             }
             self->hostView_ = nullptr;
             self->willMove(nullptr);
@@ -220,14 +234,16 @@ void NetworkErrorController::dismissPopup(bool animated, std::function<void()> c
 }
 
 void NetworkErrorController::placeCard() {
-    View* card = viewIfLoaded();
-    if (!hostView_ || card == nullptr || card->superview() != hostView_) return;
+    View* backdrop = viewIfLoaded();
+    if (!hostView_ || backdrop == nullptr || backdrop->superview() != hostView_) return;
     const QRectF host = hostView_->bounds();
     const double width = std::max(0.0, host.width() - 2 * kSideMargin);
     const double height =
         std::min(ui_.heightForWidth(width), std::max(0.0, host.height() - 2 * kVerticalMargin));
-    platform::performWithoutAnimation(
-        [&] { card->setFrame(QRectF(kSideMargin, (host.height() - height) / 2, width, height)); });
+    platform::performWithoutAnimation([&] {
+        backdrop->setFrame(host);
+        ui_.contentView->setFrame(QRectF(kSideMargin, (host.height() - height) / 2, width, height));
+    });
 }
 
 }  // namespace tarsio

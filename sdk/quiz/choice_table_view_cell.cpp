@@ -21,9 +21,11 @@ constexpr double kCardInsetY = 5;
 constexpr double kCardCornerRadius = 12;
 constexpr double kRadioSize = 22;
 constexpr double kRadioLeft = 14;
-constexpr double kTitleLeft = 48;
+constexpr double kTitleLeft = 46;
+constexpr int kTitleLines = 2;
 constexpr double kIconSize = 20;
-constexpr double kIconRight = 14;
+constexpr double kIconRight = 12;
+constexpr double kIconGap = 6;  // between the answer and the result icon
 constexpr double kRespondentsWidth = 36;
 constexpr double kTitleFontSize = 14;
 // The phone toolkit's standard light grey, which the card's border has until it is configured.
@@ -52,9 +54,9 @@ void Ui::ChoiceTableViewCell::setupUi(tarsio::ChoiceTableViewCell* root) {
     radioButton->setRingColor(palette::medGray(), RadioButton::ControlState::normal);
     radioButton->setRingColor(Qt::white, RadioButton::ControlState::selected);
 
-    titleLabel = new QLabel(containerView);
+    // Answers of a few words take two lines rather than being cut.
+    titleLabel = new quizviews::LinesLabel(kTitleLines, containerView);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     numberOfRespondentsLabel = new QLabel(containerView);
@@ -124,13 +126,16 @@ void ChoiceTableViewCell::layoutSubviews() {
             QRectF(iconX, (card.height() - kIconSize) / 2, kIconSize, kIconSize));
     }
     const double respondentsX = iconX - 4 - kRespondentsWidth;
+    // The respondents' count takes room from the answer only when it says something.
+    const bool counts =
+        ui_.numberOfRespondentsLabel && !ui_.numberOfRespondentsLabel->text().isEmpty();
     if (ui_.numberOfRespondentsLabel) {
         ui_.numberOfRespondentsLabel->setGeometry(
             QRectF(respondentsX, 0, kRespondentsWidth, card.height()).toRect());
     }
+    const double titleRight = (counts ? respondentsX - 4 : iconX - kIconGap);
     ui_.titleLabel->setGeometry(
-        QRectF(kTitleLeft, 0, std::max(0.0, respondentsX - 4 - kTitleLeft), card.height())
-            .toRect());
+        QRectF(kTitleLeft, 0, std::max(0.0, titleRight - kTitleLeft), card.height()).toRect());
 }
 
 void ChoiceTableViewCell::setProperties(std::shared_ptr<ChoiceViewModel> viewModel,
@@ -159,6 +164,7 @@ void ChoiceTableViewCell::setContent() {
     ui_.titleLabel->setText(platform::shownText(viewModel_->answer().value_or(QString())));
     if (ui_.numberOfRespondentsLabel)
         ui_.numberOfRespondentsLabel->setText(viewModel_->numberOfRespondentsString());
+    setNeedsLayout();
 }
 
 void ChoiceTableViewCell::setHighlightSelectedChoice() {

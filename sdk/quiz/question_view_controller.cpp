@@ -21,16 +21,21 @@ namespace tarsio {
 
 namespace {
 
-// The card's layout, in points.
+// The card's layout, in points. The card is as wide as kCardWidth where the screen has room,
+// else the screen's width less kScreenMargin on either side; it is as high as its content: the
+// ring, the question (up to kTitleLines lines), the answers and, from time-up on, the band of
+// the result banner.
 constexpr double kCardWidth = 342;
+constexpr double kScreenMargin = 14;
 constexpr double kCardCornerRadius = 20;
 constexpr double kCardPadding = 16;
+constexpr double kTitleInset = 4;  // the question's extra inset beside the card's padding
 constexpr double kRingTop = 24;
 constexpr double kRingSize = 96;
 constexpr double kFillSize = 58;
 constexpr double kTitleTop = 132;
-constexpr double kTitleHeight = 52;
-constexpr double kTableTop = 194;
+constexpr int kTitleLines = 4;
+constexpr double kTitleGap = 10;  // between the question and the answers
 constexpr double kBannerGap = 12;
 constexpr double kBannerWidth = 220;
 constexpr double kBannerHeight = 36;
@@ -83,7 +88,7 @@ void Ui::ZenaroQuestion::setupUi(platform::View* root) {
 
     timerProgressLabelView = new platform::View(containerView);
     timerProgressLabelView->setUserInteractionEnabled(false);
-    timerProgressLabel = new QLabel(timerProgressLabelView);
+    timerProgressLabel = new platform::TabularFiguresLabel(timerProgressLabelView);
     timerProgressLabel->setObjectName(QStringLiteral("timerProgressLabel"));
     timerProgressLabel->setTextFormat(Qt::PlainText);
     timerProgressLabel->setAlignment(Qt::AlignCenter);
@@ -95,7 +100,7 @@ void Ui::ZenaroQuestion::setupUi(platform::View* root) {
     // A QLabel would cut a long question through the middle of its last visible line.
     titleLabel = new platform::Label(containerView);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    titleLabel->setNumberOfLines(0);
+    titleLabel->setNumberOfLines(kTitleLines);
     titleLabel->setTextAlignment(Qt::AlignHCenter);
     const BrandStyle& titleStyle = typography::liveQuestionText();
     QFont titleFont = titleStyle.customFont();
@@ -123,19 +128,29 @@ void Ui::ZenaroQuestion::setupUi(platform::View* root) {
 void Ui::ZenaroQuestion::layout(platform::View* root) {
     const QRectF bounds = root->bounds();
     overlayView->setFrame(bounds);
+    const double cardWidth =
+        std::max(0.0, std::min(kCardWidth, bounds.width() - 2 * kScreenMargin));
+    const double titleWidth = std::max(0.0, cardWidth - 2 * (kCardPadding + kTitleInset));
     const double tableHeight = tableViewHeightConstraint->constant();
-    const double bannerTop = kTableTop + tableHeight + kBannerGap;
-    const double cardHeight = bannerTop + kBannerHeight + kCardBottomPadding;
+    const double band = showsResultBanner ? kBannerGap + kBannerHeight : 0;
+    const double fixed = kTitleTop + kTitleGap + tableHeight + band + kCardBottomPadding;
+    // The question gives up lines before the card outgrows the screen.
+    const double titleRoom = std::max(0.0, bounds.height() - 2 * kScreenMargin - fixed);
+    const double titleHeight =
+        std::min(titleRoom, titleLabel->sizeThatFits(QSizeF(titleWidth, 0)).height());
+    const double tableTop = kTitleTop + titleHeight + kTitleGap;
+    const double bannerTop = tableTop + tableHeight + kBannerGap;
+    const double cardHeight = fixed + titleHeight;
     const QRectF card(
-        (bounds.width() - kCardWidth) / 2,
+        (bounds.width() - cardWidth) / 2,
         (bounds.height() - cardHeight) / 2 + containerViewConterVerticalConstraint->constant(),
-        kCardWidth, cardHeight);
+        cardWidth, cardHeight);
     // The card's own transform animates around its centre; its frame stays put meanwhile.
     if (containerView->frame().size() != card.size() ||
         containerView->frame().topLeft() != card.topLeft()) {
         containerView->setFrame(card);
     }
-    const QRectF ring((kCardWidth - kRingSize) / 2, kRingTop, kRingSize, kRingSize);
+    const QRectF ring((cardWidth - kRingSize) / 2, kRingTop, kRingSize, kRingSize);
     timerProgressBar->setFrame(ring);
     timerProgressLabelView->setFrame(ring);
     timerProgressLabel->setGeometry(
@@ -143,14 +158,13 @@ void Ui::ZenaroQuestion::layout(platform::View* root) {
     timerProgressFillView->setFrame(QRectF(ring.center() - QPointF(kFillSize / 2, kFillSize / 2),
                                            QSizeF(kFillSize, kFillSize)));
     appLogoImageView->setFrame(ring);
-    titleLabel->setGeometry(
-        QRectF(kCardPadding + 4, kTitleTop, kCardWidth - 2 * (kCardPadding + 4), kTitleHeight)
-            .toRect());
-    tableView->setFrame(
-        QRectF(kCardPadding, kTableTop, kCardWidth - 2 * kCardPadding, tableHeight));
+    titleLabel->setFrame(
+        QRectF(kCardPadding + kTitleInset, kTitleTop, titleWidth, std::ceil(titleHeight)));
+    tableView->setFrame(QRectF(kCardPadding, tableTop, cardWidth - 2 * kCardPadding, tableHeight));
     if (resultContainerView) {
         resultContainerView->setFrame(
-            QRectF((kCardWidth - kBannerWidth) / 2, bannerTop, kBannerWidth, kBannerHeight));
+            QRectF((cardWidth - kBannerWidth) / 2, bannerTop, kBannerWidth, kBannerHeight));
+        resultContainerView->setHidden(!showsResultBanner);
     }
 }
 
@@ -329,6 +343,7 @@ void QuestionViewController::timerDidSchedule() {
     if (timerCurrentCount_ <= 0) {
         timer_.cancel();
         timer_ = {};
+        showResultBannerBand();
         disabledSelectableCells();
         viewModel->trackAnswerSelection();
         const QPointer<QuestionViewController> self(this);
@@ -347,6 +362,21 @@ void QuestionViewController::timerDidSchedule() {
         updateTimerLabel();
         updateTimerProgressLine();
     }
+}
+
+void QuestionViewController::showResultBannerBand() {
+    if (ui_.showsResultBanner || !isViewLoaded()) return;
+    ui_.showsResultBanner = true;
+    // The card grows by the banner's band as the banner comes.
+    const QPointer<platform::View> root(view());
+    Animator::Parameters grow;
+    grow.duration = animationDuration();
+    grow.owner = this;
+    Animator::shared().animate(grow, {}, [root] {
+        if (!root) return;
+        root->setNeedsLayout();
+        root->layoutIfNeeded();
+    });
 }
 
 void QuestionViewController::reportSelectedChoice() {

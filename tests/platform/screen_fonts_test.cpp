@@ -102,4 +102,32 @@ TEST(Fonts, CircularAndItsWeightsAreDrawnInTheInstalledStandIn) {
     }
 }
 
+TEST(Fonts, TheSystemFontIsTheLibrarysTypefaceAtTheAskedWeightUnlessTheHostChoosesAnother) {
+    struct Case {
+        QFont::Weight weight;
+        const char* style;
+    };
+    const Case cases[] = {
+        {QFont::Normal, "Regular"},
+        {QFont::Medium, "Medium"},
+        {QFont::DemiBold, "SemiBold"},
+        {QFont::Bold, "Bold"},
+    };
+    for (const auto& c : cases) {
+        const QFontInfo info(Fonts::systemFont(17, c.weight));
+        EXPECT_EQ(info.family(), "Inter") << c.style;
+        EXPECT_EQ(info.styleName().remove(' '), c.style);
+        EXPECT_EQ(info.pixelSize(), 17) << c.style;
+    }
+    // Text set in the system font and text set in a named style read as one typeface.
+    EXPECT_EQ(QFontInfo(Fonts::systemFont(14)).family(),
+              QFontInfo(Fonts::font("Circular-Regular", 14)).family());
+
+    EXPECT_TRUE(Fonts::setSystemFontFamily("DejaVu Serif"));
+    EXPECT_EQ(QFontInfo(Fonts::systemFont(14, QFont::Bold)).family(), "DejaVu Serif");
+    EXPECT_EQ(Fonts::font("NowhereGrotesk-Bold", 14).family(), "DejaVu Serif");
+    EXPECT_FALSE(Fonts::setSystemFontFamily("Nowhere Grotesk"));  // back to the default
+    EXPECT_EQ(QFontInfo(Fonts::systemFont(14)).family(), "Inter");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tarsio/platform/fonts.h>
 #include <tarsio/platform/keyboard.h>
 #include <tarsio/platform/label.h>
 #include <tarsio/platform/scheduler.h>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -321,6 +323,37 @@ TEST_F(TextFieldTest, TheRightViewSitsAtTheEndAndTheFieldDraws) {
     tarsio::test::saveScreenshot(field, QStringLiteral("text_field_with_send"));
     const QImage image = field->grab().toImage();
     EXPECT_LT(darkest(image, QRect(300, 8, 56, 20)), 200);  // the send caption
+}
+
+// A count drawn in tabular figures keeps every character after a changed digit where it was: the
+// "00" after "1:" is drawn exactly where the "00" after "0:" is.
+TEST(TabularFiguresLabel, ADigitThatChangesMovesNothingAfterIt) {
+    const QFont font = Fonts::systemFont(34, QFont::Bold);
+    EXPECT_DOUBLE_EQ(tabularAdvance(QStringLiteral("1:11:11"), font),
+                     tabularAdvance(QStringLiteral("0:00:00"), font));
+    const auto draw = [&font](const QString& text) {
+        TabularFiguresLabel label;
+        label.setFont(font);
+        label.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label.setText(text);
+        label.resize(label.sizeHint() + QSize(4, 0));
+        constexpr int kDensity = 3;
+        QImage image(label.size() * kDensity, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(kDensity);
+        image.fill(Qt::white);
+        label.render(&image);
+        return image;
+    };
+    const QImage one = draw(QStringLiteral("1:00"));
+    const QImage zero = draw(QStringLiteral("0:00"));
+    ASSERT_EQ(one.size(), zero.size());
+    // The two images differ in the first digit, and from the colon on not at all.
+    const int from = static_cast<int>(
+        std::ceil((tabularAdvance(QStringLiteral("0"), font) + 1) * one.devicePixelRatio()));
+    const QRect tail(from, 0, one.width() - from, one.height());
+    EXPECT_NE(one.copy(0, 0, from, one.height()), zero.copy(0, 0, from, one.height()));
+    EXPECT_EQ(one.copy(tail), zero.copy(tail));
+    EXPECT_EQ(TabularFiguresLabel().textFormat(), Qt::PlainText);
 }
 
 }  // namespace

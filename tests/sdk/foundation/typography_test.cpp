@@ -92,10 +92,11 @@ TEST(Typography, CircularHasAStandInWhileCircularStdFallsBack) {
 
     const BrandStyle& circularStd = typography::liveSurveyResultMajorPercentText();
     EXPECT_FALSE(tarsio::isFontAvailable(circularStd.fontName));
+    // It falls back to the system font, which is drawn in the library's own typeface: one
+    // family on every screen.
     const QFontInfo fallback(circularStd.customFont());
-    EXPECT_EQ(fallback.family(),
-              QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family());
-    EXPECT_NE(fallback.family(), kCircularStandIn);
+    EXPECT_EQ(fallback.family(), QFontInfo(Fonts::systemFont(13)).family());
+    EXPECT_EQ(fallback.family(), kCircularStandIn);
 }
 
 TEST(Typography, SetBrandStyleSetsFontAndColourOnly) {

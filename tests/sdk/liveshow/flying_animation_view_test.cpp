@@ -2,12 +2,17 @@
 
 #include <tarsio/foundation/configuration.h>
 #include <tarsio/liveshow/flying_animation_view.h>
+#include <tarsio/platform/transform.h>
 
 #include <gtest/gtest.h>
+
+#include <QPainter>
 
 #include <cmath>
 #include <limits>
 #include <map>
+#include <numbers>
+#include <set>
 
 namespace tarsio {
 namespace {
@@ -235,6 +240,31 @@ TEST_F(FlyingAnimationViewTest, RandomNumbersStayBetweenTheirBoundsInEitherOrder
         EXPECT_GE(m, 3);
         EXPECT_LE(m, 7);
     }
+}
+
+// A heart turned by its rocking is sampled smoothly: its edges blend into what lies beneath
+// instead of stepping pixel by pixel.
+TEST_F(FlyingAnimationViewTest, ATurnedHeartIsDrawnWithSmoothEdges) {
+    constexpr int kDensity = 3;
+    QImage square(34 * kDensity, 34 * kDensity, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::white);  // hard edges: only sampling can soften them
+    Floatie floatie(platform::Image::fromImage(square, kDensity).asTemplate(), Qt::red,
+                    QSizeF(34, 34), QPointF(80, 80), 1.0);
+    floatie.transform.set(platform::Transform::rotate(std::numbers::pi / 7));
+    QImage canvas(120 * kDensity, 120 * kDensity, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(kDensity);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        floatie.paint(painter);
+    }
+    std::set<int> alphas;
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) alphas.insert(qAlpha(canvas.pixel(x, y)));
+    }
+    EXPECT_TRUE(alphas.contains(255));  // the heart is drawn
+    // Transparent, opaque and the blended edge between them.
+    EXPECT_GT(alphas.size(), 20u);
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/liveshow/text_push.h>
 #include <tarsio/liveshow/timer_view.h>
+#include <tarsio/platform/animation.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/screen.h>
 #include <tarsio/uikit/close_button.h>
 #include <tarsio/uikit/round_button.h>
 
@@ -23,8 +25,10 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <numbers>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -359,6 +363,102 @@ TEST_F(LiveShowControllerTest, TappingTheVideoFadesTheControlsOutAndBackUnlessDi
     ui.clock().advance(0.3);
     EXPECT_EQ(told, (std::vector<bool>{false, true}));
     for (View* control : faded) EXPECT_EQ(control->presentedAlpha(), 1);
+}
+
+// During the countdown the dimming and the countdown lie over the video: a tap through them
+// still fades the controls. The title takes the empty badge row, and the pinned box shows on
+// the black of a video not yet playing.
+TEST_F(LiveShowControllerTest, InTheCountdownATapFadesTheControlsAndTheTitleTakesTheBadgesRow) {
+    show();
+    screen->setTitle(QStringLiteral("Spring collection, live"));
+    screen->display(QStringLiteral("Ask us anything about sizes"));
+    screen->willStart(platform::Scheduler::main().currentDate().addSecs(60), [] {});
+    ui.settle();
+    const QRectF title = screen->titleLabel()->frame();
+    const QRectF close = screen->closeButton()->frame();
+    EXPECT_NEAR(title.center().y(), close.center().y(), 1);
+    EXPECT_LE(title.right(), close.left());
+
+    // The box's top edge against the black above it, at the phone's density.
+    constexpr int kDensity = 3;
+    QImage shot(ui.root()->size() * kDensity, QImage::Format_ARGB32_Premultiplied);
+    shot.setDevicePixelRatio(kDensity);
+    shot.fill(Qt::black);
+    ui.root()->render(&shot);
+    const QRectF box = screen->chatPinnedMessageContainer()->frame();
+    const auto pixel = [&](double x, double y) {
+        return shot.pixelColor(QPointF(x * kDensity, y * kDensity).toPoint());
+    };
+    const QColor outside = pixel(box.center().x(), box.top() - 2);
+    const QColor edge = pixel(box.center().x(), box.top() + 0.5);
+    EXPECT_LT(outside.lightness(), 10);
+    EXPECT_GT(edge.lightness() - outside.lightness(), 40);
+
+    std::vector<bool> told;
+    screen->onToggleUI = [&](bool visible) { told.push_back(visible); };
+    platform::TouchSimulator touch(ui.root());
+    const QPointF middle = screen->timerView()->frame().center();  // on the countdown itself
+    touch.tap(middle);
+    ui.clock().advance(0.3);
+    EXPECT_EQ(told, std::vector<bool>{false});
+    EXPECT_EQ(screen->titleLabel()->presentedAlpha(), 0);
+    touch.tap(QPointF(60, 300));  // on the dimming
+    ui.clock().advance(0.3);
+    EXPECT_EQ(told, (std::vector<bool>{false, true}));
+    EXPECT_EQ(screen->titleLabel()->presentedAlpha(), 1);
+}
+
+// Hearts rise in a lane of their own: however they sway and rock, no heart crosses a button of
+// the column or the chat preview and the pinned message.
+TEST_F(LiveShowControllerTest, HeartsNeverCrossTheButtonsOrTheChat) {
+    const auto restore = qScopeGuard([] { platform::Screen::main().reset(); });
+    for (const QSizeF phone : {QSizeF(390, 844), QSizeF(320, 568)}) {
+        SCOPED_TRACE(phone.width());
+        platform::Screen::main().setSize(phone);  // its safe area too
+        ui.root()->setFixedSize(phone.toSize());
+        platform::performWithoutAnimation(
+            [&] { ui.root()->setFrame(QRectF(QPointF(0, 0), phone)); });
+        show();
+        screen->start(false);
+        screen->setShowCartButton(true);
+        screen->display(
+            QStringLiteral("Pinned: two lines of text that wrap in the box over "
+                           "the chat preview"));
+        ui.settle();
+        const auto inRoot = [&](QWidget* w) {
+            return QRectF(w->mapTo(ui.root(), QPoint(0, 0)), w->size());
+        };
+        QList<QRectF> obstacles;
+        for (View* w : std::initializer_list<View*>{screen->likeButton(), screen->shareButton(),
+                                                    screen->cartButton(), screen->chatButton(),
+                                                    screen->chatPinnedMessageContainer()}) {
+            obstacles.push_back(inRoot(w));
+        }
+        FlyingAnimationView* hearts = screen->likeAnimation();
+        const QPointF origin = inRoot(hearts).topLeft();
+        // A turned heart's image fits in a square of its diagonal.
+        const double half = hearts->floatieSize.width() * std::numbers::sqrt2 / 2;
+        int sampled = 0;
+        for (int step = 0; step < 300; ++step) {
+            if (step % 5 == 0 && step < 200) hearts->animate();
+            ui.clock().advance(0.02);
+            for (const auto& floatie : hearts->floaties()) {
+                const QPointF c = origin + floatie->presentedImageCenter();
+                const QRectF drawn(c - QPointF(half, half), QSizeF(2 * half, 2 * half));
+                ++sampled;
+                for (const QRectF& obstacle : obstacles) {
+                    ASSERT_FALSE(drawn.intersects(obstacle))
+                        << "heart at " << c.x() << "," << c.y() << " crosses " << obstacle.x()
+                        << "," << obstacle.y() << " " << obstacle.width() << "x"
+                        << obstacle.height();
+                }
+            }
+        }
+        EXPECT_GT(sampled, 100);
+        delete screen;
+        screen = nullptr;
+        ui.clock().advance(2);
+    }
 }
 
 TEST_F(LiveShowControllerTest, TheFadeReadsTheTitleSoBadgesShownMeanwhileComeBackWithTheRest) {

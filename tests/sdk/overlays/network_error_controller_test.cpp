@@ -1,10 +1,14 @@
 #include "overlays_test_support.h"
 
 #include <tarsio/overlays/network_error_controller.h>
+#include <tarsio/platform/animation.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/uikit/alert_button.h>
 #include <tarsio/uikit/close_button.h>
+
+#include <QFontInfo>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +45,9 @@ TEST_F(NetworkErrorControllerTest, ShowsTheConnectionErrorTextsInTheirFonts) {
     EXPECT_EQ(card->retryButton()->config().tintColor, QColor(Qt::white));
     EXPECT_EQ(card->closeButton()->config().tintColor, QColor(Qt::white));
     EXPECT_EQ(card->headerLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
-    EXPECT_EQ(card->contentView()->backgroundColor(), QColor(0, 0, 0, 77));
+    // The backdrop dims the host; the card is opaque.
+    EXPECT_EQ(card->view()->backgroundColor(), QColor(0, 0, 0, 77));
+    EXPECT_EQ(card->contentView()->backgroundColor().alpha(), 255);
     EXPECT_EQ(card->preferredStatusBarStyle(), platform::StatusBarStyle::lightContent);
     EXPECT_EQ(card->headerLabel()->textFormat(), Qt::PlainText);
 }
@@ -55,8 +61,9 @@ TEST_F(NetworkErrorControllerTest, TheCardSpansTheHostLessTwelvePointsOnTheVerti
         EXPECT_EQ(frame.width(), size.width() - 24);
         EXPECT_DOUBLE_EQ(frame.center().y(), size.height() / 2);
         EXPECT_GT(frame.height(), 150);
-        EXPECT_EQ(card->contentView()->superview(), ui.screen()->view());
-        EXPECT_DOUBLE_EQ(card->contentView()->alpha(), 1.0);  // not animated: at once
+        EXPECT_EQ(card->view()->superview(), ui.screen()->view());
+        EXPECT_EQ(card->view()->frame(), QRectF(QPointF(0, 0), size));  // the backdrop
+        EXPECT_DOUBLE_EQ(card->view()->alpha(), 1.0);                   // not animated: at once
     }
 }
 
@@ -64,15 +71,15 @@ TEST_F(NetworkErrorControllerTest, ASecondCardReplacesTheFirstAtOnce) {
     QPointer<NetworkErrorController> first =
         NetworkErrorController::presentPopup(ui.screen(), true);
     ui.advance(0.25);
-    QPointer<platform::View> firstCard = first->contentView();
+    QPointer<platform::View> firstCard = first->view();
     auto* second = NetworkErrorController::presentPopup(ui.screen(), true);
     EXPECT_EQ(cards(), QList<NetworkErrorController*>{second});
     EXPECT_TRUE(firstCard.isNull() || firstCard->superview() == nullptr);
-    EXPECT_DOUBLE_EQ(second->contentView()->presentedAlpha(), 0.0);
+    EXPECT_DOUBLE_EQ(second->view()->presentedAlpha(), 0.0);
     ui.advance(0.125);
-    EXPECT_NEAR(second->contentView()->presentedAlpha(), 0.5, 0.2);
+    EXPECT_NEAR(second->view()->presentedAlpha(), 0.5, 0.2);
     ui.advance(0.125);
-    EXPECT_DOUBLE_EQ(second->contentView()->presentedAlpha(), 1.0);
+    EXPECT_DOUBLE_EQ(second->view()->presentedAlpha(), 1.0);
 }
 
 TEST_F(NetworkErrorControllerTest, RetryFadesTheCardOutAndOnlyThenRetries) {
@@ -84,7 +91,7 @@ TEST_F(NetworkErrorControllerTest, RetryFadesTheCardOutAndOnlyThenRetries) {
         if (weak) weak->dismissPopup(true, [&retried] { ++retried; });
     });
     ui.advance(0.25);
-    QPointer<platform::View> view = card->contentView();
+    QPointer<platform::View> view = card->view();
     const QPointF centre =
         card->retryButton()->mapTo(ui.window(), card->retryButton()->rect().center()).toPointF();
     platform::TouchSimulator(ui.window()).tap(centre);
@@ -133,6 +140,59 @@ TEST_F(NetworkErrorControllerTest, AVeryLongTextWrapsAndNeverGrowsTheCardPastThe
     const QRect retry(card->retryButton()->mapTo(card->contentView(), QPoint(0, 0)),
                       card->retryButton()->size());
     EXPECT_TRUE(QRectF(QPointF(0, 0), frame.size()).contains(QRectF(retry)));
+}
+
+TEST_F(NetworkErrorControllerTest,
+       TheCloseButtonIsAWholeTouchTargetAndTheTextsAreInTheLibrarysFace) {
+    auto* card = NetworkErrorController::presentPopup(ui.screen(), false);
+    ui.settle();
+    EXPECT_GE(card->closeButton()->width(), 44);
+    EXPECT_GE(card->closeButton()->height(), 44);
+    const QRect close(card->closeButton()->mapTo(card->contentView(), QPoint(0, 0)),
+                      card->closeButton()->size());
+    EXPECT_TRUE(card->contentView()->rect().contains(close));
+    const QString library = QFontInfo(platform::Fonts::font("Circular-Regular", 17)).family();
+    for (QLabel* label : {card->headerLabel(), card->textLabel()}) {
+        EXPECT_EQ(QFontInfo(label->font()).family(), library) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(QFontInfo(card->retryButton()->config().font).family(), library);
+}
+
+// What covers the host when the card shows, and what the host shows after it (a quiz popup, a
+// sliding panel, a toast), stays under the card and its backdrop.
+TEST_F(NetworkErrorControllerTest, TheCardIsAboveEveryPopupAndPanelOnItsOwnDimmedBackdrop) {
+    platform::View* host = ui.screen()->view();
+    const auto cover = [host](const QColor& colour) {
+        auto* view = new platform::View();
+        platform::performWithoutAnimation([&] {
+            view->setBackgroundColor(colour);
+            view->setFrame(host->bounds());
+        });
+        host->addSubview(view);
+        return view;
+    };
+    cover(Qt::green);  // open before the card
+    auto* card = NetworkErrorController::presentPopup(ui.screen(), false);
+    cover(Qt::red);                           // added after it
+    host->insertSubview(cover(Qt::blue), 0);  // and put at the back
+    ui.settle();
+    EXPECT_EQ(host->subviews().last(), card->view());
+
+    const QImage shot = ui.window()->grab().toImage();
+    const double scale = shot.devicePixelRatio();
+    const auto pixel = [&](QPointF point) {
+        return shot.pixelColor((card->view()->mapTo(ui.window(), point.toPoint()) * scale));
+    };
+    // Inside the card: its own opaque colour, whatever lies beneath.
+    const QRectF frame = card->contentView()->frame();
+    const QColor inside = pixel(QPointF(frame.left() + 6, frame.center().y()));
+    EXPECT_EQ(inside, card->config.cardColor);
+    // Around it: the red cover, dimmed by the backdrop (0.3 black).
+    const QColor around = pixel(QPointF(4, 4));
+    EXPECT_NEAR(around.red(), 255 * 0.7, 3);
+    EXPECT_EQ(around.green(), 0);
+    // The backdrop takes the touches meant for what is under it.
+    EXPECT_EQ(host->hitTest(QPointF(4, 4)), card->view());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <tarsio/overlays/popup_panel.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/haptics.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
 #include <tarsio/quiz/question_view_controller.h>
 #include <tarsio/quiz/result_indicator_view.h>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -360,7 +362,8 @@ TEST_F(QuestionPopup, ALongQuestionShowsWholeLinesInItsBox) {
         at(2);
         ASSERT_TRUE(onScreen());
         platform::Label* label = watch->ui().titleLabel;
-        ASSERT_GT(label->sizeThatFits(QSizeF(label->width(), 0)).height(), label->height());
+        ASSERT_GT(platform::wrappedLines(label->text(), label->font(), label->width(), 0).size(),
+                  std::size_t(label->numberOfLines()));
 
         // The box alone, at the phone's density, on a transparent ground.
         constexpr int kDensity = 3;
@@ -382,6 +385,69 @@ TEST_F(QuestionPopup, ALongQuestionShowsWholeLinesInItsBox) {
         test::saveScreenshot(screen.window.get(),
                              QStringLiteral("quiz-popup-long-title-%1").arg(title.size()));
 
+        watch->dismiss();
+        screen.settle();
+    }
+}
+
+// On the narrowest, a common and the widest phone: the card keeps a margin from the screen's
+// sides, shows a question of up to four lines whole and answers of a few words on two lines, ends
+// below the answers during the countdown and makes room for the banner from time-up on.
+TEST_F(QuestionPopup, TheCardFitsEveryPhoneAndShowsItsTextsWhole) {
+    auto event = test::abcEvent();
+    event->question->title = QStringLiteral(
+        "Our designer sketched tonight's jacket on a train, then sewed the first one by hand. "
+        "Where is her studio?");
+    const QString answers[] = {QStringLiteral("In the old riverside exhibition hall at Pier 9"),
+                               QStringLiteral("Above the night market on Lantern Street"),
+                               QStringLiteral("Next to the ferry terminal")};
+    for (std::size_t i = 0; i < event->question->choices.size(); ++i) {
+        event->question->choices[i].answer = answers[i];
+    }
+    for (const QSizeF phone : {QSizeF(320, 568), QSizeF(390, 844), QSizeF(430, 932)}) {
+        SCOPED_TRACE(phone.width());
+        host = new platform::ViewController();
+        screen.window = std::make_unique<platform::Window>(phone);
+        screen.window->setRootViewController(host);
+        screen.window->makeKeyAndVisible();
+        screen.settle();
+        elapsed = 0;
+        ask(event);
+        at(2);
+        ASSERT_TRUE(onScreen());
+        const auto& ui = watch->ui();
+        const QRectF card = ui.containerView->frame();
+        EXPECT_GE(card.left(), 12);
+        EXPECT_LE(card.right(), phone.width() - 12);
+        EXPECT_GE(card.top(), 0);
+        EXPECT_LE(card.bottom(), phone.height());
+
+        platform::Label* title = ui.titleLabel;
+        const auto needed = platform::wrappedLines(title->text(), title->font(), title->width(), 0);
+        EXPECT_LE(needed.size(), 4u);
+        EXPECT_GE(title->height() + 0.5, title->sizeThatFits(QSizeF(title->width(), 0)).height());
+        for (int index = 0; index < 3; ++index) {
+            QLabel* answer = row(index)->ui().titleLabel;
+            const auto lines =
+                platform::wrappedLines(answer->text(), answer->font(), answer->width(), 0);
+            EXPECT_LE(lines.size(), 2u) << answer->text().toStdString();
+            EXPECT_GE(answer->height(),
+                      QFontMetricsF(answer->font()).lineSpacing() * double(lines.size()));
+        }
+        // No empty band under the answers while the question counts down.
+        const double tableBottom = ui.tableView->frame().bottom();
+        EXPECT_NEAR(card.height() - tableBottom, 18, 0.5);
+
+        at(11.2);  // time is up: the banner springs in below the answers, inside the card
+        ASSERT_TRUE(watch);
+        const QRectF grown = watch->ui().containerView->frame();
+        const QRectF banner = watch->ui().resultContainerView->frame();
+        EXPECT_GT(grown.height(), card.height());
+        EXPECT_TRUE(QRectF(QPointF(0, 0), grown.size()).contains(banner));
+        EXPECT_GE(banner.top(), watch->ui().tableView->frame().bottom());
+        EXPECT_LE(grown.bottom(), phone.height());
+        test::saveScreenshot(screen.window.get(),
+                             QStringLiteral("quiz-popup-phone-%1").arg(phone.width()));
         watch->dismiss();
         screen.settle();
     }

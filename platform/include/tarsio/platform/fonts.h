@@ -28,8 +28,16 @@ public:
     // of a similar look ("Circular" is drawn in Inter); without one, the system font of the same
     // size and weight stands in, and the missing family is logged once per process.
     static QFont font(const QString& name, qreal size);
-    // The system font at `size` points.
+    // The system font at `size` points and `weight`. Its family is the one the library's own text
+    // styles are drawn in (Circular, or Inter standing in for it), so that text the screens set
+    // in the system font and text set in a named style read as one typeface; without either, the
+    // desktop's general font. A host changes it with setSystemFontFamily.
     static QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal);
+    // The family systemFont draws in.
+    static QString systemFontFamily();
+    // Makes `family` (installed, or registered with registerFonts) the system font's family; an
+    // empty or missing family brings the default back. Answers whether `family` is now used.
+    static bool setSystemFontFamily(const QString& family);
     // Whether the family, or its stand-in, is installed, matched case aside and, as PostScript
     // names write it, with or without its spaces ("DejaVuSerif" is "DejaVu Serif").
     static bool isFamilyAvailable(const QString& family);

@@ -4,7 +4,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QString>
+
+#include <vector>
 
 namespace tarsio::platform {
 
@@ -18,6 +21,12 @@ inline constexpr qsizetype kMaxShownTextLength = 1000;
 // a surrogate pair, nor between a letter and its marks unless the marks alone pass the bound).
 // Every label that shows text from outside takes it through here.
 [[nodiscard]] QString shownText(const QString& text);
+
+// The lines `text` takes in `font` within `width` points (unbounded when not positive), wrapped
+// at word boundaries (inside a word only where it is wider than the line), at most `maxLines` of
+// them (0: any number); the last one ends in an ellipsis when the text was cut. Label draws these.
+[[nodiscard]] std::vector<QString> wrappedLines(const QString& text, const QFont& font,
+                                                double width, int maxLines);
 
 // A line or a few lines of plain text, drawn by a View: a caption fades, scales, moves and takes
 // part in snapshot transitions (transition.h) like any other view, which a QLabel cannot.
@@ -76,6 +85,27 @@ private:
     QColor textColor_{Qt::black};
     Qt::Alignment alignment_ = Qt::AlignLeft;
     int lines_ = 1;
+};
+
+// Tabular figures: every digit takes the same width (the widest digit's advance) and sits in the
+// middle of it, so a count that changes keeps its width and its other characters keep their
+// place. The other characters take their own advance. (The fonts' own tabular-figures feature is
+// out of reach of this Qt.)
+[[nodiscard]] double tabularAdvance(const QString& text, const QFont& font);
+// Draws `text` so, its baseline starting at `origin`, in the painter's pen.
+void drawTabular(QPainter& painter, const QPointF& origin, const QString& text, const QFont& font);
+
+// A one-line plain-text label for counting digits (countdowns, timers), drawn in tabular figures
+// within its alignment.
+class TabularFiguresLabel : public QLabel {
+public:
+    explicit TabularFiguresLabel(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace tarsio::platform

@@ -17,9 +17,9 @@ class CloseButton;
 class RetryAlertButton;
 
 namespace Ui {
-// The interface file "NetworkErrorController": the card itself is the root view (it carries the
-// configured background), rounded, with the close button in its top right corner and, centred
-// below one another, the header, the wrapped explanatory text and the retry button.
+// The interface file "NetworkErrorController": the root view is the dimmed backdrop; in it the
+// rounded card (contentView) holds the close button in its top right corner and, centred below
+// one another, the header, the wrapped explanatory text and the retry button.
 struct NetworkErrorController {
     CloseButton* closeButton = nullptr;
     QLabel* headerLabel = nullptr;
@@ -34,9 +34,12 @@ struct NetworkErrorController {
 }  // namespace Ui
 
 // A "Connection Error" card over another screen, with a retry and a close button. It is not
-// presented modally: the controller becomes a child of the host and its card is placed in the
-// host's view, 12 points from either side and on the host's vertical centre, as high as its
-// content (at most the host's height less a margin; the text wraps and is cut off beyond that).
+// presented modally: the controller becomes a child of the host and its root view, a backdrop
+// that dims the whole host (config.backgroundColor) and takes its touches, is placed in the host's
+// view above everything there, popups and panels included, and stays above what the host shows
+// later. The opaque card (contentView) sits in it 12 points from either side and on the host's
+// vertical centre, as high as its content (at most the host's height less a margin; the text
+// wraps and is cut off beyond that).
 //
 //     auto* card = NetworkErrorController::presentPopup(screen, true);
 //     card->setOnRetryTapped([weak = QPointer(card), retry] {
@@ -56,12 +59,15 @@ public:
             QFont button = platform::Fonts::systemFont(14, QFont::Bold);
             bool operator==(const FontSet&) const = default;
         };
+        // The backdrop that dims the host around the card.
         QColor backgroundColor = QColor(0, 0, 0, 77);  // black, alpha 0.3
         QColor tintColor = Qt::white;
         QString header = QStringLiteral("Connection Error");
         QString text = QStringLiteral("Please check your network connectivity and try again");
         platform::StatusBarStyle preferredStatusBarStyle = platform::StatusBarStyle::lightContent;
         FontSet fonts;
+        // The card itself: opaque, so what lies under it never shows through its texts.
+        QColor cardColor = QColor(34, 34, 38);
         bool operator==(const Configuration&) const = default;
     };
 
@@ -113,6 +119,7 @@ private:
     Ui::NetworkErrorController ui_;
     QPointer<platform::View> hostView_;
     QPointer<QObject> hostWatcher_;  // places the card when the host is resized
+    QPointer<QObject> topWatcher_;   // keeps the card above what the host shows later
 };
 
 }  // namespace tarsio

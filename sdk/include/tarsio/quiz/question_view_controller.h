@@ -98,6 +98,9 @@ struct ZenaroQuestion {
     std::unique_ptr<LayoutConstraint> timerProgressLineConstraint;
     std::unique_ptr<LayoutConstraint> tableViewHeightConstraint;
     std::unique_ptr<LayoutConstraint> containerViewConterVerticalConstraint;
+    // From time-up on the card has a band for the result banner below the answers; before, the
+    // card ends below them.
+    bool showsResultBanner = false;
 
     void setupUi(platform::View* root);
     // Places the card and its content for the root's size and the constraints.
@@ -208,6 +211,7 @@ private:
     platform::TableViewCell* getChoiceTableViewCell(platform::TableView& table, int row);
     void handleSelectingChoice(BaseTableViewCell* cell, int row);
     void reportSelectedChoice();
+    void showResultBannerBand();
     void completeDisplay();
     // Stops the countdown and the sound and lets the queue move on.
     void finish();
