@@ -157,7 +157,7 @@ TEST(AnswerLog, HostileArchivesGiveNoRecord) {
     for (int i = 0; i < 30; ++i) nested = QVariantList{nested};
     EXPECT_EQ(fromArchive({{QStringLiteral("choiceID"), QStringLiteral("c")},
                            {QStringLiteral("deep"), nested}}),
-              AnswerLog(QStringLiteral("c"), std::nullopt, {}));
+              AnswerLog(QStringLiteral("c"), AnswerResult::missed, {}));
 }
 
 TEST(AnswerEnumerations, RawValuesAndNames) {
