@@ -13,6 +13,7 @@
 #include <tarsio/chat/chat_input_field.h>
 #include <tarsio/core/environment.h>
 #include <tarsio/core/video_controller.h>
+#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/scheduler.h>
@@ -60,6 +61,18 @@ bool walkUntil(platform::ManualClock& clock, const std::function<bool()>& reache
             clock.flush();
         }
         clock.advance(0.25);
+    }
+    return reached();
+}
+
+// Real time only, the show's clock standing still: the stream's first frames.
+bool waitUntil(platform::ManualClock& clock, const std::function<bool()>& reached, int ms) {
+    QElapsedTimer real;
+    real.start();
+    while (real.elapsed() < ms) {
+        if (reached()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        clock.flush();
     }
     return reached();
 }
@@ -127,7 +140,9 @@ int main(int argc, char** argv) {
         reached = walkUntil(clock, [&] { return screen() != nullptr; }, 10);
     } else {
         // The show starts 15 s after the registration; the stream's first frames come in real time.
-        reached = walkUntil(clock, playing, 40);
+        reached = walkUntil(
+                      clock, [&] { return screen() && !screen()->liveView()->isHidden(); }, 30) &&
+                  waitUntil(clock, playing, 30000);
         if (reached && stage == QLatin1String("chat")) {
             tap(window, screen()->chatButton());
             reached = walkUntil(clock, [&] { return shown<ChatInputField>(window) != nullptr; }, 2);

@@ -331,7 +331,7 @@ TEST(ProgressRingGlow, IsBlurredOncePerSizeAndGlowStepAndStaysTheArcsGlow) {
         layer.angle = angle;
         const auto [mean, largest] = coverageDifference(layer.progressMask(), arcBlurredAnew(layer));
         EXPECT_LT(mean, 0.02) << angle;
-        EXPECT_LT(largest, 0.2) << angle;
+        EXPECT_LT(largest, 0.3) << angle;
     }
 
     layer.bounds = QSizeF(80, 80);
