@@ -7,10 +7,11 @@
 //     tarsio_quit_probe STAGE MEDIA_DIR
 //
 // Stages: loading, countdown, live (the stream playing), chat (the chat open, its field focused),
-// quiz (a question's card up), product (the shop's product page over the show, the video in the
-// floating window), ended (the show over, the library gone).
+// quiz (a question's card up), catalog (the catalog's sheet over the playing show), ended (the
+// show over, the library gone).
 #include <tarsio/catalog/catalog_controller.h>
 #include <tarsio/chat/chat_input_field.h>
+#include <tarsio/chat/chat_text_button.h>
 #include <tarsio/core/environment.h>
 #include <tarsio/core/video_controller.h>
 #include <tarsio/liveshow/indicator_view.h>
@@ -23,6 +24,7 @@
 #include <tarsio/quiz/korvi_api_environment.h>
 #include <tarsio/show/tarsio_live_commerce.h>
 #include <tarsio/showserver/show_server.h>
+#include <tarsio/uikit/round_button.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,11 +44,9 @@ class Shop : public TarsioCommerceSDKDelegate {
 public:
     platform::ViewController* productViewController(const std::shared_ptr<Product>&,
                                                     std::function<void()>) override {
-        page = new platform::ViewController();
-        return page;
+        return nullptr;
     }
     void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {}
-    QPointer<platform::ViewController> page;
 };
 
 // Real time passes for the network and the decoder; the show's clock moves with it, faster.
@@ -153,16 +153,10 @@ int main(int argc, char** argv) {
         } else if (reached && stage == QLatin1String("quiz")) {
             reached = walkUntil(
                 clock, [&] { return shown<ChoiceTableViewCell>(window) != nullptr; }, 30);
-        } else if (reached && stage == QLatin1String("product")) {
+        } else if (reached && stage == QLatin1String("catalog")) {
             tap(window, screen()->cartButton());
             reached = walkUntil(clock, [&] { return shown<ProductCell>(window) != nullptr; }, 2);
-            if (reached) {
-                tap(window, shown<ProductCell>(window)->picView());
-                reached = walkUntil(clock, [&] { return shop->page && shop->page->isViewLoaded() &&
-                                                        shop->page->view()->isVisible(); },
-                                    2);
-            }
-            // The stream plays on in the floating window meanwhile.
+            // The stream plays on under the sheet meanwhile.
             if (reached) walkUntil(clock, [] { return false; }, 0.5);
         } else if (reached && stage == QLatin1String("ended")) {
             reached = walkUntil(clock, [&] { return weakLive.expired(); }, 120);

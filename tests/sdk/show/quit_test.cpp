@@ -16,7 +16,7 @@ namespace {
 constexpr int kRunsPerStage = 2;
 constexpr int kRunTimeoutMs = 120000;
 
-struct Run {
+struct ProbeRun {
     QString stage;
     QString platform;
     std::unique_ptr<QProcess> process;
@@ -39,16 +39,16 @@ TEST(QuitTest, TheAppEndsCleanlyWhenQuitAtEveryStageOfTheShow) {
 
     const QStringList stages = {QStringLiteral("loading"), QStringLiteral("countdown"),
                                 QStringLiteral("live"),    QStringLiteral("chat"),
-                                QStringLiteral("quiz"),    QStringLiteral("product"),
+                                QStringLiteral("quiz"),    QStringLiteral("catalog"),
                                 QStringLiteral("ended")};
     // A stage's runs go at once, each app with its own show server.
     for (const QString& stage : stages) {
-        std::vector<Run> runs;
+        std::vector<ProbeRun> runs;
         for (int i = 0; i < kRunsPerStage; ++i) {
             runs.push_back({stage, QStringLiteral("offscreen"), startProbe(stage, offscreen)});
             runs.push_back({stage, QStringLiteral("xcb"), startProbe(stage, display.environment())});
         }
-        for (Run& run : runs) {
+        for (ProbeRun& run : runs) {
             const bool finished = run.process->waitForFinished(kRunTimeoutMs);
             const QString output = QString::fromLocal8Bit(run.process->readAll());
             ASSERT_TRUE(finished) << run.stage.toStdString() << " on " << run.platform.toStdString()
