@@ -1,7 +1,10 @@
 #include <tarsio/platform/keyboard.h>
 #include <tarsio/platform/scheduler.h>
 
+#include <algorithm>
+
 #include <QGuiApplication>
+#include <QInputDevice>
 #include <QInputMethod>
 #include <QWidget>
 
@@ -26,6 +29,32 @@ std::optional<double> keyboardAnimationDuration(const Notification& notification
                 id != QMetaType::LongLong))
         return std::nullopt;
     return value;
+}
+
+namespace {
+std::optional<bool>& standInOverride() {
+    static std::optional<bool> enabled;
+    return enabled;
+}
+
+// A keyboard would cover the window: offscreen (standing for the phone) or on a touch screen.
+// A desktop display is typed on with a keyboard of its own, beside the window.
+bool keyboardCoversWindow() {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return true;
+    const auto devices = QInputDevice::devices();
+    return std::any_of(devices.cbegin(), devices.cend(), [](const QInputDevice* device) {
+        return device->type() == QInputDevice::DeviceType::TouchScreen;
+    });
+}
+}  // namespace
+
+bool KeyboardMonitor::standInKeyboardEnabled() {
+    if (standInOverride()) return *standInOverride();
+    return keyboardCoversWindow();
+}
+
+void KeyboardMonitor::setStandInKeyboardEnabled(std::optional<bool> enabled) {
+    standInOverride() = enabled;
 }
 
 KeyboardMonitor& KeyboardMonitor::shared() {
@@ -92,7 +121,7 @@ bool KeyboardMonitor::platformShowsKeyboard() {
 
 void KeyboardMonitor::standInBegan(QWidget* editor, const QRectF& endFrame) {
     standInEditor_ = editor;
-    if (platformShowsKeyboard()) return;
+    if (platformShowsKeyboard() || !standInKeyboardEnabled()) return;
     standInShown_ = true;
     postShow(endFrame, kPhoneKeyboardAnimationDuration);
 }

@@ -49,9 +49,11 @@ public:
     explicit Editor(TextField* field) : QLineEdit(field), field_(field) {
         setFrame(false);
         setAutoFillBackground(false);
-        // By a touch or from code only, as on the phone: activating the window does not start
-        // editing the first field of its tab chain.
-        setFocusPolicy(Qt::ClickFocus);
+        // Where a phone's keyboard stands in, by a touch or from code only, as on the phone:
+        // activating the window does not start editing the first field of its tab chain. On a
+        // desktop display, typed on with a keyboard of its own, Tab moves between fields too.
+        setFocusPolicy(KeyboardMonitor::standInKeyboardEnabled() ? Qt::ClickFocus
+                                                                  : Qt::StrongFocus);
     }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {

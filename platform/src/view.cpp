@@ -142,6 +142,10 @@ View::View(const QRectF& frame, QWidget* parent) : View(parent) {
 View::~View() {
     // The controller lets go while this is still a View.
     if (controller_ != nullptr) std::exchange(controller_, nullptr)->rootViewDestroying();
+    // What it covered is repainted, shadow and transform included: Qt repaints only its geometry.
+    if (auto* parent = parentWidget(); parent != nullptr && isVisible()) {
+        parent->update(QRegion(lastFootprint_) + footprint());
+    }
     // The snapshot effect reads this view's properties: it goes before they do, not when
     // ~QWidget hides a dying window.
     setGraphicsEffect(nullptr);
@@ -201,8 +205,10 @@ void View::removeFromSuperview() {
     auto* parent = parentWidget();
     removeAllAnimations();
     for (View* view : findChildren<View*>()) view->removeAllAnimations();
+    const QRegion covered = QRegion(lastFootprint_) + footprint();
     setParent(nullptr);
     parent->update();
+    parent->update(covered);
     freeUnlessHeld();
 }
 
@@ -614,6 +620,7 @@ void View::resizeEvent(QResizeEvent* event) {
         performWithoutAnimation([&] { frame_.set(geometry); });
         if (oldSize != geometry.size()) setNeedsLayout();
     }
+    repaintFootprint();
 }
 
 void View::moveEvent(QMoveEvent* event) {
@@ -623,6 +630,7 @@ void View::moveEvent(QMoveEvent* event) {
     if (geometry != frame_.presented()) {
         performWithoutAnimation([&] { frame_.set(geometry); });
     }
+    repaintFootprint();
 }
 
 bool View::event(QEvent* event) {
@@ -647,6 +655,7 @@ bool View::event(QEvent* event) {
         case QEvent::ParentChange: {
             const bool changed = lastParent_ != parentWidget();
             lastParent_ = parentWidget();
+            lastFootprint_ = footprint();
             if (changed) {
                 didMoveToSuperview();
                 notifyWindowChanged();
@@ -677,11 +686,30 @@ void View::presentedGeometryChanged() {
     setGeometry(target);
     syncingGeometry_ = false;
     if (auto* parent = parentWidget()) parent->update();
+    repaintFootprint();
 }
 
 void View::presentedLookChanged() {
     updateEffect();
     update();
+    repaintFootprint();
+}
+
+QRect View::footprint() const {
+    QRect area = rect();
+    if (const QGraphicsEffect* effect = graphicsEffect(); effect != nullptr && effect->isEnabled()) {
+        area = effect->boundingRectFor(QRectF(area)).toAlignedRect();
+    }
+    return area.translated(pos());
+}
+
+void View::repaintFootprint() {
+    const QRect now = footprint();
+    QWidget* parent = parentWidget();
+    if (parent != nullptr && !isHidden() && now != lastFootprint_) {
+        parent->update(QRegion(lastFootprint_) + now);
+    }
+    lastFootprint_ = now;
 }
 
 void View::updateEffect() {

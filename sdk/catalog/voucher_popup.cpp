@@ -275,11 +275,21 @@ void VoucherPopupViewController::viewDidLoad() {
         if (self) self->didTapOnCopyButton();
     };
     // The copy button's touches stay its own: a tap recognizer leaves a control's touch alone.
-    view()->addGestureRecognizer(
-        new platform::TapGestureRecognizer([self](platform::GestureRecognizer& tap) {
-            if (self) self->touchEnded(tap.location());
-        }));
+    // Off until the card has appeared: a tap that lands while it fades and grows in was meant for
+    // the screen beneath, and must not close a voucher the user has not seen yet.
+    outsideTap_ = new platform::TapGestureRecognizer([self](platform::GestureRecognizer& tap) {
+        if (self) self->touchEnded(tap.location());
+    });
+    outsideTap_->setEnabled(false);
+    view()->addGestureRecognizer(outsideTap_);
     updateView();
+}
+
+void VoucherPopupViewController::viewDidAppear(bool animated) {
+    QPointer<VoucherPopupViewController> self(this);
+    PopUpViewController::viewDidAppear(animated, [self] {
+        if (self && self->outsideTap_) self->outsideTap_->setEnabled(true);
+    });
 }
 
 void VoucherPopupViewController::display(std::function<void()> completion) {

@@ -257,8 +257,14 @@ void PopupPanelController::hideKeyboard() {
 
 void PopupPanelController::tapToHideKeyboard(platform::GestureRecognizer& recognizer) {
     if (!popupPanel_) return;
-    // Only a tap above the card's top edge counts.
+    // Only a tap above the card's top edge counts, and only one that began outside the card: a
+    // press inside it (on its text field, say) stays inside even when the card moved away from
+    // under the release (lifted with the keyboard that press brought up).
     if (recognizer.location(popupPanel_).y() >= 0) return;
+    if (QWidget* touched = recognizer.touchedView();
+        touched != nullptr && (touched == popupPanel_ || popupPanel_->isAncestorOf(touched))) {
+        return;
+    }
     if (isKeyboardPresented()) {
         hideKeyboard();
     } else if (dismissOnTapOutside) {

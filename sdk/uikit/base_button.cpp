@@ -70,10 +70,17 @@ void BaseButton::viewDidLoad() {
     core::addSubviewAndFit(this, button(), 0);
 }
 
+namespace {
+// From what is on screen, and still taking touches: a second tap while the button shrinks or
+// springs back is the button's own (a like tapped quickly twice), not the view's beneath it.
+const platform::AnimationOptions kPressOptions = platform::AnimationOption::beginFromCurrentState |
+                                                 platform::AnimationOption::allowUserInteraction;
+}  // namespace
+
 void BaseButton::animateTouchDown() {
     QPointer<BaseButton> self(this);
     platform::animate(
-        pressAnimationDuration, 0, platform::AnimationOption::beginFromCurrentState,
+        pressAnimationDuration, 0, kPressOptions,
         [self] {
             if (self) self->setTransform(platform::Transform::scale(0.9));
         },
@@ -83,7 +90,7 @@ void BaseButton::animateTouchDown() {
 void BaseButton::animateTouchUp() {
     QPointer<BaseButton> self(this);
     platform::animate(
-        pressAnimationDuration, 0, platform::AnimationOption::beginFromCurrentState,
+        pressAnimationDuration, 0, kPressOptions,
         [self] {
             if (self) self->setTransform(platform::Transform::identity());
         },

@@ -125,7 +125,8 @@ ZelCircularProgressViewLayer& ZelCircularProgressViewLayer::operator=(
     clockwise_ = other.clockwise_;
     gradientRotateSpeed_ = other.gradientRotateSpeed_;
     colorsArray_ = other.colorsArray_;
-    // A copy draws with fresh caches.
+    glows_ = other.glows_;
+    // A copy draws with fresh gradient caches.
     gradientCache_.reset();
     locationsCache_.reset();
     return *this;
@@ -170,6 +171,55 @@ QList<double> ZelCircularProgressViewLayer::gradientLocationsFor(int colorCount,
     return locations;
 }
 
+namespace {
+// Different ring sizes and glow steps kept at once; more, and the cache starts again.
+constexpr std::size_t kMaxCachedGlows = 24;
+}  // namespace
+
+const ZelCircularProgressViewLayer::Glow& ZelCircularProgressViewLayer::glowFor(
+    const QSize& pixels, double arcRadius, double strokeWidth, double glowPoints) const {
+    // The blur to a device pixel: the forward and reverse modes grow it with the angle, and a few
+    // steps are blurred once each instead of one blur per frame.
+    const int step = std::max(1, static_cast<int>(std::lround(glowPoints * contentsScale)));
+    const GlowKey key{pixels.width(), pixels.height(), contentsScale, arcRadius, strokeWidth, step};
+    if (const auto it = glows_->glows.find(key); it != glows_->glows.end()) return it->second;
+    if (glows_->glows.size() >= kMaxCachedGlows) glows_->glows.clear();
+    const double blurPoints = step / contentsScale;
+    const double w = pixels.width() / contentsScale;
+    const double h = pixels.height() / contentsScale;
+    const auto canvas = [&](const QSize& size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(contentsScale);
+        image.fill(Qt::transparent);
+        return image;
+    };
+    Glow glow;
+    QImage ring = canvas(pixels);
+    {
+        QPainter painter(&ring);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, strokeWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(w / 2.0, h / 2.0), arcRadius, arcRadius);
+    }
+    glow.ring = blur::shadowOf(ring, blurPoints, Qt::black);
+    // The dot's image reaches three deviations of the blur beyond the disc.
+    const double reach = strokeWidth / 2.0 + 1.5 * blurPoints + 1.0;
+    const int side = static_cast<int>(std::ceil(2.0 * reach * contentsScale));
+    QImage dot = canvas(QSize(side, side));
+    {
+        QPainter painter(&dot);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        const double centre = side / contentsScale / 2.0;
+        painter.drawEllipse(QPointF(centre, centre), strokeWidth / 2.0, strokeWidth / 2.0);
+    }
+    glow.dot = blur::shadowOf(dot, blurPoints, Qt::black);
+    ++glows_->blurred;
+    return glows_->glows.emplace(key, std::move(glow)).first->second;
+}
+
 QImage ZelCircularProgressViewLayer::progressMask() const {
     const double w = bounds.width();
     const double h = bounds.height();
@@ -183,32 +233,61 @@ QImage ZelCircularProgressViewLayer::progressMask() const {
     const auto geometry = progress_ring::ringGeometry(radius_, trackThickness, progressThickness);
     const double a = Utility::mod(angle, 360.0, 0.0, 360.0);
     const double r = geometry.arcRadius;
-    const QRectF circle(w / 2.0 - r, h / 2.0 - r, 2.0 * r, 2.0 * r);
+    const QPointF centre(w / 2.0, h / 2.0);
+    const QRectF circle(centre.x() - r, centre.y() - r, 2.0 * r, 2.0 * r);
     // On screen the arc starts at startAngle (clockwise from 3 o'clock) and turns by `a` in the
     // ring's direction; Qt counts arc angles the other way round.
+    const double sweep = clockwise_ ? -a : a;
     QPainterPath arc;
     arc.arcMoveTo(circle, -startAngle);
-    arc.arcTo(circle, -startAngle, clockwise_ ? -a : a);
+    arc.arcTo(circle, -startAngle, sweep);
 
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double glowPoints = GlowConstants::glowAmount(a, glowAmount, glowMode, w);
+    if (glowPoints > 0 && geometry.progressWidth > 0 && a > 0) {
+        // The stroke's soft shadow under the stroke: the blurred ring within the arc's sector,
+        // and around each round end the blurred end's disc, outside that sector.
+        const Glow& glow = glowFor(pixels, r, geometry.progressWidth, glowPoints);
+        const double far = 2.0 * (w + h);
+        const QRectF beyond(centre.x() - far, centre.y() - far, 2.0 * far, 2.0 * far);
+        QPainterPath sector;
+        if (a >= 360.0) {
+            sector.addRect(beyond);
+        } else {
+            sector.moveTo(centre);
+            sector.arcTo(beyond, -startAngle, sweep);
+            sector.closeSubpath();
+        }
+        painter.save();
+        painter.setClipPath(sector);
+        painter.drawImage(QPointF(0, 0), glow.ring);
+        painter.restore();
+        if (roundedCorners && a < 360.0) {
+            QPainterPath outside;
+            outside.addRect(beyond);
+            outside = outside.subtracted(sector);
+            painter.save();
+            painter.setClipPath(outside);
+            const QSizeF dotSize = QSizeF(glow.dot.size()) / contentsScale;
+            for (const double at : {-startAngle, -startAngle + sweep}) {
+                const double radians = Conversion::degreesToRadians(at);
+                const QPointF end(centre.x() + r * std::cos(radians),
+                                  centre.y() - r * std::sin(radians));
+                painter.drawImage(end - QPointF(dotSize.width(), dotSize.height()) / 2.0,
+                                  glow.dot);
+            }
+            painter.restore();
+        }
+    }
     if (geometry.progressWidth > 0) {
-        QPainter painter(&mask);
-        painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(Qt::black, geometry.progressWidth);
         pen.setCapStyle(roundedCorners ? Qt::RoundCap : Qt::FlatCap);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(arc);
     }
-
-    const double glow = GlowConstants::glowAmount(a, glowAmount, glowMode, w);
-    if (glow > 0) {
-        // The glow is the stroke's soft shadow under the stroke itself.
-        QImage composed = blur::shadowOf(mask, glow, Qt::black);
-        QPainter painter(&composed);
-        painter.drawImage(QPointF(0, 0), mask);
-        painter.end();
-        return composed;
-    }
+    painter.end();
     return mask;
 }
 

@@ -129,10 +129,40 @@ TEST(VideoControllerRetry, AnAttemptWithoutAFrameInTimeCountsAsFailed) {
     clock.advance(1.0);
     ASSERT_EQ(video.playback->played.size(), 2u);
 
-    video.playback->deliver(solidFrame());
-    clock.advance(timeout * 3);
+    for (double t = 0; t < timeout * 3; t += 1.0) {
+        video.playback->deliver(solidFrame());
+        clock.advance(1.0);
+    }
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(video.controller->state(), VideoController::State::playing);
+}
+
+// A stream whose frames stop coming while it plays (stalled, or ended: a live stream has no end)
+// fails through onError like any other, so the screen hears of it and plays it again; a frame
+// within the stall timeout keeps it playing.
+TEST(VideoControllerRetry, FramesStoppingWhilePlayingCountAsAFailure) {
+    ManualClock clock;
+    FakeVideo video;
+    int errors = 0;
+    video.controller->onError = [&] {
+        ++errors;
+        video.controller->play(kStream);
+    };
+    const double stall = video.controller->retryPolicy().stallTimeout;
+    video.controller->play(kStream);
+    video.playback->deliver(solidFrame());
+    clock.advance(stall - 1.0);
+    video.playback->deliver(solidFrame());
+    clock.advance(stall - 0.01);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(video.controller->state(), VideoController::State::playing);
+    clock.advance(0.01);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(video.controller->lastError(), QStringLiteral("The stream stalled"));
+    EXPECT_EQ(video.controller->state(), VideoController::State::retrying);
+    clock.advance(video.controller->retryPolicy().delayAfter(1));
+    EXPECT_EQ(video.playback->played.size(), 2u);
+    EXPECT_EQ(video.controller->state(), VideoController::State::loading);
 }
 
 TEST(VideoControllerRetry, ARetryDueAfterTheControllerIsGoneDoesNothing) {

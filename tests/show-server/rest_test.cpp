@@ -350,6 +350,13 @@ TEST(ShowServerMedia, ServesFilesOfTheMediaFolderWithByteRanges) {
     EXPECT_EQ(streamed.status, 200);
     EXPECT_EQ(streamed.body.size(), large.size());
     EXPECT_TRUE(streamed.body == large);
+    // A range of it, open-ended as players ask for the stream, goes out whole to the file's end:
+    // a player does not come back for a remainder cut off, and its picture would freeze there.
+    const HttpAnswer rest = get(QStringLiteral("media/large.mp4"), "bytes=100-");
+    EXPECT_EQ(rest.status, 206);
+    EXPECT_EQ(rest.header("Content-Range"),
+              QStringLiteral("bytes 100-%1/%2").arg(large.size() - 1).arg(large.size()).toLatin1());
+    EXPECT_TRUE(rest.body == large.mid(100));
 
     // Nothing outside the media folder, and nothing that is not there.
     for (const char* path : {"media/..%2Fsecret.txt", "media/%2E%2E%2Fsecret.txt", "media/missing.mp4",

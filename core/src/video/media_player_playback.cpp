@@ -11,11 +11,49 @@
 #include <QThread>
 #include <QVideoSink>
 
+#include <QHash>
+#include <QDeadlineTimer>
+
 #include <utility>
 
 namespace tarsio::core {
 
 namespace detail {
+
+namespace {
+
+// How long the application's end waits for a decoder's thread that is still opening its address
+// (the server answers or closes in that time, or the process ends with the thread still in it).
+constexpr int kShutdownWaitMs = 5000;
+
+// Every decoder whose thread has not been cleaned up yet, with that thread. Main thread only.
+QHash<MediaDecoder*, QThread*>& liveDecoders() {
+    static QHash<MediaDecoder*, QThread*> decoders;
+    return decoders;
+}
+
+// Run as the application object is destroyed, before the window system and the graphics go:
+// every decoder is stopped and its thread joined, so that no decoder thread runs into the
+// teardown (its player still drawing into a sink whose graphics are being freed).
+void joinDecodersAtExit() {
+    auto& decoders = liveDecoders();
+    const auto running = decoders;
+    for (auto it = running.cbegin(); it != running.cend(); ++it) {
+        MediaDecoder* decoder = it.key();
+        QThread* thread = it.value();
+        decoder->cancelled = true;
+        QMetaObject::invokeMethod(
+            decoder, [decoder] { decoder->close(); }, Qt::QueuedConnection);
+        if (!thread->wait(QDeadlineTimer(kShutdownWaitMs))) continue;  // still stuck opening
+        decoders.remove(decoder);
+        if (decoder->countedStalled) --MediaDecoder::stalledCount();
+        delete decoder;
+        // Its own clean-up, queued for an event loop that no longer runs, goes with it.
+        delete thread;
+    }
+}
+
+}  // namespace
 
 std::atomic<int>& MediaDecoder::stalledCount() {
     static std::atomic<int> count = 0;
@@ -57,6 +95,9 @@ void MediaDecoder::open(const QUrl& url, bool withSound) {
             [this](QMediaPlayer::MediaStatus status) {
                 if (status == QMediaPlayer::InvalidMedia)
                     fail(QStringLiteral("The stream cannot be played"));
+                // A live stream does not end: one that does (a server that closed it, a file
+                // played to its end) is a failure to tell, not a picture left frozen.
+                if (status == QMediaPlayer::EndOfMedia) fail(QStringLiteral("The stream ended"));
             });
 
     opening = true;
@@ -127,13 +168,21 @@ void MediaPlayerPlayback::play(const QUrl& url) {
         return;
     }
 
+    static const bool joinedAtExit = [] {
+        qAddPostRoutine(detail::joinDecodersAtExit);
+        return true;
+    }();
+    Q_UNUSED(joinedAtExit);
+
     auto* thread = new QThread();
     thread->setObjectName(QStringLiteral("VideoDecoder"));
     auto* decoder = new MediaDecoder(attempt);
     decoder->moveToThread(thread);
+    detail::liveDecoders().insert(decoder, thread);
     // The thread outlives this object when it is stuck opening; it cleans up after itself once
     // the open returns and close() has run.
     connect(thread, &QThread::finished, thread, [thread, decoder] {
+        if (detail::liveDecoders().remove(decoder) == 0) return;
         if (decoder->countedStalled) --MediaDecoder::stalledCount();
         delete decoder;
         thread->deleteLater();
@@ -163,7 +212,8 @@ void MediaPlayerPlayback::stop() {
 void MediaPlayerPlayback::retire() {
     MediaDecoder* decoder = decoder_;
     decoder_ = nullptr;
-    if (decoder == nullptr) return;
+    // Gone already when the application's end joined it first.
+    if (decoder == nullptr || !detail::liveDecoders().contains(decoder)) return;
     decoder->cancelled = true;
     if (decoder->opening) {
         decoder->countedStalled = true;

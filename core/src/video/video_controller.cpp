@@ -23,6 +23,7 @@ VideoController::VideoController(std::unique_ptr<VideoPlayback> playback, QObjec
 VideoController::~VideoController() {
     retry_.cancel();
     startTimer_.cancel();
+    stallTimer_.cancel();
     playback_->stop();
     // The view may sit in another parent (the floating window); it goes with its controller.
     delete view_.data();
@@ -55,6 +56,7 @@ void VideoController::play(const QUrl& url) {
 void VideoController::stop() {
     retry_.cancel();
     startTimer_.cancel();
+    stallTimer_.cancel();
     state_ = State::stopped;
     failures_ = 0;
     playback_->stop();
@@ -65,6 +67,7 @@ void VideoController::startAttempt() {
     state_ = State::loading;
     const QPointer<VideoController> self(this);
     startTimer_.cancel();
+    stallTimer_.cancel();
     startTimer_ = platform::Scheduler::main().after(
         policy_.startTimeout,
         [self] {
@@ -81,15 +84,36 @@ void VideoController::handleFrame(const QVideoFrame& frame, const QImage& pictur
     state_ = State::playing;
     failures_ = 0;
     ++frameCount_;
+    lastFrameAt_ = platform::Scheduler::main().now();
+    if (!stallTimer_.isActive()) watchForStall(policy_.stallTimeout);
     lastFrame_ = frame;
     lastPicture_ = picture;
     if (view_) view_->setFrame(frame, picture);
     Q_EMIT frameArrived();
 }
 
+// One timer for the whole play, not one per frame: when it fires it looks back at the last frame.
+void VideoController::watchForStall(double after) {
+    const QPointer<VideoController> self(this);
+    stallTimer_ = platform::Scheduler::main().after(
+        after,
+        [self] {
+            if (!self || self->state_ != State::playing) return;
+            const double quiet = platform::Scheduler::main().now() - self->lastFrameAt_;
+            const double left = self->policy_.stallTimeout - quiet;
+            if (left > 1e-9) {
+                self->watchForStall(left);
+            } else {
+                self->handleFailure(QStringLiteral("The stream stalled"));
+            }
+        },
+        this);
+}
+
 void VideoController::handleFailure(const QString& message) {
     if (state_ != State::loading && state_ != State::playing) return;
     startTimer_.cancel();
+    stallTimer_.cancel();
     ++failures_;
     lastError_ = message;
     state_ = State::retrying;

@@ -18,6 +18,8 @@
 
 #include <QJsonObject>
 #include <QLabel>
+#include <QTest>
+#include <QWindow>
 
 using namespace tarsio;
 
@@ -123,6 +125,25 @@ TEST_F(VoucherPopupTest, ATapOutsideTheCardClosesItWithoutCopyingAndOnTheCardDoe
     settle();
     EXPECT_EQ(card(), nullptr);
     EXPECT_EQ(platform::Pasteboard::general().string(), QStringLiteral("before"));
+    EXPECT_TRUE(screen->vouchers.empty());
+}
+
+// A tap meant for the show that lands as the card comes up (through the window system, as a user
+// taps) does not take away a voucher the user has not seen yet; once it is up, one does close it.
+TEST_F(VoucherPopupTest, TapsOutsideTheCardWhileItAppearsLeaveItUp) {
+    win("v-1", "QUIZWIN15", "Quiz winner");
+    QWindow* handle = window.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    for (const double at : {0.0, 0.05, 0.15}) {
+        clock.advance(at);
+        QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(20, 20));
+        ASSERT_NE(card(), nullptr) << "tapped " << at << " s into the card's appearance";
+    }
+    settle();
+    ASSERT_NE(card(), nullptr);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(20, 20));
+    settle();
+    EXPECT_EQ(card(), nullptr);
     EXPECT_TRUE(screen->vouchers.empty());
 }
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QWindow>
+
 namespace tarsio {
 namespace {
 
@@ -208,6 +211,57 @@ TEST_F(PopupPanelControllerTest, ATextFieldInTheCardLiftsItAndATapAboveOnlyHides
     tapAt(QPointF(195, 100));  // now it closes
     ui.advance(0.2);
     EXPECT_TRUE(log.contains("dismiss"));
+}
+
+// Through the window system, as a user clicks and types. Where a keyboard would cover the window,
+// the press on the card's field brings one up and the card rides up with it, away from under the
+// release: that release still belongs to the press inside the card, never to a tap above it. On
+// a desktop display nothing lifts. Either way the keys typed reach the field, and on the desktop
+// Tab moves on to the next one.
+TEST_F(PopupPanelControllerTest, ClickingTheCardsFieldLetsTheUserTypeAndNeverClosesThePanel) {
+    struct Case {
+        const char* name;
+        bool keyboardCoversWindow;
+        double lift;
+    };
+    for (const Case& c : {Case{"phone", true, KeyboardMonitor::kPhoneKeyboardHeight},
+                          Case{"desktop", false, 0}}) {
+        KeyboardMonitor::setStandInKeyboardEnabled(c.keyboardCoversWindow);
+        log.clear();
+        present(false, [](PopupPanelController& p) { p.dismissOnTapOutside = true; });
+        auto* first = new platform::TextField(content);
+        first->setFrame(QRectF(16, 16, 300, 40));
+        auto* second = new platform::TextField(content);
+        second->setFrame(QRectF(16, 72, 300, 40));
+        ui.settle();
+        QWindow* window = ui.window()->windowHandle();
+        const QPoint onField = first->mapTo(ui.window(), QPoint(20, 20));
+
+        QTest::mousePress(window, Qt::LeftButton, {}, onField);
+        ui.advance(KeyboardMonitor::kPhoneKeyboardAnimationDuration);
+        EXPECT_EQ(cardFrame().bottom(), kScreenHeight - c.lift) << c.name;
+        EXPECT_EQ(log.contains("keyboard shown"), c.keyboardCoversWindow) << c.name;
+        QTest::mouseRelease(window, Qt::LeftButton, {}, onField);
+        ui.advance(0.3);
+        EXPECT_FALSE(log.contains("dismiss")) << c.name;
+        EXPECT_TRUE(first->isFirstResponder()) << c.name;
+
+        for (const char key : QByteArrayLiteral("Hi there")) QTest::keyClick(window, key);
+        ui.settle();
+        EXPECT_EQ(first->text(), QStringLiteral("Hi there")) << c.name;
+        if (!c.keyboardCoversWindow) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QTest::keyClick(window, 'x');
+            ui.settle();
+            EXPECT_TRUE(second->isFirstResponder()) << c.name;
+            EXPECT_EQ(second->text(), QStringLiteral("x")) << c.name;
+        }
+        first->resignFirstResponder();
+        second->resignFirstResponder();
+        panel->dismiss(false);
+        ui.advance(0.3);
+    }
+    KeyboardMonitor::setStandInKeyboardEnabled(std::nullopt);
 }
 
 TEST_F(PopupPanelControllerTest, TheCardRidesOnTheKeyboard) {

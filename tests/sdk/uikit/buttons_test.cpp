@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTest>
+#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -98,6 +100,31 @@ TEST_F(ButtonTest, ReleaseDuringThePressSpringsBackFromThePartScale) {
     // Springs back from where it was, never jumping to 0.9 first.
     EXPECT_GE(button->presentedTransform().scaleX, partway - 1e-9);
     ui.clock().advance(0.2);
+    EXPECT_TRUE(button->presentedTransform().isIdentity());
+}
+
+// A like tapped quickly twice: the second tap lands while the button still shrinks or springs
+// back from the first, and must be the button's, not the view's beneath it (the video, whose tap
+// hides the show's controls). Through the window system, as a user taps.
+TEST_F(ButtonTest, TapsWhileThePressAnimationRunsAreTheButtonsOwn) {
+    auto* video = ui.place(new platform::View(), QRectF(0, 0, 390, 844));
+    int videoTaps = 0;
+    video->addGestureRecognizer(
+        new platform::TapGestureRecognizer([&](platform::GestureRecognizer&) { ++videoTaps; }));
+    auto* button = ui.place(new BaseButton(), QRectF(20, 100, 80, 40));
+    Calls calls;
+    calls.wire(button);
+    QWindow* window = ui.root()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint centre(60, 120);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    ui.clock().advance(0.05);  // springing back
+    QTest::mousePress(window, Qt::LeftButton, {}, centre);
+    ui.clock().advance(0.05);  // shrinking again
+    QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"down", "tapped", "down", "tapped"}));
+    EXPECT_EQ(videoTaps, 0);
+    ui.clock().advance(0.3);
     EXPECT_TRUE(button->presentedTransform().isIdentity());
 }
 

@@ -1,3 +1,4 @@
+#include "tarsio/uikit/blur.h"
 #include "tarsio/uikit/circular_progress_layer.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +6,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include <QPainterPath>
+
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <limits>
 
 namespace tarsio {
@@ -242,6 +247,98 @@ TEST(ProgressRingLayer, DrawsTrackAndPaintsTheArcWithGradientOrOneColour) {
     // The track shows where the arc is absent.
     const QRgb track = image.pixel(50, 14);
     EXPECT_EQ(QColor(track), QColor(Qt::darkGray));
+}
+
+// The arc and its glow as they were drawn before the glow was kept: the stroke blurred anew.
+QImage arcBlurredAnew(const ZelCircularProgressViewLayer& layer) {
+    const double w = layer.bounds.width();
+    QImage stroke(QSize(std::ceil(w * layer.contentsScale),
+                        std::ceil(layer.bounds.height() * layer.contentsScale)),
+                  QImage::Format_ARGB32_Premultiplied);
+    stroke.setDevicePixelRatio(layer.contentsScale);
+    stroke.fill(Qt::transparent);
+    const auto g = progress_ring::ringGeometry(layer.radius(), layer.trackThickness,
+                                               layer.progressThickness);
+    const QRectF circle(w / 2 - g.arcRadius, layer.bounds.height() / 2 - g.arcRadius,
+                        2 * g.arcRadius, 2 * g.arcRadius);
+    QPainterPath arc;
+    arc.arcMoveTo(circle, -layer.startAngle);
+    arc.arcTo(circle, -layer.startAngle, layer.clockwise() ? -layer.angle : layer.angle);
+    {
+        QPainter p(&stroke);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Qt::black, g.progressWidth);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.drawPath(arc);
+    }
+    QImage out = blur::shadowOf(
+        stroke, GlowConstants::glowAmount(layer.angle, layer.glowAmount, layer.glowMode, w),
+        Qt::black);
+    QPainter p(&out);
+    p.drawImage(QPointF(0, 0), stroke);
+    return out;
+}
+
+// Mean and largest difference of two masks' coverage, in 0...1, over the pixels either covers.
+std::pair<double, double> coverageDifference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    double largest = 0;
+    int counted = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const int pa = qAlpha(a.pixel(x, y));
+            const int pb = qAlpha(b.pixel(x, y));
+            if (pa == 0 && pb == 0) continue;
+            const double d = std::abs(pa - pb) / 255.0;
+            sum += d;
+            largest = std::max(largest, d);
+            ++counted;
+        }
+    }
+    return {counted ? sum / counted : 0, largest};
+}
+
+// A quiz's countdown redraws its ring on every frame for ten seconds, and the ring's glow grows
+// with the angle: the glow is blurred once per ring size and glow step, and every frame after
+// takes it from there. What is drawn stays the arc's own glow.
+TEST(ProgressRingGlow, IsBlurredOncePerSizeAndGlowStepAndStaysTheArcsGlow) {
+    ZelCircularProgressViewLayer layer;  // as the quiz's ring
+    layer.bounds = QSizeF(60, 60);
+    layer.contentsScale = 3;
+    layer.setRadius(24);
+    layer.progressThickness = 0.2;
+    layer.trackThickness = 0.1;
+    layer.glowAmount = 1.0;
+    layer.glowMode = Mode::forward;
+    const auto drawTurn = [](ZelCircularProgressViewLayer& ring) {
+        for (double angle = 0; angle <= 360; angle += 2) {
+            ring.angle = angle;
+            (void)ring.progressMask();
+        }
+    };
+    drawTurn(layer);
+    const int blurred = layer.glowsBlurred();
+    // The glow reaches 3.24 points (about ten device pixels) at a full turn.
+    EXPECT_GE(blurred, 1);
+    EXPECT_LE(blurred, 11);
+    drawTurn(layer);
+    ZelCircularProgressViewLayer presentation = layer;  // what an animation frame draws
+    drawTurn(presentation);
+    EXPECT_EQ(layer.glowsBlurred(), blurred);
+
+    for (const double angle : {30.0, 120.0, 250.0, 359.0, 360.0}) {
+        layer.angle = angle;
+        const auto [mean, largest] = coverageDifference(layer.progressMask(), arcBlurredAnew(layer));
+        EXPECT_LT(mean, 0.02) << angle;
+        EXPECT_LT(largest, 0.3) << angle;
+    }
+
+    layer.bounds = QSizeF(80, 80);
+    layer.setRadius(32);
+    layer.angle = 200;
+    (void)layer.progressMask();
+    EXPECT_EQ(layer.glowsBlurred(), blurred + 1);
 }
 
 }  // namespace

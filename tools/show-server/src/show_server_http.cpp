@@ -10,7 +10,9 @@
 #include <QMessageAuthenticationCode>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tarsio::showserver {
 
@@ -87,10 +89,36 @@ QByteArray mimeType(const QString& name) {
     return "application/octet-stream";
 }
 
-// At most this much is sent for one byte range; players ask again for the rest.
-constexpr qint64 kMaxRangeBytes = 4 * 1024 * 1024;
-// Files up to this size are sent from memory; larger ones are streamed.
+// Files (and byte ranges) up to this size are sent from memory; larger ones are streamed.
 constexpr qint64 kMaxInMemoryFile = 8 * 1024 * 1024;
+
+// A byte range of a file, read from its first byte on: what a large ranged answer streams. The
+// whole range goes out, however large: a player that asked for "bytes=N-" reads on to the end
+// and does not ask again for a remainder cut off.
+class FileRange : public QIODevice {
+public:
+    FileRange(std::unique_ptr<QFile> file, qint64 first, qint64 length)
+        : file_(std::move(file)), length_(length), left_(length) {
+        file_->seek(first);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 size() const override { return length_; }
+    qint64 bytesAvailable() const override { return left_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 read = file_->read(data, std::min(maxSize, left_));
+        if (read > 0) left_ -= read;
+        return read;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::unique_ptr<QFile> file_;
+    const qint64 length_;
+    qint64 left_;
+};
 // A request body is kept in the record up to this size; the rest is left out.
 constexpr qsizetype kRecordedBodyBytes = 64 * 1024;
 
@@ -404,10 +432,14 @@ HttpReply ShowServer::Impl::media(const HttpRequest& request, const QString& nam
         if (!b.isEmpty()) last = std::min(last, b.toLongLong(&okB));
     }
     if (!okA || !okB || first < 0 || first >= size || last < first) return unsatisfiable();
-    last = std::min(last, first + kMaxRangeBytes - 1);
-    file->seek(first);
+    const qint64 length = last - first + 1;
     reply.status = 206;
-    reply.body = file->read(last - first + 1);
+    if (length > kMaxInMemoryFile) {
+        reply.stream = std::make_unique<FileRange>(std::move(file), first, length);
+    } else {
+        file->seek(first);
+        reply.body = file->read(length);
+    }
     reply.contentRange = "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
                          QByteArray::number(size);
     return reply;

@@ -99,12 +99,14 @@ private:
 
 // How long to wait before the next attempt after `failures` failures in a row: the initial delay,
 // doubled per further failure, never more than the maximum. An attempt that shows no frame within
-// the start timeout counts as failed (a server that accepts and never answers).
+// the start timeout counts as failed (a server that accepts and never answers), and so does one
+// whose frames stop coming for the stall timeout while it plays (a stream that stalled).
 struct VideoRetryPolicy {
     double initialDelay = 1.0;
     double maximumDelay = 30.0;
     double factor = 2.0;
     double startTimeout = 20.0;
+    double stallTimeout = 20.0;
 
     double delayAfter(int failures) const;
     bool operator==(const VideoRetryPolicy&) const = default;
@@ -114,7 +116,8 @@ struct VideoRetryPolicy {
 // time it fails and is tried again on the scheduler after a capped back-off, until `stop()` or a
 // play of another address; a play of the same address while a retry is pending keeps that retry
 // (so a caller that replays from `onError` never makes a tight loop). The first frame of an
-// attempt resets the back-off.
+// attempt resets the back-off. A live stream has no end: one that ends, or whose frames stop
+// coming while it plays, fails like any other (so the picture never freezes untold).
 class VideoController : public QObject {
     Q_OBJECT
 public:
@@ -160,6 +163,8 @@ private:
     void startAttempt();
     void handleFrame(const QVideoFrame& frame, const QImage& picture);
     void handleFailure(const QString& message);
+    // Checks, `after` seconds from now, that frames still come while playing.
+    void watchForStall(double after);
 
     std::unique_ptr<VideoPlayback> playback_;
     QPointer<VideoView> view_;
@@ -174,6 +179,8 @@ private:
     VideoRetryPolicy policy_;
     platform::TimerHandle retry_;
     platform::TimerHandle startTimer_;
+    platform::TimerHandle stallTimer_;
+    double lastFrameAt_ = 0;  // scheduler seconds
 };
 
 }  // namespace tarsio::core

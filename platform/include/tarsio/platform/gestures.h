@@ -103,6 +103,10 @@ public:
 
     // The touch's position in `view` (the recognizer's view when null), in points.
     QPointF location(const QWidget* view = nullptr) const;
+    // The view the touch began on (hit testing's pick at the press), while the touch lasts and
+    // in the actions it runs; null when it is gone. Where a view was when the touch began, not
+    // where it has moved since.
+    [[nodiscard]] QWidget* touchedView() const { return touched_; }
 
     // Delegate answers; unset means the toolkit's defaults (begin: yes; simultaneous: no;
     // required to fail by: no).

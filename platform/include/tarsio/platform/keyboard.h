@@ -29,10 +29,13 @@ std::optional<QRectF> keyboardEndFrame(const Notification& notification);
 std::optional<double> keyboardAnimationDuration(const Notification& notification);
 
 // Follows the on-screen keyboard. Where the platform has an input method with a virtual keyboard
-// (QInputMethod), its visibility and rectangle become will/did show and hide notices. On desktop
-// there is none: a TextField stands in for it while it edits (text_field.h), posting the notices
-// with phoneKeyboardFrame(), and the host or tests may post their own through `post*`. The
-// monitor also keeps the last state it saw in the notices, whoever posted them.
+// (QInputMethod), its visibility and rectangle become will/did show and hide notices. Where it has
+// none but a keyboard would still cover the window (a touch screen, or an offscreen run, which
+// stands for the phone), a TextField stands in for it while it edits (text_field.h), posting the
+// notices with phoneKeyboardFrame(). On a desktop display, typed on with a physical keyboard,
+// nothing covers the window and no notice is posted (see standInKeyboardEnabled). The host or
+// tests may post their own through `post*`. The monitor also keeps the last state it saw in the
+// notices, whoever posted them.
 class KeyboardMonitor : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +47,12 @@ public:
     static constexpr double kPhoneKeyboardAnimationDuration = 0.25;  // seconds
     // Its end frame in a window of `windowSize` points: the full width, at the bottom.
     static QRectF phoneKeyboardFrame(const QSizeF& windowSize);
+
+    // Whether an editing TextField posts the stand-in keyboard's notices: on the offscreen
+    // platform and where a touch screen is attached, unless set otherwise; not on a desktop
+    // display. setStandInKeyboardEnabled(std::nullopt) goes back to the platform's answer.
+    [[nodiscard]] static bool standInKeyboardEnabled();
+    static void setStandInKeyboardEnabled(std::optional<bool> enabled);
 
     bool isVisible() const { return visible_; }
     // The last end frame seen; empty while hidden.

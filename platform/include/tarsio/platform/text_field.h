@@ -22,7 +22,8 @@ enum class ReturnKeyType { standard, done, go, next, search, send };
 // Editing. The field is the first responder while its editor has the keyboard focus:
 // becomeFirstResponder() takes the focus (activating the window, as the phone's key window always
 // is), resignFirstResponder() gives it up, and a press on the editor takes it too; activating
-// the window or tabbing does not. onEditingChanged
+// the window does not. Tabbing does on a desktop display (where no stand-in keyboard is posted,
+// see below), not where the phone's keyboard is stood in for. onEditingChanged
 // runs after every change the user makes to the text (not after setText); onReturn runs when
 // return is pressed. Text set or typed is plain text.
 //
@@ -32,11 +33,13 @@ enum class ReturnKeyType { standard, done, go, next, search, send };
 //
 // Keyboard notices. Where the platform shows a keyboard of its own (an input method with a
 // keyboard rectangle), KeyboardMonitor turns it into the will/did show and hide notices. Where it
-// shows none (desktop, tests), the field stands in for it: becoming first responder posts
-// will-show and did-show with a phone keyboard's end frame (KeyboardMonitor::phoneKeyboardFrame of
-// the window the field is in) and duration, and giving the focus up posts will-hide and did-hide,
-// unless the focus went straight to another TextField, whose keyboard stays up. So a panel that
-// rides on the keyboard lifts on a desktop as it does on a phone.
+// shows none but one would cover the window (offscreen, which stands for the phone, and touch
+// screens: KeyboardMonitor::standInKeyboardEnabled), the field stands in for it: becoming first
+// responder posts will-show and did-show with a phone keyboard's end frame
+// (KeyboardMonitor::phoneKeyboardFrame of the window the field is in) and duration, and giving the
+// focus up posts will-hide and did-hide, unless the focus went straight to another TextField,
+// whose keyboard stays up. So a panel that rides on the keyboard lifts there as on a phone. On a
+// desktop display nothing covers the window: no notice is posted and nothing lifts.
 class TextField : public View {
     Q_OBJECT
 

@@ -251,6 +251,13 @@ private:
     void presentedGeometryChanged();
     void presentedLookChanged();
     void updateEffect();
+    // The area the view covers in its parent as drawn now: its geometry, or what its snapshot
+    // effect reaches (transform, shadow) beyond it.
+    [[nodiscard]] QRect footprint() const;
+    // Has the parent repaint where the view was last drawn and where it is drawn now. Qt repaints
+    // only the new reach of a view drawn by an effect, so a view that shrinks, moves by its
+    // transform or loses its shadow would leave its old pixels on the display.
+    void repaintFootprint();
     bool clipsToRoundedCorners() const;
     bool castsShadow() const;
     // Under the content drawn from `content`, whose top-left lies at `at`.
@@ -282,6 +289,7 @@ private:
     ViewController* controller_ = nullptr;  // cleared by the controller when it goes
     Window* window_ = nullptr;              // compared only, never dereferenced
     QPointer<QWidget> lastParent_;
+    QRect lastFootprint_;  // in the parent's coordinates, as last repainted
     QList<QPointer<GestureRecognizer>> recognizers_;
     std::function<void(QPainter&)> contentOverride_;
     QList<QPointer<QWidget>> pendingShow_;

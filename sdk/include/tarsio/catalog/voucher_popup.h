@@ -25,6 +25,7 @@
 #include <tarsio/liveshow/hosted_features.h>
 #include <tarsio/overlays/popup_controller.h>
 #include <tarsio/overlays/popup_view_controller.h>
+#include <tarsio/platform/gestures.h>
 #include <tarsio/platform/view_controller.h>
 
 #include <QObject>
@@ -232,6 +233,9 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Outside taps count from the end of the show animation on.
+    using PopUpViewController::viewDidAppear;
+    void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
 protected:
@@ -239,6 +243,7 @@ protected:
 
 private:
     Ui::VoucherPopupView ui_;
+    QPointer<platform::TapGestureRecognizer> outsideTap_;
     std::function<void()> displayCompletion_;
     bool closing_ = false;
 };

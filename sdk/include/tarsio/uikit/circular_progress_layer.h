@@ -5,10 +5,14 @@
 #include <QList>
 #include <QSizeF>
 
+#include <QImage>
+
+#include <map>
+#include <memory>
 #include <optional>
+#include <tuple>
 
 class QPainter;
-class QImage;
 
 namespace tarsio {
 
@@ -112,7 +116,26 @@ public:
     // The progress arc and its glow as an alpha mask of bounds × contentsScale pixels.
     QImage progressMask() const;
 
+    // The glow is blurred once per ring size and glow strength (to a device pixel), not on every
+    // drawing: a blurred full ring, of which each drawing takes the arc's sector, and a blurred
+    // dot for each round end. Copies share the glows they have blurred (the mask does not depend
+    // on the colours). How many glows have been blurred so far:
+    [[nodiscard]] int glowsBlurred() const { return glows_->blurred; }
+
 private:
+    struct Glow {
+        QImage ring;  // the whole ring's stroke, blurred
+        QImage dot;   // one round end's disc, blurred, centred in its image
+    };
+    // pixels (w, h), scale, arc radius, stroke width, glow in device pixels
+    using GlowKey = std::tuple<int, int, double, double, double, int>;
+    struct GlowCache {
+        std::map<GlowKey, Glow> glows;
+        int blurred = 0;
+    };
+    const Glow& glowFor(const QSize& pixels, double arcRadius, double strokeWidth,
+                        double glowPoints) const;
+
     void fillRectWith(QPainter& painter, const QColor& color) const;
     void drawGradientWith(QPainter& painter, const QList<QColor>& stops);
 
@@ -122,6 +145,7 @@ private:
     QList<QColor> colorsArray_;
     std::optional<QGradientStops> gradientCache_;
     std::optional<QList<double>> locationsCache_;
+    std::shared_ptr<GlowCache> glows_ = std::make_shared<GlowCache>();
 };
 
 }  // namespace tarsio

@@ -1,0 +1,26 @@
+// On a real (virtual X) display, what the screen shows through an animation is what the window
+// renders: every area a moving, fading or shrinking view leaves is repainted. Offscreen pictures
+// are rendered whole and cannot show a stale area; only a display can.
+#include "support/test_support.h"
+#include "support/x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+TEST(DisplayTest, TheDisplayShowsWhatTheWindowRendersThroughAnAnimation) {
+    const tarsio::test::XDisplay display;
+    ASSERT_TRUE(display.isRunning()) << "Xvfb did not start (scripts/setup.sh installs it)";
+    QProcess probe;
+    probe.setProcessEnvironment(display.environment());
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList arguments;
+    if (!tarsio::test::screenshotDir().isEmpty()) {
+        arguments << QStringLiteral("--output") << tarsio::test::screenshotDir();
+    }
+    probe.start(QStringLiteral(TARSIO_DISPLAY_PROBE), arguments);
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const QString report = QString::fromLocal8Bit(probe.readAll());
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << report.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << report.toStdString();
+}

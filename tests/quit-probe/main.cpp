@@ -1,0 +1,172 @@
+// A small host app that the teardown tests start and quit: it presents the live show against the
+// show server in its own process, walks the show to the stage named on its command line, then
+// quits the way an app does (the event loop ends, then everything is torn down in the order main
+// made it, the application object last). Its exit code is what the tests read: 0 when it got there
+// and ended cleanly, 2 when the stage never came; a crash ends it by a signal.
+//
+//     tarsio_quit_probe STAGE MEDIA_DIR
+//
+// Stages: loading, countdown, live (the stream playing), chat (the chat open, its field focused),
+// quiz (a question's card up), catalog (the catalog's sheet over the playing show), ended (the
+// show over, the library gone).
+#include <tarsio/catalog/catalog_controller.h>
+#include <tarsio/chat/chat_input_field.h>
+#include <tarsio/chat/chat_text_button.h>
+#include <tarsio/core/environment.h>
+#include <tarsio/core/video_controller.h>
+#include <tarsio/liveshow/indicator_view.h>
+#include <tarsio/liveshow/live_show_controller.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/text_field.h>
+#include <tarsio/platform/view_controller.h>
+#include <tarsio/quiz/choice_table_view_cell.h>
+#include <tarsio/quiz/korvi_api_environment.h>
+#include <tarsio/show/tarsio_live_commerce.h>
+#include <tarsio/showserver/show_server.h>
+#include <tarsio/uikit/round_button.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace tarsio;
+
+namespace {
+
+constexpr int kStageNotReached = 2;
+
+class Shop : public TarsioCommerceSDKDelegate {
+public:
+    platform::ViewController* productViewController(const std::shared_ptr<Product>&,
+                                                    std::function<void()>) override {
+        return nullptr;
+    }
+    void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {}
+};
+
+// Real time passes for the network and the decoder; the show's clock moves with it, faster.
+bool walkUntil(platform::ManualClock& clock, const std::function<bool()>& reached,
+               double showSeconds) {
+    for (double t = 0; t <= showSeconds; t += 0.25) {
+        QElapsedTimer real;
+        real.start();
+        while (real.elapsed() < 40) {
+            if (reached()) return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            clock.flush();
+        }
+        clock.advance(0.25);
+    }
+    return reached();
+}
+
+// Real time only, the show's clock standing still: the stream's first frames.
+bool waitUntil(platform::ManualClock& clock, const std::function<bool()>& reached, int ms) {
+    QElapsedTimer real;
+    real.start();
+    while (real.elapsed() < ms) {
+        if (reached()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        clock.flush();
+    }
+    return reached();
+}
+
+template <typename T>
+T* shown(QWidget& window) {
+    for (T* widget : window.findChildren<T*>()) {
+        if (widget->isVisibleTo(&window)) return widget;
+    }
+    return nullptr;
+}
+
+void tap(QWidget& window, QWidget* widget) {
+    if (widget == nullptr) return;
+    platform::TouchSimulator(&window).tap(widget->mapTo(&window, widget->rect().center()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        QTextStream(stderr) << "usage: tarsio_quit_probe STAGE MEDIA_DIR\n";
+        return 1;
+    }
+    const QString stage = args.at(1);
+    platform::ManualClock clock;
+
+    showserver::ShowServerOptions options;
+    options.mediaDir = args.at(2);
+    auto server = std::make_unique<showserver::ShowServer>(options);
+    if (!server->start()) return 1;
+    core::CoreEnvironment::setCurrent({server->baseUrl(), server->socketUrl()});
+    ProductionKorviAPIEnvironment::setDefaultHost(server->baseUrl());
+
+    platform::Window window;
+    auto* home = new platform::ViewController();
+    window.setRootViewController(home);
+    window.makeKeyAndVisible();
+    auto shop = std::make_shared<Shop>();
+    std::weak_ptr<TarsioLiveCommerce> weakLive;
+    {
+        auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
+                                                   QStringLiteral("Anong"), QStringLiteral("THB"));
+        auto live = TarsioLiveCommerce::create(QStringLiteral("tarsio-demo"),
+                                               QStringLiteral("tarsio-demo-secret"),
+                                               QStringLiteral("th"), user, false, shop);
+        live->present(home);
+        weakLive = live;  // the home screen's view keeps it
+    }
+    const auto screen = [&]() -> LiveShowController* {
+        auto live = weakLive.lock();
+        return live ? qobject_cast<LiveShowController*>(live->liveShowController()) : nullptr;
+    };
+    const auto playing = [&] {
+        return screen() && screen()->videoController() &&
+               screen()->videoController()->frameCount() > 0;
+    };
+
+    bool reached = true;
+    if (stage == QLatin1String("loading")) {
+        walkUntil(clock, [] { return false; }, 0.25);
+    } else if (stage == QLatin1String("countdown")) {
+        reached = walkUntil(clock, [&] { return screen() != nullptr; }, 10);
+    } else {
+        // The show starts 15 s after the registration; the stream's first frames come in real time.
+        reached = walkUntil(
+                      clock, [&] { return screen() && !screen()->liveView()->isHidden(); }, 30) &&
+                  waitUntil(clock, playing, 30000);
+        if (reached && stage == QLatin1String("chat")) {
+            tap(window, screen()->chatButton());
+            reached = walkUntil(clock, [&] { return shown<ChatInputField>(window) != nullptr; }, 2);
+            if (reached) {
+                shown<ChatInputField>(window)->textField()->becomeFirstResponder();
+                walkUntil(clock, [] { return false; }, 0.5);
+            }
+        } else if (reached && stage == QLatin1String("quiz")) {
+            reached = walkUntil(
+                clock, [&] { return shown<ChoiceTableViewCell>(window) != nullptr; }, 30);
+        } else if (reached && stage == QLatin1String("catalog")) {
+            tap(window, screen()->cartButton());
+            reached = walkUntil(clock, [&] { return shown<ProductCell>(window) != nullptr; }, 2);
+            // The stream plays on under the sheet meanwhile.
+            if (reached) walkUntil(clock, [] { return false; }, 0.5);
+        } else if (reached && stage == QLatin1String("ended")) {
+            reached = walkUntil(clock, [&] { return weakLive.expired(); }, 120);
+        }
+    }
+    if (!reached) {
+        QTextStream(stderr) << "the stage " << stage << " never came\n";
+        return kStageNotReached;
+    }
+    QTextStream(stdout) << "quitting at " << stage << Qt::endl;
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return app.exec();
+}
