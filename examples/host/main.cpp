@@ -99,16 +99,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Without a display the tour runs on the manual clock: the show's time moves as the tour
-    // moves it, so every stage is caught when it should be.
+    // Without a display the walk runs on the manual clock against the embedded server, whose show
+    // runs on that clock too: the show's time moves as the walk moves it, so every stage is caught
+    // when it should be. An outside backend's show runs on its own time: so does the walk then.
+    const bool outsideBackend = parser.isSet(apiOption);
     std::unique_ptr<tarsio::platform::ManualClock> clock;
-    if (offscreen) clock = std::make_unique<tarsio::platform::ManualClock>();
+    if (offscreen && !outsideBackend) clock = std::make_unique<tarsio::platform::ManualClock>();
 
     // The backend: the embedded show server on a free loopback port, unless one is given.
     std::unique_ptr<tarsio::showserver::ShowServer> server;
     QUrl api;
     QUrl socket;
-    if (parser.isSet(apiOption)) {
+    if (outsideBackend) {
         api = QUrl(parser.value(apiOption));
         socket =
             QUrl(parser.isSet(socketOption) ? parser.value(socketOption) : parser.value(apiOption));
@@ -125,6 +127,16 @@ int main(int argc, char** argv) {
                 return 1;
             }
             options.startupFaults.append(*fault);
+        }
+        // The walk's sign-in is answered two seconds of the show's time late, as on a slower
+        // network, so that the loading screen is seen with the shop's logo. A fault given for the
+        // sign-in comes first and is played instead.
+        if (offscreen) {
+            options.startupFaults.append(tarsio::showserver::StartupFault{
+                .step = tarsio::showserver::StartupFault::Step::login,
+                .kind = tarsio::showserver::StartupFault::Kind::delay,
+                .delay = 2.0,
+                .times = 1});
         }
         server = std::make_unique<tarsio::showserver::ShowServer>(options);
         if (!server->start()) {
@@ -148,11 +160,22 @@ int main(int argc, char** argv) {
     host.window().makeKeyAndVisible();
 
     if (offscreen) {
-        const QStringList written = tarsio::demo::DemoTour(host, parser.value(outputOption)).run();
-        out << "No display: rendered " << written.size() << " stages of the demo:\n";
-        for (const QString& path : written) out << "  " << path << "\n";
+        using tarsio::demo::DemoTour;
+        const DemoTour::Result result =
+            DemoTour(host, parser.value(outputOption),
+                     outsideBackend ? DemoTour::Clock::real : DemoTour::Clock::manual)
+                .run();
+        out << "No display: rendered " << result.written.size() << " stages of the demo:\n";
+        for (const QString& path : result.written) out << "  " << path << "\n";
         out.flush();
-        return written.isEmpty() ? 1 : 0;
+        if (!result.missed.isEmpty()) {
+            err << result.missed.size() << " stages not reached (see above)." << Qt::endl;
+        }
+        if (!result.failure.isEmpty()) {
+            err << "The show did not start: " << result.failure << "." << Qt::endl;
+            return 1;
+        }
+        return result.written.isEmpty() ? 1 : 0;
     }
     return app.exec();
 }
