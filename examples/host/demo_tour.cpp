@@ -1,6 +1,7 @@
 #include "demo_tour.h"
 
 #include "host_app.h"
+#include "screen_probe.h"
 
 #include <tarsio/catalog/catalog_controller.h>
 #include <tarsio/catalog/promo_code.h>
@@ -173,32 +174,12 @@ bool DemoTour::shown() const {
 
 template <class T>
 T* DemoTour::visible() const {
-    platform::Window* window = &app_.window();
-    T* top = nullptr;
-    int topY = 0;
-    for (T* widget : window->findChildren<T*>()) {
-        if (!widget->isVisibleTo(window)) continue;
-        // What a finger on its middle would touch: it, not something over it or off the screen.
-        const QPoint centre = widget->mapTo(window, widget->rect().center());
-        if (!window->rect().contains(centre)) continue;
-        QWidget* hit = app_.window().hitTest(centre);
-        if (hit != widget && !widget->isAncestorOf(hit)) continue;
-        if (top == nullptr || centre.y() < topY) {
-            top = widget;
-            topY = centre.y();
-        }
-    }
-    return top;
+    return touchable<T>(app_.window());
 }
 
 template <class C>
 C* DemoTour::screenShown() const {
-    QWidget* window = &app_.window();
-    for (C* screen : app_.home()->findChildren<C*>()) {
-        platform::View* view = screen->viewIfLoaded();
-        if (view && view->isVisibleTo(window)) return screen;
-    }
-    return nullptr;
+    return screenOnView<C>(app_.window());
 }
 
 DemoTour::Outcome DemoTour::startupOutcome() const {

@@ -3,6 +3,7 @@
 // With a display it opens its window and a person clicks through; without one it walks through
 // the show on its own and renders each stage to a PNG file.
 #include "demo_tour.h"
+#include "desktop.h"
 #include "host_app.h"
 #include "startup_scale.h"
 
@@ -17,8 +18,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -43,9 +46,16 @@ int main(int argc, char** argv) {
     // The video plays on Qt Multimedia's FFmpeg backend, which needs no plugins of its own.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     // Rendered screens are drawn as on the phones; a desktop window keeps the desktop's ratio.
-    tarsio::examples::applyStartupScale(
-        argc, argv,
-        offscreen ? std::optional<double>(tarsio::examples::kPhoneScale) : std::nullopt);
+    // Qt's scale factor draws widgets below 1 unscaled and cut off, so on a display a ratio below
+    // 1 is the desktop window's own (DesktopWindow).
+    const auto givenScale = tarsio::examples::scaleArgument(argc, argv);
+    const std::optional<double> scale =
+        givenScale ? tarsio::examples::parseScale(*givenScale) : std::nullopt;
+    if (offscreen || !scale || *scale >= 1) {
+        tarsio::examples::applyStartupScale(
+            argc, argv,
+            offscreen ? std::optional<double>(tarsio::examples::kPhoneScale) : std::nullopt);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarsioDemoHost"));
@@ -86,8 +96,13 @@ int main(int argc, char** argv) {
         {QStringLiteral("v"), QStringLiteral("verbose")},
         QStringLiteral("The library's and the embedded server's log lines (never a secret or a "
                        "token)."));
+    const QCommandLineOption printScreensOption(
+        QStringLiteral("print-screens"),
+        QStringLiteral("With a display: print a line for each screen the user comes to, with the "
+                       "display's pixel under each of its controls (for scripts driving the demo "
+                       "through the window system)."));
     parser.addOptions({outputOption, apiOption, socketOption, featureOption, mediaOption,
-                       failOption, scaleOption, verboseOption});
+                       failOption, scaleOption, verboseOption, printScreensOption});
     parser.process(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -157,9 +172,9 @@ int main(int argc, char** argv) {
 
     tarsio::demo::HostApp host;
     host.verbose = parser.isSet(verboseOption);
-    host.window().makeKeyAndVisible();
 
     if (offscreen) {
+        host.window().makeKeyAndVisible();
         using tarsio::demo::DemoTour;
         const DemoTour::Result result =
             DemoTour(host, parser.value(outputOption),
@@ -177,5 +192,16 @@ int main(int argc, char** argv) {
         }
         return result.written.isEmpty() ? 1 : 0;
     }
+
+    // The window fits the screen it opens on: scaled down as a whole when the screen is smaller.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double fit = tarsio::demo::fittingScale(
+        host.window().size(), screen ? screen->availableGeometry() : QRect());
+    const double windowScale = std::min(scale && *scale < 1 ? *scale : 1.0, fit);
+    tarsio::demo::DesktopWindow desktop(host, windowScale);
+    out << "Desktop window: " << desktop.topLevel()->width() << " x "
+        << desktop.topLevel()->height() << " (" << windowScale << " of the phone's "
+        << host.window().width() << " x " << host.window().height() << " points)" << Qt::endl;
+    if (parser.isSet(printScreensOption)) desktop.printScreens();
     return app.exec();
 }
