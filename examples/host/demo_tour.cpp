@@ -292,7 +292,7 @@ DemoTour::Result DemoTour::run() {
     }
 
     // A promo code of the show, copied from its list.
-    if (screen() && waitFor([&] { return visible<PromoCodeButton>() != nullptr; }, 2)) {
+    if (screen() && waitForBackend([&] { return visible<PromoCodeButton>() != nullptr; }, 2, 15)) {
         tap(visible<PromoCodeButton>());
         advance(0.7);
         if (auto* code = visible<ShowVoucherTableViewCell>()) {
