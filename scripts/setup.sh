@@ -17,7 +17,7 @@ packages=(
     clang-19 libfuzzer-19-dev libclang-rt-19-dev  # the fuzz targets (fuzz/), their sanitizers
     llvm-19                                 # llvm-symbolizer: readable fuzz crash reports
     linux-perf heaptrack                    # profiles of the benchmarks (README, Performance)
-    xvfb                                    # a virtual X display for the display and quit tests
+    xvfb xdotool x11-utils                  # the demo on a virtual display (desktop-check.sh), the display and quit tests
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

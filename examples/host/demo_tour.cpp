@@ -1,6 +1,7 @@
 #include "demo_tour.h"
 
 #include "host_app.h"
+#include "screen_probe.h"
 
 #include <tarsio/catalog/catalog_controller.h>
 #include <tarsio/catalog/promo_code.h>
@@ -11,6 +12,8 @@
 #include <tarsio/core/video_controller.h>
 #include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/live_show_controller.h>
+#include <tarsio/overlays/loading_controller.h>
+#include <tarsio/overlays/no_live_show_controller.h>
 #include <tarsio/overlays/popup_panel.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/navigation_controller.h>
@@ -26,8 +29,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTextStream>
+#include <QTimer>
 
 namespace tarsio::demo {
 
@@ -37,9 +43,27 @@ constexpr double kStep = 0.1;  // seconds of show time per turn of the event loo
 
 }  // namespace
 
-DemoTour::DemoTour(HostApp& app, QString outputDir) : app_(app), outputDir_(std::move(outputDir)) {}
+DemoTour::DemoTour(HostApp& app, QString outputDir, Clock clock)
+    : app_(app), outputDir_(std::move(outputDir)), clock_(clock) {}
+
+namespace {
+
+// Runs the event loop for a little real time, sleeping between events.
+void runEventLoop(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
 
 void DemoTour::advance(double seconds) {
+    if (clock_ == Clock::real) {
+        QElapsedTimer real;
+        real.start();
+        while (real.elapsed() < seconds * 1000) runEventLoop(10);
+        return;
+    }
     auto& scheduler = platform::Scheduler::main();
     for (double t = 0; t < seconds; t += kStep) {
         scheduler.advance(std::min(kStep, seconds - t));
@@ -52,6 +76,12 @@ void DemoTour::advance(double seconds) {
 }
 
 bool DemoTour::waitFor(const std::function<bool()>& condition, double maxSeconds) {
+    if (clock_ == Clock::real) {
+        QElapsedTimer real;
+        real.start();
+        while (!condition() && real.elapsed() < maxSeconds * 1000) runEventLoop(20);
+        return condition();
+    }
     for (double t = 0; t < maxSeconds; t += kStep) {
         if (condition()) return true;
         advance(kStep);
@@ -59,7 +89,13 @@ bool DemoTour::waitFor(const std::function<bool()>& condition, double maxSeconds
     return condition();
 }
 
+bool DemoTour::waitForBackend(const std::function<bool()>& condition, double showSeconds,
+                              double realSeconds) {
+    return waitFor(condition, clock_ == Clock::real ? realSeconds : showSeconds);
+}
+
 bool DemoTour::settle(const std::function<bool()>& condition, int maxMilliseconds) {
+    if (clock_ == Clock::real) return waitFor(condition, maxMilliseconds / 1000.0);
     QElapsedTimer real;
     real.start();
     while (!condition() && real.elapsed() < maxMilliseconds) {
@@ -114,16 +150,17 @@ void DemoTour::capture(const QString& stage) {
     const QString path =
         QDir(outputDir_)
             .absoluteFilePath(QStringLiteral("%1-%2.png")
-                                  .arg(written_.size() + 1, 2, 10, QLatin1Char('0'))
+                                  .arg(result_.written.size() + 1, 2, 10, QLatin1Char('0'))
                                   .arg(stage));
     if (!app_.window().grab().save(path)) {
         QTextStream(stderr) << "could not write " << path << Qt::endl;
         return;
     }
-    written_ << path;
+    result_.written << path;
 }
 
 void DemoTour::miss(const QString& stage, const QString& why) {
+    result_.missed << QStringLiteral("%1: %2").arg(stage, why);
     QTextStream(stderr) << "demo: stage \"" << stage << "\" not reached: " << why << Qt::endl;
 }
 
@@ -137,22 +174,38 @@ bool DemoTour::shown() const {
 
 template <class T>
 T* DemoTour::visible() const {
-    platform::Window* window = &app_.window();
-    T* top = nullptr;
-    int topY = 0;
-    for (T* widget : window->findChildren<T*>()) {
-        if (!widget->isVisibleTo(window)) continue;
-        // What a finger on its middle would touch: it, not something over it or off the screen.
-        const QPoint centre = widget->mapTo(window, widget->rect().center());
-        if (!window->rect().contains(centre)) continue;
-        QWidget* hit = app_.window().hitTest(centre);
-        if (hit != widget && !widget->isAncestorOf(hit)) continue;
-        if (top == nullptr || centre.y() < topY) {
-            top = widget;
-            topY = centre.y();
-        }
+    return touchable<T>(app_.window());
+}
+
+template <class C>
+C* DemoTour::screenShown() const {
+    return screenOnView<C>(app_.window());
+}
+
+DemoTour::Outcome DemoTour::startupOutcome() const {
+    const auto live = app_.live();
+    if (!live) return Outcome::closed;
+    if (live->liveShowController()) return Outcome::live;
+    if (screenShown<NoLiveShowController>()) return Outcome::noLiveShow;
+    return Outcome::pending;
+}
+
+void DemoTour::captureLoading() {
+    const auto logo = [this]() -> core::ImageView* {
+        auto* loading = screenShown<LoadingController>();
+        return loading && !loading->logoView()->image().isNull() ? loading->logoView() : nullptr;
+    };
+    // The logo comes over the network and is decoded on a thread of its own; against the
+    // embedded server the show's clock stands still meanwhile, so the loading screen waits.
+    const bool arrived = settle([&] { return logo() || !screenShown<LoadingController>(); }, 5000);
+    if (arrived && logo()) advance(LoadingController::kLogoFadeDuration + 0.15);  // it fades in
+    if (!logo()) {
+        QTextStream(stderr) << "demo: the loading screen "
+                            << (screenShown<LoadingController>() ? "shows no logo"
+                                                                 : "went before its logo came")
+                            << Qt::endl;
     }
-    return top;
+    capture(QStringLiteral("loading"));
 }
 
 QWidget* DemoTour::firstChoice() const {
@@ -166,36 +219,66 @@ QWidget* DemoTour::firstChoice() const {
     return first;
 }
 
-QStringList DemoTour::run() {
+DemoTour::Result DemoTour::run() {
     QDir().mkpath(outputDir_);
     advance(0.5);
     capture(QStringLiteral("home"));
 
     tap(app_.home()->watchLiveButton());
     advance(0.4);  // the library's screens slide up
-    capture(QStringLiteral("loading"));
+    captureLoading();
 
     const auto live = [this] { return app_.live(); };
     const auto screen = [&]() -> LiveShowController* {
         return live() ? qobject_cast<LiveShowController*>(live()->liveShowController()) : nullptr;
     };
-    if (!waitFor([&] { return screen() != nullptr; })) {
-        miss(QStringLiteral("countdown"), QStringLiteral("the live show screen never came"));
-        return written_;
+    // The start-up ends in the live show screen or the screen saying that no show is on; its
+    // steps give up within the socket's handshake limit and the REST calls' (30 s each).
+    waitForBackend([this] { return startupOutcome() != Outcome::pending; }, 100, 100);
+    switch (startupOutcome()) {
+        case Outcome::live:
+            break;
+        case Outcome::noLiveShow: {
+            advance(0.6);  // the screen slides in
+            capture(QStringLiteral("no-live-show"));
+            const auto* noShow = screenShown<NoLiveShowController>();
+            result_.failure =
+                QStringLiteral("the library shows its no-live-show screen (\"%1\")")
+                    .arg(noShow ? noShow->textLabel()->text() : QString());
+            return result_;
+        }
+        case Outcome::closed:
+            capture(QStringLiteral("closed"));
+            result_.failure = QStringLiteral("the library closed before the show started");
+            return result_;
+        case Outcome::pending:
+            capture(QStringLiteral("still-loading"));
+            result_.failure = QStringLiteral("the library was still starting after 100 s");
+            return result_;
     }
-    // The show's clock (R: the socket registration): it starts at R+15 and its timeline runs
+    // The demo show's clock (R: the socket registration): it starts at R+15 and its timeline runs
     // from there (chat, likes, quiz questions at R+20, R+40 and R+60, the won voucher at R+75,
     // the end at R+90). A question's card stays up some twenty seconds and the next waits for
     // it, so the stages below keep to the quiet moments: the share sheet, a promo code and the chat
-    // before the first question, the catalog and the product page after the voucher.
+    // before the first question, the catalog and the product page after the voucher. Another
+    // backend's show may be live already.
     advance(1.5);
-    capture(QStringLiteral("countdown"));
+    const auto isLive = [&] { return screen() && !screen()->liveView()->isHidden(); };
+    if (screen() && !isLive()) {
+        capture(QStringLiteral("countdown"));
+    } else {
+        miss(QStringLiteral("countdown"), QStringLiteral("the show was live already"));
+    }
 
-    waitFor([&] { return screen() && !screen()->liveView()->isHidden(); }, 25);
+    waitForBackend(isLive, 25, 120);
     // The first frames of the stream, in real time: the show's clock waits for them.
     settle([&] { return screen() && screen()->videoController()->frameCount() > 0; });
     advance(0.6);
-    capture(QStringLiteral("live"));
+    if (isLive()) {
+        capture(QStringLiteral("live"));
+    } else {
+        miss(QStringLiteral("live"), QStringLiteral("the show did not go live"));
+    }
 
     // Share, then back.
     if (screen()) tap(screen()->shareButton());
@@ -209,7 +292,7 @@ QStringList DemoTour::run() {
     }
 
     // A promo code of the show, copied from its list.
-    if (screen() && waitFor([&] { return visible<PromoCodeButton>() != nullptr; }, 2)) {
+    if (screen() && waitForBackend([&] { return visible<PromoCodeButton>() != nullptr; }, 2, 15)) {
         tap(visible<PromoCodeButton>());
         advance(0.7);
         if (auto* code = visible<ShowVoucherTableViewCell>()) {
@@ -242,7 +325,7 @@ QStringList DemoTour::run() {
 
     // The first question, answered with its right answer (the first); time's up at ten seconds,
     // then the result with its confetti. The likes rise meanwhile (R+30), with their hearts.
-    if (waitFor([&] { return visible<ChoiceTableViewCell>() != nullptr; }, 6)) {
+    if (waitForBackend([&] { return visible<ChoiceTableViewCell>() != nullptr; }, 6, 90)) {
         advance(2.0);  // the card has come up
         tap(firstChoice());
         advance(0.8);
@@ -260,7 +343,7 @@ QStringList DemoTour::run() {
     }
 
     // The won voucher (R+75, after the next questions have gone by unanswered), its code copied.
-    if (waitFor([&] { return visible<VoucherCodeButton>() != nullptr; }, 60)) {
+    if (waitForBackend([&] { return visible<VoucherCodeButton>() != nullptr; }, 60, 90)) {
         advance(0.5);
         capture(QStringLiteral("voucher-won"));
         tap(visible<VoucherCodeButton>());
@@ -288,10 +371,13 @@ QStringList DemoTour::run() {
     }
 
     // The end of the show (R+90) closes the library.
-    waitFor([&] { return !live(); }, 30);
-    advance(1.0);
-    capture(QStringLiteral("end-of-show"));
-    return written_;
+    if (waitForBackend([&] { return !live(); }, 30, 120)) {
+        advance(1.0);
+        capture(QStringLiteral("end-of-show"));
+    } else {
+        miss(QStringLiteral("end-of-show"), QStringLiteral("the show did not end"));
+    }
+    return result_;
 }
 
 }  // namespace tarsio::demo

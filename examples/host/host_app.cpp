@@ -1,6 +1,13 @@
 #include "host_app.h"
 
+#include "screen_probe.h"
+
 #include <tarsio/backend/live_show_models.h>
+#include <tarsio/catalog/voucher_popup.h>
+#include <tarsio/overlays/popup_panel.h>
+#include <tarsio/overlays/popup_panel_controller.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/share_service.h>
 
 #include <QTextStream>
 
@@ -67,6 +74,39 @@ void HostApp::watchLive() {
         QStringLiteral("home-live-card"));
     live->present(home_);
     live_ = live;  // the home screen's view keeps it from here on
+}
+
+bool HostApp::closeTopmost() {
+    for (auto* sheet : window_.findChildren<platform::ShareSheet*>()) {
+        if (sheet->isVisibleTo(&window_)) {
+            sheet->dismiss(platform::ShareOutcome::cancelled);
+            return true;
+        }
+    }
+    const auto show = live();
+    if (!show) return false;
+    if (auto* voucher = screenOnView<VoucherPopupViewController>(window_)) {
+        voucher->closePopup();
+        return true;
+    }
+    // The chat or the catalog in the bottom panel.
+    if (auto* panel = qobject_cast<PopupPanelController*>(show->popupController());
+        panel && panel->isPresented()) {
+        panel->dismiss(true);
+        return true;
+    }
+    // Another bottom panel (the promo codes) closes as a user closes it, with a tap above it.
+    if (touchable<PopupPanel>(window_)) {
+        platform::TouchSimulator(&window_).tap(QPointF(window_.width() / 2.0, 60));
+        return true;
+    }
+    if (delegates_->productPage && delegates_->productPage->viewIfLoaded() &&
+        delegates_->productPage->viewIfLoaded()->isVisibleTo(&window_)) {
+        delegates_->productPage->back();
+        return true;
+    }
+    show->dismiss();
+    return true;
 }
 
 }  // namespace tarsio::demo

@@ -92,6 +92,7 @@ public:
                           QObject* parent = nullptr);
     void back();
     PillButton* addToCartButton() const { return addToCart_; }
+    platform::Control* backButton() const { return backButton_; }
 
 protected:
     void loadView() override;

@@ -3,6 +3,7 @@
 // With a display it opens its window and a person clicks through; without one it walks through
 // the show on its own and renders each stage to a PNG file.
 #include "demo_tour.h"
+#include "desktop.h"
 #include "host_app.h"
 #include "startup_scale.h"
 
@@ -17,8 +18,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -43,9 +46,16 @@ int main(int argc, char** argv) {
     // The video plays on Qt Multimedia's FFmpeg backend, which needs no plugins of its own.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     // Rendered screens are drawn as on the phones; a desktop window keeps the desktop's ratio.
-    tarsio::examples::applyStartupScale(
-        argc, argv,
-        offscreen ? std::optional<double>(tarsio::examples::kPhoneScale) : std::nullopt);
+    // Qt's scale factor draws widgets below 1 unscaled and cut off, so on a display a ratio below
+    // 1 is the desktop window's own (DesktopWindow).
+    const auto givenScale = tarsio::examples::scaleArgument(argc, argv);
+    const std::optional<double> scale =
+        givenScale ? tarsio::examples::parseScale(*givenScale) : std::nullopt;
+    if (offscreen || !scale || *scale >= 1) {
+        tarsio::examples::applyStartupScale(
+            argc, argv,
+            offscreen ? std::optional<double>(tarsio::examples::kPhoneScale) : std::nullopt);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarsioDemoHost"));
@@ -86,8 +96,13 @@ int main(int argc, char** argv) {
         {QStringLiteral("v"), QStringLiteral("verbose")},
         QStringLiteral("The library's and the embedded server's log lines (never a secret or a "
                        "token)."));
+    const QCommandLineOption printScreensOption(
+        QStringLiteral("print-screens"),
+        QStringLiteral("With a display: print a line for each screen the user comes to, with the "
+                       "display's pixel under each of its controls (for scripts driving the demo "
+                       "through the window system)."));
     parser.addOptions({outputOption, apiOption, socketOption, featureOption, mediaOption,
-                       failOption, scaleOption, verboseOption});
+                       failOption, scaleOption, verboseOption, printScreensOption});
     parser.process(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -99,16 +114,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Without a display the tour runs on the manual clock: the show's time moves as the tour
-    // moves it, so every stage is caught when it should be.
+    // Without a display the walk runs on the manual clock against the embedded server, whose show
+    // runs on that clock too: the show's time moves as the walk moves it, so every stage is caught
+    // when it should be. An outside backend's show runs on its own time: so does the walk then.
+    const bool outsideBackend = parser.isSet(apiOption);
     std::unique_ptr<tarsio::platform::ManualClock> clock;
-    if (offscreen) clock = std::make_unique<tarsio::platform::ManualClock>();
+    if (offscreen && !outsideBackend) clock = std::make_unique<tarsio::platform::ManualClock>();
 
     // The backend: the embedded show server on a free loopback port, unless one is given.
     std::unique_ptr<tarsio::showserver::ShowServer> server;
     QUrl api;
     QUrl socket;
-    if (parser.isSet(apiOption)) {
+    if (outsideBackend) {
         api = QUrl(parser.value(apiOption));
         socket =
             QUrl(parser.isSet(socketOption) ? parser.value(socketOption) : parser.value(apiOption));
@@ -125,6 +142,16 @@ int main(int argc, char** argv) {
                 return 1;
             }
             options.startupFaults.append(*fault);
+        }
+        // The walk's sign-in is answered two seconds of the show's time late, as on a slower
+        // network, so that the loading screen is seen with the shop's logo. A fault given for the
+        // sign-in comes first and is played instead.
+        if (offscreen) {
+            options.startupFaults.append(tarsio::showserver::StartupFault{
+                .step = tarsio::showserver::StartupFault::Step::login,
+                .kind = tarsio::showserver::StartupFault::Kind::delay,
+                .delay = 2.0,
+                .times = 1});
         }
         server = std::make_unique<tarsio::showserver::ShowServer>(options);
         if (!server->start()) {
@@ -145,14 +172,36 @@ int main(int argc, char** argv) {
 
     tarsio::demo::HostApp host;
     host.verbose = parser.isSet(verboseOption);
-    host.window().makeKeyAndVisible();
 
     if (offscreen) {
-        const QStringList written = tarsio::demo::DemoTour(host, parser.value(outputOption)).run();
-        out << "No display: rendered " << written.size() << " stages of the demo:\n";
-        for (const QString& path : written) out << "  " << path << "\n";
+        host.window().makeKeyAndVisible();
+        using tarsio::demo::DemoTour;
+        const DemoTour::Result result =
+            DemoTour(host, parser.value(outputOption),
+                     outsideBackend ? DemoTour::Clock::real : DemoTour::Clock::manual)
+                .run();
+        out << "No display: rendered " << result.written.size() << " stages of the demo:\n";
+        for (const QString& path : result.written) out << "  " << path << "\n";
         out.flush();
-        return written.isEmpty() ? 1 : 0;
+        if (!result.missed.isEmpty()) {
+            err << result.missed.size() << " stages not reached (see above)." << Qt::endl;
+        }
+        if (!result.failure.isEmpty()) {
+            err << "The show did not start: " << result.failure << "." << Qt::endl;
+            return 1;
+        }
+        return result.written.isEmpty() ? 1 : 0;
     }
+
+    // The window fits the screen it opens on: scaled down as a whole when the screen is smaller.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double fit = tarsio::demo::fittingScale(
+        host.window().size(), screen ? screen->availableGeometry() : QRect());
+    const double windowScale = std::min(scale && *scale < 1 ? *scale : 1.0, fit);
+    tarsio::demo::DesktopWindow desktop(host, windowScale);
+    out << "Desktop window: " << desktop.topLevel()->width() << " x "
+        << desktop.topLevel()->height() << " (" << windowScale << " of the phone's "
+        << host.window().width() << " x " << host.window().height() << " points)" << Qt::endl;
+    if (parser.isSet(printScreensOption)) desktop.printScreens();
     return app.exec();
 }
