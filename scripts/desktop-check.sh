@@ -149,15 +149,11 @@ echo "Escape closed the catalog"
 click answer1 '.*answer1=' 60
 wait_for '^Shop heard: quiz: ' 40
 
-# Quit during the show. The library's video does not yet end cleanly when the application quits
-# while it plays: that exit status is reported, not failed on.
+# Quit during the show, with the video playing: the demo must end cleanly.
 status=0
 quit_demo || status=$?
-if [ "$status" -eq 0 ]; then
-    echo "quit during the show: status 0"
-else
-    echo "desktop-check: warning: quitting during the show exited with status $status" >&2
-fi
+[ "$status" -eq 0 ] || fail "quitting during the show exited with status $status"
+echo "quit during the show: status 0"
 
 # A second run: Escape with nothing open over the show closes it; quitting at home.
 start_demo escape
