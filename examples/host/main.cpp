@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double fit = tarsio::demo::fittingScale(
         host.window().size(), screen ? screen->availableGeometry() : QRect());
-    const double windowScale = std::min(scale && *scale < 1 ? *scale : 1.0, fit);
+    const double asked = scale.value_or(1.0);
+    const double windowScale = std::min(asked < 1 ? asked : 1.0, fit);
     tarsio::demo::DesktopWindow desktop(host, windowScale);
     out << "Desktop window: " << desktop.topLevel()->width() << " x "
         << desktop.topLevel()->height() << " (" << windowScale << " of the phone's "
