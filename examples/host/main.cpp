@@ -49,9 +49,11 @@ int main(int argc, char** argv) {
     // Qt's scale factor draws widgets below 1 unscaled and cut off, so on a display a ratio below
     // 1 is the desktop window's own (DesktopWindow).
     const auto givenScale = tarsio::examples::scaleArgument(argc, argv);
-    const std::optional<double> scale =
-        givenScale ? tarsio::examples::parseScale(*givenScale) : std::nullopt;
-    if (offscreen || !scale || *scale >= 1) {
+    // A plain ratio (1 when none or no valid one is given): GCC's -O3 reads a kept optional here
+    // as possibly unset.
+    const double askedScale =
+        givenScale ? tarsio::examples::parseScale(*givenScale).value_or(1.0) : 1.0;
+    if (offscreen || askedScale >= 1) {
         tarsio::examples::applyStartupScale(
             argc, argv,
             offscreen ? std::optional<double>(tarsio::examples::kPhoneScale) : std::nullopt);
@@ -197,8 +199,7 @@ int main(int argc, char** argv) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double fit = tarsio::demo::fittingScale(
         host.window().size(), screen ? screen->availableGeometry() : QRect());
-    const double asked = scale.value_or(1.0);
-    const double windowScale = std::min(asked < 1 ? asked : 1.0, fit);
+    const double windowScale = std::min(askedScale, fit);
     tarsio::demo::DesktopWindow desktop(host, windowScale);
     out << "Desktop window: " << desktop.topLevel()->width() << " x "
         << desktop.topLevel()->height() << " (" << windowScale << " of the phone's "
