@@ -6,7 +6,7 @@
 #   scripts/fuzz.sh RUNS [TARGET...]  that many inputs, of the named targets only
 #   scripts/fuzz.sh --short [ARGS]    the short runs of CI (a few seconds each, under ctest)
 #
-# Targets: socket_packet, socket_session, backend_models, strings_file, answer_log. TARSIO_FUZZ_MAX_SECONDS stops each target
+# Targets: socket_packet, socket_session, socket_event_parsers, backend_models, strings_file, answer_log. TARSIO_FUZZ_MAX_SECONDS stops each target
 # after that long even when its inputs are not all run. A long run starts from the seeds in
 # fuzz/corpus/<target>/ and the inputs earlier runs kept in build-fuzz/fuzz/corpus/<target>/, runs one
 # job at low priority, and leaves any crashing input in build-fuzz/fuzz/artifacts/; replay one with
@@ -39,7 +39,7 @@ fi
 runs="${1:-10000000}"
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(socket_packet socket_session backend_models strings_file answer_log)
+((${#targets[@]})) || targets=(socket_packet socket_session socket_event_parsers backend_models strings_file answer_log)
 
 failed=0
 for target in "${targets[@]}"; do

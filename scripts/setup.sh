@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6
     libgtest-dev libgmock-dev libbenchmark-dev
     libicu-dev                              # calendars and date patterns of the library
+    libsimdjson-dev                         # the socket client's parser of event frames
     ffmpeg                                  # makes the small media files the video tests play
     fonts-dejavu-core fonts-thai-tlwg       # text for offscreen rendering, Latin and Thai
     fonts-wqy-microhei fonts-sil-padauk     # the Chinese and Burmese string tables

@@ -11,6 +11,37 @@ namespace {
 QString key(const char* name) {
     return QString::fromLatin1(name);
 }
+
+// The question read in place from the event, as decode() reads it from Qt JSON; nothing when a
+// field is missing or of another kind (decode() then says which).
+std::optional<TriggerQuestionTarsioAPIJSONResponse> decodeInPlace(const core::SocketValue& payload) {
+    using Container = TriggerQuestionTarsioAPIJSONResponse::ContainerCodingKeys;
+    using Keys = TriggerQuestionTarsioAPIJSONResponse::QuestionCodingKeys;
+    const core::SocketValue question = payload[Container::questionContainer];
+    TriggerQuestionTarsioAPIJSONResponse response;
+    auto id = question[Keys::id].string();
+    auto text = question[Keys::text].string();
+    const core::SocketValue answers = question[Keys::answers];
+    const core::SocketValue correct = question[Keys::correctAnswers];
+    if (!id || !text || !answers.isArray() || !correct.isArray()) return std::nullopt;
+    response.id_ = std::move(*id);
+    response.text_ = std::move(*text);
+    for (const auto& answer : answers.elements()) {
+        auto answerId = answer["id"].string();
+        auto answerText = answer["text"].string();
+        if (!answerId || !answerText) return std::nullopt;
+        response.answers_.push_back(std::make_shared<TriggerQuestionAnswerTarsioAPIJSONResponse>(
+            std::move(*answerId), std::move(*answerText)));
+    }
+    // Every element must be text; the first one is the correct answer.
+    const std::vector<core::SocketValue> correctIds = correct.elements();
+    if (correctIds.empty()) return std::nullopt;
+    for (const auto& element : correctIds) {
+        if (!element.isString()) return std::nullopt;
+    }
+    response.correctAnswerId_ = *correctIds.front().string();
+    return response;
+}
 }  // namespace
 
 std::expected<TriggerQuestionTarsioAPIJSONResponse, DecodingFailure>
@@ -65,7 +96,7 @@ void TriggerQuestionTarsioAPI::subscribeToTriggeredQuestion(
     std::weak_ptr<int> adapter = alive_;
     socketManager_->listen(
         QString::fromLatin1(eventName), [adapter, completion](const core::SocketEvent& event) {
-            const QJsonValue payload = event.data();
+            const core::SocketValue payload = event.payload();
             if (!payload.isObject()) {
                 // Reported whether or not the adapter still exists.
                 completion(std::unexpected(TriggerQuestionGatewayError::invalidData(
@@ -73,7 +104,11 @@ void TriggerQuestionTarsioAPI::subscribeToTriggeredQuestion(
                 return;
             }
             if (adapter.expired()) return;
-            auto decoded = TriggerQuestionTarsioAPIJSONResponse::decode(payload.toObject());
+            if (auto read = decodeInPlace(payload)) {
+                completion(std::make_shared<const TriggerQuestionTarsioAPIJSONResponse>(std::move(*read)));
+                return;
+            }
+            auto decoded = TriggerQuestionTarsioAPIJSONResponse::decode(payload.toJson().toObject());
             if (!decoded) {
                 completion(std::unexpected(TriggerQuestionGatewayError::unknown(decoded.error())));
                 return;
@@ -105,9 +140,17 @@ void TarsioSocketAPI::subscribeToGetPinnedMessage(
         QString::fromLatin1(eventName),
         [adapter, completion](const core::SocketEvent& event) {
             if (adapter.expired()) return;
-            const QJsonValue payload = event.data();
+            const core::SocketValue payload = event.payload();
             if (!payload.isObject()) return;
-            auto decoded = decode(payload.toObject());
+            using Keys = TarsioSocketAPIGetPinnedMessageResponse::ContainerCodingKeys;
+            using Message = TarsioSocketAPIGetPinnedMessageResponse::ResponseCodingKeys;
+            // Read in place; the strict decoder names what is wrong otherwise.
+            if (auto message = payload[Keys::pinMessageContainer][Message::message].string()) {
+                completion(std::make_shared<const TarsioSocketAPIGetPinnedMessageResponse>(
+                    std::move(*message)));
+                return;
+            }
+            auto decoded = decode(payload.toJson().toObject());
             if (!decoded) {
                 completion(
                     std::unexpected(ChatActionSubscribingAPIError::unknown(decoded.error())));

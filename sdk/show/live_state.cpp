@@ -35,7 +35,7 @@ void TarsioLiveCommerce::listenSocket(const std::shared_ptr<core::SocketManager>
     // A count is taken only as a whole JSON number.
     const auto count = [](const char* key, void (TarsioLiveCommerce::*store)(std::optional<int>)) {
         return [key, store](TarsioLiveCommerce& self, const core::SocketEvent& event) {
-            const auto value = json::integer<int>(event.object(), QString::fromLatin1(key));
+            const auto value = event.payload()[key].integer<int>();
             if (value) (self.*store)(*value);
         };
     };
@@ -60,14 +60,14 @@ void TarsioLiveCommerce::listenSocket(const std::shared_ptr<core::SocketManager>
 }
 
 void TarsioLiveCommerce::onChatMessage(const core::SocketEvent& event) {
-    if (!event.hasObject()) return;
-    const QJsonObject data = event.object();
-    const std::optional<QString> sender = json::string(data, u"sender_id");
+    // Read in place: a chat line builds no JSON object on its way to the list.
+    const core::SocketValue data = event.payload();
+    const std::optional<QString> sender = data["sender_id"].string();
     if (!sender) return;
     // The user's own line is in the list since it was sent.
     if (profile_ && *sender == profile_->clientUserId) return;
-    const std::optional<QString> message = json::string(data, u"message");
-    const std::optional<QString> name = json::string(data, u"name");
+    const std::optional<QString> message = data["message"].string();
+    const std::optional<QString> name = data["name"].string();
     if (!message || !name) return;
     auto line = std::make_shared<ChatMessage>(*name, *message, false);
     if (chatFrame_.isActive()) {

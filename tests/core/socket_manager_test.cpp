@@ -177,7 +177,7 @@ TEST_F(SocketManagerTest, EventsReachEveryListenerWithTheirArguments) {
     server.injectArguments(QStringLiteral("chat_message"), QJsonArray{QJsonObject{{QStringLiteral("a"), 1}}, 2, QStringLiteral("x")});
     server.injectArguments(QStringLiteral("chat_message"), QJsonArray{});
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].arguments, (QJsonArray{QJsonObject{{QStringLiteral("a"), 1}}, 2, QStringLiteral("x")}));
+    EXPECT_EQ(seen[0].arguments(), (QJsonArray{QJsonObject{{QStringLiteral("a"), 1}}, 2, QStringLiteral("x")}));
     EXPECT_TRUE(seen[1].data().isUndefined());
     EXPECT_EQ(manager->droppedFrameCount(), 0);
 }
@@ -485,7 +485,7 @@ TEST_F(SocketManagerTest, ALostConnectionIsRecoveredAndTheMissedEventsArrive) {
     recordClientEvents();
     std::vector<QJsonArray> lines;
     manager->on(QStringLiteral("chat_message"),
-                [&](const SocketEvent& e) { lines.push_back(e.arguments); });
+                [&](const SocketEvent& e) { lines.push_back(e.arguments()); });
     const QJsonObject first{{QStringLiteral("message"), QStringLiteral("one")}};
     const QJsonObject second{{QStringLiteral("message"), QStringLiteral("two")}};
     server.injectArguments(QStringLiteral("chat_message"), {first, QStringLiteral("offset-1")});
@@ -632,7 +632,7 @@ TEST_F(SocketManagerTest, NoSessionIsOfferedWhenThereIsNoneToRecover) {
         ASSERT_EQ(manager->status(), SocketStatus::connected);
     };
     std::vector<QJsonArray> said;
-    manager->on(QStringLiteral("say"), [&](const SocketEvent& e) { said.push_back(e.arguments); });
+    manager->on(QStringLiteral("say"), [&](const SocketEvent& e) { said.push_back(e.arguments()); });
 
     // No recovery on the server.
     connectNow();

@@ -176,7 +176,7 @@ TEST_F(SocketInteropTest, EventsTravelBothWaysWithUnicodeJson) {
                               {QStringLiteral("args"), QJsonArray{QJsonArray{1, 2}, QStringLiteral("ä")}}});
     ASSERT_TRUE(waitFor([&] { return !said.empty(); }));
     EXPECT_FALSE(said[0].hasObject());
-    EXPECT_EQ(said[0].arguments, (QJsonArray{QJsonArray{1, 2}, QStringLiteral("ä")}));
+    EXPECT_EQ(said[0].arguments(), (QJsonArray{QJsonArray{1, 2}, QStringLiteral("ä")}));
     EXPECT_EQ(manager->droppedFrameCount(), 0);
 }
 
@@ -334,7 +334,7 @@ TEST_F(SocketRecoveryInteropTest, ALostConnectionComesBackWithWhatWasSentWhileIt
     EXPECT_TRUE(reconnects[0].recovered);
     EXPECT_EQ(manager->connectionId(), first);
     ASSERT_EQ(missed.size(), 1u);
-    EXPECT_EQ(missed[0].arguments, arguments);
+    EXPECT_EQ(missed[0].arguments(), arguments);
     EXPECT_EQ(greetings[1].value(QStringLiteral("recovered")), QJsonValue(true));
     EXPECT_EQ(manager->droppedFrameCount(), 0);
 

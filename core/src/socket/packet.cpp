@@ -89,25 +89,37 @@ qint64 utf8Length(QStringView text) {
     return bytes;
 }
 
+qsizetype wrapUtf8(QStringView text, QByteArray& out, qsizetype padding) {
+    if (hasLoneSurrogate(text)) {
+        // QString::toUtf8 writes a lone surrogate as '?', QStringEncoder as U+FFFD: keep the
+        // former, which is what this client has always read such text as.
+        const QByteArray utf8 = text.toUtf8();
+        out.resize(utf8.size() + 2 + padding);
+        char* data = out.data();
+        data[0] = '[';
+        std::copy(utf8.begin(), utf8.end(), data + 1);
+        data[utf8.size() + 1] = ']';
+        std::fill_n(data + utf8.size() + 2, padding, '\0');
+        return utf8.size() + 2;
+    }
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    out.resize(encoder.requiredSpace(text.size()) + 2 + padding);
+    char* out0 = out.data();
+    char* end = out0;
+    *end++ = '[';
+    end = encoder.appendToBuffer(end, text);
+    *end++ = ']';
+    const qsizetype size = end - out0;
+    std::fill_n(end, padding, '\0');
+    return size;
+}
+
 std::optional<QJsonValue> parseJsonValue(QStringView text) {
     // QJsonDocument only takes an object or an array at the top; wrapping the text in an array
     // lets it check any single value, and refuses trailing text or a second value. The text is
     // converted to UTF-8 once, straight into the wrapped buffer the parser reads.
     QByteArray wrapped;
-    if (hasLoneSurrogate(text)) {
-        // QString::toUtf8 writes a lone surrogate as '?', QStringEncoder as U+FFFD: keep the
-        // former, which is what this client has always read such text as.
-        wrapped = text.toUtf8();
-        wrapped.prepend('[').append(']');
-    } else {
-        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-        wrapped.resize(encoder.requiredSpace(text.size()) + 2);
-        char* out = wrapped.data();
-        *out++ = '[';
-        out = encoder.appendToBuffer(out, text);
-        *out++ = ']';
-        wrapped.truncate(out - wrapped.constData());
-    }
+    wrapped.truncate(wrapUtf8(text, wrapped, 0));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;

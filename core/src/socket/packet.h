@@ -56,6 +56,11 @@ std::expected<Packet, QString> parsePacket(QStringView text);
 // Any JSON value (not only an object or an array), the whole text or nothing.
 std::optional<QJsonValue> parseJsonValue(QStringView text);
 
+// Writes the text in UTF-8 between '[' and ']' into `out` (a lone surrogate as '?', as
+// QString::toUtf8 does), followed by at least `padding` zero bytes, and returns the size of the
+// wrapped text. Both JSON parsers of the client read a value from exactly these bytes.
+qsizetype wrapUtf8(QStringView text, QByteArray& out, qsizetype padding);
+
 // The size of the text in UTF-8, as QString::toUtf8 writes it (a lone surrogate as '?'), without
 // converting it.
 qint64 utf8Length(QStringView text);

@@ -1,5 +1,6 @@
 #include <tarsio/core/socket_manager.h>
 
+#include "src/socket/event_parser.h"
 #include "src/socket/packet.h"
 
 #include <tarsio/platform/scheduler.h>
@@ -112,6 +113,11 @@ struct SocketManager::Impl {
     TimerHandle connectTimer;
     TimerHandle reconnectTimer;
     TimerHandle retireTimer;
+
+    // The fast path's parsers: one per frame being dispatched, since a listener may make the
+    // transport hand over the next frame before it returns.
+    std::vector<std::unique_ptr<wire::EventParser>> parsers;
+    std::size_t parsing = 0;
 
     int dropped = 0;
     int dropsLogged = 0;  // since the last successful connection
@@ -451,6 +457,7 @@ struct SocketManager::Impl {
     }
 
     void onMessage(QStringView data, qint64 size) {
+        if (phase == Phase::connected && receiveFast(data)) return;
         auto packet = wire::parsePacket(data);
         if (!packet) {
             drop(packet.error(), size);
@@ -482,23 +489,44 @@ struct SocketManager::Impl {
         }
     }
 
-    void receive(wire::ServerEvent event) {
-        // Offsets are opaque: an event is known by its offset being among the latest received,
-        // whether it is sent twice in a row or replayed after it overtook the one offered.
-        if (event.offset) {
-            if (knownOffsets.contains(*event.offset)) {
-                drop(QStringLiteral("event received twice"), 0);
-                return;
-            }
-            knownOffsets.insert(*event.offset);
-            receivedOffsets.push_back(*event.offset);
-            if (receivedOffsets.size() > kRememberedOffsets) {
-                knownOffsets.remove(receivedOffsets.front());
-                receivedOffsets.pop_front();
-            }
-            lastOffset = std::move(event.offset);
+    // An event of the default namespace read by the fast path, its arguments left in the parsed
+    // frame while listeners read them. False when the fast path declines the packet.
+    bool receiveFast(QStringView data) {
+        if (parsers.size() <= parsing) parsers.push_back(std::make_unique<wire::EventParser>());
+        wire::EventParser& parser = *parsers[parsing];
+        auto event = parser.parse(data, !sessionPid.isEmpty());
+        if (!event) return false;
+        // The manager outlives this call (the transport's callback holds it).
+        ++parsing;
+        if (acceptOffset(std::move(event->offset))) {
+            deliver(SocketEvent::inFrame(std::move(event->name), event->array, event->count));
         }
+        --parsing;
+        parser.release();
+        return true;
+    }
+
+    void receive(wire::ServerEvent event) {
+        if (!acceptOffset(std::move(event.offset))) return;
         deliver(SocketEvent{std::move(event.name), std::move(event.arguments)});
+    }
+
+    // Offsets are opaque: an event is known by its offset being among the latest received,
+    // whether it is sent twice in a row or replayed after it overtook the one offered.
+    bool acceptOffset(std::optional<QString> offset) {
+        if (!offset) return true;
+        if (knownOffsets.contains(*offset)) {
+            drop(QStringLiteral("event received twice"), 0);
+            return false;
+        }
+        knownOffsets.insert(*offset);
+        receivedOffsets.push_back(*offset);
+        if (receivedOffsets.size() > kRememberedOffsets) {
+            knownOffsets.remove(receivedOffsets.front());
+            receivedOffsets.pop_front();
+        }
+        lastOffset = std::move(offset);
+        return true;
     }
 
     // A new session numbers its events afresh.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/core/socket_transport.h>
+#include <tarsio/core/socket_value.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace tarsio::core {
 
@@ -32,18 +35,56 @@ enum class SocketStatus { notConnected, disconnected, connecting, connected };
 QString toString(SocketStatus status);
 
 // An event the server sent: its name and JSON arguments.
-struct SocketEvent {
+//
+// The client hands each event to its listeners while the frame it came in is still parsed:
+// argument() and payload() read it in place (SocketValue), and arguments(), data() and object()
+// build Qt JSON values on first use. A copy (or a move) of an event builds them, so that a copy
+// kept after its listener returns holds its own values.
+class SocketEvent {
+public:
+    SocketEvent() = default;
+    SocketEvent(QString name, QJsonArray arguments)
+        : name(std::move(name)), arguments_(std::move(arguments)) {}
+    SocketEvent(const SocketEvent& other);
+    SocketEvent(SocketEvent&& other) : SocketEvent(std::as_const(other)) {}
+    SocketEvent& operator=(const SocketEvent& other);
+    SocketEvent& operator=(SocketEvent&& other) { return *this = std::as_const(other); }
+    ~SocketEvent() = default;
+
+    // An event read in place from the client's parsed frame: `array` is the frame's array,
+    // the name then `count` arguments. Valid only while the client dispatches it.
+    static SocketEvent inFrame(QString name, const SocketValue::Element& array, qsizetype count);
+
     QString name;
-    QJsonArray arguments;
+
+    // The JSON arguments.
+    const QJsonArray& arguments() const;
+    qsizetype argumentCount() const { return frame_ ? count_ : arguments_.size(); }
+    // The argument at `index`, read in place; undefined beyond the last.
+    SocketValue argument(qsizetype index) const;
+    // The first argument (the payload), read in place; undefined when the event has none.
+    SocketValue payload() const { return argument(0); }
 
     // The first argument (the payload), undefined when the event has none.
-    QJsonValue data() const { return arguments.isEmpty() ? QJsonValue(QJsonValue::Undefined) : arguments.first(); }
+    QJsonValue data() const { return payload().toJson(); }
     // Whether the payload is a JSON object (a text-keyed dictionary).
-    bool hasObject() const { return !arguments.isEmpty() && arguments.first().isObject(); }
+    bool hasObject() const { return payload().isObject(); }
     // The payload as a JSON object; empty when it is not one (check hasObject()).
-    QJsonObject object() const { return hasObject() ? arguments.first().toObject() : QJsonObject(); }
+    QJsonObject object() const { return payload().toJson().toObject(); }
 
-    bool operator==(const SocketEvent&) const = default;
+    bool operator==(const SocketEvent& other) const {
+        return name == other.name && arguments() == other.arguments();
+    }
+
+private:
+    SocketEvent(QString name, const SocketValue::Element& array, qsizetype count)
+        : name(std::move(name)), frame_(array), count_(count), built_(false) {}
+
+    // The parsed frame's array while it is dispatched, and the arguments once built.
+    std::optional<SocketValue::Element> frame_;
+    qsizetype count_ = 0;
+    mutable bool built_ = true;
+    mutable QJsonArray arguments_;
 };
 
 struct ClientEventData {
