@@ -1,7 +1,9 @@
 // Opening the library against the show server (tarsio-show-server, in a process of its own) over
 // loopback, on the real clock:
-//   Present/library   real_time: from `present()` until the live screen is on the library's
-//                     navigation stack (the six round trips made, the screen built and pushed);
+//   Present/library   real_time: from `present()` until the first frame of the live screen is
+//                     painted (the six round trips made, the screen built, pushed and drawn);
+//                     on_stack_ms: until the live screen is on the library's navigation stack;
+//                     first_video_ms: until its player hands the first video frame to its view;
 //                     settled_ms: until its transitions have ended as well.
 //   Present/bare      real_time: the same six round trips (validate, login, socket register,
 //                     profile, upcoming, join) made one after the other by a bare client on the
@@ -9,8 +11,10 @@
 //                     answers.
 //   OpenClose/cycles  heap in use (mallinfo2: bytes allocated and not freed) after the first and
 //                     after the 100th cycle of present, live screen shown, dismiss, entry released.
-// The show starts at once and has no scripted events, so nothing but the start-up moves; it
-// serves no logo or video, so both clients make exactly the six round trips.
+// The show starts at once and has no scripted events, so nothing but the start-up moves. It serves
+// no logo, so both clients make exactly the six round trips; the presenting runs play the show's
+// stream (tools/show-server/media/demo.mp4), the open/close cycles a show without one, so that
+// the heap they compare holds no decoder.
 #include <benchmark/benchmark.h>
 
 #include <tarsio/core/environment.h>
@@ -18,6 +22,8 @@
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
 #include <tarsio/platform/navigation_controller.h>
+#include <tarsio/core/video_controller.h>
+#include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/platform/view_controller.h>
 #include <tarsio/show/tarsio_live_commerce.h>
 
@@ -34,6 +40,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace tarsio;
 
@@ -44,7 +51,7 @@ constexpr const char* kSecret = "tarsio-demo-secret";
 
 constexpr const char* kShow = R"({
   "show": {
-    "id": "bench-show", "name": "Spring Sneaker Drop", "starts_in": 0,
+    "id": "bench-show", "name": "Spring Sneaker Drop", "starts_in": 0,%LIVE_URL%
     "pin_message": { "message": "Welcome! Questions about sizes? Ask in the chat." },
     "active_collection": {
       "id": "col-sneakers", "name": "Sneakers",
@@ -94,33 +101,51 @@ public:
     void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {}
 };
 
-// The show server in a process of its own, so that its work and its memory are not the library's,
-// and a host screen in a shown window, for the whole program.
-struct Stage {
-    Stage() {
+// A show server in a process of its own, so that its work and its memory are not the library's.
+struct Server {
+    explicit Server(bool withVideo) {
         timeline.setFileTemplate(QDir::tempPath() + QStringLiteral("/bench-show-XXXXXX.json"));
-        if (!timeline.open() || timeline.write(kShow) < 0 || !timeline.flush())
+        QByteArray show(kShow);
+        show.replace("%LIVE_URL%", withVideo ? R"( "live_url": "/media/demo.mp4",)" : "");
+        if (!timeline.open() || timeline.write(show) < 0 || !timeline.flush())
             fail("cannot write the show's timeline");
-        server.setProgram(QStringLiteral(TARSIO_SHOW_SERVER_PROGRAM));
-        server.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
-                             QStringLiteral("--timeline"), timeline.fileName()});
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start();
-        if (!server.waitForStarted()) fail("cannot start " TARSIO_SHOW_SERVER_PROGRAM);
+        process.setProgram(QStringLiteral(TARSIO_SHOW_SERVER_PROGRAM));
+        process.setArguments({QStringLiteral("--port"), QStringLiteral("0"),
+                              QStringLiteral("--timeline"), timeline.fileName(),
+                              QStringLiteral("--media"), QStringLiteral(TARSIO_SHOW_SERVER_MEDIA)});
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        if (!process.waitForStarted()) fail("cannot start " TARSIO_SHOW_SERVER_PROGRAM);
         // "Show server on http://127.0.0.1:PORT/ (socket ws://127.0.0.1:PORT/socket.io/), ..."
         const QRegularExpression banner(
             QStringLiteral("Show server on (\\S+) \\(socket (\\S+)socket\\.io/\\)"));
         QRegularExpressionMatch match;
         QByteArray printed;
         while (!match.hasMatch()) {
-            if (!server.waitForReadyRead(10'000))
+            if (!process.waitForReadyRead(10'000))
                 fail("the show server did not say where it listens");
-            printed += server.readAllStandardOutput();
+            printed += process.readAllStandardOutput();
             match = banner.match(QString::fromUtf8(printed));
         }
         baseUrl = QUrl(match.captured(1));
         socketUrl = QUrl(match.captured(2));
-        core::CoreEnvironment::setCurrent({baseUrl, socketUrl});
+    }
+    ~Server() {
+        process.kill();
+        process.waitForFinished();
+    }
+    // The library and the bare client talk to this server from now on.
+    void use() const { core::CoreEnvironment::setCurrent({baseUrl, socketUrl}); }
+
+    QTemporaryFile timeline;
+    QProcess process;
+    QUrl baseUrl;
+    QUrl socketUrl;
+};
+
+// The show servers and a host screen in a shown window, for the whole program.
+struct Stage {
+    Stage() {
         host = new platform::ViewController();
         window.setRootViewController(host);
         window.makeKeyAndVisible();
@@ -131,10 +156,8 @@ struct Stage {
                                               QStringLiteral("Anong"), QStringLiteral("THB"));
     }
 
-    QTemporaryFile timeline;
-    QProcess server;
-    QUrl baseUrl;
-    QUrl socketUrl;
+    Server withVideo{true};
+    Server withoutVideo{false};
     platform::Window window;
     platform::ViewController* host = nullptr;
     std::shared_ptr<NoProductPage> delegate = std::make_shared<NoProductPage>();
@@ -175,27 +198,80 @@ void closeLibrary(Stage& s, std::shared_ptr<TarsioLiveCommerce>& entry) {
     drainDeferredDeletes();
 }
 
+// Notes the first paint of the live screen (its view or anything in it), from the application's
+// events, so that nothing of the library is changed to measure it.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(const TarsioLiveCommerce& entry) : entry_(entry) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FirstPaint() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (painted_ || event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        platform::ViewController* screen = entry_.liveShowController();
+        if (!screen || !screen->isViewLoaded()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == screen->view() || screen->view()->isAncestorOf(widget)) painted_ = true;
+        return false;
+    }
+
+private:
+    const TarsioLiveCommerce& entry_;
+    bool painted_ = false;
+};
+
+bool hasVideoFrame(const TarsioLiveCommerce& entry) {
+    auto* screen = dynamic_cast<LiveShowController*>(entry.liveShowController());
+    return screen && screen->videoController() && screen->videoController()->frameCount() > 0;
+}
+
 void Present_library(benchmark::State& state) {
     Stage& s = stage();
+    s.withVideo.use();
+    double onStackMs = 0;
+    double firstVideoMs = 0;
     double settledMs = 0;
+    const auto ms = [](const QElapsedTimer& elapsed) {
+        return static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+    };
     for (auto _ : state) {
         QElapsedTimer elapsed;
         elapsed.start();
-        auto entry = openLibrary(s);
-        spinUntil([&] { return entry->liveShowController() != nullptr; },
-                  "the live screen was not shown");
+        std::shared_ptr<TarsioLiveCommerce> entry;
+        std::optional<FirstPaint> firstPaint;
+        entry = openLibrary(s);
+        firstPaint.emplace(*entry);
+        std::optional<double> onStack;
+        spinUntil(
+            [&] {
+                if (!onStack && entry->liveShowController() != nullptr) onStack = ms(elapsed);
+                return firstPaint->painted();
+            },
+            "the live screen was not painted");
         state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
+        onStackMs += onStack.value_or(ms(elapsed));
+        firstPaint.reset();
+        spinUntil([&] { return hasVideoFrame(*entry); }, "the live screen showed no video frame");
+        firstVideoMs += ms(elapsed);
         spinUntil([&] { return settled(*entry); }, "the live screen never settled");
-        settledMs += static_cast<double>(elapsed.nsecsElapsed()) / 1e6;
+        settledMs += ms(elapsed);
         closeLibrary(s, entry);
     }
-    state.counters["settled_ms"] = settledMs / static_cast<double>(state.iterations());
+    const auto perRun = [&state](double total) {
+        return total / static_cast<double>(state.iterations());
+    };
+    state.counters["on_stack_ms"] = perRun(onStackMs);
+    state.counters["first_video_ms"] = perRun(firstVideoMs);
+    state.counters["settled_ms"] = perRun(settledMs);
 }
 
 // The bare client: each step starts when the one before has its answer.
 class BareClient {
 public:
-    explicit BareClient(Stage& s) : stage_(s) {}
+    BareClient(Stage& s, const Server& server) : stage_(s), server_(server) {}
     ~BareClient() {
         if (socket_) socket_->disconnect();
     }
@@ -235,7 +311,7 @@ private:
             headers.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token_);
         if (body)
             headers.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-        core::HTTPRequest request(method, stage_.baseUrl.resolved(QUrl(path)), headers, body);
+        core::HTTPRequest request(method, server_.baseUrl.resolved(QUrl(path)), headers, body);
         http_.send(request, [answer = std::move(answer)](core::HTTPResult result) {
             if (!result || !result->body) fail("a round trip of the bare client failed");
             answer(QJsonDocument::fromJson(*result->body)
@@ -256,7 +332,7 @@ private:
 
     void registerSocket() {
         core::SocketOptions options;
-        options.url = stage_.socketUrl;
+        options.url = server_.socketUrl;
         options.token = token_;
         socket_ = core::SocketManager::create(std::move(options));
         socket_->on(QStringLiteral("connection"), [this](const core::SocketEvent&) {
@@ -281,6 +357,7 @@ private:
     }
 
     Stage& stage_;
+    const Server& server_;
     core::NetworkHTTPAdapter http_;
     std::shared_ptr<core::SocketManager> socket_;
     QString token_;
@@ -289,11 +366,12 @@ private:
 
 void Present_bare(benchmark::State& state) {
     Stage& s = stage();
+    s.withVideo.use();
     for (auto _ : state) {
         QElapsedTimer elapsed;
         elapsed.start();
         {
-            BareClient client(s);
+            BareClient client(s, s.withVideo);
             client.run();
             spinUntil([&] { return client.done(); }, "the bare client did not finish");
             state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
@@ -309,6 +387,7 @@ std::size_t heapInUse() {
 
 void OpenClose_cycles(benchmark::State& state) {
     Stage& s = stage();
+    s.withoutVideo.use();
     double afterFirst = 0;
     double afterLast = 0;
     for (auto _ : state) {
@@ -351,8 +430,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (Stage* s = stageInstance()) {
-        s->server.kill();
-        s->server.waitForFinished();
+        s->withVideo.process.kill();
+        s->withVideo.process.waitForFinished();
+        s->withoutVideo.process.kill();
+        s->withoutVideo.process.waitForFinished();
     }
     return 0;
 }

@@ -10,36 +10,57 @@
 const fs = require("node:fs");
 
 // better: "higher" means the ratio must reach the goal, "lower" that it must stay under it. A row
-// without a reference is a plain count held against the goal.
+// without a reference is a plain count held against the goal; a ratioOnly row shows its ratio and
+// holds no goal.
 const rows = [
   {
-    title: "`present()` to the live screen shown, against the show server",
+    title: "`present()` to the first painted frame of the live screen, against the six chained round trips to the show server",
     measure: ["Present/library", "real_time"],
     reference: ["Present/bare", "real_time"],
     better: "lower", goal: 3,
   },
   {
+    // Reported beside the painted frame: the stream's first frame comes after the screen's,
+    // however fast the start-up, and no goal is held against it.
+    title: "`present()` to the first video frame of the live screen, against the six chained round trips",
+    measure: ["Present/library", "first_video_ms"],
+    reference: ["Present/bare", "real_time"],
+    ratioOnly: true,
+  },
+  {
     title: "socket events received, decoded and dispatched per second, 120-byte chat lines",
     measure: ["Throughput/tarsio/120", "items_per_second"],
     reference: ["Throughput/stock/120", "items_per_second"],
-    better: "higher", goal: 3,
+    better: "higher", goal: 6,
   },
   {
     title: "socket events received, decoded and dispatched per second, 1 KB chat lines",
     measure: ["Throughput/tarsio/1024", "items_per_second"],
     reference: ["Throughput/stock/1024", "items_per_second"],
-    better: "higher", goal: 2,
+    better: "higher", goal: 5,
   },
   {
-    title: "socket round trip (emit, server echo, listener), median",
-    measure: ["RoundTrip/tarsio", "median_us"],
-    reference: ["RoundTrip/stock", "median_us"],
+    title: "socket round trip (emit, server echo, listener), client and server pinned to one CPU, median",
+    measure: ["RoundTrip/one_cpu/tarsio", "median_us"],
+    reference: ["RoundTrip/one_cpu/stock", "median_us"],
     better: "lower", goal: 0.5,
   },
   {
-    title: "socket round trip (emit, server echo, listener), p99",
-    measure: ["RoundTrip/tarsio", "p99_us"],
-    reference: ["RoundTrip/stock", "p99_us"],
+    title: "socket round trip (emit, server echo, listener), client and server pinned to one CPU, p99",
+    measure: ["RoundTrip/one_cpu/tarsio", "p99_us"],
+    reference: ["RoundTrip/one_cpu/stock", "p99_us"],
+    better: "lower", goal: 0.5,
+  },
+  {
+    title: "socket round trip (emit, server echo, listener), client and server pinned to two CPUs, median",
+    measure: ["RoundTrip/two_cpus/tarsio", "median_us"],
+    reference: ["RoundTrip/two_cpus/stock", "median_us"],
+    better: "lower", goal: 0.5,
+  },
+  {
+    title: "socket round trip (emit, server echo, listener), client and server pinned to two CPUs, p99",
+    measure: ["RoundTrip/two_cpus/tarsio", "p99_us"],
+    reference: ["RoundTrip/two_cpus/stock", "p99_us"],
     better: "lower", goal: 0.5,
   },
   {
@@ -63,7 +84,13 @@ const rows = [
     better: "lower", goal: 2,
   },
   {
-    title: "video: main-thread cost per 720p frame, against `QVideoWidget` on the same clip",
+    title: "video: whole-process CPU per 720p frame (decoding and conversion threads included), against `QVideoWidget` on the same clip",
+    measure: ["VideoFrame/tarsio", "process_us_per_frame"],
+    reference: ["VideoFrame/qvideowidget", "process_us_per_frame"],
+    better: "lower", goal: 1,
+  },
+  {
+    title: "video: main-thread CPU per 720p frame, against `QVideoWidget` on the same clip",
     measure: ["VideoFrame/tarsio", "main_us_per_frame"],
     reference: ["VideoFrame/qvideowidget", "main_us_per_frame"],
     better: "lower", goal: 1,
@@ -74,7 +101,7 @@ const rows = [
     better: "lower", goal: 2,
   },
   {
-    title: "memory per chat line held, against the line's UTF-16 text size",
+    title: "memory per chat line held with the chat screen open on the chat, against the line's UTF-16 text size",
     measure: ["ChatMemory/lines", "bytes_per_line"],
     reference: ["ChatMemory/lines", "utf16_bytes_per_line"],
     better: "lower", goal: 3,
@@ -139,7 +166,7 @@ let measured = 0;
 for (const row of rows) {
   const value = figure(row.measure);
   const reference = row.reference ? figure(row.reference) : undefined;
-  const goal = row.beside ? "none" : `${row.better === "higher" ? "≥" : "≤"} ${row.goal}${row.reference ? "×" : ""}`;
+  const goal = row.beside || row.ratioOnly ? "none" : `${row.better === "higher" ? "≥" : "≤"} ${row.goal}${row.reference ? "×" : ""}`;
   if (value === undefined || (row.reference && reference === undefined)) {
     lines.push(`| ${row.title} | not measured | | | ${goal} | |`);
     continue;
@@ -147,6 +174,11 @@ for (const row of rows) {
   if (row.beside) {
     ++measured;
     lines.push(`| ${row.title} | ${format(value)} ${row.measure[1]} | ${format(reference)} ${row.reference[1]} | | ${goal} | |`);
+    continue;
+  }
+  if (row.ratioOnly) {
+    ++measured;
+    lines.push(`| ${row.title} | ${format(value)} ${row.measure[1]} | ${format(reference)} ${row.reference[1]} | ${format(value / reference)}× | ${goal} | |`);
     continue;
   }
   const ratio = row.reference ? value / reference : value;

@@ -1,14 +1,18 @@
 // The socket client against the stock npm socket.io client, both on one frame server
 // (bench/node/frame-server.js) and one event stream, measured in the same run:
-//   Throughput/<size>/{tarsio,stock}  chat lines received, decoded and dispatched to a listener
-//                                      that reads each line's text (items_per_second);
-//   RoundTrip/{tarsio,stock}           emit, the server's echo, the listener: median_us, p99_us.
-// Needs node and bench/node/node_modules (scripts/setup.sh).
+//   Throughput/{tarsio,stock}/<size>     chat lines received, decoded and dispatched to a listener
+//                                        that reads each line's text (items_per_second);
+//   RoundTrip/<placement>/{tarsio,stock} emit, the server's echo, the listener: median_us, p99_us.
+// The round trip is measured in two placements, since the scheduler's choice of CPUs sways it more
+// than either client does: one_cpu pins the client (every thread of it) and the frame server to
+// one CPU, two_cpus pins them to two different CPUs. Needs node and bench/node/node_modules
+// (scripts/setup.sh).
 #include <benchmark/benchmark.h>
 
 #include <tarsio/core/socket_manager.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -19,10 +23,16 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 using tarsio::core::SocketEvent;
@@ -34,8 +44,10 @@ namespace {
 constexpr int kWarmUpRoundTrips = 200;
 constexpr int kRoundTrips = 3000;
 
+// The stock client's folder, fixed at configure time (__FILE__ may be relative in a build made
+// through a compiler cache).
 QString nodeDir() {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/node");
+    return QStringLiteral(TARSIO_BENCH_NODE_DIR);
 }
 
 [[noreturn]] void fail(const QString& why) {
@@ -53,6 +65,48 @@ QString nodeProgram() {
     return node;
 }
 
+// --- placement -------------------------------------------------------------------------------
+
+enum class Placement { oneCpu, twoCpus };
+
+// The CPUs the program may use, as it started.
+const std::vector<int>& allowedCpus() {
+    static const std::vector<int> cpus = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        std::vector<int> found;
+        if (sched_getaffinity(0, sizeof set, &set) == 0) {
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                if (CPU_ISSET(cpu, &set)) found.push_back(cpu);
+            }
+        }
+        return found;
+    }();
+    return cpus;
+}
+
+cpu_set_t cpuSet(const std::vector<int>& cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus) CPU_SET(cpu, &set);
+    return set;
+}
+
+// Every thread of the process onto the CPUs (a thread started later inherits its starter's).
+void pinProcess(qint64 pid, const std::vector<int>& cpus) {
+    const cpu_set_t set = cpuSet(cpus);
+    const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) sched_setaffinity(thread.toInt(), sizeof set, &set);
+}
+
+// The client's and the server's CPU in a placement.
+std::pair<int, int> cpusOf(Placement placement) {
+    const auto& cpus = allowedCpus();
+    if (cpus.size() < 2) fail(QStringLiteral("the round trip needs two CPUs to place client and server"));
+    return {cpus[0], placement == Placement::oneCpu ? cpus[0] : cpus[1]};
+}
+
 // The frame server, started once for the whole program.
 class FrameServer {
 public:
@@ -61,6 +115,7 @@ public:
         return server;
     }
     int port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
     ~FrameServer() {
         process_.kill();
         process_.waitForFinished(5000);
@@ -86,12 +141,18 @@ private:
     int port_ = 0;
 };
 
-// Runs the event loop until done() holds; a run that stalls for a minute ends the program.
-void runUntil(const std::function<bool()>& done) {
+// Runs the event loop until done() holds; a run in which `progress` stays still for a minute ends
+// the program (on a loaded machine, or pinned to one busy CPU, a whole run may take longer).
+void runUntil(const std::function<bool()>& done, const std::function<qint64()>& progress = {}) {
     QElapsedTimer stall;
     stall.start();
+    qint64 last = progress ? progress() : 0;
     while (!done()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (progress && progress() != last) {
+            last = progress();
+            stall.restart();
+        }
         if (stall.hasExpired(60000)) fail(QStringLiteral("the socket stalled"));
     }
 }
@@ -108,9 +169,15 @@ std::shared_ptr<SocketManager> connectedClient() {
     return client;
 }
 
-// The stock client's own timings, one per run or round trip.
-std::vector<double> stockClient(const QStringList& arguments) {
+// The stock client's own timings, one per run or round trip; started on `cpu` when given.
+std::vector<double> stockClient(const QStringList& arguments, std::optional<int> cpu = {}) {
     QProcess client;
+    if (cpu) {
+        client.setChildProcessModifier([cpu = *cpu] {
+            const cpu_set_t set = cpuSet({cpu});
+            sched_setaffinity(0, sizeof set, &set);
+        });
+    }
     client.setProgram(nodeProgram());
     client.setArguments(QStringList{nodeDir() + QStringLiteral("/stock-client.js"),
                                     QStringLiteral("--port"),
@@ -140,20 +207,20 @@ void Throughput_tarsio(benchmark::State& state) {
     int received = 0;
     qsizetype textLength = 0;
     client->on(QStringLiteral("chat_message"), [&](const SocketEvent& event) {
-        textLength += event.object().value(u"message").toString().size();
+        textLength += event.payload()["message"].string().value_or(QString()).size();
         ++received;
     });
     const QJsonObject request{{QStringLiteral("count"), count}, {QStringLiteral("size"), size}};
     // One untimed run: connection buffers and allocator at their working size, as the stock
     // client's first run warms its JIT.
     client->emit(QStringLiteral("stream"), request);
-    runUntil([&] { return received == count; });
+    runUntil([&] { return received == count; }, [&] { return qint64(received); });
     for (auto _ : state) {
         received = 0;
         QElapsedTimer timer;
         timer.start();
         client->emit(QStringLiteral("stream"), request);
-        runUntil([&] { return received == count; });
+        runUntil([&] { return received == count; }, [&] { return qint64(received); });
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
     benchmark::DoNotOptimize(textLength);
@@ -200,7 +267,27 @@ QJsonObject echoLine() {
              QStringLiteral("Is the café size true to fit? abcdefghijklmnopq")}};
 }
 
-void RoundTrip_tarsio(benchmark::State& state) {
+// Pins the frame server and this program as the placement says for as long as it lives; both go
+// back to every CPU after.
+class Pinned {
+public:
+    explicit Pinned(Placement placement, bool pinThisProgram) : pinThisProgram_(pinThisProgram) {
+        const auto [client, server] = cpusOf(placement);
+        pinProcess(FrameServer::instance().pid(), {server});
+        if (pinThisProgram_) pinProcess(getpid(), {client});
+    }
+    ~Pinned() {
+        pinProcess(FrameServer::instance().pid(), allowedCpus());
+        if (pinThisProgram_) pinProcess(getpid(), allowedCpus());
+    }
+    Pinned(const Pinned&) = delete;
+    Pinned& operator=(const Pinned&) = delete;
+
+private:
+    bool pinThisProgram_;
+};
+
+void roundTripTarsio(benchmark::State& state, Placement placement) {
     auto client = connectedClient();
     const QJsonObject line = echoLine();
     std::vector<double> seconds;
@@ -209,22 +296,26 @@ void RoundTrip_tarsio(benchmark::State& state) {
     qsizetype textLength = 0;
     client->on(QStringLiteral("echo"), [&](const SocketEvent& event) {
         seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        textLength += event.object().value(u"message").toString().size();
+        textLength += event.payload()["message"].string().value_or(QString()).size();
         if (seconds.size() == kWarmUpRoundTrips + kRoundTrips) return;
         timer.start();
         client->emit(QStringLiteral("echo"), line);
     });
+    const Pinned pinned(placement, true);
     timer.start();
     client->emit(QStringLiteral("echo"), line);
-    runUntil([&] { return seconds.size() == kWarmUpRoundTrips + kRoundTrips; });
+    runUntil([&] { return seconds.size() == kWarmUpRoundTrips + kRoundTrips; },
+             [&] { return qint64(seconds.size()); });
     benchmark::DoNotOptimize(textLength);
     reportRoundTrips(state, std::move(seconds));
 }
 
-void RoundTrip_stock(benchmark::State& state) {
+void roundTripStock(benchmark::State& state, Placement placement) {
+    const Pinned pinned(placement, false);
     reportRoundTrips(state, stockClient({QStringLiteral("--mode"), QStringLiteral("echo"),
                                          QStringLiteral("--count"),
-                                         QString::number(kWarmUpRoundTrips + kRoundTrips)}));
+                                         QString::number(kWarmUpRoundTrips + kRoundTrips)},
+                                        cpusOf(placement).first));
 }
 
 }  // namespace
@@ -241,11 +332,21 @@ BENCHMARK(Throughput_stock)
     ->Arg(1024)
     ->Iterations(5)
     ->UseManualTime();
-BENCHMARK(RoundTrip_tarsio)->Name("RoundTrip/tarsio")->Iterations(1)->UseManualTime();
-BENCHMARK(RoundTrip_stock)->Name("RoundTrip/stock")->Iterations(1)->UseManualTime();
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    for (const auto& [name, placement] :
+         {std::pair{"one_cpu", Placement::oneCpu}, std::pair{"two_cpus", Placement::twoCpus}}) {
+        benchmark::RegisterBenchmark(
+            (std::string("RoundTrip/") + name + "/tarsio").c_str(),
+            [placement](benchmark::State& state) { roundTripTarsio(state, placement); })
+            ->Iterations(1)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark(
+            (std::string("RoundTrip/") + name + "/stock").c_str(),
+            [placement](benchmark::State& state) { roundTripStock(state, placement); })
+            ->Iterations(1)
+            ->UseManualTime();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,9 +1,11 @@
-// The main thread's CPU time per 720p video frame shown, on a phone-sized window:
+// The CPU time per 720p video frame shown, on a phone-sized window, of the whole process (the
+// decoder's and the conversion's threads included) and of the main thread alone:
 //   VideoFrame/tarsio        the library's player (VideoController) painting into its VideoView;
 //   VideoFrame/qvideowidget  a plain QMediaPlayer showing the same clip in Qt's QVideoWidget.
 // The clip (1280x720, 30 frames a second, H.264) is made with ffmpeg when the program starts and
 // deleted when it ends. Each side plays it from the start, lets the first frames pass, then takes
-// the main thread's CPU clock over the next frames, counted as its video sink hands them over.
+// the process's and the main thread's CPU clocks over the next frames, counted as its video sink
+// hands them over.
 #include <benchmark/benchmark.h>
 
 #include <tarsio/core/base_view.h>
@@ -77,9 +79,9 @@ QString makeClip(const QTemporaryDir& dir) {
     return path;
 }
 
-double threadCpuMicroseconds() {
+double cpuMicroseconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
@@ -89,6 +91,8 @@ struct FrameMeter {
     int frames = 0;
     double cpuStart = 0;
     double cpuEnd = 0;
+    double processStart = 0;
+    double processEnd = 0;
     qint64 wallStart = 0;
     qint64 wallEnd = 0;
     QElapsedTimer wall;
@@ -97,10 +101,12 @@ struct FrameMeter {
     void frame() {
         ++frames;
         if (frames == kWarmUpFrames) {
-            cpuStart = threadCpuMicroseconds();
+            cpuStart = cpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+            processStart = cpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
             wallStart = wall.nsecsElapsed();
         } else if (frames == kWarmUpFrames + kMeasuredFrames) {
-            cpuEnd = threadCpuMicroseconds();
+            cpuEnd = cpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+            processEnd = cpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
             wallEnd = wall.nsecsElapsed();
             loop.quit();
         }
@@ -116,6 +122,7 @@ struct FrameMeter {
     void report(benchmark::State& state) const {
         state.SetIterationTime(static_cast<double>(wallEnd - wallStart) / 1e9);
         state.counters["main_us_per_frame"] = (cpuEnd - cpuStart) / kMeasuredFrames;
+        state.counters["process_us_per_frame"] = (processEnd - processStart) / kMeasuredFrames;
         state.counters["frames_per_second"] =
             kMeasuredFrames * 1e9 / static_cast<double>(wallEnd - wallStart);
     }

@@ -7,8 +7,8 @@
 #   ./scripts/bench.sh                  every program
 #   ./scripts/bench.sh socket           only bench_socket (names without the bench_ prefix)
 #
-# TARSIO_BENCH_REPETITIONS (3) repeats each benchmark, interleaved at random with the others of
-# its program, and the table takes the median. TARSIO_JOBS caps the build's parallel jobs.
+# TARSIO_BENCH_REPETITIONS (3; at least 7 for bench_socket) repeats each benchmark, interleaved at
+# random with the others of its program, and the table takes the median. TARSIO_JOBS caps the build's parallel jobs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-release"
@@ -16,12 +16,17 @@ out="$root/out/bench"
 
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARSIO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "${TARSIO_JOBS:-$(nproc)}"
-
 programs=()
 if (($#)); then
-    for name in "$@"; do programs+=("$build/bench/bench_$name"); done
+    # Only what the named programs need.
+    targets=()
+    for name in "$@"; do
+        programs+=("$build/bench/bench_$name")
+        targets+=("bench_$name")
+    done
+    cmake --build "$build" -j "${TARSIO_JOBS:-$(nproc)}" --target "${targets[@]}"
 else
+    cmake --build "$build" -j "${TARSIO_JOBS:-$(nproc)}"
     for program in "$build"/bench/bench_*; do
         [ -f "$program" ] && [ -x "$program" ] && programs+=("$program")
     done
@@ -36,7 +41,10 @@ for program in "${programs[@]}"; do
     name="$(basename "$program")"
     echo "== $name"
     rm -f "$out/$name.json"
-    "$program" --benchmark_repetitions="${TARSIO_BENCH_REPETITIONS:-3}" \
+    repetitions="${TARSIO_BENCH_REPETITIONS:-3}"
+    # Both socket clients' figures swing with the machine's scheduling: at least seven runs each.
+    if [ "$name" = bench_socket ] && ((repetitions < 7)); then repetitions=7; fi
+    "$program" --benchmark_repetitions="$repetitions" \
         --benchmark_enable_random_interleaving=true \
         --benchmark_out="$out/$name.json" --benchmark_out_format=json
 done
