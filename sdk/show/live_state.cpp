@@ -44,7 +44,7 @@ void TarsioLiveCommerce::listenSocket(const std::shared_ptr<core::SocketManager>
     on("active_live_users",
        count("active_live_users", &TarsioLiveCommerce::setLiveStateOnlineCount));
     on("like_count", [](TarsioLiveCommerce& self, const core::SocketEvent& event) {
-        const auto value = json::integer<int>(event.object(), u"like_count");
+        const auto value = event.payload()["like_count"].integer<int>();
         if (!value) return;
         if (self.likesFrame_.isActive()) {
             self.likesWaiting_ = *value;  // a burst shows its latest count
