@@ -1,5 +1,7 @@
 #include <tarsio/core/api_manager.h>
 
+#include "src/logging.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QJsonDocument>
@@ -145,7 +147,8 @@ void APIManager::send(const APIRequest& request, std::function<void(const HTTPRe
     std::weak_ptr<bool> alive = alive_;
     if (!http) {
         if (verbose_)
-            qInfo().noquote() << "[TarsioCore]" << label << "not sent:" << http.error().message();
+            qCInfo(lcCore).noquote()
+                << "[TarsioCore]" << label << "not sent:" << http.error().message();
         // Reported in a later pass, like every other answer.
         const APIError error = http.error();
         QMetaObject::invokeMethod(
@@ -161,13 +164,14 @@ void APIManager::send(const APIRequest& request, std::function<void(const HTTPRe
                            onError = std::move(onError)](HTTPResult result) {
         if (alive.expired()) return;
         if (result) {
-            if (verbose) qInfo().noquote() << "[TarsioCore]" << label << "->" << result->status;
+            if (verbose)
+                qCInfo(lcCore).noquote() << "[TarsioCore]" << label << "->" << result->status;
             if (onSuccess) onSuccess(*result);
             return;
         }
         const HTTPAdapterError& error = result.error();
         if (verbose)
-            qInfo().noquote() << "[TarsioCore]" << label << "failed:" << error.description();
+            qCInfo(lcCore).noquote() << "[TarsioCore]" << label << "failed:" << error.description();
         if (!onError) return;
         if (error.kind() == HTTPAdapterError::Kind::status) {
             onError(APIError::server(error, errorResponse(error.body())));

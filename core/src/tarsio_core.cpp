@@ -3,6 +3,8 @@
 #include <tarsio/platform/notification_center.h>
 #include <tarsio/platform/scheduler.h>
 
+#include "src/logging.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -125,7 +127,7 @@ void TarsioCore::sendSigned(APIRequest request, std::function<void(const QJsonOb
 }
 
 void TarsioCore::log(const QString& line) const {
-    if (verbose_) qInfo().noquote() << "[TarsioCore]" << line;
+    if (verbose_) qCInfo(lcCore).noquote() << "[TarsioCore]" << line;
 }
 
 void TarsioCore::validateApplication(ValidationSuccess success, ValidationFailure failure) {

@@ -1,5 +1,7 @@
 #include <tarsio/platform/audio_player.h>
 
+#include "logging.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QDebug>
@@ -64,7 +66,8 @@ bool AudioPlayer::ensurePlayer() {
     if (player_ != nullptr) return true;
     if (!isOutputAvailable()) {
         if (!reportedNoOutput().exchange(true)) {
-            qInfo().noquote() << "AudioPlayer: no audio output on this machine; sounds are skipped";
+            qCDebug(lcPlatform).noquote()
+                << "AudioPlayer: no audio output on this machine; sounds are skipped";
         }
         return false;
     }
@@ -77,7 +80,7 @@ bool AudioPlayer::ensurePlayer() {
         if (s == QMediaPlayer::EndOfMedia) Q_EMIT finished();
         if (s == QMediaPlayer::InvalidMedia) {
             failed_ = true;
-            qWarning().noquote() << "AudioPlayer: cannot play" << url_.toString();
+            qCWarning(lcPlatform).noquote() << "AudioPlayer: cannot play" << url_.toString();
         }
     });
     const QString path = localPath(url_);

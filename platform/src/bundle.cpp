@@ -1,6 +1,8 @@
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/strings_file.h>
 
+#include "logging.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -121,7 +123,7 @@ QJsonObject Bundle::infoDictionary() const {
         if (error.error == QJsonParseError::NoError && doc.isObject()) {
             info = doc.object();
         } else {
-            qWarning().noquote() << "Bundle: ignoring malformed" << *found;
+            qCWarning(lcPlatform).noquote() << "Bundle: ignoring malformed" << *found;
         }
     }
     QMutexLocker lock(&cache().mutex);
@@ -173,7 +175,7 @@ std::optional<QHash<QString, QString>> Bundle::stringTable(const QString& langua
     if (file.open(QIODevice::ReadOnly)) {
         auto table = parseStringsFile(file.readAll());
         if (table) parsed = std::move(*table);
-        if (!parsed) qWarning().noquote() << "Bundle: malformed string table" << *found;
+        if (!parsed) qCWarning(lcPlatform).noquote() << "Bundle: malformed string table" << *found;
     }
     QMutexLocker lock(&cache().mutex);
     cache().tables[*found] = parsed;

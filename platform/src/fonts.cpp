@@ -1,5 +1,7 @@
 #include <tarsio/platform/fonts.h>
 
+#include "logging.h"
+
 #include <tarsio/platform/bundle.h>
 
 #include <QDebug>
@@ -176,8 +178,8 @@ QFont Fonts::font(const QString& name, qreal size) {
             QMutexLocker lock(&reportMutex());
             if (!reportedMissing().contains(face.family)) {
                 reportedMissing().insert(face.family);
-                qInfo().noquote() << "Fonts: family" << face.family
-                                  << "is not installed; using the system font";
+                qCDebug(lcPlatform).noquote()
+                    << "Fonts: family" << face.family << "is not installed; using the system font";
             }
         }
         QFont fallback = systemFont(size, face.weight);

@@ -1,5 +1,7 @@
 #include <tarsio/platform/preferences.h>
 
+#include "logging.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -68,7 +70,7 @@ struct Preferences::Impl {
         if (!file.exists()) return;
         if (!file.open(QIODevice::ReadOnly)) {
             error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-            qWarning().noquote() << "Preferences:" << error;
+            qCWarning(lcPlatform).noquote() << "Preferences:" << error;
             return;
         }
         QJsonParseError parseError{};
@@ -82,7 +84,7 @@ struct Preferences::Impl {
             QFile::remove(aside);
             QFile::rename(path, aside);
             error = QStringLiteral("malformed preferences moved to %1").arg(aside);
-            qWarning().noquote() << "Preferences:" << error;
+            qCWarning(lcPlatform).noquote() << "Preferences:" << error;
             return;
         }
         const auto stored = root.value(QLatin1String("values")).toObject();
@@ -96,7 +98,7 @@ struct Preferences::Impl {
         const QFileInfo info(path);
         if (!QDir().mkpath(info.absolutePath())) {
             error = QStringLiteral("cannot create %1").arg(info.absolutePath());
-            qWarning().noquote() << "Preferences:" << error;
+            qCWarning(lcPlatform).noquote() << "Preferences:" << error;
             return false;
         }
         QJsonObject root;
@@ -107,7 +109,7 @@ struct Preferences::Impl {
         if (!file.open(QIODevice::WriteOnly) ||
             file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
             error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-            qWarning().noquote() << "Preferences:" << error;
+            qCWarning(lcPlatform).noquote() << "Preferences:" << error;
             return false;
         }
         error.clear();
@@ -162,7 +164,7 @@ bool Preferences::set(const QString& key, int value) { return set(key, qint64(va
 bool Preferences::set(const QString& key, qint64 value) {
     if (std::abs(double(value)) > kMaxExactInteger) {
         d_->error = QStringLiteral("integer %1 is too large to keep exactly").arg(value);
-        qWarning().noquote() << "Preferences:" << d_->error;
+        qCWarning(lcPlatform).noquote() << "Preferences:" << d_->error;
         return false;
     }
     return d_->put(key, kInt, double(value));
@@ -170,7 +172,7 @@ bool Preferences::set(const QString& key, qint64 value) {
 bool Preferences::set(const QString& key, double value) {
     if (!std::isfinite(value)) {
         d_->error = QStringLiteral("a non-finite number cannot be stored");
-        qWarning().noquote() << "Preferences:" << d_->error;
+        qCWarning(lcPlatform).noquote() << "Preferences:" << d_->error;
         return false;
     }
     return d_->put(key, kDouble, value);

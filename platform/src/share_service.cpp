@@ -1,5 +1,7 @@
 #include <tarsio/platform/share_service.h>
 
+#include "logging.h"
+
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
@@ -181,7 +183,8 @@ View* sheetHost(QWidget* parent) {
 void presentSheet(const QStringList& items, QWidget* parent, ShareService::Completion done) {
     View* host = sheetHost(parent);
     if (host == nullptr) {
-        qWarning("ShareService: no window to show the share sheet in; nothing was shared");
+        qCWarning(lcPlatform,
+                  "ShareService: no window to show the share sheet in; nothing was shared");
         done(ShareOutcome::cancelled);
         return;
     }

@@ -388,7 +388,7 @@ TableViewCell* TableView::obtainCell(int row) {
     TableViewCell* cell = nullptr;
     if (auto* ds = dataSource()) cell = ds->cellForRow(*this, row);
     if (cell == nullptr) {
-        qWarning() << "TableView: the data source gave no cell for row" << row;
+        qCWarning(lcTable) << "TableView: the data source gave no cell for row" << row;
         cell = new TableViewCell;
     }
     // The same cell handed out for a second row leaves the first.
@@ -558,7 +558,8 @@ double TableView::targetOffsetFor(int row, TableScrollPosition position) const {
 
 void TableView::scrollToRow(int row, TableScrollPosition position, bool animated) {
     if (row < 0 || row >= numberOfRows()) {
-        qWarning() << "TableView: no row" << row << "to scroll to; the table has" << numberOfRows();
+        qCWarning(lcTable) << "TableView: no row" << row << "to scroll to; the table has"
+                           << numberOfRows();
         return;
     }
     // Rows with estimated heights are measured around the target until the target holds still.

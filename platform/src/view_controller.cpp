@@ -3,6 +3,7 @@
 #include <tarsio/platform/view_controller.h>
 
 #include "controller_internal.h"
+#include "logging.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -345,8 +346,9 @@ void ViewController::present(ViewController* controller, bool animated,
     ViewController* presenter = contextController(style);
     if (presenter->presented_ || presenter->transitioning_ || controller->presenting_ ||
         controller->parent_) {
-        qWarning("ViewController::present: the controller is already presenting, being presented "
-                 "or contained; the presentation is refused");
+        qCWarning(lcPlatform,
+                  "ViewController::present: the controller is already presenting, being presented "
+                  "or contained; the presentation is refused");
         return;
     }
     presenter->presented_ = controller;

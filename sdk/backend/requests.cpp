@@ -1,5 +1,7 @@
 #include <tarsio/backend/requests.h>
 
+#include "foundation/logging.h"
+
 #include <QTextStream>
 #include <QUrl>
 
@@ -55,8 +57,8 @@ void loadProfile(core::APIManager& api, ProfileCompletion completion) {
         api, core::APIRequest(core::HTTPMethod::get, QStringLiteral("v1/user/profile")),
         std::move(completion), [](const core::ErrorResponse& error) {
             // The backend's own words about a refused profile, for the host's developers.
-            QTextStream(stdout) << "loadProfile complete with error:  " << error.message.value_or(QString())
-                                << Qt::endl;
+            qCDebug(lcBackend).noquote()
+                << QStringLiteral("loadProfile complete with error:  ") + error.message.value_or(QString());
         });
 }
 

@@ -1,5 +1,7 @@
 #include <tarsio/quiz/question_view_model.h>
 
+#include "foundation/logging.h"
+
 #include <tarsio/foundation/brand_style.h>
 #include <tarsio/foundation/localizable.h>
 #include <tarsio/quiz/track_answer_selection.h>
@@ -200,10 +202,10 @@ void QuestionViewModel::trackAnswerSelection() {
         input, [](const TrackAnswerSelectionResult& result) {
             // The outcome is only told: the popup neither waits for it nor shows it.
             if (result) {
-                qInfo().noquote() << ">>> trackAnswerSelection: success";
+                qCDebug(lcQuiz).noquote() << ">>> trackAnswerSelection: success";
             } else {
-                qInfo().noquote() << ">>> trackAnswerSelection: failure(" +
-                                         result.error().description() + u')';
+                qCWarning(lcQuiz).noquote()
+                    << ">>> trackAnswerSelection: failure(" + result.error().description() + u')';
             }
         });
 }

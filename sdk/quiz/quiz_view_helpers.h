@@ -5,6 +5,8 @@
 #include <tarsio/platform/audio_player.h>
 #include <tarsio/platform/label.h>
 
+#include "foundation/logging.h"
+
 #include <QColor>
 #include <QDebug>
 #include <QFontMetricsF>
@@ -73,7 +75,7 @@ inline void playSound(std::unique_ptr<platform::AudioPlayer>& player, const QUrl
     if (player) player->stop();
     auto created = platform::AudioPlayer::create(url);
     if (!created) {
-        qInfo().noquote() << created.error();
+        qCDebug(lcQuiz).noquote() << created.error();
         return;
     }
     player = std::move(*created);

@@ -3,6 +3,8 @@
 
 #include "entry_state.h"
 
+#include "foundation/logging.h"
+
 #include <tarsio/backend/requests.h>
 #include <tarsio/backend/trigger_question_api.h>
 #include <tarsio/catalog/fetch_all_show_vouchers.h>
@@ -132,7 +134,7 @@ void TarsioLiveCommerce::reportFailure(const QString& step, const std::optional<
         endSocketSession();
         return;
     }
-    if (verbose_) qInfo().noquote() << "API initialization error" << step;
+    if (verbose_) qCInfo(lcShow).noquote() << "API initialization error" << step;
     // A step after the socket registered may fail: the show is not coming, so the socket must not
     // go on hearing it (its end would close the error screen) nor stay connected.
     endSocketSession();
@@ -377,7 +379,7 @@ void TarsioLiveCommerce::refreshShow() {
         auto self = weak.lock();
         if (!self) return;
         self->refreshing_ = false;
-        if (self->verbose_) qInfo().noquote() << "API refresh error" << step;
+        if (self->verbose_) qCInfo(lcShow).noquote() << "API refresh error" << step;
     };
     loadProfile(*api, [weak, weakApi, give](std::shared_ptr<ProfileResponse> profile) {
         auto api = weakApi.lock();

@@ -1,5 +1,7 @@
 #include "entry_state.h"
 
+#include "foundation/logging.h"
+
 #include <tarsio/catalog/voucher_dependency.h>
 #include <tarsio/chat/chat_message_sender.h>
 #include <tarsio/core/extensions.h>
@@ -357,7 +359,7 @@ void TarsioLiveCommerce::pipTapped() {
         pip->didTapOnPIP();
         return;
     }
-    popToLiveStreamController([] { qInfo("Closed"); });
+    popToLiveStreamController([] { qCDebug(lcShow, "Closed"); });
 }
 
 void TarsioLiveCommerce::pipCloseTapped() {

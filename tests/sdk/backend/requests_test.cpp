@@ -3,6 +3,7 @@
 #include <tarsio/backend/requests.h>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <QJsonDocument>
 
@@ -227,8 +228,17 @@ TEST_F(Requests, LikeAndChatMessageReportAFlag) {
                                        {QStringLiteral("message"), QStringLiteral("สวัสดีค่ะ 👋")}}));
 }
 
-TEST_F(Requests, OnlyAProfileErrorObjectIsPrinted) {
-    testing::internal::CaptureStdout();
+// The backend's words about a refused profile are a debug line of "tarsio.backend": a host's log
+// hears them only when it turns that category on.
+TEST_F(Requests, OnlyAProfileErrorObjectIsLoggedAsADebugLine) {
+    static QStringList lines;
+    lines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("tarsio.backend.debug=true"));
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtDebugMsg && qstrcmp(context.category, "tarsio.backend") == 0)
+                lines << message;
+        });
     http->enqueueJSON(200, R"({"data": {"error": {"message": "session expired"}}})");
     loadProfile(api, [](std::shared_ptr<ProfileResponse>) {});
     http->enqueueJSON(200, R"({"data": {"error": {}}})");
@@ -242,9 +252,10 @@ TEST_F(Requests, OnlyAProfileErrorObjectIsPrinted) {
     http->enqueueJSON(200, R"({"data": {"error": {"message": "quiet"}}})");
     loadUpcoming(api, [](std::shared_ptr<UpcomingResponse>) {});
     QCoreApplication::processEvents();
-    EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
-        "loadProfile complete with error:  session expired\nloadProfile complete with error:  \n");
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("loadProfile complete with error:  session expired"),
+                                  QStringLiteral("loadProfile complete with error:  ")}));
     EXPECT_EQ(noneAfterFailure, 1);
 }
 

@@ -1,0 +1,5 @@
+#include "src/logging.h"
+
+namespace tarsio::core {
+Q_LOGGING_CATEGORY(lcCore, "tarsio.core", QtInfoMsg)
+}  // namespace tarsio::core
