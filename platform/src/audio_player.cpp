@@ -1,4 +1,5 @@
 #include <tarsio/platform/audio_player.h>
+#include <tarsio/platform/media_backend.h>
 
 #include "logging.h"
 
@@ -49,7 +50,10 @@ AudioPlayer::~AudioPlayer() {
     if (player_ != nullptr) player_->stop();
 }
 
-bool AudioPlayer::isOutputAvailable() { return !QMediaDevices::audioOutputs().isEmpty(); }
+bool AudioPlayer::isOutputAvailable() {
+    selectMediaBackend();  // before the first use of Qt Multimedia
+    return !QMediaDevices::audioOutputs().isEmpty();
+}
 
 void AudioPlayer::setNumberOfLoops(int loops) {
     loops_ = loops;

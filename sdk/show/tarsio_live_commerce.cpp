@@ -11,6 +11,7 @@
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
 #include <tarsio/foundation/configuration.h>
+#include <tarsio/platform/media_backend.h>
 #include <tarsio/quiz/track_answer_selection.h>
 #include <tarsio/show/dependencies.h>
 
@@ -66,6 +67,7 @@ std::shared_ptr<TarsioLiveCommerce> TarsioLiveCommerce::create(
     const std::shared_ptr<TarsioCommerceQuizDelegate>& quizDelegate,
     std::optional<QString> entryPoint) {
     Q_ASSERT_X(userSettings, "TarsioLiveCommerce::create", "the user settings are required");
+    platform::selectMediaBackend();  // before the library or the host plays anything
     std::shared_ptr<TarsioLiveCommerce> entry(new TarsioLiveCommerce(
         appId, appSecret, language, std::move(userSettings), verbose, std::move(entryPoint)));
     entry->delegate_ = delegate;

@@ -1,5 +1,7 @@
 #include <tarsio/core/video_controller.h>
 
+#include <tarsio/platform/media_backend.h>
+
 #include "src/video/media_decoder.h"
 
 #include <QAudioDevice>
@@ -140,7 +142,9 @@ void MediaDecoder::close() {
 
 using detail::MediaDecoder;
 
-MediaPlayerPlayback::MediaPlayerPlayback(QObject* parent) : VideoPlayback(parent) {}
+MediaPlayerPlayback::MediaPlayerPlayback(QObject* parent) : VideoPlayback(parent) {
+    platform::selectMediaBackend();  // before the first use of Qt Multimedia
+}
 
 MediaPlayerPlayback::~MediaPlayerPlayback() {
     retire();
