@@ -17,6 +17,7 @@
 #include <tarsio/quiz/choice_table_view_cell.h>
 #include <tarsio/quiz/korvi_api_environment.h>
 #include <tarsio/quiz/question_view_controller.h>
+#include <tarsio/show/backend_addresses.h>
 #include <tarsio/show/tarsio_live_commerce.h>
 #include <tarsio/showserver/timeline.h>
 
@@ -66,7 +67,7 @@ protected:
     void start(ShowServerOptions options = {}) {
         server = std::make_unique<ShowServer>(std::move(options));
         ASSERT_TRUE(server->start()) << server->errorString().toStdString();
-        core::CoreEnvironment::setCurrent({server->baseUrl(), server->socketUrl()});
+        ASSERT_TRUE(setBackendAddresses({server->baseUrl(), server->socketUrl()}));
         host = new platform::ViewController();
         window.setRootViewController(host);
         window.makeKeyAndVisible();
@@ -78,9 +79,11 @@ protected:
             core::ObjectContainerView::remove(entry.get(), host->view());
         entry.reset();
         core::PIPManager::reset();
-        core::CoreEnvironment::reset();
+        resetBackendAddresses();
         clock.advance(1.0);
     }
+
+    void answerTheFirstQuestion(QPointer<QuestionViewController>& popup);
 
     void present(const QString& secret = QStringLiteral("tarsio-demo-secret")) {
         auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
@@ -586,17 +589,12 @@ TEST_F(ShowServerFlowTest, AKickMidShowShowsTheConnectionErrorAndRetryBringsTheS
 }
 
 // The demo show asks q-1 twenty seconds in; the user taps its first row, the right answer.
-TEST_F(ShowServerFlowTest, AQuestionFromTheSocketIsAnsweredOnceAndTheHostHearsItOnce) {
-    start();
-    ProductionKorviAPIEnvironment::setDefaultHost(server->baseUrl());
-    const auto resetHost = qScopeGuard([] { ProductionKorviAPIEnvironment::resetDefaultHost(); });
-    present();
-    auto quiz = std::make_shared<RecordingQuizDelegate>();
-    entry->setQuizDelegate(quiz);
+// The show's first question comes up and its first answer is tapped through the window; the
+// countdown runs out, the result shows and the popup closes. The feature backend is the show
+// server's only through the one call that moved every address (start()).
+void ShowServerFlowTest::answerTheFirstQuestion(QPointer<QuestionViewController>& popup) {
     ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
     auto* screen = entry->liveShowController();
-
-    QPointer<QuestionViewController> popup;
     ASSERT_TRUE(waitFor(
         [&] {
             for (auto* child : screen->children()) {
@@ -615,10 +613,18 @@ TEST_F(ShowServerFlowTest, AQuestionFromTheSocketIsAnsweredOnceAndTheHostHearsIt
     platform::TouchSimulator(&window).tap(
         rows.first()->mapTo(&window, QPointF(rows.first()->rect().center())));
 
-    // The countdown runs out, the result shows, the popup closes.
     advance(14.0);
     ASSERT_TRUE(waitFor([&] { return popup.isNull() || popup->parent() == nullptr; }, 10));
     advance(2.0);
+}
+
+TEST_F(ShowServerFlowTest, AQuestionFromTheSocketIsAnsweredOnceAndTheHostHearsItOnce) {
+    start();
+    present();
+    auto quiz = std::make_shared<RecordingQuizDelegate>();
+    entry->setQuizDelegate(quiz);
+    QPointer<QuestionViewController> popup;
+    ASSERT_NO_FATAL_FAILURE(answerTheFirstQuestion(popup));
 
     QList<showserver::RecordedRequest> answers;
     for (const auto& request : server->requests()) {
@@ -777,6 +783,38 @@ TEST_F(HostLifecycleTest, RepeatedQuestionsAndWonVouchersShowOnce) {
     ASSERT_TRUE(server->startupFaults().isEmpty()) << "the fault was not played in full";
     EXPECT_EQ(kinds, (QStringList{QStringLiteral("question"), QStringLiteral("question"),
                                   QStringLiteral("question"), QStringLiteral("voucher")}));
+}
+
+// A host that sets no logging rules hears the library only when something is wrong: a whole
+// show, with a quiz question answered and its report sent, and the dismissal write no debug or
+// info line and nothing to standard output.
+TEST_F(ShowServerFlowTest, ADefaultRunWritesNothingButWarningsToTheHostsLog) {
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        GTEST_SKIP() << "QT_LOGGING_RULES is set, so this is not a default run";
+    static QStringList heard;
+    heard.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtDebugMsg || type == QtInfoMsg)
+                heard << QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category),
+                                                      message);
+        });
+    const auto restore = qScopeGuard([&] { qInstallMessageHandler(previous); });
+    testing::internal::CaptureStdout();
+    start();
+    present();
+    QPointer<QuestionViewController> popup;
+    answerTheFirstQuestion(popup);
+    entry->dismiss();
+    waitFor([&] { return host->presentedViewController() == nullptr; }, 5);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    // The answer was reported, so its outcome was there to be written.
+    EXPECT_TRUE(std::any_of(server->requests().begin(), server->requests().end(),
+                            [](const auto& request) {
+                                return request.path.startsWith(QLatin1String("/v1/quiz/"));
+                            }));
+    EXPECT_EQ(heard, QStringList());
+    EXPECT_EQ(printed, "");
 }
 
 }  // namespace

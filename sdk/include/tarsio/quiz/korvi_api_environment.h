@@ -1,12 +1,13 @@
 #pragma once
 
-// Where the feature backend lives: the quiz's answer reports and the fetch of a show's vouchers
-// are sent to its base address, beside the core library's own API.
+// Public API: where the feature backend lives. The quiz's answer reports and the fetch of a
+// show's vouchers are sent to its base address, beside the core library's own API.
 //
 // The two base addresses are settings of the library bundle's Info.json
 // ("KorviAPIProductionBaseURL", "KorviAPIDevelopmentBaseURL"). A host that runs against another
-// backend (the local show server of the demo, a staging backend) sets the production address with
-// setDefaultHost before it creates the library; environments made afterwards take it.
+// backend (the local show server of the demo, a staging backend) moves this address with the REST
+// and socket ones in one call, tarsio::setBackendAddresses (tarsio/show/backend_addresses.h);
+// setDefaultHost alone still sets this one. Environments made afterwards take it.
 
 #include <QUrl>
 
