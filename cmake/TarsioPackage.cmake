@@ -1,5 +1,5 @@
 # The installed package: `cmake --install build --prefix DIR` puts the static libraries, the public
-# headers and a CMake package under DIR, so that a host app builds against it with
+# headers (below) and a CMake package under DIR, so that a host app builds against it with
 #
 #     find_package(TarsioLiveCommerce REQUIRED)
 #     target_link_libraries(app PRIVATE Tarsio::LiveCommerce)   # Tarsio::ShowServer for a local backend
@@ -29,9 +29,58 @@ install(TARGETS ${tarsio_installed} ${tarsio_resource_targets}
     EXPORT TarsioLiveCommerceTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/tarsio-objects)
-foreach(headers platform/include core/include sdk/include tools/show-server/include)
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${headers}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# Headers. A header whose comment starts "// Public API" is one a host includes; it and every
+# project header it includes, followed through, go under include/. The rest are the library's
+# insides, installed only with the component TarsioInternalHeaders
+# (cmake --install build --component TarsioInternalHeaders) for programs that reach into the
+# library's screens, such as the demo host's walk-through. The show server's are all its API.
+set(tarsio_header_roots platform/include core/include sdk/include)
+set(tarsio_public_headers)
+foreach(root IN LISTS tarsio_header_roots)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+        ${PROJECT_SOURCE_DIR}/${root}/*.h)
+    foreach(header IN LISTS found)
+        file(STRINGS ${PROJECT_SOURCE_DIR}/${header} marked REGEX "^// Public API" LIMIT_COUNT 1)
+        if(marked)
+            list(APPEND tarsio_public_headers ${header})
+        endif()
+    endforeach()
 endforeach()
+set(tarsio_installed_headers)
+set(todo ${tarsio_public_headers})
+while(todo)
+    list(POP_FRONT todo header)
+    if(header IN_LIST tarsio_installed_headers)
+        continue()
+    endif()
+    list(APPEND tarsio_installed_headers ${header})
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^#include <tarsio/")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^#include <(tarsio/[^>]+)>.*" "\\1" included "${line}")
+        foreach(root IN LISTS tarsio_header_roots)
+            if(EXISTS ${PROJECT_SOURCE_DIR}/${root}/${included})
+                list(APPEND todo ${root}/${included})
+            endif()
+        endforeach()
+    endforeach()
+endwhile()
+foreach(root IN LISTS tarsio_header_roots)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${root}
+        ${PROJECT_SOURCE_DIR}/${root}/*.h)
+    foreach(header IN LISTS found)
+        get_filename_component(folder ${header} DIRECTORY)
+        if("${root}/${header}" IN_LIST tarsio_installed_headers)
+            install(FILES ${PROJECT_SOURCE_DIR}/${root}/${header}
+                DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder})
+        else()
+            install(FILES ${PROJECT_SOURCE_DIR}/${root}/${header}
+                DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder}
+                COMPONENT TarsioInternalHeaders EXCLUDE_FROM_ALL)
+        endif()
+    endforeach()
+endforeach()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/show-server/include/
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(tarsio_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/TarsioLiveCommerce)
 install(EXPORT TarsioLiveCommerceTargets NAMESPACE Tarsio:: DESTINATION ${tarsio_config_dir})

@@ -11,6 +11,7 @@
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
 #include <tarsio/foundation/configuration.h>
+#include <tarsio/foundation/language.h>
 #include <tarsio/platform/media_backend.h>
 #include <tarsio/quiz/track_answer_selection.h>
 #include <tarsio/show/dependencies.h>
@@ -68,6 +69,10 @@ std::shared_ptr<TarsioLiveCommerce> TarsioLiveCommerce::create(
     std::optional<QString> entryPoint) {
     Q_ASSERT_X(userSettings, "TarsioLiveCommerce::create", "the user settings are required");
     platform::selectMediaBackend();  // before the library or the host plays anything
+    if (!Language::fromCode(language)) {
+        qCWarning(lcShow).noquote() << "create: the language" << language
+                                    << "is none of th, en, zh-Hant-HK, my, id; it is sent as given";
+    }
     std::shared_ptr<TarsioLiveCommerce> entry(new TarsioLiveCommerce(
         appId, appSecret, language, std::move(userSettings), verbose, std::move(entryPoint)));
     entry->delegate_ = delegate;

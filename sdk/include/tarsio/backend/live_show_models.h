@@ -1,5 +1,7 @@
 #pragma once
 
+// Public API: a host application includes this header.
+//
 // The backend's description of a live show, its product collection and a product, as the
 // upcoming-show and join answers carry them. Fields are filled by the core JSON mapper: a field
 // takes a member only when the key is present and the value has the field's JSON kind, so a

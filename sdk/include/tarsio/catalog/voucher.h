@@ -1,5 +1,7 @@
 #pragma once
 
+// Public API: a host application includes this header.
+//
 // A voucher: a promotional code that a show hands out, with the texts the user sees. Vouchers
 // come from the show's list on the feature backend (show_vouchers_fetching.h) and from the socket
 // when the user wins one (user_winning_voucher.h); the rest of the library passes them around as

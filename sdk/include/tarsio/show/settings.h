@@ -1,6 +1,6 @@
 #pragma once
 
-// What the host application hands the entry object about itself and its user.
+// Public API: what the host application hands the entry object about itself and its user.
 
 #include <tarsio/core/user_settings.h>
 

@@ -1,10 +1,94 @@
 #pragma once
 
-// The library's entry: the one object a host application creates to put a live show in front of
-// its user.
+// Public API. The library's entry: the one object a host application creates to put a live show
+// in front of its user.
 //
-//     auto live = tarsio::TarsioLiveCommerce::create(appId, appSecret, "th", user, false,
-//     delegate); live->present(hostScreen);   // the host need not keep `live` from here on
+// Every call a host needs, in the order it makes them (the example below makes each one):
+//
+//  1. Once, at start-up, before the first entry object:
+//     - tarsio::setBackendAddresses (backend_addresses.h): the REST, socket and feature backend
+//       addresses in one call. Without it the library talks to the built-in production backend.
+//     - platform::Bundle::registerMain (tarsio/platform/bundle.h): the folder, or Qt resource
+//       prefix, of the host's own files that the library plays and shows: the quiz sounds
+//       "correct.wav", "wrong.wav", "extra_live.wav", "ticktock.wav", "timesup.mp3" and
+//       "click.mp3", the answer rows' heart "ic_heart_s" (.svg or .png), the empty profile
+//       picture "user_profile_empty", and the languages the app offers (Info.json's
+//       "CFBundleLocalizations", or its <lang>.lproj folders). A missing file is skipped quietly.
+//     - Optionally platform::Fonts::registerFonts (tarsio/platform/fonts.h) for the "Circular"
+//       typeface when the app ships it, and platform::selectMediaBackend
+//       (tarsio/platform/media_backend.h) when the app uses Qt Multimedia before the library.
+//  2. create(): the application id and secret the backend knows the app by, the language, the
+//     signed-in user (UserSettings, settings.h), `verbose`, and the delegates (delegates.h).
+//     `language` is one of "th", "en", "zh-Hant-HK", "my", "id" (another is sent as given, with a
+//     warning); it goes to the backend with the socket registration and nowhere else (the screens
+//     follow the device's language).
+//  3. present() from one of the host's screens (a platform::ViewController shown in the host's
+//     platform::Window).
+//  4. The delegates hear what the user does: a product's picture (the host's product page, with
+//     the video in picture-in-picture), its "ADD TO BAG" button, the picture-in-picture window's
+//     taps, each copied voucher code and each answered quiz question.
+//  5. From the host's product page: popToLiveStreamController() (the `onBack` the product delegate
+//     was given does it), presentViewController() to show something over the show. dismiss() ends
+//     the session from anywhere; the library's own close buttons call it too.
+//
+// Log lines go to the categories "tarsio.*" (QLoggingCategory): only warnings and errors by
+// default; `verbose` adds the core library's requests and a failed start-up step at info level;
+// QT_LOGGING_RULES="tarsio.*.debug=true" shows everything. Nothing logged holds a secret or token.
+//
+// Example (the test suite compiles this block and runs it against the local show server):
+//
+//     #include <tarsio/platform/bundle.h>
+//     #include <tarsio/show/backend_addresses.h>
+//     #include <tarsio/show/tarsio_live_commerce.h>
+//
+//     using namespace tarsio;
+//
+//     // What the shop hears from the show. The library holds it weakly: the shop keeps it.
+//     class ShopDelegates : public TarsioCommerceSDKDelegate,
+//                           public TarsioCommerceSDKPIPDelegate,
+//                           public TarsioCommerceVoucherDelegate,
+//                           public TarsioCommerceQuizDelegate {
+//     public:
+//         platform::ViewController* productViewController(const std::shared_ptr<Product>&,
+//                                                         std::function<void()> onBack) override {
+//             backToShow = std::move(onBack);
+//             return nullptr;  // the shop's product page; none shows nothing
+//         }
+//         void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {
+//         }  // "ADD TO BAG": put the product in the shop's bag
+//         void didTapOnPIPCloseButton() override {
+//             if (auto show = live.lock()) show->dismiss();
+//         }
+//         void didTapOnPIP() override {
+//             if (auto show = live.lock()) show->popToLiveStreamController();
+//         }
+//         void didWinVoucher(const std::shared_ptr<UserSettings>&,
+//                            const std::shared_ptr<const Voucher>&) override {}
+//         void didAnswerCorrectlyQuestion(const std::shared_ptr<UserSettings>&, const QString&,
+//                                         const QString&) override {}
+//         void didAnswerIncorrectlyQuestion(const std::shared_ptr<UserSettings>&, const QString&,
+//                                           const QString&) override {}
+//
+//         std::weak_ptr<TarsioLiveCommerce> live;
+//         std::function<void()> backToShow;
+//     };
+//
+//     // Once, at start-up.
+//     void setUpLiveShows(const QUrl& backend, const QString& shopFiles) {
+//         setBackendAddresses({backend});
+//         platform::Bundle::registerMain(shopFiles);
+//     }
+//
+//     // The shop's "Watch live" button on its home screen.
+//     void watchLive(platform::ViewController* home, const std::shared_ptr<ShopDelegates>& shop) {
+//         auto user = std::make_shared<UserSettings>("user-7", "Anong", "THB");
+//         auto live = TarsioLiveCommerce::create("tarsio-demo", "tarsio-demo-secret", "th", user,
+//                                                false, shop, shop, shop, shop, "home-banner");
+//         shop->live = live;
+//         live->present(home);  // the home screen's view keeps `live` from here on
+//     }
+//
+// (end of example)
 //
 // Lifetime. create() hands out a shared object. present() ties it to the host screen's view (the
 // core library's ObjectContainerView), so it lives as long as that view or until dismiss() lets it

@@ -1,0 +1,152 @@
+// The smallest host app that embeds the live show: a window with a "Watch live" button, the
+// library pointed at a backend, and delegates that print what they hear.
+//
+//     TarsioMinimalHost --api http://127.0.0.1:8080/        # a local tarsio-show-server
+//     TarsioMinimalHost --api URL --check 25                # no person: see below
+//
+// --check SECONDS presses the button itself, lets the show run that long, taps the
+// picture-in-picture actions the host may call by name, and dismisses the show; it exits 0 when
+// the live show came on screen.
+#include <tarsio/platform/bundle.h>
+#include <tarsio/platform/gestures.h>
+#include <tarsio/platform/label.h>
+#include <tarsio/platform/view_controller.h>
+#include <tarsio/show/backend_addresses.h>
+#include <tarsio/show/tarsio_live_commerce.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+#include <QTimer>
+
+using namespace tarsio;
+
+namespace {
+
+void say(const QString& line) {
+    QTextStream(stdout) << "shop: " << line << Qt::endl;
+}
+
+// What the shop hears from the show. The library holds it weakly; main() keeps it.
+class ShopDelegates : public TarsioCommerceSDKDelegate,
+                      public TarsioCommerceSDKPIPDelegate,
+                      public TarsioCommerceVoucherDelegate,
+                      public TarsioCommerceQuizDelegate {
+public:
+    platform::ViewController* productViewController(const std::shared_ptr<Product>&,
+                                                    std::function<void()> onBack) override {
+        say(QStringLiteral("product page asked"));
+        // The shop's product page: here a label, and a tap anywhere goes back to the show.
+        auto* page = new platform::ViewController();
+        auto* back = new platform::Control(page->view());
+        back->setGeometry(page->view()->rect());
+        back->onTouchUpInside = std::move(onBack);
+        auto* text = new platform::Label(QStringLiteral("The shop's product page. Tap to go back."),
+                                         back);
+        text->setGeometry(back->rect());
+        return page;
+    }
+    void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {
+        say(QStringLiteral("add to bag"));
+    }
+    void didTapOnPIPCloseButton() override {
+        say(QStringLiteral("picture-in-picture closed"));
+        if (auto show = live.lock()) show->dismiss();
+    }
+    void didTapOnPIP() override {
+        say(QStringLiteral("picture-in-picture tapped"));
+        if (auto show = live.lock()) show->popToLiveStreamController();
+    }
+    void didWinVoucher(const std::shared_ptr<UserSettings>&,
+                       const std::shared_ptr<const Voucher>&) override {
+        say(QStringLiteral("voucher code copied"));
+    }
+    void didAnswerCorrectlyQuestion(const std::shared_ptr<UserSettings>&, const QString& question,
+                                    const QString& answer) override {
+        say(QStringLiteral("quiz \"%1\": \"%2\", right").arg(question, answer));
+    }
+    void didAnswerIncorrectlyQuestion(const std::shared_ptr<UserSettings>&,
+                                      const QString& question, const QString& answer) override {
+        say(QStringLiteral("quiz \"%1\": \"%2\", wrong").arg(question, answer));
+    }
+
+    std::weak_ptr<TarsioLiveCommerce> live;
+};
+
+// The "Watch live" button: a new entry object, presented from the home screen.
+void watchLive(platform::ViewController* home, const std::shared_ptr<ShopDelegates>& shop) {
+    if (!shop->live.expired()) return;  // already on
+    auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
+                                               QStringLiteral("Anong"), QStringLiteral("THB"));
+    auto live = TarsioLiveCommerce::create(
+        QStringLiteral("tarsio-demo"),
+        qEnvironmentVariable("TARSIO_APP_SECRET", QStringLiteral("tarsio-demo-secret")),
+        QStringLiteral("th"), user, false, shop, shop, shop, shop, QStringLiteral("home"));
+    shop->live = live;
+    live->present(home);  // the home screen's view keeps `live` from here on
+    say(QStringLiteral("presented"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption api(QStringLiteral("api"), QStringLiteral("REST base address."),
+                                 QStringLiteral("url"));
+    const QCommandLineOption socket(QStringLiteral("socket"),
+                                    QStringLiteral("Socket base (default: the API's)."),
+                                    QStringLiteral("url"));
+    const QCommandLineOption feature(QStringLiteral("feature"),
+                                     QStringLiteral("Feature backend (default: the API's)."),
+                                     QStringLiteral("url"));
+    const QCommandLineOption check(QStringLiteral("check"),
+                                   QStringLiteral("Run the show alone for SECONDS, then quit."),
+                                   QStringLiteral("seconds"));
+    parser.addOptions({api, socket, feature, check});
+    parser.process(app);
+
+    // Once, before the first entry object: where the backend is, and the shop's own files.
+    if (parser.isSet(api) &&
+        !setBackendAddresses({QUrl(parser.value(api)), QUrl(parser.value(socket)),
+                              QUrl(parser.value(feature))})) {
+        return 2;
+    }
+    platform::Bundle::registerMain(QStringLiteral(SHOP_FILES_DIR));
+
+    const auto shop = std::make_shared<ShopDelegates>();
+    platform::Window window;
+    auto* home = new platform::ViewController();
+    auto* button = new platform::Control(home->view());
+    button->setGeometry(40, 300, 295, 56);
+    auto* title = new platform::Label(QStringLiteral("Watch live"), button);
+    title->setGeometry(button->rect());
+    title->setTextAlignment(Qt::AlignHCenter);
+    button->onTouchUpInside = [home, shop] { watchLive(home, shop); };
+    window.setRootViewController(home);
+    window.makeKeyAndVisible();
+
+    if (!parser.isSet(check)) return app.exec();
+
+    // No person: press the button, watch, use the picture-in-picture actions, leave.
+    bool reachedShow = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const auto live = shop->live.lock();
+        if (!reachedShow && live && live->liveShowController()) {
+            reachedShow = true;
+            say(QStringLiteral("live show on screen"));
+        }
+    });
+    poll.start(100);
+    watchLive(home, shop);
+    QTimer::singleShot(qRound(parser.value(check).toDouble() * 1000), [&] {
+        if (const auto live = shop->live.lock()) {
+            QMetaObject::invokeMethod(live.get(), "pipTapped");
+            QMetaObject::invokeMethod(live.get(), "pipCloseTapped");
+        }
+        QTimer::singleShot(1000, [&] { QCoreApplication::exit(reachedShow ? 0 : 1); });
+    });
+    return app.exec();
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# A host app made from the installed package alone: installs the build BUILD into a folder of its
+# own, builds examples/minimal-host against it, and runs it headless, with nothing set for Qt
+# Multimedia, against the show server for SECONDS (default 30: the demo show's video starts after
+# 15). It must bring the live show on screen, fetch the video and play on, and hear the
+# picture-in-picture delegate.
+#
+#     tests/package/minimal_host_check.sh BUILD SOURCE [SECONDS]
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+source="$(cd "$2" && pwd)"
+seconds="${3:-30}"
+work="$build/minimal-host-check"
+rm -rf "$work"
+mkdir -p "$work"
+
+setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+cmake --install "$build" --prefix "$work/install" >/dev/null
+# The same compiler flags as the package (a sanitizer build links only with them).
+cmake -S "$source/examples/minimal-host" -B "$work/build" -G Ninja \
+    -DCMAKE_BUILD_TYPE="$(setting CMAKE_BUILD_TYPE)" \
+    -DCMAKE_CXX_FLAGS="$(setting CMAKE_CXX_FLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(setting CMAKE_EXE_LINKER_FLAGS)" \
+    -DCMAKE_PREFIX_PATH="$work/install" >/dev/null
+cmake --build "$work/build" -j 2 >/dev/null
+
+"$build/tools/show-server/tarsio-show-server" --port 0 --verbose \
+    --media "$source/tools/show-server/media" >"$work/server.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+    grep -q "^Show server on" "$work/server.log" && break
+    sleep 0.1
+done
+api="$(sed -n 's/^Show server on \([^ ]*\) .*/\1/p' "$work/server.log")"
+[ -n "$api" ] || { cat "$work/server.log"; echo "the show server did not start"; exit 1; }
+
+status=0
+env -u QT_MEDIA_BACKEND QT_QPA_PLATFORM=offscreen \
+    "$work/build/TarsioMinimalHost" --api "$api" --check "$seconds" >"$work/host.log" 2>&1 ||
+    status=$?
+cat "$work/host.log"
+failed=0
+[ "$status" -eq 0 ] || { echo "the host ended with status $status"; failed=1; }
+for heard in "shop: presented" "shop: live show on screen" "shop: picture-in-picture tapped" \
+    "shop: picture-in-picture closed"; do
+    grep -qx "$heard" "$work/host.log" || { echo "missing: $heard"; failed=1; }
+done
+grep -q "GET /media/demo.mp4" "$work/server.log" || { echo "the video was not fetched"; failed=1; }
+[ "$failed" -eq 0 ] && echo "minimal host: OK"
+exit "$failed"
