@@ -793,11 +793,15 @@ TEST_F(ShowServerFlowTest, ADefaultRunWritesNothingButWarningsToTheHostsLog) {
         GTEST_SKIP() << "QT_LOGGING_RULES is set, so this is not a default run";
     static QStringList heard;
     heard.clear();
+    // The library's lines: its tarsio.* categories, or any line of the project's own code (which
+    // this Debug build tags with its source file). Qt's FFmpeg plugin writes debug lines of its
+    // own (the codecs it found), untagged in the release Qt the system ships; those are Qt's.
     const auto previous = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            if (type == QtDebugMsg || type == QtInfoMsg)
-                heard << QStringLiteral("%1: %2").arg(QString::fromLatin1(context.category),
-                                                      message);
+            const QString category = QString::fromLatin1(context.category);
+            const bool library = category.startsWith(QLatin1String("tarsio")) || context.file;
+            if (library && (type == QtDebugMsg || type == QtInfoMsg))
+                heard << QStringLiteral("%1: %2").arg(category, message);
         });
     const auto restore = qScopeGuard([&] { qInstallMessageHandler(previous); });
     testing::internal::CaptureStdout();
