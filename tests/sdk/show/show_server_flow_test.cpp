@@ -212,7 +212,9 @@ TEST_F(ShowServerFlowTest, TheWholeStartUpReachesTheLiveShowAndItsAnalyticsArriv
     EXPECT_EQ(requestPaths(),
               (QStringList{QStringLiteral("/v1/app/validate"), QStringLiteral("/v1/user/login"),
                            QStringLiteral("/v1/user/profile"), QStringLiteral("/v1/shows/upcoming"),
-                           QStringLiteral("/v1/shows/demo-show/join")}));
+                           QStringLiteral("/v1/shows/demo-show/join"),
+                           // the show's promo codes, from the feature backend (the same server)
+                           QStringLiteral("/v1/show/demo-show/vouchers")}));
     auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->title(), QStringLiteral("Spring Sneaker Drop"));
