@@ -3,18 +3,16 @@
 // The entry object's private state that its source files share: the screens it has on view and
 // the socket step of the start-up chain under way.
 
+#include "foundation/logging.h"
 #include "screens.h"
 
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/show/tarsio_live_commerce.h>
 
-#include <QLoggingCategory>
 #include <QPointer>
 
 #include <functional>
-
-Q_DECLARE_LOGGING_CATEGORY(lcShow)
 
 namespace tarsio {
 

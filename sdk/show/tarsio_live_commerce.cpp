@@ -18,8 +18,6 @@
 
 #include <QDebug>
 
-Q_LOGGING_CATEGORY(lcShow, "tarsio.show", QtWarningMsg)
-
 namespace tarsio {
 
 namespace {

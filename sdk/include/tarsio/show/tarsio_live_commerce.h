@@ -23,7 +23,10 @@
 //     warning); it goes to the backend with the socket registration and nowhere else (the screens
 //     follow the device's language).
 //  3. present() from one of the host's screens (a platform::ViewController shown in the host's
-//     platform::Window).
+//     platform::Window). It returns false, warns why and starts nothing when that screen is not in
+//     a window, when this object was presented already (a double tap), or when that screen already
+//     shows another entry object's screens; right after a dismiss() it waits for the library's
+//     screens to leave, then shows. One entry object per show: create a new one for the next.
 //  4. The delegates hear what the user does: a product's picture (the host's product page, with
 //     the video in picture-in-picture), its "ADD TO BAG" button, the picture-in-picture window's
 //     taps, each copied voucher code and each answered quiz question.
@@ -84,8 +87,8 @@
 //         auto user = std::make_shared<UserSettings>("user-7", "Anong", "THB");
 //         auto live = TarsioLiveCommerce::create("tarsio-demo", "tarsio-demo-secret", "th", user,
 //                                                false, shop, shop, shop, shop, "home-banner");
-//         shop->live = live;
-//         live->present(home);  // the home screen's view keeps `live` from here on
+//         if (!live->present(home)) return;  // refused: the log's warning says why
+//         shop->live = live;  // the home screen's view keeps `live` from here on
 //     }
 //
 // (end of example)
