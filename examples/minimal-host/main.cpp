@@ -2,11 +2,12 @@
 // library pointed at a backend, and delegates that print what they hear.
 //
 //     TarsioMinimalHost --api http://127.0.0.1:8080/        # a local tarsio-show-server
-//     TarsioMinimalHost --api URL --check 25                # no person: see below
+//     TarsioMinimalHost --api URL --check 120               # no person: see below
 //
-// --check SECONDS presses the button itself, lets the show run that long, taps the
-// picture-in-picture actions the host may call by name, and dismisses the show; it exits 0 when
-// the live show came on screen.
+// --check SECONDS is for a machine without a person: it walks through the show by taps through
+// the window (self_check.h) and exits 0 when every step was done within that many seconds.
+#include "self_check.h"
+
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/label.h>
@@ -82,8 +83,8 @@ void watchLive(platform::ViewController* home, const std::shared_ptr<ShopDelegat
         QStringLiteral("tarsio-demo"),
         qEnvironmentVariable("TARSIO_APP_SECRET", QStringLiteral("tarsio-demo-secret")),
         QStringLiteral("th"), user, false, shop, shop, shop, shop, QStringLiteral("home"));
-    shop->live = live;
-    live->present(home);  // the home screen's view keeps `live` from here on
+    if (!live->present(home)) return;  // refused: the log's warning says why
+    shop->live = live;  // the home screen's view keeps `live` from here on
     say(QStringLiteral("presented"));
 }
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Feature backend (default: the API's)."),
                                      QStringLiteral("url"));
     const QCommandLineOption check(QStringLiteral("check"),
-                                   QStringLiteral("Run the show alone for SECONDS, then quit."),
+                                   QStringLiteral("Walk through the show alone, within SECONDS."),
                                    QStringLiteral("seconds"));
     parser.addOptions({api, socket, feature, check});
     parser.process(app);
@@ -128,25 +129,9 @@ int main(int argc, char** argv) {
     window.makeKeyAndVisible();
 
     if (!parser.isSet(check)) return app.exec();
-
-    // No person: press the button, watch, use the picture-in-picture actions, leave.
-    bool reachedShow = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const auto live = shop->live.lock();
-        if (!reachedShow && live && live->liveShowController()) {
-            reachedShow = true;
-            say(QStringLiteral("live show on screen"));
-        }
-    });
-    poll.start(100);
-    watchLive(home, shop);
-    QTimer::singleShot(qRound(parser.value(check).toDouble() * 1000), [&] {
-        if (const auto live = shop->live.lock()) {
-            QMetaObject::invokeMethod(live.get(), "pipTapped");
-            QMetaObject::invokeMethod(live.get(), "pipCloseTapped");
-        }
-        QTimer::singleShot(1000, [&] { QCoreApplication::exit(reachedShow ? 0 : 1); });
+    // No person: a walk through the show made of taps through the window (self_check.h).
+    QTimer::singleShot(0, [&] {
+        QCoreApplication::exit(runSelfCheck(window, *button, parser.value(check).toDouble()) ? 0 : 1);
     });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include <tarsio/platform/scheduler.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -119,7 +120,9 @@ struct Scheduler::Impl {
     }
 
     void rearm() {
-        if (manual) return;
+        // After the application object is gone (a static owner cancelling its timers at exit)
+        // there is no event loop to arm a timer on, and Qt warns of every attempt.
+        if (manual || QCoreApplication::instance() == nullptr) return;
         if (queue.empty()) {
             driver.stop();
             return;

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # A host app made from the installed package alone: installs the build BUILD into a folder of its
 # own, builds examples/minimal-host against it, and runs it headless, with nothing set for Qt
-# Multimedia, against the show server for SECONDS (default 30: the demo show's video starts after
-# 15). It must bring the live show on screen, fetch the video and play on, and hear the
-# picture-in-picture delegate.
+# Multimedia, against the show server playing walk_show.json (live 3 s after the socket registered,
+# its quiz question at 24 s, once the walk's catalog steps are done), giving its self-check
+# (--check) SECONDS (default 120; the walk takes about 50). Every step of the walk must be done
+# (the video's frames arriving among them), every delegate heard, and Qt must not warn of a QObject
+# used after the application object has gone.
 #
 #     tests/package/minimal_host_check.sh BUILD SOURCE [SECONDS]
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 source="$(cd "$2" && pwd)"
-seconds="${3:-30}"
+seconds="${3:-120}"
 work="$build/minimal-host-check"
 rm -rf "$work"
 mkdir -p "$work"
@@ -25,7 +27,8 @@ cmake -S "$source/examples/minimal-host" -B "$work/build" -G Ninja \
 cmake --build "$work/build" -j 2 >/dev/null
 
 "$build/tools/show-server/tarsio-show-server" --port 0 --verbose \
-    --media "$source/tools/show-server/media" >"$work/server.log" 2>&1 &
+    --media "$source/tools/show-server/media" --timeline "$source/tests/package/walk_show.json" \
+    >"$work/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
@@ -42,10 +45,13 @@ env -u QT_MEDIA_BACKEND QT_QPA_PLATFORM=offscreen \
 cat "$work/host.log"
 failed=0
 [ "$status" -eq 0 ] || { echo "the host ended with status $status"; failed=1; }
-for heard in "shop: presented" "shop: live show on screen" "shop: picture-in-picture tapped" \
+for heard in "shop: presented" "shop: voucher code copied" "shop: quiz \".*\": \".*\", \(right\|wrong\)" \
+    "shop: product page asked" "shop: picture-in-picture tapped" "shop: add to bag" \
     "shop: picture-in-picture closed"; do
-    grep -qx "$heard" "$work/host.log" || { echo "missing: $heard"; failed=1; }
+    grep -qx "$heard" "$work/host.log" || { echo "not heard: $heard"; failed=1; }
 done
 grep -q "GET /media/demo.mp4" "$work/server.log" || { echo "the video was not fetched"; failed=1; }
+# Nothing of the library may be left to run after the application object has gone.
+if grep -q "^QObject::" "$work/host.log"; then echo "Qt warned of a QObject at exit"; failed=1; fi
 [ "$failed" -eq 0 ] && echo "minimal host: OK"
 exit "$failed"
