@@ -63,7 +63,17 @@ void TableView::removeAllAnimations() {
     offset_.removeAnimation();
 }
 
+void TableView::setHidesRowCutAtTop(bool hides) {
+    if (hides == hidesRowCutAtTop_) return;
+    hidesRowCutAtTop_ = hides;
+    layoutRows();
+}
+
 void TableView::dragged(PanGestureRecognizer& pan) {
+    const bool wasDragging = dragging_;
+    dragging_ = pan.state() == GestureState::began || pan.state() == GestureState::changed;
+    // The row under the top edge shows while the finger moves the list, and goes when it lets go.
+    if (hidesRowCutAtTop_ && wasDragging != dragging_) layoutRows();
     switch (pan.state()) {
         case GestureState::began:
             draggedSincePress_ = true;
@@ -495,7 +505,9 @@ void TableView::layoutRows() {
                 if (fresh) {
                     if (auto* d = delegate()) d->willDisplayCell(*this, *cell, row);
                 }
-                cell->show();
+                const bool cutAtTop = hidesRowCutAtTop_ && !dragging_ && rowTop < top - 0.5 &&
+                                      rowTop + h < bottom - 0.5;
+                cell->setVisible(!cutAtTop);
             }
         }
         for (auto& [row, cell] : previous) {

@@ -69,6 +69,9 @@ void Ui::ChatController::setupUi(View* root) {
     tableView = new platform::TableView(root);
     tableView->setObjectName(QStringLiteral("tableView"));
     tableView->setBackgroundColor(Qt::white);
+    // The list starts right under the banner: a line cut through there would read as hidden by
+    // it, so the list shows whole lines at its top unless the reader's finger is moving it.
+    tableView->setHidesRowCutAtTop(true);
 
     inputField = new ChatInputField(root);
     inputField->setObjectName(QStringLiteral("inputField"));

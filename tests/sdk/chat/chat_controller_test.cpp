@@ -194,6 +194,42 @@ TEST_F(ChatScreen, ClosingTheChatLeavesNoObserverOrSocketListenerBehind) {
     advance(1);
 }
 
+// Under the banner the list shows no line cut through, whatever the lines' heights, as it opens,
+// as lines come and after a finger has dragged it; while the finger drags, the cut line shows.
+TEST_F(ChatScreen, UnderTheBannerTheListShowsNoLineCutThrough) {
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(30));
+    open(list, QStringLiteral("Free shipping on everything tonight. Use code LIVE50 at checkout!"));
+    platform::TableView* table = chat->tableView();
+    advance(0.5);
+    ASSERT_TRUE(test::showsLastRowAtBottom(table));
+    test::saveScreenshot(&window, QStringLiteral("chat-top-of-list"));
+    test::ListTop top = test::listTop(window, chat);
+    EXPECT_GT(top.strip, 3);  // the last line at the bottom leaves the top one cut through
+    EXPECT_EQ(top.ink, 0);
+
+    for (const char* text : {"A short one",
+                             "A much longer line that wraps over two lines in the chat panel, so "
+                             "the rows differ in height",
+                             "And one more"}) {
+        list->append(std::make_shared<ChatMessage>(QStringLiteral("Ploy"), QString::fromUtf8(text)));
+        advance(1.0);
+        ASSERT_TRUE(test::showsLastRowAtBottom(table)) << text;
+        EXPECT_EQ(test::listTop(window, chat).ink, 0) << text;
+    }
+
+    platform::TouchSimulator touch(&window);
+    const QPointF finger = test::dragUntilCutRowShows(touch, window, chat, clock, 0.7);
+    settle();
+    top = test::listTop(window, chat);
+    EXPECT_GT(top.strip, 10);
+    EXPECT_GT(top.ink, 0);  // under the finger the list moves whole
+    const double held = table->contentOffset().y();
+    touch.release(finger);
+    advance(0.5);
+    EXPECT_EQ(table->contentOffset().y(), held);  // the list stays where the finger left it
+    EXPECT_EQ(test::listTop(window, chat).ink, 0);
+}
+
 TEST_F(ChatScreen, ThePinnedBannerIsShownUpdatedAndHidden) {
     open(std::make_shared<ChatDataSource>(), QStringLiteral("Welcome! Ask about sizes."));
     // The stored text shows as soon as the view has loaded.

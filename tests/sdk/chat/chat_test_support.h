@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -60,6 +61,60 @@ inline bool showsLastRowAtBottom(const platform::TableView* table) {
     return last >= 0 && table->visibleRows().contains(last) &&
            std::abs(table->rectForRow(last).bottom() - table->contentOffset().y() -
                     table->bounds().height()) < 0.5;
+}
+
+// The top of the chat's list as the window draws it: the points between the list's top edge and
+// the first row it shows whole (`strip`, where a row cut through by the edge would be), and how
+// many device pixels there are ink rather than the list's white (`ink`).
+struct ListTop {
+    double strip = 0;
+    int ink = 0;
+};
+inline ListTop listTop(QWidget& window, ChatController* chat) {
+    platform::TableView* table = chat->tableView();
+    const double offset = table->presentedContentOffset().y();
+    ListTop top;
+    const auto rows = table->visibleRows();
+    const auto whole = std::find_if(rows.begin(), rows.end(), [&](int row) {
+        return table->rectForRow(row).top() >= offset - 0.5;
+    });
+    if (whole == rows.end()) return top;
+    top.strip = table->rectForRow(*whole).top() - offset;
+    const QImage shot = window.grab().toImage();
+    const double scale = shot.devicePixelRatio();
+    const QPointF origin = table->mapTo(&window, QPointF(0, 0));
+    for (int y = int(std::ceil(origin.y() * scale)); y < int((origin.y() + top.strip) * scale);
+         ++y) {
+        for (int x = int(origin.x() * scale); x < int((origin.x() + table->width()) * scale); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::min({c.red(), c.green(), c.blue()}) < 200) ++top.ink;
+        }
+    }
+    return top;
+}
+
+// Drags the list down through the window with a finger, one point a step, until the row cut by
+// its top edge shows at least `rowShare` of its height, and holds the finger there. The caller
+// lets go (`touch.release`) at the point returned.
+inline QPointF dragUntilCutRowShows(platform::TouchSimulator& touch, QWidget& window,
+                                 ChatController* chat, platform::ManualClock& clock,
+                                 double rowShare) {
+    platform::TableView* table = chat->tableView();
+    const QPointF start = table->mapTo(&window, QPointF(table->width() / 2, table->height() / 2));
+    touch.press(start);
+    QPointF finger = start;
+    for (int step = 1; step <= 120; ++step) {
+        clock.advance(0.02);
+        finger = start + QPointF(0, step);
+        touch.move(finger);
+        const double offset = table->contentOffset().y();
+        const int cut = table->rowAt(QPointF(1, 0.5));
+        if (step < 12 || cut < 0) continue;  // past the pan's start and the list's first move
+        const QRectF rect = table->rectForRow(cut);
+        if (rect.top() < offset - 0.5 && rect.bottom() - offset >= rowShare * rect.height()) break;
+    }
+    clock.advance(0.5);  // held still: letting go flings nothing
+    return finger;
 }
 
 // Opens a chat as the entry object does: the screen loads, gets the list, and its view fills the

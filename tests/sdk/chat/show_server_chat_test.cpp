@@ -192,4 +192,45 @@ TEST_F(ChatOnTheShowServer, TheShowsPinAndALaterPinReachTheBanner) {
               QStringLiteral("Answer the quiz to win a voucher!"));
 }
 
+// Lines from the show's socket fill the chat under the show's pinned message: resting, following
+// new lines and after a finger's drag through the window, the list shows no line cut through under
+// the banner.
+TEST_F(ChatOnTheShowServer, UnderTheBannerTheListShowsNoLineCutThrough) {
+    ASSERT_TRUE(show->pinMessage.has_value());
+    auto* chat = openChat();
+    ASSERT_FALSE(chat->chatPinnedMessageContainer()->isHidden());
+    const auto say = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            server.broadcast(
+                QStringLiteral("chat_message"),
+                QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("viewer-%1").arg(i % 3)},
+                            {QStringLiteral("name"), QStringLiteral("Viewer %1").arg(i % 3)},
+                            {QStringLiteral("message"),
+                             i % 4 ? QStringLiteral("Line %1").arg(i)
+                                   : QStringLiteral("Line %1 is long enough to wrap over two "
+                                                    "lines of the chat panel")
+                                         .arg(i)},
+                            {QStringLiteral("profile_url"), QString()}});
+        }
+        ASSERT_TRUE(waitUntil([&] { return relayed == first + count; }));
+        advance(1.0);
+    };
+    say(0, 30);
+    platform::TableView* table = chat->tableView();
+    ASSERT_TRUE(test::showsLastRowAtBottom(table));
+    EXPECT_EQ(test::listTop(window, chat).ink, 0);
+    say(30, 3);
+    ASSERT_TRUE(test::showsLastRowAtBottom(table));
+    EXPECT_EQ(test::listTop(window, chat).ink, 0);
+
+    platform::TouchSimulator touch(&window);
+    const QPointF finger = test::dragUntilCutRowShows(touch, window, chat, clock, 0.7);
+    settle();
+    EXPECT_GT(test::listTop(window, chat).ink, 0);  // under the finger the list moves whole
+    touch.release(finger);
+    advance(0.5);
+    EXPECT_FALSE(test::showsLastRowAtBottom(table));  // left where the reader took it
+    EXPECT_EQ(test::listTop(window, chat).ink, 0);
+}
+
 }  // namespace

@@ -169,6 +169,12 @@ public:
     // The recognizer of drags that scroll the table; owned by the table.
     PanGestureRecognizer* panGestureRecognizer() const { return pan_; }
 
+    // On, a row cut through by the top edge is left undrawn while no finger drags the list, so the
+    // list seems to start on a whole row wherever it comes to rest or scrolls to by itself; a row
+    // taller than the sight is always drawn. Off by default.
+    bool hidesRowCutAtTop() const { return hidesRowCutAtTop_; }
+    void setHidesRowCutAtTop(bool hides);
+
     // Ends the animated scrolling too.
     void removeAllAnimations() override;
     bool allowsSelection() const { return allowsSelection_; }
@@ -246,6 +252,8 @@ private:
     bool scrollEnabled_ = true;
     bool allowsSelection_ = true;
     bool layingOut_ = false;
+    bool hidesRowCutAtTop_ = false;
+    bool dragging_ = false;  // a finger is dragging the list
     double measuredWidth_ = -1;
 
     PanGestureRecognizer* pan_ = nullptr;
