@@ -5,7 +5,10 @@
 // that scale does; so "--scale N" is read from the arguments before the application exists.
 
 #include <QByteArray>
+#include <QCommandLineOption>
 #include <QString>
+
+#include <QSizeF>
 
 #include <cstring>
 #include <optional>
@@ -40,6 +43,25 @@ inline void applyStartupScale(int argc, char** argv, std::optional<double> fallb
     const auto given = scaleArgument(argc, argv);
     const std::optional<double> scale = given ? parseScale(*given) : fallback;
     if (scale) qputenv("QT_SCALE_FACTOR", QByteArray::number(*scale));
+}
+
+// The phone screen of a width in points, from 240 to 1024 (nothing for another text): 320, 390
+// and 430 are the narrowest, the usual and the widest phones the library is made for, each with its
+// own height; another width keeps the height of 844.
+inline std::optional<QSizeF> parsePhoneWidth(const QString& text) {
+    bool ok = false;
+    const double points = text.toDouble(&ok);
+    if (!ok || points < 240 || points > 1024) return std::nullopt;
+    return QSizeF(points, points == 320 ? 568 : points == 430 ? 932 : 844);
+}
+
+// "--width POINTS", read by parsePhoneWidth.
+inline QCommandLineOption phoneWidthOption() {
+    return QCommandLineOption(
+        QStringLiteral("width"),
+        QStringLiteral("The phone's width in points: 320, 390 (default) or 430, each with its "
+                       "phone's height; another width keeps the height of 844."),
+        QStringLiteral("points"), QStringLiteral("390"));
 }
 
 }  // namespace tarsio::examples

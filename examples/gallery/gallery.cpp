@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace tarsio::gallery {
 
 Page::Page(QString name, QString outputDir)
@@ -50,6 +52,16 @@ std::vector<PageEntry>& pages() {
 
 RegisterPage::RegisterPage(const char* name, const char* description, void (*render)(Page&)) {
     pages().push_back({QString::fromUtf8(name), QString::fromUtf8(description), render});
+}
+
+QRectF screenBounds() {
+    return platform::Screen::main().bounds();
+}
+
+QRectF cardFrame(double top, double height) {
+    const double screen = screenBounds().width();
+    const double width = std::min(342.0, screen - 32);
+    return {(screen - width) / 2, top, width, height};
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& value, const QFont& font, const QColor& colour) {

@@ -67,6 +67,12 @@ private:
 
 // Building blocks the pages share.
 
+// The phone's screen in points: 390 x 844 unless --width says.
+QRectF screenBounds();
+// A card `height` points high at `top`, centred: 342 points wide, as the quiz's card, where the
+// phone leaves 16 points a side, else the phone's width less those.
+QRectF cardFrame(double top, double height);
+
 // A label showing `value` as plain text, in `font` and `colour`.
 QLabel* makeLabel(QWidget* parent, const QString& value, const QFont& font, const QColor& colour);
 // The application's font at a pixel size.

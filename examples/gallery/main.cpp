@@ -29,11 +29,7 @@ int main(int argc, char** argv) {
         QStringLiteral("scale"),
         QStringLiteral("Device pixels a point (default 3, as on the phones)."),
         QStringLiteral("ratio"), QStringLiteral("3"));
-    const QCommandLineOption width(
-        QStringLiteral("width"),
-        QStringLiteral("The phone's width in points: 320, 390 (default) or 430, each with its "
-                       "phone's height; another width keeps the height of 844."),
-        QStringLiteral("points"), QStringLiteral("390"));
+    const QCommandLineOption width = tarsio::examples::phoneWidthOption();
     parser.addOption(width);
     parser.addOption(output);
     parser.addOption(only);
@@ -46,15 +42,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    bool widthRead = false;
-    const double points = parser.value(width).toDouble(&widthRead);
-    if (!widthRead || points < 240 || points > 1024) {
+    const auto phone = tarsio::examples::parsePhoneWidth(parser.value(width));
+    if (!phone) {
         QTextStream(stderr) << "--width takes a width in points from 240 to 1024.\n";
         return 1;
     }
-    // The phones the library is made for, narrowest to widest.
-    const double height = points == 320 ? 568 : points == 430 ? 932 : 844;
-    tarsio::platform::Screen::main().setSize({points, height});
+    tarsio::platform::Screen::main().setSize(*phone);
 
     auto& pages = tarsio::gallery::pages();
     std::sort(pages.begin(), pages.end(),

@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
         QStringLiteral("With a display: print a line for each screen the user comes to, with the "
                        "display's pixel under each of its controls (for scripts driving the demo "
                        "through the window system)."));
+    const QCommandLineOption widthOption = tarsio::examples::phoneWidthOption();
     parser.addOptions({outputOption, apiOption, socketOption, featureOption, mediaOption,
-                       failOption, scaleOption, verboseOption, printScreensOption});
+                       failOption, scaleOption, widthOption, verboseOption, printScreensOption});
     parser.process(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -115,6 +116,12 @@ int main(int argc, char** argv) {
             << ".\n";
         return 1;
     }
+    const auto phone = tarsio::examples::parsePhoneWidth(parser.value(widthOption));
+    if (!phone) {
+        err << "--width takes a width in points from 240 to 1024.\n";
+        return 1;
+    }
+    tarsio::platform::Screen::main().setSize(*phone);
 
     // Without a display the walk runs on the manual clock against the embedded server, whose show
     // runs on that clock too: the show's time moves as the walk moves it, so every stage is caught

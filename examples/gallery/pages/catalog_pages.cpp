@@ -105,7 +105,7 @@ void renderCatalog(Page& page, const QString& currency) {
     }));
     auto* panel = new PopupPanelController(screen);
     panel->dismissOnTapOutside = true;
-    panel->panelMinimumHeight = 844.0 * 2 / 3;
+    panel->panelMinimumHeight = gallery::screenBounds().height() * 2 / 3;
     panel->present(screen, catalog, catalog->tableView(), true);
     page.advance(1);
 

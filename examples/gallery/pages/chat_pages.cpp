@@ -124,7 +124,7 @@ TARSIO_GALLERY_PAGE(chatPreview, "chat-preview",
     screen->setTitle(QStringLiteral("Autumn Sale Live with Ploy"));
     // The show's picture: a studio still in the video's place.
     gallery::add(*screen->videoController()->view(), new gallery::ShowStill(),
-                 QRectF(0, 0, 390, 844));
+                 gallery::screenBounds());
     page.window().setRootViewController(screen);
     screen->start(false);
     screen->setViewers(1248);

@@ -88,11 +88,12 @@ public:
         table->setRowHeight(TableView::automaticDimension);
         table->setEstimatedRowHeight(72);
         auto* footer = new View;
-        footer->setFrame(QRectF(0, 0, 390, 56));
+        const double width = tarsio::gallery::screenBounds().width();
+        footer->setFrame(QRectF(0, 0, width, 56));
         auto* end = makeLabel(footer, 13, false, QColor(140, 140, 150));
         end->setAlignment(Qt::AlignCenter);
         end->setText(QStringLiteral("That's everything in this show"));
-        end->setGeometry(0, 0, 390, 56);
+        end->setGeometry(QRectF(0, 0, width, 56).toRect());
         table->setTableFooterView(footer);
         table->setDataSource(this);
     }

@@ -26,7 +26,8 @@ const QColor kAccent(0xE8, 0x4A, 0x5F);
 
 // A product list as the catalog shows it.
 View* productList() {
-    auto* list = new View(QRectF(0, 0, 390, 700));
+    const double width = gallery::screenBounds().width();
+    auto* list = new View(QRectF(0, 0, width, 700));
     list->setBackgroundColor(Qt::white);
     text(list, QStringLiteral("Shop the show"), QStringLiteral("Circular-Bold"), 20, kInk,
          QRectF(20, 4, 300, 30));
@@ -49,7 +50,7 @@ View* productList() {
     };
     double y = 64;
     for (const auto& product : products) {
-        auto* row = new View(QRectF(0, y, 390, 84), list);
+        auto* row = new View(QRectF(0, y, width, 84), list);
         auto* thumb = new View(QRectF(20, 10, 64, 64), row);
         thumb->setBackgroundColor(product.tint);
         thumb->setCornerRadius(10);
@@ -57,12 +58,12 @@ View* productList() {
              QRectF(100, 16, 180, 22));
         text(row, QString::fromUtf8(product.price), QStringLiteral("Circular-Regular"), 14,
              kSecondary, QRectF(100, 42, 180, 20));
-        auto* view = new View(QRectF(294, 26, 76, 32), row);
+        auto* view = new View(QRectF(width - 96, 26, 76, 32), row);
         view->setBackgroundColor(kAccent);
         view->setCornerRadius(16);
         text(view, QStringLiteral("View"), QStringLiteral("Circular-Medium"), 13, Qt::white,
              QRectF(0, 0, 76, 32), Qt::AlignHCenter);
-        auto* rule = new View(QRectF(100, 83, 270, 1), row);
+        auto* rule = new View(QRectF(100, 83, width - 120, 1), row);
         rule->setBackgroundColor(QColor(0xE5, 0xE5, 0xEA));
         y += 84;
     }
@@ -75,7 +76,7 @@ PopupPanelController* presentCatalog(gallery::Page& page, StillScreen*& screen) 
     page.show();
     auto* panel = new PopupPanelController(screen);
     panel->dismissOnTapOutside = true;
-    panel->panelMinimumHeight = 844.0 * 2 / 3;
+    panel->panelMinimumHeight = gallery::screenBounds().height() * 2 / 3;
     panel->present(screen, productList(), nullptr, true);
     return panel;
 }
@@ -84,13 +85,15 @@ PopupPanelController* presentCatalog(gallery::Page& page, StillScreen*& screen) 
 // three rows of keys and the space bar.
 View* keyboardStandIn(View& window, double height) {
     constexpr double kKeysTop = 52;  // below the suggestion bar
-    auto* keyboard = new View(QRectF(0, 844 - height, 390, height), &window);
+    const QRectF screen = gallery::screenBounds();
+    auto* keyboard =
+        new View(QRectF(0, screen.height() - height, screen.width(), height), &window);
     keyboard->setBackgroundColor(QColor(0xD1, 0xD3, 0xD9));
     const int keys[] = {10, 9, 7};
     for (int row = 0; row < 3; ++row) {
-        const double width = 33;
         const double gap = 6;
-        const double left = (390 - keys[row] * width - (keys[row] - 1) * gap) / 2;
+        const double width = (screen.width() - 12 - 9 * gap) / 10;  // ten keys on the top row
+        const double left = (screen.width() - keys[row] * width - (keys[row] - 1) * gap) / 2;
         for (int i = 0; i < keys[row]; ++i) {
             auto* key = new View(QRectF(left + i * (width + gap), kKeysTop + row * 54, width, 44),
                                  keyboard);
@@ -98,7 +101,8 @@ View* keyboardStandIn(View& window, double height) {
             key->setCornerRadius(5);
         }
     }
-    auto* space = new View(QRectF(98, kKeysTop + 3 * 54, 194, 44), keyboard);
+    auto* space =
+        new View(QRectF(screen.width() / 4, kKeysTop + 3 * 54, screen.width() / 2, 44), keyboard);
     space->setBackgroundColor(Qt::white);
     space->setCornerRadius(5);
     return keyboard;
@@ -149,7 +153,8 @@ TARSIO_GALLERY_PAGE(overlaysPanelKeyboard, "overlays-panel-keyboard",
     auto* screen = new StillScreen();
     page.window().setRootViewController(screen);
     page.show();
-    auto* content = new View(QRectF(0, 0, 390, 300));
+    const double width = gallery::screenBounds().width();
+    auto* content = new View(QRectF(0, 0, width, 300));
     content->setBackgroundColor(Qt::white);
     text(content, QStringLiteral("Chat"), QStringLiteral("Circular-Bold"), 20, kInk,
          QRectF(20, 4, 300, 30));
@@ -159,16 +164,16 @@ TARSIO_GALLERY_PAGE(overlaysPanelKeyboard, "overlays-panel-keyboard",
     double y = 48;
     for (const auto& line : lines) {
         text(content, QString::fromUtf8(line[0]), QStringLiteral("Circular-Medium"), 13, kAccent,
-             QRectF(20, y, 340, 18));
+             QRectF(20, y, width - 40, 18));
         text(content, QString::fromUtf8(line[1]), QStringLiteral("Circular-Regular"), 15, kInk,
-             QRectF(20, y + 18, 350, 22));
+             QRectF(20, y + 18, width - 40, 22));
         y += 52;
     }
-    auto* pill = new View(QRectF(16, 220, 358, 44), content);
+    auto* pill = new View(QRectF(16, 220, width - 32, 44), content);
     pill->setBackgroundColor(QColor(0xF2, 0xF2, 0xF7));
     pill->setCornerRadius(22);
     auto* field = new platform::TextField(pill);
-    field->setFrame(QRectF(18, 0, 322, 44));
+    field->setFrame(QRectF(18, 0, width - 68, 44));
     field->setFont(platform::Fonts::font(QStringLiteral("Circular-Regular"), 15));
     field->setPlaceholder(QStringLiteral("Say something…"));
     field->setReturnKeyType(platform::ReturnKeyType::send);

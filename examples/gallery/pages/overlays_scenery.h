@@ -3,6 +3,8 @@
 // What the overlay pages are shown over: a still that stands for the live show's video, a host
 // application's logo, and a screen that shows the still.
 
+#include "gallery.h"
+
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/view_controller.h>
 
@@ -51,7 +53,7 @@ protected:
 class StillScreen : public platform::ViewController {
 protected:
     void loadView() override {
-        auto* still = new ShowStill(QRectF(0, 0, 390, 844));
+        auto* still = new ShowStill(screenBounds());
         setView(still);
     }
 };

@@ -44,23 +44,23 @@ public:
 
 protected:
     void loadView() override {
-        auto* root = new View(QRectF(0, 0, 390, 844));
+        auto* root = new View(gallery::screenBounds());
         root->setBackgroundColor(Qt::transparent);
         auto* overlay = new View(root->bounds(), root);
         overlay->setBackgroundColor(Qt::black);
-        auto* card = new View(QRectF(35, 292, 320, 260), root);
+        auto* card = new View(QRectF((root->bounds().width() - 300) / 2, 292, 300, 260), root);
         card->setBackgroundColor(Qt::white);
         card->setCornerRadius(20);
-        auto* badge = new View(QRectF(132, 28, 56, 56), card);
+        auto* badge = new View(QRectF(122, 28, 56, 56), card);
         badge->setBackgroundColor(QColor(0xFF, 0xE3, 0xE6));
         badge->setCornerRadius(28);
         text(badge, QStringLiteral("%"), QStringLiteral("Circular-Bold"), 26,
              QColor(0xE8, 0x4A, 0x5F), QRectF(0, 0, 56, 56), Qt::AlignHCenter);
         text(card, QStringLiteral("You won a voucher!"), QStringLiteral("Circular-Bold"), 22,
-             QColor(0x1C, 0x1C, 0x1E), QRectF(20, 100, 280, 30), Qt::AlignHCenter);
+             QColor(0x1C, 0x1C, 0x1E), QRectF(10, 100, 280, 30), Qt::AlignHCenter);
         text(card, QStringLiteral("15% off your next order"), QStringLiteral("Circular-Regular"),
-             15, QColor(0x6E, 0x6E, 0x73), QRectF(20, 134, 280, 22), Qt::AlignHCenter);
-        auto* code = new View(QRectF(60, 180, 200, 48), card);
+             15, QColor(0x6E, 0x6E, 0x73), QRectF(10, 134, 280, 22), Qt::AlignHCenter);
+        auto* code = new View(QRectF(50, 180, 200, 48), card);
         code->setBackgroundColor(QColor(0xF2, 0xF2, 0xF7));
         code->setCornerRadius(12);
         text(code, QStringLiteral("LIVE15"), QStringLiteral("Circular-Medium"), 18,

@@ -29,12 +29,13 @@ public:
         ViewController::viewDidLoad();
         View* root = view();
         root->setBackgroundColor(QColor(246, 246, 248));
-        auto* header = new View(QRectF(0, 0, 390, 110), root);
+        const double width = tarsio::gallery::screenBounds().width();
+        auto* header = new View(QRectF(0, 0, width, 110), root);
         header->setBackgroundColor(accent_);
         auto* title = makeLabel(header, title_, 24, true, Qt::white);
         title->setGeometry(20, 58, 350, 36);
         for (int i = 0; i < 5; ++i) {
-            auto* row = new View(QRectF(16, 130 + i * 96, 358, 84), root);
+            auto* row = new View(QRectF(16, 130 + i * 96, width - 32, 84), root);
             row->setBackgroundColor(Qt::white);
             row->setCornerRadius(12);
             row->setShadowOpacity(0.12);

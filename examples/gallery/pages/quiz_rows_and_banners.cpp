@@ -82,11 +82,12 @@ TARSIO_GALLERY_PAGE(quizChoiceRows, "quiz-choice-rows",
         {"unselected (result)", State::unselected, true, 0},
         {"disabled", State::disabled, false, 0},
     };
-    auto* sheet = card(window, QRectF(16, 56, 358, 40 + 78 * static_cast<int>(std::size(cases))));
+    const double width = gallery::screenBounds().width() - 32;
+    auto* sheet = card(window, QRectF(16, 56, width, 40 + 78 * static_cast<int>(std::size(cases))));
     double y = 20;
     for (const RowCase& c : cases) {
-        caption(*sheet, QString::fromLatin1(c.label), QRectF(24, y, 310, 18));
-        auto* row = add(*sheet, new ChoiceTableViewCell(), QRectF(16, y + 20, 326, 52));
+        caption(*sheet, QString::fromLatin1(c.label), QRectF(24, y, width - 48, 18));
+        auto* row = add(*sheet, new ChoiceTableViewCell(), QRectF(16, y + 20, width - 32, 52));
         Choice shown = right;
         shown.isCorrentAnswer =
             c.state != State::selectedWrong && c.state != State::unselectedWrong;
@@ -116,11 +117,13 @@ TARSIO_GALLERY_PAGE(quizResultBanners, "quiz-result-banners",
         {"consensus (message)", ResultIndicatorType::consensus},
         {"noneConsensus", ResultIndicatorType::noneConsensus},
     };
-    auto* sheet = card(window, QRectF(16, 56, 358, 40 + 64 * static_cast<int>(std::size(kinds))));
+    const double width = gallery::screenBounds().width() - 32;
+    auto* sheet = card(window, QRectF(16, 56, width, 40 + 64 * static_cast<int>(std::size(kinds))));
     double y = 20;
     for (const auto& [label, kind] : kinds) {
-        caption(*sheet, QString::fromLatin1(label), QRectF(24, y, 310, 18));
-        auto* banner = add(*sheet, new ResultIndicatorView(), QRectF(79, y + 22, 200, 34));
+        caption(*sheet, QString::fromLatin1(label), QRectF(24, y, width - 48, 18));
+        auto* banner =
+            add(*sheet, new ResultIndicatorView(), QRectF((width - 200) / 2, y + 22, 200, 34));
         Ui::ResultIndicatorView ui;
         ui.setupUi(banner);
         banner->animateResultViewPrestationAnimation(kind, false, QStringLiteral("7 of 10 agreed"));

@@ -17,6 +17,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 using namespace tarsio;
@@ -47,7 +49,8 @@ protected:
 TARSIO_GALLERY_PAGE(uikitLiveButtons, "uikit-live-buttons",
                     "Close and round feature buttons over the show's video, at rest and pressed") {
     auto& window = page.window();
-    auto* video = add(window, new VideoBackdrop(), QRectF(0, 0, 390, 844));
+    auto* video = add(window, new VideoBackdrop(), gallery::screenBounds());
+    const double right = video->bounds().width();
 
     auto* badge = new PaddingLabel(video);
     badge->setText(QStringLiteral("LIVE"));
@@ -65,13 +68,13 @@ TARSIO_GALLERY_PAGE(uikitLiveButtons, "uikit-live-buttons",
     text(video, QStringLiteral("Autumn Sale Live"), QStringLiteral("Circular-Bold"), 16, Qt::white,
          QRectF(20, 92, 260, 24));
 
-    auto* close = add(*video, new CloseButton(), QRectF(330, 58, 44, 44));
+    auto* close = add(*video, new CloseButton(), QRectF(right - 60, 58, 44, 44));
     close->updateConfig([](CloseButton::Configuration& c) { c.tintColor = Qt::white; });
 
     double y = 508;
     for (RoundButton* button : std::initializer_list<RoundButton*>{
              new ChatButton(), new CartButton(), new PromoCodeButton(), new ShareButton()}) {
-        add(*video, button, QRectF(318, y, 56, 56));
+        add(*video, button, QRectF(right - 72, y, 56, 56));
         y += 70;
     }
     page.show();
@@ -92,8 +95,9 @@ TARSIO_GALLERY_PAGE(uikitTextButtons, "uikit-text-buttons",
     window.setBackgroundColor(color(AppColor::grayBackground));
 
     // A placeholder card, as the no-live-show and network error screens show it.
-    auto* card = gallery::shadowedCard(window, QRectF(24, 96, 342, 300));
-    auto* mark = add(*card, new CircularView(), QRectF(139, 28, 64, 64));
+    auto* card = gallery::shadowedCard(window, gallery::cardFrame(96, 300));
+    const double width = card->bounds().width();
+    auto* mark = add(*card, new CircularView(), QRectF((width - 64) / 2, 28, 64, 64));
     mark->setBackgroundColor(color(AppColor::whiteLilac));
     mark->awakeFromNib();
     auto* icon = add(*mark, new CloseButton(), QRectF(10, 10, 44, 44));
@@ -102,29 +106,31 @@ TARSIO_GALLERY_PAGE(uikitTextButtons, "uikit-text-buttons",
         c.imageSize = 28;
     });
     text(card, QStringLiteral("No live show right now"), QStringLiteral("Circular-Bold"), 18,
-         color(AppColor::blueZodiac), QRectF(0, 108, 342, 28), Qt::AlignHCenter);
+         color(AppColor::blueZodiac), QRectF(0, 108, width, 28), Qt::AlignHCenter);
     text(card, QStringLiteral("Come back soon for the next one."),
          QStringLiteral("Circular-Regular"), 14, color(AppColor::blueBayoux44607B),
-         QRectF(0, 138, 342, 22), Qt::AlignHCenter);
-    add(*card, new BackAlertButton(), QRectF(32, 206, 130, 44));
-    auto* retry = add(*card, new RetryAlertButton(), QRectF(180, 206, 130, 44));
+         QRectF(0, 138, width, 22), Qt::AlignHCenter);
+    // Two buttons of up to 130 points, 18 apart, centred.
+    const double button = std::min(130.0, (width - 18 - 32) / 2);
+    add(*card, new BackAlertButton(), QRectF(width / 2 - 9 - button, 206, button, 44));
+    auto* retry = add(*card, new RetryAlertButton(), QRectF(width / 2 + 9, 206, button, 44));
     retry->updateConfig([](AlertButton::Configuration& c) {
         c.tintColor = Qt::white;
         c.backgroundColor = color(AppColor::wildStrawberry);
     });
 
     // A product row with its view-item button.
-    auto* row = add(window, new RoundRectsView(), QRectF(24, 432, 342, 132));
+    auto* row = add(window, new RoundRectsView(), gallery::cardFrame(432, 132));
     row->setBackgroundColor(Qt::white);
     row->awakeFromNib();
     auto* photo = add(*row, new RoundedView(), QRectF(16, 16, 100, 100));
     photo->setBackgroundColor(color(AppColor::moonRaker));
     photo->setCornerRadius(8);
     text(row, QStringLiteral("Knit cardigan"), QStringLiteral("Circular-Medium"), 15,
-         color(AppColor::blueZodiac), QRectF(132, 18, 190, 22));
+         color(AppColor::blueZodiac), QRectF(132, 18, width - 152, 22));
     text(row, QStringLiteral("THB 1,290"), QStringLiteral("Circular-Bold"), 15,
-         color(AppColor::wildStrawberry), QRectF(132, 42, 190, 22));
-    add(*row, new ViewItemButton(), QRectF(132, 78, 190, 38));
+         color(AppColor::wildStrawberry), QRectF(132, 42, width - 152, 22));
+    add(*row, new ViewItemButton(), QRectF(132, 78, width - 152, 38));
 
     page.show();
     page.capture();

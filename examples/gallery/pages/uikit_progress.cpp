@@ -32,12 +32,13 @@ TARSIO_GALLERY_PAGE(uikitProgressRing, "uikit-progress-ring",
     window.setBackgroundColor(color(AppColor::grayBackground));
 
     // The quiz popup's countdown: thin grey track, pink arc from 12 o'clock, one step a second.
-    auto* quiz = shadowedCard(window, QRectF(24, 80, 342, 250));
+    auto* quiz = shadowedCard(window, gallery::cardFrame(80, 250));
+    const double width = quiz->bounds().width();
     text(quiz, QStringLiteral("Which city hosts the show tonight?"),
          QStringLiteral("Circular-Bold"), 16, color(AppColor::blueZodiac),
-         QRectF(32, 150, 278, 52))
+         QRectF(32, 150, width - 64, 52))
         ->setWordWrap(true);
-    auto* ring = new ZelCircularProgress(QRectF(121, 28, 100, 100));
+    auto* ring = new ZelCircularProgress(QRectF((width - 100) / 2, 28, 100, 100));
     quiz->addSubview(ring);
     ring->setStartAngle(-90);
     ring->setProgressThickness(0.2);
@@ -46,10 +47,13 @@ TARSIO_GALLERY_PAGE(uikitProgressRing, "uikit-progress-ring",
     ring->setProgressColors({palette::zenaroPink()});
     ring->setAngle(0);
     auto* seconds = text(quiz, QStringLiteral("10"), QStringLiteral("Circular-Bold"), 26,
-                         color(AppColor::blueZodiac), QRectF(121, 28, 100, 100));
+                         color(AppColor::blueZodiac), QRectF((width - 100) / 2, 28, 100, 100));
 
     // Three other fills of the same ring.
-    auto* fills = shadowedCard(window, QRectF(24, 360, 342, 180));
+    auto* fills = shadowedCard(window, gallery::cardFrame(360, 180));
+    // Three rings of 86 points, spread over the card.
+    const double step = (width - 3 * 86) / 4 + 86;
+    const double first = (width - 3 * 86) / 4;
     struct Fill {
         QString caption;
         std::function<void(ZelCircularProgress*)> style;
@@ -77,7 +81,7 @@ TARSIO_GALLERY_PAGE(uikitProgressRing, "uikit-progress-ring",
          }},
     };
     for (int i = 0; i < static_cast<int>(styles.size()); ++i) {
-        auto* r = new ZelCircularProgress(QRectF(24 + i * 104, 24, 86, 86));
+        auto* r = new ZelCircularProgress(QRectF(first + i * step, 24, 86, 86));
         fills->addSubview(r);
         r->setStartAngle(-90);
         r->setProgressThickness(0.3);
@@ -85,18 +89,18 @@ TARSIO_GALLERY_PAGE(uikitProgressRing, "uikit-progress-ring",
         r->setTrackColor(color(AppColor::graySeparateLine));
         styles[i].style(r);
         text(fills, styles[i].caption, QStringLiteral("Circular-Medium"), 13,
-             color(AppColor::blueBayoux44607B), QRectF(24 + i * 104, 124, 86, 24));
+             color(AppColor::blueBayoux44607B), QRectF(first + i * step, 124, 86, 24));
     }
 
     // The loading screen's spinner.
-    auto* loading = shadowedCard(window, QRectF(24, 570, 342, 180));
+    auto* loading = shadowedCard(window, gallery::cardFrame(570, 180));
     auto* spinner = new LoaderView();
-    spinner->setFrame(QRectF(147, 40, 48, 48));
+    spinner->setFrame(QRectF((width - 48) / 2, 40, 48, 48));
     loading->addSubview(spinner);
     spinner->setColor(color(AppColor::royalBlue6C51EF));
     spinner->startAnimating();
     text(loading, QStringLiteral("Getting the show ready"), QStringLiteral("Circular-Regular"), 14,
-         color(AppColor::blueBayoux44607B), QRectF(0, 108, 342, 24));
+         color(AppColor::blueBayoux44607B), QRectF(0, 108, width, 24));
 
     page.show();
     for (int second = 0; second <= 3; ++second) {
@@ -112,19 +116,20 @@ TARSIO_GALLERY_PAGE(uikitConfetti, "uikit-confetti",
                     "Confetti raining over the quiz's right-answer card") {
     auto& window = page.window();
     window.setBackgroundColor(QColor(0x0B, 0x12, 0x2B));
-    auto* result = shadowedCard(window, QRectF(24, 160, 342, 480));
-    auto* tick = add(*result, new CircularView(), QRectF(131, 150, 80, 80));
+    auto* result = shadowedCard(window, gallery::cardFrame(160, 480));
+    const double width = result->bounds().width();
+    auto* tick = add(*result, new CircularView(), QRectF((width - 80) / 2, 150, 80, 80));
     tick->setBackgroundColor(color(AppColor::shamrock));
     tick->awakeFromNib();
     text(tick, QStringLiteral("✓"), QStringLiteral("Circular-Bold"), 40, Qt::white,
          QRectF(0, 0, 80, 80));
     text(result, QStringLiteral("Correct!"), QStringLiteral("Circular-Bold"), 24,
-         color(AppColor::blueZodiac), QRectF(0, 248, 342, 34));
+         color(AppColor::blueZodiac), QRectF(0, 248, width, 34));
     text(result, QStringLiteral("You are through to the next question"),
          QStringLiteral("Circular-Regular"), 14, color(AppColor::blueBayoux44607B),
-         QRectF(0, 284, 342, 24));
+         QRectF(0, 284, width, 24));
 
-    auto* confetti = new FlurrConfettiView(QRectF(0, 0, 342, 480));
+    auto* confetti = new FlurrConfettiView(result->bounds());
     result->addSubview(confetti);
     confetti->intensity = 0.5f;
     confetti->startConfetti();

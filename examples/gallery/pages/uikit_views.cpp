@@ -47,7 +47,8 @@ TARSIO_GALLERY_PAGE(
          color(AppColor::blueZodiac), QRectF(24, 64, 300, 32));
 
     auto* list = new RoundRectsView();
-    list->setFrame(QRectF(16, 112, 358, 3 * 76));
+    const double width = gallery::screenBounds().width() - 32;
+    list->setFrame(QRectF(16, 112, width, 3 * 76));
     list->setBackgroundColor(Qt::white);
     window.addSubview(list);
     list->awakeFromNib();
@@ -69,7 +70,7 @@ TARSIO_GALLERY_PAGE(
     };
     for (int i = 0; i < static_cast<int>(hosts.size()); ++i) {
         auto* row = new BaseTableViewCell(TableViewCellStyle::defaultStyle, QStringLiteral("host"));
-        row->setFrame(QRectF(0, i * 76, 358, 76));
+        row->setFrame(QRectF(0, i * 76, width, 76));
         list->addSubview(row);
         auto* avatar = new CircularView(QRectF(16, 16, 44, 44));
         row->addSubview(avatar);
@@ -82,16 +83,16 @@ TARSIO_GALLERY_PAGE(
         text(row, hosts[i].role, QStringLiteral("Circular-Regular"), 12,
              color(AppColor::grayPlaceholderFont), QRectF(74, 40, 220, 18));
         auto* badge = tag(row, hosts[i].badge, hosts[i].badgeFill, hosts[i].badgeInk, QPointF());
-        badge->move(342 - badge->width(), 38 - badge->height() / 2);
+        badge->move(int(width) - 16 - badge->width(), 38 - badge->height() / 2);
         if (i + 1 < static_cast<int>(hosts.size())) {
             auto* line = new platform::View(row);
-            line->setFrame(QRectF(74, 75, 284, 1));
+            line->setFrame(QRectF(74, 75, width - 74, 1));
             line->setBackgroundColor(color(AppColor::graySeparateLine));
         }
     }
 
     auto* promo = new RoundedView();
-    promo->setFrame(QRectF(16, 372, 358, 120));
+    promo->setFrame(QRectF(16, 372, width, 120));
     promo->setBackgroundColor(color(AppColor::royalBlue6C51EF));
     promo->setCornerRadius(18);
     window.addSubview(promo);
