@@ -5,6 +5,7 @@
 
 #include "host_screens.h"
 
+#include <tarsio/platform/screen.h>
 #include <tarsio/platform/view_controller.h>
 #include <tarsio/show/tarsio_live_commerce.h>
 
@@ -64,7 +65,7 @@ public:
     bool verbose = false;
 
 private:
-    platform::Window window_;
+    platform::Window window_{platform::Screen::main().size()};  // as --width sets it
     HomeController* home_ = nullptr;  // the window's root
     std::shared_ptr<ShopDelegates> delegates_ = std::make_shared<ShopDelegates>();
     std::weak_ptr<TarsioLiveCommerce> live_;
