@@ -187,9 +187,13 @@ TEST_F(SocketEventDispatch, AFrameArrivingInsideAListenerLeavesTheEventBeingRead
     manager->on(QStringLiteral("inner"), [&](const SocketEvent& e) {
         read.push_back(e.payload()["text"].string().value_or(QStringLiteral("?")));
     });
+    // The outer event's later listener still has its turn after the inner event's delivery.
+    manager->on(QStringLiteral("outer"), [&](const SocketEvent& e) {
+        read.push_back(QStringLiteral("then ") + e.payload()["text"].string().value_or(QStringLiteral("?")));
+    });
     server.inject(QStringLiteral("outer"), QJsonObject{{QStringLiteral("text"), QStringLiteral("outer")}});
     EXPECT_EQ(read, (std::vector<QString>{QStringLiteral("inner"), QStringLiteral("outer"),
-                                          QStringLiteral("outer")}));
+                                          QStringLiteral("outer"), QStringLiteral("then outer")}));
 }
 
 TEST_F(SocketEventDispatch, PacketsTheFastPathLeavesAreReadAsBefore) {

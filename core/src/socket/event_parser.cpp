@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <string>
 
 namespace tarsio::core::wire {
 
@@ -15,6 +16,9 @@ namespace {
 // A parser that read a frame larger than this gives the memory back after the event; the tape
 // and string buffers take several times the frame's size.
 constexpr std::size_t kKeptCapacity = 64 * 1024;
+
+// Names up to this long are kept from one event to the next (event names are short words).
+constexpr std::size_t kCachedNameSize = 64;
 
 QString text(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -89,6 +93,9 @@ QJsonValue toQJson(const simdjson::dom::element& element) {
 struct EventParser::State {
     simdjson::dom::parser parser;
     QByteArray buffer;
+    // The last event's name: a stream of one event shares one string rather than decoding each.
+    std::string nameUtf8;
+    QString name;
 };
 
 EventParser::EventParser() : d_(std::make_unique<State>()) {}
@@ -130,7 +137,15 @@ std::optional<FastEvent> EventParser::parse(QStringView packet, bool carriesOffs
         if (!last) {
             std::string_view name;
             if (element.get(name) != simdjson::SUCCESS) return std::nullopt;
-            event.name = text(name);
+            if (name.size() > kCachedNameSize) {
+                event.name = text(name);
+            } else {
+                if (name != d_->nameUtf8) {
+                    d_->name = text(name);
+                    d_->nameUtf8 = name;
+                }
+                event.name = d_->name;
+            }
         } else {
             ++event.count;
         }

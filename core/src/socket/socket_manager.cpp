@@ -62,6 +62,22 @@ struct Listener {
 
 qint64 utf8Size(const QString& text) { return wire::utf8Length(text); }
 
+// A received frame's size in UTF-8 bytes, counted only when asked: the payload limit needs it
+// only for a frame long enough to exceed it, and the rest only to log a dropped frame.
+class FrameSize {
+public:
+    explicit FrameSize(QStringView frame) : frame_(frame) {}
+    FrameSize(qint64 bytes) : bytes_(bytes) {}  // NOLINT: a size already known
+    qint64 bytes() const {
+        if (!bytes_) bytes_ = wire::utf8Length(frame_);
+        return *bytes_;
+    }
+
+private:
+    QStringView frame_;
+    mutable std::optional<qint64> bytes_;
+};
+
 // Events a recovering server replays ahead of its connect reply (the npm server does) are held
 // until the reply says whether the session came back; a server sending more than this many is
 // not replaying a short loss.
@@ -123,6 +139,9 @@ struct SocketManager::Impl {
     int dropsLogged = 0;  // since the last successful connection
     std::uint64_t nextListenerId = 1;
     std::vector<std::shared_ptr<Listener>> listeners;
+    // One list a delivery under way (a deque: a nested delivery's list moves no other).
+    std::deque<std::vector<std::shared_ptr<Listener>>> matched;
+    std::size_t delivering = 0;
 
     std::shared_ptr<SocketManager> self() { return q->shared_from_this(); }
     std::weak_ptr<SocketManager> weakSelf() { return q->weak_from_this(); }
@@ -157,20 +176,33 @@ struct SocketManager::Impl {
     }
 
     template <class Key>
-    std::vector<std::shared_ptr<Listener>> matching(const Key& key) {
-        std::vector<std::shared_ptr<Listener>> found;
+    void collect(const Key& key, std::vector<std::shared_ptr<Listener>>& found) const {
         for (const auto& l : listeners) {
             if (const auto* k = std::get_if<Key>(&l->key); k && *k == key && l->live()) found.push_back(l);
         }
+    }
+
+    template <class Key>
+    std::vector<std::shared_ptr<Listener>> matching(const Key& key) const {
+        std::vector<std::shared_ptr<Listener>> found;
+        collect(key, found);
         return found;
     }
 
     void deliver(const SocketEvent& event) {
         const auto keepAlive = self();
-        for (const auto& l : matching(event.name)) {
+        // The listeners' list of each delivery under way is kept for the next event, so that an
+        // event allocates none; a listener may run the event loop, which delivers the next one.
+        if (matched.size() <= delivering) matched.emplace_back();
+        std::vector<std::shared_ptr<Listener>>& found = matched[delivering];
+        collect(event.name, found);
+        ++delivering;
+        for (const auto& l : found) {
             // A callback may end a later listener's owner; check again right before each call.
             if (l->live() && l->eventCallback) l->eventCallback(event);
         }
+        --delivering;
+        found.clear();
         prune();
     }
 
@@ -361,13 +393,13 @@ struct SocketManager::Impl {
         }
     }
 
-    void drop(const QString& reason, qint64 size) {
+    void drop(const QString& reason, const FrameSize& size) {
         ++dropped;
         // A server sending garbage must not flood the log: the first few drops are warnings.
         if (++dropsLogged <= 3) {
-            qCWarning(lcSocket).noquote() << "dropped a frame of" << size << "bytes:" << reason;
+            qCWarning(lcSocket).noquote() << "dropped a frame of" << size.bytes() << "bytes:" << reason;
         } else {
-            qCDebug(lcSocket).noquote() << "dropped a frame of" << size << "bytes:" << reason;
+            qCDebug(lcSocket).noquote() << "dropped a frame of" << size.bytes() << "bytes:" << reason;
         }
     }
 
@@ -378,10 +410,12 @@ struct SocketManager::Impl {
     }
 
     void onFrame(const QString& frame) {
-        const qint64 size = utf8Size(frame);
+        const FrameSize size(frame);
         // The limit is on what the server sends the application; the handshake and heartbeat
-        // packets are small and bounded by the transport.
-        if (size > options.maxPayload && frame.startsWith(u'4')) {
+        // packets are small and bounded by the transport. A UTF-16 unit takes at most three bytes
+        // of UTF-8: a frame of at most a third of the limit in units is not counted.
+        if (frame.startsWith(u'4') && frame.size() > options.maxPayload / 3 &&
+            size.bytes() > options.maxPayload) {
             drop(QStringLiteral("larger than the payload limit"), size);
             return;
         }
@@ -403,7 +437,7 @@ struct SocketManager::Impl {
         }
     }
 
-    void onOpen(QStringView data, qint64 size) {
+    void onOpen(QStringView data, const FrameSize& size) {
         if (phase != Phase::awaitingOpen && phase != Phase::opening) {
             drop(QStringLiteral("open packet out of place"), size);
             return;
@@ -435,7 +469,7 @@ struct SocketManager::Impl {
             &context);
     }
 
-    void onPing(QStringView data, qint64 size) {
+    void onPing(QStringView data, const FrameSize& size) {
         if (phase != Phase::awaitingConnect && phase != Phase::connected) {
             drop(QStringLiteral("ping before the handshake"), size);
             return;
@@ -456,7 +490,7 @@ struct SocketManager::Impl {
         fire(ClientEvent::pong, {}, 0, latency);
     }
 
-    void onMessage(QStringView data, qint64 size) {
+    void onMessage(QStringView data, const FrameSize& size) {
         if (phase == Phase::connected && receiveFast(data)) return;
         auto packet = wire::parsePacket(data);
         if (!packet) {
@@ -536,7 +570,7 @@ struct SocketManager::Impl {
         knownOffsets.clear();
     }
 
-    void onConnect(const wire::Packet& packet, qint64 size) {
+    void onConnect(const wire::Packet& packet, const FrameSize& size) {
         const auto reply = wire::readConnectReply(packet);
         if (phase != Phase::awaitingConnect || !reply) {
             drop(QStringLiteral("connect acknowledgement out of place or without an id"), size);
@@ -581,7 +615,7 @@ struct SocketManager::Impl {
         }
     }
 
-    void onConnectError(const wire::Packet& packet, qint64 size) {
+    void onConnectError(const wire::Packet& packet, const FrameSize& size) {
         if (phase != Phase::awaitingConnect) {
             drop(QStringLiteral("connect error out of place"), size);
             return;
@@ -601,7 +635,7 @@ struct SocketManager::Impl {
         finishCompletions(false);
     }
 
-    void onServerDisconnect(qint64 size) {
+    void onServerDisconnect(const FrameSize& size) {
         if (phase != Phase::connected) {
             drop(QStringLiteral("disconnect before the connection was accepted"), size);
             return;
