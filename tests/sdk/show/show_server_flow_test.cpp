@@ -4,10 +4,12 @@
 #include "../../show-server/show_server_fixture.h"
 
 #include "../../../sdk/show/screens.h"
+#include "support/test_support.h"
 
 #include <tarsio/catalog/voucher_popup.h>
 #include <tarsio/core/environment.h>
 #include <tarsio/core/object_container_view.h>
+#include <tarsio/core/pip_container_controller.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
@@ -663,6 +665,28 @@ protected:
     int requestsTo(const char* path) const {
         return static_cast<int>(requestPaths().count(QLatin1String(path)));
     }
+    // Every popup the screen's queue shows over the next `seconds` of the show, in order, by
+    // kind. A popup is on screen for seconds, so a look every half second sees each one; the weak
+    // references keep the identities apart.
+    QStringList popupsShown(LiveShowController* screen, double seconds) {
+        std::vector<std::weak_ptr<PopupView>> shown;
+        QStringList kinds;
+        for (double t = 0; t < seconds; t += 0.5) {
+            advance(0.5);
+            const std::shared_ptr<PopupView> now =
+                screen->popupController()->displayingPopupView();
+            if (!now) continue;
+            const bool seen = std::any_of(shown.begin(), shown.end(), [&](const auto& weak) {
+                return !weak.owner_before(now) && !now.owner_before(weak);
+            });
+            if (seen) continue;
+            shown.push_back(now);
+            kinds << (dynamic_cast<QuestionViewController*>(now.get())
+                          ? QStringLiteral("question")
+                          : QStringLiteral("voucher"));
+        }
+        return kinds;
+    }
     std::shared_ptr<TarsioCommerceSDKDelegate> delegate2;
 };
 
@@ -766,22 +790,7 @@ TEST_F(HostLifecycleTest, RepeatedQuestionsAndWonVouchersShowOnce) {
     ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
     auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
     server->setStartupFaults({*StartupFault::parse(QStringLiteral("live:repeat*19"))});
-    // Every popup the screen's queue shows, in order; a popup is on screen for seconds, so a
-    // look every half second sees each one. The weak references keep the identities apart.
-    std::vector<std::weak_ptr<PopupView>> shown;
-    QStringList kinds;
-    for (double t = 0; t < 86; t += 0.5) {
-        advance(0.5);
-        const std::shared_ptr<PopupView> now = screen->popupController()->displayingPopupView();
-        if (!now) continue;
-        const bool seen = std::any_of(shown.begin(), shown.end(), [&](const auto& weak) {
-            return !weak.owner_before(now) && !now.owner_before(weak);
-        });
-        if (seen) continue;
-        shown.push_back(now);
-        kinds << (dynamic_cast<QuestionViewController*>(now.get()) ? QStringLiteral("question")
-                                                                     : QStringLiteral("voucher"));
-    }
+    const QStringList kinds = popupsShown(screen, 86);
     ASSERT_TRUE(server->startupFaults().isEmpty()) << "the fault was not played in full";
     EXPECT_EQ(kinds, (QStringList{QStringLiteral("question"), QStringLiteral("question"),
                                   QStringLiteral("question"), QStringLiteral("voucher")}));
@@ -821,6 +830,102 @@ TEST_F(ShowServerFlowTest, ADefaultRunWritesNothingButWarningsToTheHostsLog) {
                             }));
     EXPECT_EQ(heard, QStringList());
     EXPECT_EQ(printed, "");
+}
+
+// A backend that asks a question again, and announces a won voucher again, each time as a new
+// event of its own (its own offset, so the socket passes it on as news): the user sees one popup
+// for the question, answers it once, the host hears it once, and the voucher shows one card.
+TEST_F(HostLifecycleTest, AQuestionOrVoucherSentAgainAsANewEventShowsOnce) {
+    showserver::Timeline timeline = showserver::demoTimeline();
+    std::vector<showserver::TimelineEntry> entries;
+    for (const showserver::TimelineEntry& entry : timeline.entries) {
+        const bool question = entry.event == QLatin1String("TRIGGER_QUESTION") &&
+                              entry.data.value(QLatin1String("question"))
+                                      .toObject()
+                                      .value(QLatin1String("id")) == QLatin1String("q-1");
+        if (!question && entry.event != QLatin1String("user_won_voucher")) continue;
+        entries.push_back(entry);
+        entries.push_back(entry);
+        entries.back().at += 2;  // sent again two seconds later
+    }
+    ASSERT_EQ(entries.size(), 4u);
+    timeline.entries = entries;
+    ShowServerOptions options;
+    options.timeline = timeline;
+    start(options);
+    entry = make();
+    auto quiz = std::make_shared<RecordingQuizDelegate>();
+    entry->setQuizDelegate(quiz);
+    ASSERT_TRUE(entry->present(host));
+    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(screen);
+
+    // The question comes 20 s in: its first row (the right answer) tapped, as the user does.
+    QPointer<QuestionViewController> popup;
+    ASSERT_NO_FATAL_FAILURE(answerTheFirstQuestion(popup));
+
+    // The rest of the show's popups: the voucher at 75 s, and nothing sent a second time.
+    EXPECT_EQ(popupsShown(screen, 70), QStringList{QStringLiteral("voucher")});
+    int questionsSent = 0;
+    for (const auto& e : server->socketEvents()) {
+        if (e.direction == showserver::RecordedSocketEvent::Direction::Sent &&
+            e.event == QLatin1String("TRIGGER_QUESTION"))
+            ++questionsSent;
+    }
+    EXPECT_EQ(questionsSent, 2);  // the server did send it twice
+    int answers = 0;
+    for (const auto& request : server->requests())
+        answers += request.path.startsWith(QLatin1String("/v1/quiz/")) ? 1 : 0;
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(quiz->heard,
+              QStringList{QStringLiteral("right|Which shoe has a knit upper?|Runner Lite")});
+}
+
+// The host's product page, for the picture-in-picture tests.
+class ProductPage : public TarsioCommerceSDKDelegate {
+public:
+    platform::ViewController* productViewController(const std::shared_ptr<Product>&,
+                                                    std::function<void()> onBack) override {
+        back = std::move(onBack);
+        return new platform::ViewController();
+    }
+    void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {}
+    std::function<void()> back;
+};
+
+// The show's real stream floats over the host's product page; then the host screen goes (the app
+// tore it down): the window closes, and the player stops and goes with the library's screens.
+TEST_F(HostLifecycleTest, PictureInPictureOfTheRealStreamEndsWithItsHostScreen) {
+    ASSERT_TRUE(core::MediaPlayerPlayback::isBackendAvailable())
+        << "No Qt Multimedia backend (QT_MEDIA_BACKEND=ffmpeg); scripts/setup.sh installs it";
+    ShowServerOptions options;
+    options.mediaDir = tarsio::test::sourceRoot() + QStringLiteral("/tools/show-server/media");
+    start(options);
+    entry = make(std::make_shared<ProductPage>());
+    ASSERT_TRUE(entry->present(host));
+    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(screen);
+    advance(16.0);  // the countdown
+    const QPointer<core::VideoController> video = screen->videoController();
+    ASSERT_TRUE(waitUntil([&] { return video->frameCount() > 0; }, 30000))
+        << "error: " << video->lastError().toStdString();
+
+    entry->productImageTapped(entry->catalogDataSource()->items().at(0));
+    advance(1.0);
+    ASSERT_TRUE(core::PIPManager::isPIP());
+    ASSERT_EQ(core::PIPManager::container()->videoController(), video);
+    const int framesBefore = video->frameCount();
+    ASSERT_TRUE(waitUntil([&] { return video->frameCount() > framesBefore; }, 10000))
+        << "the stream does not play on in the floating window";
+
+    delete host;
+    host = nullptr;
+    EXPECT_FALSE(core::PIPManager::isActive());
+    advance(1.0);
+    EXPECT_TRUE(video.isNull());
+    EXPECT_TRUE(window.findChildren<core::VideoView*>().isEmpty());
 }
 
 }  // namespace
