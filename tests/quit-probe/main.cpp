@@ -7,12 +7,14 @@
 //     tarsio_quit_probe STAGE MEDIA_DIR
 //
 // Stages: loading, countdown, live (the stream playing), chat (the chat open, its field focused),
-// quiz (a question's card up), catalog (the catalog's sheet over the playing show), ended (the
-// show over, the library gone).
+// quiz (a question's card up), catalog (the catalog's sheet over the playing show), pip (the
+// shop's product page, the stream playing on in the floating window), ended (the show over, the
+// library gone).
 #include <tarsio/catalog/catalog_controller.h>
 #include <tarsio/chat/chat_input_field.h>
 #include <tarsio/chat/chat_text_button.h>
 #include <tarsio/core/environment.h>
+#include <tarsio/core/pip_manager.h>
 #include <tarsio/core/video_controller.h>
 #include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/live_show_controller.h>
@@ -24,6 +26,7 @@
 #include <tarsio/quiz/korvi_api_environment.h>
 #include <tarsio/show/tarsio_live_commerce.h>
 #include <tarsio/showserver/show_server.h>
+#include <tarsio/uikit/cachable_image_view.h>
 #include <tarsio/uikit/round_button.h>
 
 #include <QApplication>
@@ -44,7 +47,7 @@ class Shop : public TarsioCommerceSDKDelegate {
 public:
     platform::ViewController* productViewController(const std::shared_ptr<Product>&,
                                                     std::function<void()>) override {
-        return nullptr;
+        return new platform::ViewController();
     }
     void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {}
 };
@@ -158,6 +161,26 @@ int main(int argc, char** argv) {
             reached = walkUntil(clock, [&] { return shown<ProductCell>(window) != nullptr; }, 2);
             // The stream plays on under the sheet meanwhile.
             if (reached) walkUntil(clock, [] { return false; }, 0.5);
+        } else if (reached && stage == QLatin1String("pip")) {
+            tap(window, screen()->cartButton());
+            reached = walkUntil(clock, [&] { return shown<ProductCell>(window) != nullptr; }, 2);
+            if (reached) {
+                walkUntil(clock, [] { return false; }, 1);  // the sheet has come up
+                // The first row's picture.
+                ProductCell* first = nullptr;
+                for (ProductCell* cell : window.findChildren<ProductCell*>()) {
+                    if (cell->isVisibleTo(&window) &&
+                        (!first || cell->mapTo(&window, QPoint()).y() <
+                                       first->mapTo(&window, QPoint()).y()))
+                        first = cell;
+                }
+                tap(window, first->picView());
+                core::VideoController* video = screen()->videoController();
+                const int frames = video->frameCount();
+                reached = walkUntil(clock, [] { return core::PIPManager::isPIP(); }, 2) &&
+                          waitUntil(clock, [&] { return video->frameCount() > frames + 2; },
+                                    10000);
+            }
         } else if (reached && stage == QLatin1String("ended")) {
             reached = walkUntil(clock, [&] { return weakLive.expired(); }, 120);
         }

@@ -40,7 +40,7 @@ TEST(QuitTest, TheAppEndsCleanlyWhenQuitAtEveryStageOfTheShow) {
     const QStringList stages = {QStringLiteral("loading"), QStringLiteral("countdown"),
                                 QStringLiteral("live"),    QStringLiteral("chat"),
                                 QStringLiteral("quiz"),    QStringLiteral("catalog"),
-                                QStringLiteral("ended")};
+                                QStringLiteral("pip"),     QStringLiteral("ended")};
     // A stage's runs go at once, each app with its own show server.
     for (const QString& stage : stages) {
         std::vector<ProbeRun> runs;

@@ -6,6 +6,7 @@
 #include "../../../sdk/show/screens.h"
 #include "support/test_support.h"
 
+#include <tarsio/catalog/voucher_code_button.h>
 #include <tarsio/catalog/voucher_popup.h>
 #include <tarsio/core/environment.h>
 #include <tarsio/core/object_container_view.h>
@@ -60,6 +61,16 @@ public:
     void didAnswerIncorrectlyQuestion(const std::shared_ptr<UserSettings>&, const QString& question,
                                       const QString& answer) override {
         heard << QStringList{QStringLiteral("wrong"), question, answer}.join(u'|');
+    }
+    QStringList heard;
+};
+
+// What the host hears of won vouchers copied: the user's id and the code.
+class RecordingVoucherDelegate : public TarsioCommerceVoucherDelegate {
+public:
+    void didWinVoucher(const std::shared_ptr<UserSettings>& user,
+                       const std::shared_ptr<const Voucher>& voucher) override {
+        heard << (user ? user->userId : QStringLiteral("nobody")) + u'|' + voucher->code();
     }
     QStringList heard;
 };
@@ -856,6 +867,8 @@ TEST_F(HostLifecycleTest, AQuestionOrVoucherSentAgainAsANewEventShowsOnce) {
     entry = make();
     auto quiz = std::make_shared<RecordingQuizDelegate>();
     entry->setQuizDelegate(quiz);
+    auto vouchers = std::make_shared<RecordingVoucherDelegate>();
+    entry->setVoucherDelegate(vouchers);
     ASSERT_TRUE(entry->present(host));
     ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
     auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
@@ -865,8 +878,18 @@ TEST_F(HostLifecycleTest, AQuestionOrVoucherSentAgainAsANewEventShowsOnce) {
     QPointer<QuestionViewController> popup;
     ASSERT_NO_FATAL_FAILURE(answerTheFirstQuestion(popup));
 
-    // The rest of the show's popups: the voucher at 75 s, and nothing sent a second time.
-    EXPECT_EQ(popupsShown(screen, 70), QStringList{QStringLiteral("voucher")});
+    // The rest of the show's popups: the voucher at 75 s and nothing sent a second time. Its code
+    // copied with a tap closes the card and tells the host; the voucher's second delivery, queued
+    // behind the card meanwhile, shows nothing after it.
+    EXPECT_EQ(popupsShown(screen, 60), QStringList{QStringLiteral("voucher")});
+    VoucherCodeButton* copy = nullptr;
+    for (auto* button : window.findChildren<VoucherCodeButton*>()) {
+        if (button->isVisibleTo(&window)) copy = button;
+    }
+    ASSERT_TRUE(copy);
+    platform::TouchSimulator(&window).tap(copy->mapTo(&window, QPointF(copy->rect().center())));
+    EXPECT_EQ(popupsShown(screen, 10), QStringList());
+    EXPECT_EQ(vouchers->heard, QStringList{QStringLiteral("host-user-7|QUIZWIN15")});
     int questionsSent = 0;
     for (const auto& e : server->socketEvents()) {
         if (e.direction == showserver::RecordedSocketEvent::Direction::Sent &&
