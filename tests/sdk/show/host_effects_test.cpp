@@ -181,6 +181,9 @@ TEST_F(HostEffectsTest, AWholeSessionAsTheHostAndTheAnalyticsSeeIt) {
     // window closes, the video goes home and the show is on top.
     bool back = false;
     entry->popToLiveStreamController([&] { back = true; });
+    // At once, as the screens start back: the window closes and the video is in the show again.
+    EXPECT_FALSE(core::PIPManager::isPIP());
+    EXPECT_EQ(screen->videoController()->view()->parentWidget(), screen->videoPlayerContainer());
     run();
     EXPECT_TRUE(back);
     EXPECT_EQ(navigation()->presentedViewController(), nullptr);

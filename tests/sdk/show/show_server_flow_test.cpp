@@ -724,6 +724,12 @@ TEST_F(HostLifecycleTest, OnePresentationAtATimePerHostScreen) {
     EXPECT_TRUE(screen->isVisible());
     screen->onCloseTapped()();
     EXPECT_TRUE(waitFor([&] { return host->presentedViewController() == nullptr; }, 5));
+
+    // Closed, and the host screen free again: the object still runs one session only.
+    EXPECT_FALSE(entry->present(host));
+    advance(2.0);
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    EXPECT_EQ(requestsTo("/v1/app/validate"), 1);
 }
 
 // The demo host's own pattern: dismiss, and right away (the library's screens still sliding
