@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every suite with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer into
 # build-asan/ (or $TARSIO_ASAN_BUILD_DIR) and runs them. Any report fails its suite. Extra
-# arguments go to ctest.
+# arguments go to ctest. TARSIO_SANITIZE_JOBS sets the parallel jobs of the build and the run
+# (all processors by default).
 #
 # --ci builds and runs only the suites CI can afford on its two cores (building every suite takes
 # about 20 minutes there): the platform, the core, the show server and the socket interop, which
@@ -10,6 +11,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TARSIO_ASAN_BUILD_DIR:-$root/build-asan}"
+jobs="${TARSIO_SANITIZE_JOBS:-$(nproc)}"
 suites=()
 if [ "${1:-}" = "--ci" ]; then
     shift
@@ -23,10 +25,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARSIO_BUILD_BE
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 selection=()
 if ((${#suites[@]})); then
-    cmake --build "$build" -j "$(nproc)" --target "${suites[@]}"
+    cmake --build "$build" -j "$jobs" --target "${suites[@]}"
     selection=(-R "^($(IFS='|'; echo "${suites[*]}"))\$")
 else
-    cmake --build "$build" -j "$(nproc)"
+    cmake --build "$build" -j "$jobs"
 fi
 
 # Full stacks on allocation (the system libraries keep no frame pointers), so that a leak is
@@ -35,4 +37,4 @@ export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:check_initialization
 export UBSAN_OPTIONS="print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error \
-    -j "$(nproc)" "${selection[@]}" "$@"
+    -j "$jobs" "${selection[@]}" "$@"
