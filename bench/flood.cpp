@@ -16,6 +16,9 @@
 //
 // `bench_flood --serve` is the server side: the show server with a flood driver read from stdin
 // ("flood SECONDS", "drop").
+
+#include "event_loop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <tarsio/core/environment.h>
@@ -70,19 +73,8 @@ constexpr const char* kShow = R"({
   "events": []
 })";
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "bench_flood: %s\n", what);
-    std::exit(1);
-}
-
-void spinUntil(const std::function<bool()>& condition, const char* what, int seconds = 30) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > seconds * 1000) fail(what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
+using tarsio::bench::fail;
+using tarsio::bench::spinUntil;
 
 double heapMb() {
     return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);

@@ -15,6 +15,9 @@
 // no logo, so both clients make exactly the six round trips; the presenting runs play the show's
 // stream (tools/show-server/media/demo.mp4), the open/close cycles a show without one, so that
 // the heap they compare holds no decoder.
+
+#include "event_loop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <tarsio/core/environment.h>
@@ -64,20 +67,8 @@ constexpr const char* kShow = R"({
   "events": []
 })";
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "bench_present: %s\n", what);
-    std::exit(1);
-}
-
-// Runs the event loop until the condition holds; gives up (and ends the program) after 30 s.
-void spinUntil(const std::function<bool()>& condition, const char* what) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 30'000) fail(what);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
+using tarsio::bench::fail;
+using tarsio::bench::spinUntil;
 
 // Deletes the objects whose deletion was deferred, as a host's event loop would between cycles,
 // and lets the sockets closed by them finish closing.
