@@ -1,5 +1,6 @@
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/screen.h>
 
 #include <QLabel>
 
@@ -19,7 +20,7 @@ NavigationController::NavigationController(ViewController* root, QObject* parent
 NavigationController::~NavigationController() = default;
 
 void NavigationController::loadView() {
-    auto* view = new View(QRectF(0, 0, Window::kPhoneWidth, Window::kPhoneHeight));
+    auto* view = new View(Screen::main().bounds());
     view->setBackgroundColor(Qt::white);
     auto* bar = new View(view);
     bar->setBackgroundColor(QColor(248, 248, 248));
@@ -38,6 +39,13 @@ void NavigationController::viewDidLoad() {
         view()->addSubview(top->view());
         layoutContent();
     }
+}
+
+void NavigationController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    // The container takes the size of whatever shows it (a window, a presentation): the top
+    // screen and the bar follow it.
+    layoutContent();
 }
 
 QRectF NavigationController::contentFrame() const {

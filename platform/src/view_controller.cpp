@@ -1,5 +1,6 @@
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/screen.h>
 #include <tarsio/platform/view_controller.h>
 
 #include "controller_internal.h"
@@ -64,7 +65,7 @@ void ViewController::loadViewIfNeeded() {
     loading_ = true;
     loadView();
     if (!view_) {
-        auto* view = new View(QRectF(0, 0, Window::kPhoneWidth, Window::kPhoneHeight));
+        auto* view = new View(Screen::main().bounds());
         view->setBackgroundColor(Qt::white);
         setView(view);
     }
@@ -73,7 +74,7 @@ void ViewController::loadViewIfNeeded() {
 }
 
 void ViewController::loadView() {
-    auto* view = new View(QRectF(0, 0, Window::kPhoneWidth, Window::kPhoneHeight));
+    auto* view = new View(Screen::main().bounds());
     view->setBackgroundColor(Qt::white);
     setView(view);
 }

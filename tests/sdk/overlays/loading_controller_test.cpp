@@ -117,6 +117,30 @@ TEST_F(LoadingControllerTest, LeavesTheStackOnlyWhenAScreenIsPushedOverIt) {
     EXPECT_TRUE(loading.isNull());
 }
 
+// On a narrow and a wide phone the logo and the spinner stand on the screen's middle and the
+// close button in its top right corner, where a tap through the window reaches it.
+TEST_F(LoadingControllerTest, IsLaidOutOnThePhonesWidth) {
+    for (const QSizeF phone : {QSizeF(320, 568), QSizeF(430, 932)}) {
+        SCOPED_TRACE(phone.width());
+        ui.setPhone(phone);
+        presentLoader();
+        const QRectF page(QPointF(0, 0), phone);
+        EXPECT_EQ(ui.inWindow(loading->view()), page);
+        EXPECT_NEAR(ui.inWindow(loading->logoView()).center().x(), phone.width() / 2, 0.5);
+        EXPECT_NEAR(ui.inWindow(loading->loaderView()).center().x(), phone.width() / 2, 0.5);
+        const QRectF close = ui.inWindow(loading->closeButton());
+        EXPECT_TRUE(page.contains(close));
+        EXPECT_DOUBLE_EQ(close.right(), phone.width() - 8);
+        int closed = 0;
+        loading->setOnCloseTapped([&] { ++closed; });
+        platform::TouchSimulator(ui.window()).tap(close.center());
+        ui.advance(0.5);
+        EXPECT_EQ(closed, 1);
+        navigation->dismiss(false);
+        ui.settle();
+    }
+}
+
 TEST_F(LoadingControllerTest, TheCloseButtonCallsOnCloseTapped) {
     presentLoader();
     int closed = 0;

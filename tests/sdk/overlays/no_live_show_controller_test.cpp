@@ -96,6 +96,41 @@ TEST_F(NoLiveShowControllerTest, ShowsAGreyOfflineBadgeTheMessageAndTheBackButto
     test::saveScreenshot(ui.window(), QStringLiteral("no-live-show"));
 }
 
+// On a narrow and a wide phone the page is laid out on the screen's width: everything on it, the
+// close button tapped through the window, the message whole and centred.
+TEST_F(NoLiveShowControllerTest, IsLaidOutOnThePhonesWidth) {
+    for (const QSizeF phone : {QSizeF(320, 568), QSizeF(430, 932)}) {
+        SCOPED_TRACE(phone.width());
+        ui.setPhone(phone);
+        pushScreen();
+        const QRectF page(QPointF(0, 0), phone);
+        EXPECT_EQ(ui.inWindow(screen->view()), page);
+        const double middle = phone.width() / 2;
+        for (QWidget* w : std::initializer_list<QWidget*>{screen->liveView(), screen->textLabel(),
+                                                          screen->backButton()}) {
+            EXPECT_NEAR(ui.inWindow(w).center().x(), middle, 1) << w->objectName().toStdString();
+        }
+        const QRectF close = ui.inWindow(screen->closeButton());
+        EXPECT_TRUE(page.contains(close));
+        EXPECT_DOUBLE_EQ(close.right(), phone.width() - 8);
+
+        QLabel* text = screen->textLabel();
+        const QRectF textRect = ui.inWindow(text);
+        EXPECT_TRUE(page.contains(textRect));
+        const QRect needed = text->fontMetrics().boundingRect(
+            QRect(0, 0, text->width(), 10000), Qt::TextWordWrap | Qt::AlignHCenter, text->text());
+        EXPECT_LE(needed.height(), text->height());
+        EXPECT_LE(needed.width(), text->width());
+
+        int closes = 0;
+        screen->setOnCloseTapped([&] { ++closes; });
+        tap(screen->closeButton());
+        EXPECT_EQ(closes, 1);
+        navigation->dismiss(false);
+        ui.settle();
+    }
+}
+
 TEST_F(NoLiveShowControllerTest, TheConfigurationIsAppliedOnlyByConfigureAndTheSameEachTime) {
     NoLiveShowController early;
     early.config.backgroundColor = Qt::darkBlue;

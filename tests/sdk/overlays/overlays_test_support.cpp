@@ -1,5 +1,8 @@
 #include "overlays_test_support.h"
 
+#include <tarsio/platform/animation.h>
+#include <tarsio/platform/screen.h>
+
 #include <QCoreApplication>
 
 namespace tarsio::test {
@@ -12,7 +15,22 @@ OverlaysFixture::OverlaysFixture()
     settle();
 }
 
-OverlaysFixture::~OverlaysFixture() = default;
+OverlaysFixture::~OverlaysFixture() {
+    window_.reset();
+    platform::Screen::main().reset();
+}
+
+void OverlaysFixture::setPhone(const QSizeF& size) {
+    platform::Screen::main().setSize(size);
+    window_->setFixedSize(size.toSize());
+    platform::performWithoutAnimation([&] { window_->setFrame(QRectF(QPointF(0, 0), size)); });
+    window_->layoutIfNeeded();
+    settle();
+}
+
+QRectF OverlaysFixture::inWindow(const QWidget* widget) const {
+    return {widget->mapTo(window_.get(), QPoint(0, 0)), QSizeF(widget->size())};
+}
 
 void OverlaysFixture::settle() {
     for (int i = 0; i < 3; ++i) {

@@ -4,6 +4,8 @@
 #include <tarsio/platform/view_controller.h>
 
 #include <QPointer>
+#include <QRectF>
+#include <QSizeF>
 
 #include <memory>
 
@@ -23,6 +25,11 @@ public:
     void settle();
     // Moves the clock on, then settles.
     void advance(double seconds);
+    // Plays on a phone of this size from now on: the screen's metrics (its safe area too) and the
+    // window. The fixture puts the default phone back when it ends.
+    void setPhone(const QSizeF& size);
+    // A widget's rectangle in the window's coordinates.
+    QRectF inWindow(const QWidget* widget) const;
 
 private:
     platform::ManualClock clock_;

@@ -61,6 +61,7 @@ public:
     }
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
 protected:
     void loadView() override;
