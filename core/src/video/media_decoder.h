@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QObject>
+#include <QRect>
 #include <QUrl>
 #include <QVideoFrame>
 
@@ -13,6 +14,16 @@ class QMediaPlayer;
 class QVideoSink;
 
 namespace tarsio::core::detail {
+
+// The part of a frame of `frameSize` that a view of `viewSize` shows when the frame fills it
+// (aspect-fill: scaled to cover, centred, cropped), with a margin of two pixels for smooth
+// scaling, on even pixels; the whole frame when the view is empty or shows most of it.
+QRect visibleRegion(QSize frameSize, QSize viewSize);
+
+// `region` of the frame as an image, converting only that part: for the 4:2:0 layouts software
+// decoding gives (three planes, or NV12), upright, with even edges. A null image otherwise, and
+// the caller converts the whole frame.
+QImage convertRegion(const QVideoFrame& frame, const QRect& region);
 
 // One attempt at playing an address, on a thread of its own: Qt 6.4's FFmpeg backend opens the
 // address inside QMediaPlayer::setSource, which can take as long as the server does, so it must
@@ -30,6 +41,9 @@ public:
 
     // Set from the main thread when the attempt is given up; nothing is reported after it.
     std::atomic<bool> cancelled = false;
+    // The size of the view the frames are drawn in, as width << 32 | height (0: not known), set
+    // from the main thread: only the part of a frame the view shows is converted.
+    std::atomic<quint64> viewSize = 0;
     // True while the decoder's thread waits in QMediaPlayer::setSource for the server.
     std::atomic<bool> opening = false;
     // Main thread only: given up while still opening, and counted in stalledCount().
@@ -39,12 +53,14 @@ public:
     static std::atomic<int>& stalledCount();
 
 Q_SIGNALS:
-    void frameReady(quint64 attempt, const QVideoFrame& frame, const QImage& picture);
+    void frameReady(quint64 attempt, const QVideoFrame& frame, const QImage& picture,
+                    const QRect& pictureRegion);
     void failed(quint64 attempt, const QString& message);
 
 private:
     void fail(const QString& message);
-    // On the decoder's thread: converts the latest frame to an image and hands both over.
+    // On the decoder's thread: converts the latest frame (the part of it the view shows) to an
+    // image and hands both over.
     void convertPending();
 
     const quint64 attempt_;

@@ -117,7 +117,18 @@ void MediaDecoder::convertPending() {
         conversionQueued_ = false;
     }
     if (!frame.isValid() || cancelled || failed_) return;
-    Q_EMIT frameReady(attempt_, frame, frame.toImage());
+    const quint64 view = viewSize.load();
+    const QSize viewPixels(int(view >> 32), int(view & 0xffffffffU));
+    // A wide frame in a tall view shows a third of itself: the rest is not converted.
+    const QRect region = visibleRegion(frame.size(), viewPixels);
+    if (region != QRect(QPoint(0, 0), frame.size())) {
+        const QImage part = convertRegion(frame, region);
+        if (!part.isNull()) {
+            Q_EMIT frameReady(attempt_, frame, part, region);
+            return;
+        }
+    }
+    Q_EMIT frameReady(attempt_, frame, frame.toImage(), QRect());
 }
 
 void MediaDecoder::fail(const QString& message) {
@@ -192,13 +203,15 @@ void MediaPlayerPlayback::play(const QUrl& url) {
         thread->deleteLater();
     });
     connect(decoder, &MediaDecoder::frameReady, this,
-            [this](quint64 from, const QVideoFrame& frame, const QImage& picture) {
-                if (from == attempt_) Q_EMIT frameReady(frame, picture);
+            [this](quint64 from, const QVideoFrame& frame, const QImage& picture,
+                   const QRect& region) {
+                if (from == attempt_) Q_EMIT frameReady(frame, picture, region);
             });
     connect(decoder, &MediaDecoder::failed, this, [this](quint64 from, const QString& message) {
         if (from == attempt_) Q_EMIT failed(message);
     });
     decoder_ = decoder;
+    setViewSize(viewSize_);
     thread->start();
     // Qt 6.4's decoder crashes when it is given an audio output on a machine without any audio
     // device, so a headless machine plays the picture alone.
@@ -206,6 +219,13 @@ void MediaPlayerPlayback::play(const QUrl& url) {
     QMetaObject::invokeMethod(
         decoder, [decoder, url, withSound] { decoder->open(url, withSound); },
         Qt::QueuedConnection);
+}
+
+void MediaPlayerPlayback::setViewSize(const QSize& size) {
+    viewSize_ = size;
+    if (decoder_ == nullptr) return;
+    const QSize known = size.isValid() ? size : QSize(0, 0);
+    decoder_->viewSize = quint64(quint32(known.width())) << 32 | quint32(known.height());
 }
 
 void MediaPlayerPlayback::stop() {

@@ -1,5 +1,7 @@
 #include <tarsio/core/video_controller.h>
 
+#include <QEvent>
+
 #include <algorithm>
 
 namespace tarsio::core {
@@ -32,7 +34,10 @@ VideoController::~VideoController() {
 VideoView* VideoController::view() {
     if (!view_) {
         view_ = new VideoView();
-        if (lastFrame_.isValid()) view_->setFrame(lastFrame_, lastPicture_);
+        // Its size tells the decoder which part of each frame is seen.
+        view_->installEventFilter(this);
+        playback_->setViewSize(view_->size());
+        if (lastFrame_.isValid()) view_->setFrame(lastFrame_, lastPicture_, lastPictureRegion_);
     }
     return view_.data();
 }
@@ -78,7 +83,14 @@ void VideoController::startAttempt() {
     playback_->play(url_);
 }
 
-void VideoController::handleFrame(const QVideoFrame& frame, const QImage& picture) {
+bool VideoController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_.data() && event->type() == QEvent::Resize)
+        playback_->setViewSize(view_->size());
+    return QObject::eventFilter(watched, event);
+}
+
+void VideoController::handleFrame(const QVideoFrame& frame, const QImage& picture,
+                                  const QRect& pictureRegion) {
     if (state_ != State::loading && state_ != State::playing) return;
     startTimer_.cancel();
     state_ = State::playing;
@@ -88,7 +100,8 @@ void VideoController::handleFrame(const QVideoFrame& frame, const QImage& pictur
     if (!stallTimer_.isActive()) watchForStall(policy_.stallTimeout);
     lastFrame_ = frame;
     lastPicture_ = picture;
-    if (view_) view_->setFrame(frame, picture);
+    lastPictureRegion_ = pictureRegion;
+    if (view_) view_->setFrame(frame, picture, pictureRegion);
     Q_EMIT frameArrived();
 }
 

@@ -17,8 +17,9 @@ namespace tarsio::core {
 // The decoder behind a VideoController: opens an address, starts playing it and hands over every
 // decoded frame. The default one is QMediaPlayer into a QVideoSink; tests give their own to fail
 // on demand. Signals are emitted on the main thread and never from inside play() or stop().
-// A frame may come with its picture already converted to an image off the main thread; without
-// one, the view converts the frame when it draws it.
+// A frame may come with its picture already converted to an image off the main thread (only the
+// part the view shows, when told the view's size); without one, the view converts the frame when
+// it draws it.
 class VideoPlayback : public QObject {
     Q_OBJECT
 public:
@@ -29,9 +30,14 @@ public:
     virtual void play(const QUrl& url) = 0;
     // Stops decoding and lets go of the address. No frame or failure follows a stop.
     virtual void stop() = 0;
+    // The size of the view the frames fill (aspect-fill), so that a decoder may convert only the
+    // part of each frame the view shows. An empty size: not known, convert whole frames.
+    virtual void setViewSize(const QSize& size) { Q_UNUSED(size); }
 
 Q_SIGNALS:
-    void frameReady(const QVideoFrame& frame, const QImage& picture = QImage());
+    // `picture`, when given, shows `pictureRegion` of the frame (the whole frame when empty).
+    void frameReady(const QVideoFrame& frame, const QImage& picture = QImage(),
+                    const QRect& pictureRegion = QRect());
     void failed(const QString& message);
 };
 
@@ -56,6 +62,7 @@ public:
 
     void play(const QUrl& url) override;
     void stop() override;
+    void setViewSize(const QSize& size) override;
 
     // Given-up attempts whose threads are still stuck opening.
     static int stalledAttemptCount();
@@ -69,6 +76,7 @@ private:
     void retire();
 
     detail::MediaDecoder* decoder_ = nullptr;
+    QSize viewSize_;
     // Bumped on every play and stop, so that a frame or error of an earlier attempt is dropped.
     quint64 attempt_ = 0;
 };
@@ -82,10 +90,12 @@ class VideoView : public platform::View {
 public:
     explicit VideoView(QWidget* parent = nullptr);
 
-    // `picture`: the frame already converted, when the decoder did it; else the frame is
-    // converted when it is first drawn or asked for.
-    void setFrame(const QVideoFrame& frame, const QImage& picture = QImage());
-    // The last frame as an image (null before the first frame).
+    // `picture`: the frame already converted, when the decoder did it, or only `pictureRegion`
+    // of it (the whole frame when empty); else the frame is converted when it is first drawn or
+    // asked for, and so is a part that does not cover what the view shows.
+    void setFrame(const QVideoFrame& frame, const QImage& picture = QImage(),
+                  const QRect& pictureRegion = QRect());
+    // The last frame as an image, whole (null before the first frame).
     QImage currentImage() const;
 
 protected:
@@ -95,6 +105,9 @@ private:
     QVideoFrame frame_;
     mutable QImage image_;
     mutable bool imageStale_ = false;
+    // The decoder's picture of part of the frame, and which part.
+    QImage part_;
+    QRect partRegion_;
 };
 
 // How long to wait before the next attempt after `failures` failures in a row: the initial delay,
@@ -161,7 +174,8 @@ Q_SIGNALS:
 
 private:
     void startAttempt();
-    void handleFrame(const QVideoFrame& frame, const QImage& picture);
+    void handleFrame(const QVideoFrame& frame, const QImage& picture, const QRect& pictureRegion);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void handleFailure(const QString& message);
     // Checks, `after` seconds from now, that frames still come while playing.
     void watchForStall(double after);
@@ -173,6 +187,7 @@ private:
     int frameCount_ = 0;
     QVideoFrame lastFrame_;
     QImage lastPicture_;
+    QRect lastPictureRegion_;
     QString lastError_;
     int failures_ = 0;
     int attempts_ = 0;
