@@ -105,12 +105,14 @@ void Label::setText(const QString& text) {
     QString shown = shownText(text);
     if (shown == text_) return;
     text_ = std::move(shown);
+    laidOut_.valid = false;
     contentSizeChanged();
 }
 
 void Label::setFont(const QFont& font) {
     if (font == font_) return;
     font_ = font;
+    laidOut_.valid = false;
     contentSizeChanged();
 }
 
@@ -121,6 +123,7 @@ void Label::setTextColor(const QColor& color) {
 
 void Label::setTextAlignment(Qt::Alignment alignment) {
     alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    laidOut_.valid = false;
     update();
 }
 
@@ -128,6 +131,7 @@ void Label::setNumberOfLines(int lines) {
     lines = std::max(0, lines);
     if (lines == lines_) return;
     lines_ = lines;
+    laidOut_.valid = false;
     contentSizeChanged();
 }
 
@@ -154,26 +158,40 @@ void Label::contentSizeChanged() {
     update();
 }
 
-void Label::draw(QPainter& painter) {
-    const QRectF box = bounds();
-    if (text_.isEmpty() || box.isEmpty()) return;
+const Label::LaidOut& Label::laidOut(const QSizeF& box) const {
+    if (laidOut_.valid && laidOut_.box == box) return laidOut_;
     const QFontMetricsF metrics(font_);
     // As many lines as the height holds, and never more than asked.
     const int fitting = std::max(1, static_cast<int>(box.height() / metrics.lineSpacing()));
     const int allowed = lines_ == 0 ? fitting : std::min(lines_, fitting);
     const std::vector<QString> lines = wrapText(text_, font_, box.width(), allowed);
     const double blockHeight = metrics.lineSpacing() * double(lines.size());
-    double baseline = (box.height() - blockHeight) / 2 + metrics.ascent();
-    painter.setFont(font_);
-    painter.setPen(textColor_);
+    laidOut_ = {};
+    laidOut_.valid = true;
+    laidOut_.box = box;
+    laidOut_.firstBaseline = (box.height() - blockHeight) / 2 + metrics.ascent();
+    laidOut_.lineSpacing = metrics.lineSpacing();
     for (const QString& line : lines) {
-        const QString shown = metrics.elidedText(line, Qt::ElideRight, box.width());
+        QString shown = metrics.elidedText(line, Qt::ElideRight, box.width());
         const double advance = metrics.horizontalAdvance(shown);
         double x = 0;
         if (alignment_ & Qt::AlignHCenter) x = (box.width() - advance) / 2;
         if (alignment_ & Qt::AlignRight) x = box.width() - advance;
-        painter.drawText(QPointF(x, baseline), shown);
-        baseline += metrics.lineSpacing();
+        laidOut_.lines.push_back({std::move(shown), x});
+    }
+    return laidOut_;
+}
+
+void Label::draw(QPainter& painter) {
+    const QRectF box = bounds();
+    if (text_.isEmpty() || box.isEmpty()) return;
+    const LaidOut& laid = laidOut(box.size());
+    painter.setFont(font_);
+    painter.setPen(textColor_);
+    double baseline = laid.firstBaseline;
+    for (const auto& [text, x] : laid.lines) {
+        painter.drawText(QPointF(x, baseline), text);
+        baseline += laid.lineSpacing;
     }
 }
 

@@ -107,13 +107,44 @@ protected:
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setTransform(aboutCentre(view_->presentedTransform(), view_->size()), true);
-        if (view_->castsShadow()) view_->paintShadow(*painter, content, offset);
+        if (view_->castsShadow()) {
+            if (view_->shadowPath_) {
+                paintPathShadow(*painter);
+            } else {
+                view_->paintShadow(*painter, shadowOfContent(content, offset,
+                                                             view_->shadowRadius_.presented(),
+                                                             view_->shadowColor_.presented()));
+            }
+        }
         painter->drawImage(QPointF(offset), content);
         painter->restore();
     }
 
 private:
+    // The shadow of the view's path, blurred again only when the path, the blur, the colour or
+    // the device's pixel ratio change: the view is repainted far more often than they do (a
+    // panel receiving chat lines).
+    void paintPathShadow(QPainter& painter) {
+        const double radius = view_->shadowRadius_.presented();
+        const QColor color = view_->shadowColor_.presented();
+        const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        if (!pathShadow_ || pathShadowRadius_ != radius || pathShadowColor_ != color ||
+            pathShadowRatio_ != ratio || pathShadowPath_ != *view_->shadowPath_) {
+            pathShadowPath_ = *view_->shadowPath_;
+            pathShadowRadius_ = radius;
+            pathShadowColor_ = color;
+            pathShadowRatio_ = ratio;
+            pathShadow_ = shadowOfPath(pathShadowPath_, radius, color, ratio);
+        }
+        view_->paintShadow(painter, *pathShadow_);
+    }
+
     View* view_;
+    std::optional<ShadowImage> pathShadow_;
+    QPainterPath pathShadowPath_;
+    double pathShadowRadius_ = 0;
+    QColor pathShadowColor_;
+    double pathShadowRatio_ = 0;
 };
 
 View::View(QWidget* parent) : QWidget(parent) {
@@ -597,12 +628,7 @@ bool View::castsShadow() const {
     return shadowOpacity_.presented() > 0 && !clipsToBounds_;
 }
 
-void View::paintShadow(QPainter& painter, const QImage& content, QPointF at) const {
-    const double radius = shadowRadius_.presented();
-    const QColor color = shadowColor_.presented();
-    const ShadowImage shadow = shadowPath_ ? shadowOfPath(*shadowPath_, radius, color,
-                                                          painter.device()->devicePixelRatio())
-                                           : shadowOfContent(content, at, radius, color);
+void View::paintShadow(QPainter& painter, const ShadowImage& shadow) const {
     if (shadow.image.isNull()) return;
     painter.save();
     painter.setOpacity(painter.opacity() * shadowOpacity_.presented());

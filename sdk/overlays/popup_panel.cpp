@@ -4,6 +4,8 @@
 
 #include <tarsio/platform/animation.h>
 
+#include <QPainterPath>
+
 #include <algorithm>
 
 namespace tarsio {
@@ -66,6 +68,27 @@ PopupPanel::~PopupPanel() = default;
 
 bool PopupPanel::buildXib(View* content) {
     ui_.setupUi(content);
+    // The shadow is the card's shape, given at each layout of the card: its top corners rounded,
+    // its bottom square where the card cuts the body off. A known shape is blurred once per size,
+    // where the shadow of what the card holds would be drawn and blurred again at every change of
+    // its content (a chat line).
+    auto* card = static_cast<LayoutView*>(ui_.roundView->superview());
+    card->layout = [this, placeBody = std::move(card->layout)](LayoutView& view) {
+        placeBody(view);
+        const QRectF bounds = view.bounds();
+        if (bounds.isEmpty()) {
+            if (shadowPath()) setShadowPath(std::nullopt);
+            return;
+        }
+        const QRectF body(0, 0, bounds.width(), bounds.height() + kCornerRadius);
+        const double radius = std::min({kCornerRadius, body.width() / 2, body.height() / 2});
+        QPainterPath rounded;
+        rounded.addRoundedRect(body, radius, radius);
+        QPainterPath within;
+        within.addRect(QRectF(QPointF(0, 0), bounds.size()));
+        const QPainterPath shape = rounded.intersected(within);
+        if (shadowPath() != shape) setShadowPath(shape);
+    };
     return true;
 }
 

@@ -10,6 +10,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <functional>
+#include <vector>
+
 using namespace tarsio::platform;
 
 namespace {
@@ -159,6 +162,62 @@ TEST_F(LayerRendering, AShadowFollowsWhatTheViewDrawsOrItsPath) {
     EXPECT_LT(image.pixelColor(60, 140).lightness(), 100);
     EXPECT_EQ(image.pixelColor(100, 130), QColor(Qt::white));
     tarsio::test::saveScreenshot(&root, QStringLiteral("layer_shadow_path"));
+}
+
+// The shadow of a path is blurred once and kept between repaints: after each change the scene is
+// drawn exactly as one whose card was given the new path, blur, colour or pixel ratio at once.
+TEST_F(LayerRendering, AKeptPathShadowIsMadeAgainWhenWhatItDependsOnChanges) {
+    const auto strip = [](double width) {
+        QPainterPath path;
+        path.addRect(QRectF(0, 0, width, 100));
+        return path;
+    };
+    const auto shade = [&](View& view) {
+        view.setShadowOpacity(1);
+        view.setShadowRadius(2);
+        view.setShadowOffset(QPointF(0, 30));
+        view.setShadowPath(strip(20));
+    };
+    const auto scene = [](View& root) {
+        root.setFrame(QRectF(0, 0, 200, 200));
+        root.setBackgroundColor(Qt::white);
+        auto* card = new View(QRectF(50, 50, 100, 100));
+        root.addSubview(card);
+        return card;
+    };
+    const auto draw = [](View& root, double ratio) {
+        QPixmap pixmap((QSizeF(root.size()) * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::white);
+        root.render(&pixmap);
+        return pixmap.toImage();
+    };
+    struct Change {
+        const char* name;
+        std::function<void(View&)> apply;
+        double ratio;
+    };
+    const std::vector<Change> changes = {
+        {"path", [&](View& v) { v.setShadowPath(strip(60)); }, 1},
+        {"radius", [](View& v) { v.setShadowRadius(8); }, 1},
+        {"colour", [](View& v) { v.setShadowColor(Qt::blue); }, 1},
+        {"pixel ratio", [](View&) {}, 3},
+    };
+    for (const Change& change : changes) {
+        View kept;
+        View* card = scene(kept);
+        shade(*card);
+        const QImage before = draw(kept, 1);  // blurs the first shadow
+        change.apply(*card);
+        const QImage after = draw(kept, change.ratio);
+
+        View made;
+        View* fresh = scene(made);
+        shade(*fresh);
+        change.apply(*fresh);
+        EXPECT_NE(after, before.scaled(after.size())) << change.name;
+        EXPECT_EQ(after, draw(made, change.ratio)) << change.name;
+    }
 }
 
 }  // namespace

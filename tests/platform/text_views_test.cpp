@@ -18,6 +18,7 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,49 @@ TEST_F(LabelView, DrawsItsTextAlignedAndFadesLikeAView) {
     clock.advance(0.15);
     image = render();
     EXPECT_EQ(darkest(image, QRect(10, 10, 220, 30)), 255);  // faded out
+}
+
+// A label keeps its laid-out lines between repaints: after each change it draws exactly what a
+// label made with the new text, font, lines, alignment or size draws.
+TEST_F(LabelView, ItsKeptLinesAreMadeAgainWhenWhatTheyDependOnChanges) {
+    const QString text = QStringLiteral("Is the blue one in stock in size 42?");
+    const auto configure = [&](Label& label) {
+        label.setNumberOfLines(0);
+        label.setFrame(QRectF(10, 10, 150, 70));
+    };
+    struct Change {
+        const char* name;
+        std::function<void(Label&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"text", [](Label& l) { l.setText(QStringLiteral("Sold out, sorry")); }},
+        {"font", [](Label& l) { l.setFont(Fonts::systemFont(12)); }},
+        {"lines", [](Label& l) { l.setNumberOfLines(1); }},
+        {"alignment", [](Label& l) { l.setTextAlignment(Qt::AlignRight); }},
+        {"width", [](Label& l) { l.setFrame(QRectF(10, 10, 220, 70)); }},
+        {"height", [](Label& l) { l.setFrame(QRectF(10, 10, 150, 25)); }},
+    };
+    setAnimationsEnabled(false);
+    for (const Change& change : changes) {
+        View kept{QRectF(0, 0, 240, 90)};
+        kept.setBackgroundColor(Qt::white);
+        auto* label = new Label(text);
+        configure(*label);
+        kept.addSubview(label);
+        const QImage before = kept.grab().toImage();  // lays the text out once
+        change.apply(*label);
+        const QImage after = kept.grab().toImage();
+
+        View made{QRectF(0, 0, 240, 90)};
+        made.setBackgroundColor(Qt::white);
+        auto* fresh = new Label(text);
+        configure(*fresh);
+        change.apply(*fresh);
+        made.addSubview(fresh);
+        const QImage expected = made.grab().toImage();
+        EXPECT_NE(after, before) << change.name;
+        EXPECT_EQ(after, expected) << change.name;
+    }
 }
 
 TEST_F(LabelView, PushTransitionOfNewTextShowsBothTexts) {

@@ -80,8 +80,25 @@ protected:
     void draw(QPainter& painter) override;
 
 private:
+    // The lines as drawn in a box of the label's size: where each starts across, and the first
+    // baseline. A label is repainted far more often than its text, font, lines or size change (a
+    // list scrolling, a chat panel taking lines), and wrapping, eliding and measuring the text is
+    // most of what drawing it costs. Made again when any of them changes.
+    struct LaidOut {
+        bool valid = false;
+        QSizeF box;
+        double firstBaseline = 0;
+        double lineSpacing = 0;
+        struct Line {
+            QString text;
+            double x = 0;
+        };
+        std::vector<Line> lines;
+    };
+    const LaidOut& laidOut(const QSizeF& box) const;
     void contentSizeChanged();
 
+    mutable LaidOut laidOut_;
     QString text_;
     QFont font_;
     QColor textColor_{Qt::black};

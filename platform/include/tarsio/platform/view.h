@@ -25,6 +25,7 @@ namespace tarsio::platform {
 class GestureRecognizer;
 class ViewController;
 class Window;
+struct ShadowImage;
 
 // A view with the layer model of the phone toolkit, on a QWidget.
 //
@@ -262,8 +263,8 @@ private:
     void repaintFootprint();
     bool clipsToRoundedCorners() const;
     bool castsShadow() const;
-    // Under the content drawn from `content`, whose top-left lies at `at`.
-    void paintShadow(QPainter& painter, const QImage& content, QPointF at) const;
+    // Draws `shadow` with the view's shadow opacity and offset.
+    void paintShadow(QPainter& painter, const ShadowImage& shadow) const;
     void notifyTintChanged();
     void notifyWindowChanged();
     void interactionChanged();
