@@ -106,6 +106,7 @@ void Label::setText(const QString& text) {
     if (shown == text_) return;
     text_ = std::move(shown);
     laidOut_.valid = false;
+    wrapped_.valid = false;
     contentSizeChanged();
 }
 
@@ -113,6 +114,7 @@ void Label::setFont(const QFont& font) {
     if (font == font_) return;
     font_ = font;
     laidOut_.valid = false;
+    wrapped_.valid = false;
     contentSizeChanged();
 }
 
@@ -132,12 +134,13 @@ void Label::setNumberOfLines(int lines) {
     if (lines == lines_) return;
     lines_ = lines;
     laidOut_.valid = false;
+    wrapped_.valid = false;
     contentSizeChanged();
 }
 
 QSizeF Label::sizeThatFits(const QSizeF& size) const {
     if (text_.isEmpty()) return {0, 0};
-    return measure(wrapText(text_, font_, size.width(), lines_), font_);
+    return measure(wrapped(size.width(), lines_), font_);
 }
 
 QSizeF Label::intrinsicContentSize() const {
@@ -158,13 +161,30 @@ void Label::contentSizeChanged() {
     update();
 }
 
+const std::vector<QString>& Label::wrapped(double width, int maxLines) const {
+    // Lines wrapped without a bound serve any bound they do not pass: a row measured for its
+    // height is drawn from the same lines.
+    const bool reusable =
+        wrapped_.valid && wrapped_.width == width &&
+        (wrapped_.maxLines == maxLines ||
+         (wrapped_.maxLines == 0 && maxLines > 0 &&
+          wrapped_.lines.size() <= static_cast<std::size_t>(maxLines)));
+    if (!reusable) {
+        wrapped_.lines = wrapText(text_, font_, width, maxLines);
+        wrapped_.width = width;
+        wrapped_.maxLines = maxLines;
+        wrapped_.valid = true;
+    }
+    return wrapped_.lines;
+}
+
 const Label::LaidOut& Label::laidOut(const QSizeF& box) const {
     if (laidOut_.valid && laidOut_.box == box) return laidOut_;
     const QFontMetricsF metrics(font_);
     // As many lines as the height holds, and never more than asked.
     const int fitting = std::max(1, static_cast<int>(box.height() / metrics.lineSpacing()));
     const int allowed = lines_ == 0 ? fitting : std::min(lines_, fitting);
-    const std::vector<QString> lines = wrapText(text_, font_, box.width(), allowed);
+    const std::vector<QString>& lines = wrapped(box.width(), allowed);
     const double blockHeight = metrics.lineSpacing() * double(lines.size());
     laidOut_ = {};
     laidOut_.valid = true;

@@ -141,6 +141,27 @@ TEST_F(LabelView, ItsKeptLinesAreMadeAgainWhenWhatTheyDependOnChanges) {
     }
 }
 
+// Rows are measured at the width they are drawn at, and the lines of the measure are drawn: in a
+// box that holds them all, and in one too short for them, whose last line ends in an ellipsis.
+TEST_F(LabelView, ALabelMeasuredFirstDrawsAsOneThatWasNot) {
+    const QString text = QStringLiteral("Is the blue one in stock in size 42? And in red?");
+    setAnimationsEnabled(false);
+    for (const double height : {80.0, 25.0}) {
+        QImage images[2];
+        for (const bool measured : {false, true}) {
+            View scene{QRectF(0, 0, 240, 90)};
+            scene.setBackgroundColor(Qt::white);
+            auto* label = new Label(text);
+            label->setNumberOfLines(0);
+            if (measured) label->sizeThatFits(QSizeF(120, 0));
+            label->setFrame(QRectF(10, 5, 120, height));
+            scene.addSubview(label);
+            images[measured] = scene.grab().toImage();
+        }
+        EXPECT_EQ(images[true], images[false]) << height;
+    }
+}
+
 TEST_F(LabelView, PushTransitionOfNewTextShowsBothTexts) {
     Label* label = place(QStringLiteral("99"), QRectF(0, 0, 120, 40));
     label->setTextAlignment(Qt::AlignHCenter);

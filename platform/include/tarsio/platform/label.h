@@ -96,6 +96,16 @@ private:
         std::vector<Line> lines;
     };
     const LaidOut& laidOut(const QSizeF& box) const;
+    // The text's lines within `width`, at most `maxLines` of them (0: any number), kept for the
+    // last width asked: laying a list's rows out measures each label at the width it is drawn at.
+    const std::vector<QString>& wrapped(double width, int maxLines) const;
+    struct Wrapped {
+        bool valid = false;
+        double width = 0;
+        int maxLines = 0;
+        std::vector<QString> lines;
+    };
+    mutable Wrapped wrapped_;
     void contentSizeChanged();
 
     mutable LaidOut laidOut_;
