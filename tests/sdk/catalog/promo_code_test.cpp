@@ -13,6 +13,7 @@
 #include "catalog_test_support.h"
 #include "support/hostile_text.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 
 using namespace tarsio;
 using test::makeVoucher;
@@ -87,8 +88,12 @@ protected:
     }
 
     test::VoucherSlotsGuard slots;
-    platform::ManualClock clock;
-    platform::Window window;
+    // The window goes before the clock, and the passes its teardown leaves run: the panel, deleted
+    // with the screen, lets go of the promo-code controller, which is deleted on the next pass. A
+    // clock gone first drops that pass, and the controller with its list and vouchers leaks.
+    test::WindowFixture ui;
+    platform::ManualClock& clock = ui.clock();
+    platform::Window& window = *ui.root();
     platform::TouchSimulator touch{&window};
     std::shared_ptr<test::FakeShowVouchersGatewayFactory> gateways =
         std::make_shared<test::FakeShowVouchersGatewayFactory>();
