@@ -678,12 +678,15 @@ protected:
     }
     // Every popup the screen's queue shows over the next `seconds` of the show, in order, by
     // kind. A popup is on screen for seconds, so a look every half second sees each one; the weak
-    // references keep the identities apart.
+    // references keep the identities apart. The look ends with the screen, which the show's end
+    // takes away.
     QStringList popupsShown(LiveShowController* screen, double seconds) {
+        const QPointer<LiveShowController> alive(screen);
         std::vector<std::weak_ptr<PopupView>> shown;
         QStringList kinds;
         for (double t = 0; t < seconds; t += 0.5) {
             advance(0.5);
+            if (!alive) break;
             const std::shared_ptr<PopupView> now =
                 screen->popupController()->displayingPopupView();
             if (!now) continue;
