@@ -36,5 +36,11 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+# No OpenGL on an X display. There Qt converts video frames on the GPU, which here is Mesa's
+# software driver: it compiles its shaders with LLVM's JIT and registers their unwind tables with
+# libgcc, whose unwinder then allocates while it holds its lock; the full stacks above take that
+# lock again on each allocation, and the app deadlocks. Frames are converted on the processor
+# instead, as offscreen.
+export QT_XCB_GL_INTEGRATION=none
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error \
     -j "$jobs" "${selection[@]}" "$@"
