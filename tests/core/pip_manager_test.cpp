@@ -357,6 +357,25 @@ TEST_F(PIPManagerTest, ShowingAnotherContainerReplacesTheWindow) {
     EXPECT_EQ(cards, 1);
 }
 
+// The host's window deleted with the card in it: what its teardown asks of the manager (the
+// entry object closing its floating window on the way out) finds no floating window, rather than
+// a window that is half gone.
+TEST_F(PIPManagerTest, AWindowBeingTornDownHostsNoFloatingWindow) {
+    auto* host = new Window();
+    // Made before the card, so deleted before it while the window is torn down.
+    auto* teardownStep = new QObject(host);
+    std::optional<bool> activeDuringTeardown;
+    QObject::connect(teardownStep, &QObject::destroyed,
+                     [&] { activeDuringTeardown = PIPManager::isActive(); });
+    PIPManager::show(new RecordingContainer(log), host);
+    EXPECT_TRUE(PIPManager::isActive());
+    delete host;
+    ASSERT_TRUE(activeDuringTeardown.has_value());
+    EXPECT_FALSE(*activeDuringTeardown);
+    EXPECT_FALSE(PIPManager::isActive());
+    EXPECT_EQ(PIPManager::container(), nullptr);
+}
+
 // --- Real playback: the video keeps playing while it moves out and back ---
 
 TEST(PIPPlaybackTest, TheVideoKeepsPlayingInTheFloatingWindowAndBack) {

@@ -47,7 +47,9 @@ private:
 
 struct PIPState {
     QPointer<PIPContainerController> controller;
-    QPointer<Window> window;
+    // Read through hostWindow(): while the window is torn down it is still here but no longer a
+    // Window, and a QPointer<Window> would cast it to one.
+    QPointer<QWidget> window;
     QPointer<KeepOnTop> keeper;
     QPointer<platform::PanGestureRecognizer> pan;
     bool owned = false;
@@ -60,6 +62,9 @@ PIPState& state() {
     static PIPState instance;
     return instance;
 }
+
+// The window the card floats in; none once it is gone or being torn down.
+Window* hostWindow() { return qobject_cast<Window*>(state().window.data()); }
 
 View* card() {
     auto& s = state();
@@ -89,17 +94,18 @@ void handlePan(platform::GestureRecognizer& recognizer) {
     auto& s = state();
     auto& pan = static_cast<platform::PanGestureRecognizer&>(recognizer);
     View* view = recognizer.view();
-    if (view == nullptr || view != card() || !s.window) return;
+    Window* window = hostWindow();
+    if (view == nullptr || view != card() || window == nullptr) return;
     switch (recognizer.state()) {
     case platform::GestureState::began:
         s.dragStart = view->center();
         [[fallthrough]];
     case platform::GestureState::changed:
-        view->setCenter(s.dragStart + pan.translation(s.window));
+        view->setCenter(s.dragStart + pan.translation(window));
         break;
     case platform::GestureState::ended:
     case platform::GestureState::cancelled: {
-        const QPointF target = restingCenter(s.window, view->center(), view->frame().size());
+        const QPointF target = restingCenter(window, view->center(), view->frame().size());
         const QPointer<View> guard(view);
         platform::animate(PIPManager::kAnimationDuration, 0, platform::AnimationOption::curveEaseOut,
                           [guard, target] {
@@ -156,7 +162,7 @@ void pipCloseTapped() {
 
 bool PIPManager::isActive() {
     const auto& s = state();
-    return s.controller && s.window && card() != nullptr;
+    return s.controller && hostWindow() != nullptr && card() != nullptr;
 }
 
 bool PIPManager::isPIP() { return isActive() && !state().hidden; }
