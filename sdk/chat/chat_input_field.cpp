@@ -68,8 +68,12 @@ ChatInputField::ChatInputField(const QRectF& frame, QWidget* parent)
     sendButton_->onTouchUpInside = [this] { onTapped(); };
 }
 
-// The text field and the send button are children by then, and go with the field.
-ChatInputField::~ChatInputField() = default;
+// Once the view has loaded, the text field and the send button (inside the text field) are
+// children and go with the field; a field deleted before that still holds them alone.
+ChatInputField::~ChatInputField() {
+    if (textField_->parentWidget() == nullptr) delete textField_;
+    if (sendButton_->parentWidget() == nullptr) delete sendButton_;
+}
 
 void ChatInputField::viewDidLoad() {
     core::BaseView::viewDidLoad();

@@ -5,6 +5,8 @@
 #include <tarsio/chat/chat_input_field.h>
 #include <tarsio/platform/keyboard.h>
 
+#include <QPointer>
+
 #include "chat_test_support.h"
 #include "support/test_support.h"
 
@@ -41,6 +43,17 @@ protected:
     ChatInputField* field = nullptr;
     std::vector<QString> sent;
 };
+
+// A screen let go before its view loads (a chat never shown) takes the field's parts with it.
+TEST(ChatInputFieldTeardown, AFieldDeletedBeforeItsViewLoadsTakesItsTextFieldAndButton) {
+    auto* unloaded = new ChatInputField(QRectF(0, 0, 366, 46));
+    const QPointer<platform::TextField> text = unloaded->textField();
+    const QPointer<ChatSendButton> send = unloaded->sendButton();
+    ASSERT_TRUE(text && send);
+    delete unloaded;
+    EXPECT_TRUE(text.isNull());
+    EXPECT_TRUE(send.isNull());
+}
 
 TEST_F(ChatInputFieldTest, TheButtonAndReturnKeyFollowTheText) {
     expectState(false, "at load");
