@@ -206,8 +206,9 @@ public:
 
     std::shared_ptr<TarsioLiveCommerce> create(bool verbose = false) {
         return TarsioLiveCommerce::create(QStringLiteral("app-1"), QStringLiteral("secret-1"),
-                                          QStringLiteral("th"), user, verbose, delegate, nullptr,
-                                          nullptr, nullptr, QStringLiteral("home-banner"));
+                                          QStringLiteral("th"), user, verbose, delegate,
+                                          pipDelegate, voucherDelegate, quizDelegate,
+                                          QStringLiteral("home-banner"));
     }
 
     // Creates and presents the entry object; the chain runs up to the socket handshake.
@@ -298,6 +299,10 @@ public:
     QPointer<platform::ViewController> host;  // the window's
     std::shared_ptr<UserSettings> user;
     std::shared_ptr<HostDelegate> delegate;
+    // The optional delegates create() is given (none unless a test sets them first).
+    std::shared_ptr<TarsioCommerceSDKPIPDelegate> pipDelegate;
+    std::shared_ptr<TarsioCommerceVoucherDelegate> voucherDelegate;
+    std::shared_ptr<TarsioCommerceQuizDelegate> quizDelegate;
     std::shared_ptr<TarsioLiveCommerce> entry;
     QPointer<LiveShowController> screen;  // of presentLiveShow()
 };

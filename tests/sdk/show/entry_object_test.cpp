@@ -84,12 +84,13 @@ TEST_F(EntryObjectTest, TheHostScreenKeepsItUntilDismissWhichRunsToItsEnd) {
 }
 
 // What the live show screen reports (a copied code, an answered question) reaches the host's
-// delegates with the user, through the entry object; without them it goes nowhere.
+// delegates given to create(), with the user, through the entry object; without them it goes
+// nowhere.
 TEST_F(EntryObjectTest, TheScreensReportsReachTheHostWithTheUser) {
-    presentLiveShow();
     auto listener = std::make_shared<ShopListener>();
-    entry->setVoucherDelegate(listener);
-    entry->setQuizDelegate(listener);
+    voucherDelegate = listener;
+    quizDelegate = listener;
+    presentLiveShow();
 
     screen->didWinVoucher(std::make_shared<VoucherValue>(
         QStringLiteral("v-1"), QStringLiteral("SPRING10"), QStringLiteral("10% off"), QString()));
@@ -109,6 +110,8 @@ TEST_F(EntryObjectTest, TheScreensReportsReachTheHostWithTheUser) {
     for (const auto& u : listener->users) EXPECT_EQ(u, user);
 
     listener.reset();  // held weakly: nothing to call
+    voucherDelegate.reset();
+    quizDelegate.reset();
     screen->didWinVoucher(std::make_shared<VoucherValue>(
         QStringLiteral("v-2"), QStringLiteral("FREESHIP"), QString(), QString()));
     screen->userDidSelectedChoice(0, right, event);
@@ -178,13 +181,14 @@ TEST_F(EntryObjectTest, ViewItemGoesToTheHostAndNowhereElse) {
 }
 
 TEST_F(EntryObjectTest, TheWindowsActionsGoByTheirRuntimeNames) {
-    presentLiveShow();
     auto pip = std::make_shared<PipDelegate>();
-    entry->setPipDelegate(pip);
+    pipDelegate = pip;
+    presentLiveShow();
     entry->productImageTapped(product());
     run();
 
-    // The window's close button and a tap on it reach the host's delegate by name.
+    // The window's close button and a tap on it reach the host's delegate given to create(), by
+    // name.
     core::PIPManager::onClosePipTapped()();
     EXPECT_TRUE(QMetaObject::invokeMethod(entry.get(), "pipTapped"));
     EXPECT_EQ(pip->closes, 1);

@@ -104,7 +104,7 @@ TEST_F(HostEffectsTest, AWholeSessionAsTheHostAndTheAnalyticsSeeIt) {
                   "catalog_closed {" + showFields(R"(,"show_id":"show-1"})"),
               }));
 
-    // The chat: opened, the keyboard up, a line sent, closed.
+    // The chat: opened, the keyboard up, a line sent, the keyboard down, closed.
     screen->onChatTapped()();
     run();
     auto* chat = qobject_cast<ChatController*>(panel()->contentViewController());
@@ -112,6 +112,7 @@ TEST_F(HostEffectsTest, AWholeSessionAsTheHostAndTheAnalyticsSeeIt) {
     panel()->onKeyboardAppearanceChanged(true);
     chat->onMessageSend(QStringLiteral("Size 42?"));
     run();
+    panel()->onKeyboardAppearanceChanged(false);
     screen->onChatTapped()();
     run();
     EXPECT_EQ(newEvents(),
@@ -120,6 +121,7 @@ TEST_F(HostEffectsTest, AWholeSessionAsTheHostAndTheAnalyticsSeeIt) {
                   R"(chat_keyboard_toggled {"show_id":"show-1","visible":true})",
                   "chat_message_sent {" +
                       showFields(R"(,"show_id":"show-1","text":"Size 42?"})"),
+                  R"(chat_keyboard_toggled {"show_id":"show-1","visible":false})",
                   R"(chat_closed {"show_id":"show-1"})",
               }));
 
