@@ -143,6 +143,7 @@ TEST_F(LiveStateTest, CountsReachTheScreenOnlyAsWholeNumbers) {
          QJsonObject{{QStringLiteral("active_live_users"), 48}});
     EXPECT_EQ(screen->likesCount(), 25);
     EXPECT_EQ(viewersText(*screen), QStringLiteral("48"));
+    EXPECT_FALSE(screen->likeAnimation()->floaties().empty());  // a rise seen live brings hearts
     send(QStringLiteral("like_count"),
          QJsonObject{{QStringLiteral("like_count"), QStringLiteral("30")}});
     send(QStringLiteral("active_live_users"),
