@@ -259,9 +259,9 @@ DemoTour::Result DemoTour::run() {
     // The demo show's clock (R: the socket registration): it starts at R+15 and its timeline runs
     // from there (chat, likes, quiz questions at R+20, R+40 and R+60, the won voucher at R+75,
     // the end at R+90). A question's card stays up some twenty seconds and the next waits for
-    // it, so the stages below keep to the quiet moments: the share sheet, a promo code and the chat
-    // before the first question, the catalog and the product page after the voucher. Another
-    // backend's show may be live already.
+    // it, so the stages below keep to the quiet moments: the share sheet and the chat before the
+    // first question, the catalog and the product page after the voucher (a panel opened while a
+    // question is up would stay over its card). Another backend's show may be live already.
     advance(1.5);
     const auto isLive = [&] { return screen() && !screen()->liveView()->isHidden(); };
     if (screen() && !isLive()) {
@@ -280,6 +280,29 @@ DemoTour::Result DemoTour::run() {
         miss(QStringLiteral("live"), QStringLiteral("the show did not go live"));
     }
 
+    // A promo code of the show, copied from its list.
+    const auto promoCode = [&] {
+        if (screen() &&
+            waitForBackend([&] { return visible<PromoCodeButton>() != nullptr; }, 2, 15)) {
+            tap(visible<PromoCodeButton>());
+            advance(0.7);
+            if (auto* code = visible<ShowVoucherTableViewCell>()) {
+                tap(code->copyButton());
+                advance(0.6);
+                capture(QStringLiteral("promo-code"));
+            } else {
+                miss(QStringLiteral("promo-code"), QStringLiteral("the list shows no code"));
+            }
+            swipeDownPanel();
+        } else {
+            miss(QStringLiteral("promo-code"), QStringLiteral("the show has no promo codes"));
+        }
+    };
+    // The embedded show's first question comes five seconds after it goes live: only the share
+    // sheet and the chat fit before it, and the promo code waits for the voucher. A show on the
+    // real clock leaves room for all three.
+    const bool promoCodeFirst = clock_ == Clock::real;
+
     // Share, then back.
     if (screen()) tap(screen()->shareButton());
     advance(0.6);
@@ -291,21 +314,7 @@ DemoTour::Result DemoTour::run() {
         miss(QStringLiteral("share"), QStringLiteral("no share sheet"));
     }
 
-    // A promo code of the show, copied from its list.
-    if (screen() && waitForBackend([&] { return visible<PromoCodeButton>() != nullptr; }, 2, 15)) {
-        tap(visible<PromoCodeButton>());
-        advance(0.7);
-        if (auto* code = visible<ShowVoucherTableViewCell>()) {
-            tap(code->copyButton());
-            advance(0.6);
-            capture(QStringLiteral("promo-code"));
-        } else {
-            miss(QStringLiteral("promo-code"), QStringLiteral("the list shows no code"));
-        }
-        swipeDownPanel();
-    } else {
-        miss(QStringLiteral("promo-code"), QStringLiteral("the show has no promo codes"));
-    }
+    if (promoCodeFirst) promoCode();
 
     // The chat, with a line of the user's own.
     if (screen()) tap(screen()->chatButton());
@@ -315,8 +324,14 @@ DemoTour::Result DemoTour::run() {
         advance(0.6);
         capture(QStringLiteral("chat"));
         // A tap above the panel puts the keyboard away, the next one closes the chat.
+        // Half way between the window's top and the panel's, which the keyboard of a short
+        // phone lifts up to the status bar.
         for (int i = 0; i < 2; ++i) {
-            platform::TouchSimulator(&app_.window()).tap(QPointF(app_.window().width() / 2.0, 160));
+            auto* panel = visible<PopupPanel>();
+            if (!panel) break;
+            const double top = panel->mapTo(&app_.window(), QPointF(0, 0)).y();
+            platform::TouchSimulator(&app_.window())
+                .tap(QPointF(app_.window().width() / 2.0, top / 2));
             advance(0.5);
         }
     } else {
@@ -352,6 +367,8 @@ DemoTour::Result DemoTour::run() {
     } else {
         miss(QStringLiteral("voucher-won"), QStringLiteral("no voucher was won"));
     }
+
+    if (!promoCodeFirst) promoCode();
 
     // The catalog, then the shop's own product page with the show in picture-in-picture, and
     // back to the show.

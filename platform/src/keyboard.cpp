@@ -110,8 +110,10 @@ void KeyboardMonitor::postHide(const QRectF& endFrame, double duration, Notifica
 }
 
 QRectF KeyboardMonitor::phoneKeyboardFrame(const QSizeF& windowSize) {
-    return {0, windowSize.height() - kPhoneKeyboardHeight, windowSize.width(),
-            kPhoneKeyboardHeight};
+    // A phone no taller than twice its width has no home indicator under its keyboard.
+    const bool tall = windowSize.height() > 2 * windowSize.width();
+    const double height = tall ? kPhoneKeyboardHeight : kShortPhoneKeyboardHeight;
+    return {0, windowSize.height() - height, windowSize.width(), height};
 }
 
 bool KeyboardMonitor::platformShowsKeyboard() {

@@ -58,7 +58,7 @@ ChatCell::ChatCell(const QString& reuseIdentifier, QWidget* parent)
 }
 
 bool ChatCell::isCompact() const {
-    return ui_.metrics.lines == 1;
+    return ui_.metrics.lines == Ui::ChatCell::compact().lines;
 }
 
 void ChatCell::setCompact(bool compact) {

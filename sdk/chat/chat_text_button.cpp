@@ -44,6 +44,9 @@ void ChatTextButton::setupTableView() {
     tableView_->setDataSource(this);
     chat_detail::registerChatCell(*tableView_, kEstimatedRowHeight, true);
     tableView_->setBackgroundColor(Qt::transparent);
+    // A line wrapped to two rows pushes the one before it half out of sight: that one goes
+    // rather than show cut.
+    tableView_->setHidesRowCutAtTop(true);
     // Touches over the lines go to the button beneath.
     tableView_->setUserInteractionEnabled(false);
     tableView_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -9,6 +9,7 @@
 #include <tarsio/platform/screen.h>
 #include <tarsio/platform/table_view.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -148,8 +149,13 @@ void PopupPanelController::layoutCard() {
     if (!containerView_ || !popupPanel_ || !heightConstant_ || !bottomConstant_) return;
     if (popupPanel_->superview() != containerView_) return;
     const QRectF bounds = containerView_->bounds();
-    popupPanel_->setFrame(QRectF(0, bounds.height() + *bottomConstant_ - *heightConstant_,
-                                 bounds.width(), *heightConstant_));
+    const double bottom = bounds.height() + *bottomConstant_;
+    // On a short phone the keyboard can leave less room than the card's height: the card is
+    // drawn no higher than the room under the status bar, so its top stays on screen, and takes
+    // its height back when the keyboard goes.
+    const double room = std::max(0.0, bottom - platform::Screen::main().safeAreaInsets().top);
+    const double height = std::min(*heightConstant_, room);
+    popupPanel_->setFrame(QRectF(0, bottom - height, bounds.width(), height));
 }
 
 void PopupPanelController::willMove(platform::ViewController* parent) {

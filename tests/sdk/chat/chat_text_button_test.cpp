@@ -5,6 +5,8 @@
 #include <tarsio/chat/chat_cell.h>
 #include <tarsio/chat/chat_text_button.h>
 
+#include <QFontMetricsF>
+
 #include "chat_test_support.h"
 #include "support/test_support.h"
 
@@ -67,6 +69,33 @@ TEST_F(ChatPreview, ANewLineReloadsAndScrollsToItAnimated) {
     auto* cell = qobject_cast<ChatCell*>(button->tableView()->cellForRow(5));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->chatLabel()->text(), QStringLiteral("We're live!"));
+}
+
+// In the narrow preview of a 320-point phone the newest line wraps to a second line instead of
+// ending in an ellipsis, and the line before it, pushed half out of sight, is not drawn cut.
+TEST_F(ChatPreview, OnANarrowPhoneTheNewestLineReadsWhole) {
+    button->setFrame(QRectF(16, 500, 220, 56));
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(3));
+    button->setDataSource(list);
+    list->append(std::make_shared<ChatMessage>(QStringLiteral("Niran"),
+                                               QStringLiteral("Can't wait for the Trail Grip")));
+    advance(1);
+    platform::TableView* table = button->tableView();
+    EXPECT_TRUE(test::showsLastRowAtBottom(table));
+    auto* newest = qobject_cast<ChatCell*>(table->cellForRow(3));
+    ASSERT_NE(newest, nullptr);
+    platform::Label* text = newest->chatLabel();
+    const QFontMetricsF metrics(text->font());
+    const QRectF whole = metrics.boundingRect(QRectF(0, 0, text->width(), 1e4),
+                                              Qt::TextWordWrap, text->text());
+    EXPECT_GT(whole.height(), metrics.lineSpacing() * 1.5);  // it takes two lines here
+    EXPECT_LE(whole.height(), text->height() + 0.5);
+    const QRect sight = table->rect();
+    for (platform::TableViewCell* cell : table->visibleCells()) {
+        if (!cell->isVisible()) continue;
+        EXPECT_TRUE(sight.contains(QRect(cell->mapTo(table, QPoint(0, 0)), cell->size())))
+            << cell->mapTo(table, QPoint(0, 0)).y();
+    }
 }
 
 TEST_F(ChatPreview, ATapOverTheLinesIsTheButtonsTap) {

@@ -213,6 +213,39 @@ TEST_F(PopupPanelControllerTest, ATextFieldInTheCardLiftsItAndATapAboveOnlyHides
     EXPECT_TRUE(log.contains("dismiss"));
 }
 
+// On a short phone the keyboard leaves less room than a 300-point card: the card rides up with it
+// no higher than the status bar, and takes its whole height back when the keyboard goes. On a tall
+// phone it keeps its height. The keyboard's own height follows the phone's shape.
+TEST_F(PopupPanelControllerTest, TheKeyboardNeverLiftsTheCardsTopOffTheScreen) {
+    struct Case {
+        QSizeF phone;
+        double keyboard;
+        double top;  // the card's top with the keyboard up
+    };
+    for (const Case& c : {Case{{320, 568}, 253, 20}, Case{{430, 932}, 336, 932 - 336 - 300}}) {
+        SCOPED_TRACE(c.phone.width());
+        ui.setPhone(c.phone);
+        log.clear();
+        present(false, [](PopupPanelController& p) { p.panelMinimumHeight = 300; });
+        auto* field = new platform::TextField(content);
+        field->setFrame(QRectF(16, 16, 200, 40));
+        ui.settle();
+        ASSERT_TRUE(field->becomeFirstResponder());
+        ui.advance(KeyboardMonitor::kPhoneKeyboardAnimationDuration);
+        EXPECT_EQ(KeyboardMonitor::shared().frame().height(), c.keyboard);
+        EXPECT_EQ(cardFrame().bottom(), c.phone.height() - c.keyboard);
+        EXPECT_EQ(cardFrame().top(), c.top);
+        EXPECT_GE(cardFrame().top(), platform::Screen::main().safeAreaInsets().top);
+
+        field->resignFirstResponder();
+        ui.advance(KeyboardMonitor::kPhoneKeyboardAnimationDuration);
+        EXPECT_EQ(cardFrame(), QRectF(0, c.phone.height() - 300, c.phone.width(), 300));
+        EXPECT_EQ(log, (QStringList{"keyboard shown", "keyboard hidden"}));
+        panel->dismiss(false);
+        ui.settle();
+    }
+}
+
 // Through the window system, as a user clicks and types. Where a keyboard would cover the window,
 // the press on the card's field brings one up and the card rides up with it, away from under the
 // release: that release still belongs to the press inside the card, never to a tap above it. On

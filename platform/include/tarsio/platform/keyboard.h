@@ -42,10 +42,13 @@ public:
     static KeyboardMonitor& shared();
 
     // The stand-in keyboard: a phone keyboard with its suggestion bar, as high as on a phone of
-    // the default width, sliding in over the phone's keyboard duration.
+    // the default width, sliding in over the phone's keyboard duration. A short phone (no taller
+    // than twice its width, with no home indicator under the keyboard) has a lower one.
     static constexpr double kPhoneKeyboardHeight = 336;              // points
+    static constexpr double kShortPhoneKeyboardHeight = 253;         // points
     static constexpr double kPhoneKeyboardAnimationDuration = 0.25;  // seconds
-    // Its end frame in a window of `windowSize` points: the full width, at the bottom.
+    // Its end frame in a window of `windowSize` points: the full width, at the bottom, as high as
+    // the window's shape asks.
     static QRectF phoneKeyboardFrame(const QSizeF& windowSize);
 
     // Whether an editing TextField posts the stand-in keyboard's notices: on the offscreen

@@ -16,8 +16,9 @@ struct ChatCell {
     platform::Label* nameLabel = nullptr;
     platform::Label* chatLabel = nullptr;
 
-    // Text size and room around the labels: the chat's rows wrap their lines, the preview
-    // button's compact rows keep each line to one, cut with an ellipsis.
+    // Text size and room around the labels: the chat's rows wrap their lines as far down as they
+    // take, the preview button's compact rows to two lines at most (a longer line is cut there
+    // with an ellipsis), so that the newest line of a narrow preview reads whole.
     struct Metrics {
         double fontSize = 13;
         double horizontalInset = 12;
@@ -25,7 +26,7 @@ struct ChatCell {
         int lines = 0;
     };
     static Metrics regular() { return {}; }
-    static Metrics compact() { return {12, 8, 2, 1}; }
+    static Metrics compact() { return {12, 8, 2, 2}; }
     Metrics metrics;
 
     // Where the labels go in a row of that width, and the row's height.
