@@ -79,10 +79,8 @@ public:
         root->setBackgroundColor(QColor(246, 246, 248));
         header_ = new View(root);
         header_->setBackgroundColor(kAccent);
-        auto* title = makeLabel(header_, 24, true, Qt::white);
-        title->setText(QStringLiteral("Today's products"));
-        title->setGeometry(20, 58, 350, 36);
-
+        title_ = makeLabel(header_, 24, true, Qt::white);
+        title_->setText(QStringLiteral("Today's products"));
         table = new TableView(root);
         table->registerCellClass<ProductRow>(QStringLiteral("ProductRow"));
         table->setRowHeight(TableView::automaticDimension);
@@ -102,6 +100,7 @@ public:
         ViewController::viewDidLayoutSubviews();
         const QRectF bounds = view()->bounds();
         header_->setFrame(QRectF(0, 0, bounds.width(), 110));
+        title_->setGeometry(QRectF(20, 58, bounds.width() - 40, 36).toRect());
         table->setFrame(QRectF(0, 110, bounds.width(), bounds.height() - 110));
         table->reloadData();
     }
@@ -123,6 +122,7 @@ public:
 
 private:
     View* header_ = nullptr;
+    QLabel* title_ = nullptr;
 };
 
 }  // namespace

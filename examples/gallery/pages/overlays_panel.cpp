@@ -187,7 +187,8 @@ TARSIO_GALLERY_PAGE(overlaysPanelKeyboard, "overlays-panel-keyboard",
     page.capture(QStringLiteral("keyboard-down"));
 
     // The field takes the focus and posts the keyboard's notices, as a phone keyboard would.
-    const double keyboard = platform::KeyboardMonitor::kPhoneKeyboardHeight;
+    const double keyboard =
+        platform::KeyboardMonitor::phoneKeyboardFrame(page.window().size()).height();
     field->becomeFirstResponder();
     View* keys = keyboardStandIn(page.window(), keyboard);
     keys->setTransform(platform::Transform::translate(0, keyboard));

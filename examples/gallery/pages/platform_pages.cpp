@@ -33,7 +33,7 @@ public:
         auto* header = new View(QRectF(0, 0, width, 110), root);
         header->setBackgroundColor(accent_);
         auto* title = makeLabel(header, title_, 24, true, Qt::white);
-        title->setGeometry(20, 58, 350, 36);
+        title->setGeometry(QRectF(20, 58, width - 40, 36).toRect());
         for (int i = 0; i < 5; ++i) {
             auto* row = new View(QRectF(16, 130 + i * 96, width - 32, 84), root);
             row->setBackgroundColor(Qt::white);
@@ -46,10 +46,11 @@ public:
             thumb->setCornerRadius(8);
             auto* name = makeLabel(row, QStringLiteral("Product %1").arg(i + 1), 16, true,
                                    QColor(30, 30, 30));
-            name->setGeometry(86, 16, 250, 22);
+            const double textWidth = width - 32 - 86 - 12;  // beside the thumbnail
+            name->setGeometry(QRectF(86, 16, textWidth, 22).toRect());
             auto* price = makeLabel(row, QStringLiteral("%1.90").arg(9 + i * 5), 14, false,
                                     QColor(110, 110, 110));
-            price->setGeometry(86, 44, 250, 20);
+            price->setGeometry(QRectF(86, 44, textWidth, 20).toRect());
         }
     }
 

@@ -43,11 +43,11 @@ TARSIO_GALLERY_PAGE(
     "Rows on the base cell: circular avatars with placeholders, tags, rounded cards") {
     auto& window = page.window();
     window.setBackgroundColor(color(AppColor::grayBackground));
+    const double width = gallery::screenBounds().width() - 32;
     text(&window, QStringLiteral("Tonight's hosts"), QStringLiteral("Circular-Bold"), 22,
-         color(AppColor::blueZodiac), QRectF(24, 64, 300, 32));
+         color(AppColor::blueZodiac), QRectF(24, 64, width - 16, 32));
 
     auto* list = new RoundRectsView();
-    const double width = gallery::screenBounds().width() - 32;
     list->setFrame(QRectF(16, 112, width, 3 * 76));
     list->setBackgroundColor(Qt::white);
     window.addSubview(list);
