@@ -11,6 +11,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarsio::gallery {
 
@@ -43,6 +44,24 @@ void Page::capture(const QString& frame, QWidget* widget) {
     QDir().mkpath(outputDir_);
     const QString path = QDir(outputDir_).absoluteFilePath(file);
     if (target->grab().save(path)) written_.push_back(path);
+
+    const double width = window_->width();
+    for (const QWidget* view : window_->findChildren<QWidget*>()) {
+        if (!view->isVisibleTo(window_.get())) continue;
+        const QRectF r(view->mapTo(window_.get(), QPointF(0, 0)), QSizeF(view->size()));
+        if (std::abs(r.width() - width) < 0.5) continue;
+        const bool crosses = (r.left() < -0.5 && r.right() > 0.5) ||
+                             (r.left() < width - 0.5 && r.right() > width + 0.5);
+        const bool stopsShort =
+            std::abs(r.left()) < 0.5 && r.width() >= 0.85 * width && r.right() < width - 0.5;
+        if (!crosses && !stopsShort) continue;
+        misfits_.push_back(QStringLiteral("%1: %2 \"%3\" spans %4 to %5 on a %6-point screen")
+                               .arg(file, QString::fromLatin1(view->metaObject()->className()),
+                                    view->objectName())
+                               .arg(r.left())
+                               .arg(r.right())
+                               .arg(width));
+    }
 }
 
 std::vector<PageEntry>& pages() {

@@ -56,6 +56,11 @@ public:
     void capture(const QString& frame = {}, QWidget* widget = nullptr);
 
     const QStringList& written() const { return written_; }
+    // Views of the captured frames laid out for another phone's width: each crosses a side of the
+    // screen (and is cut there), or starts at its left side and stops short of the right one,
+    // with more than 85 % of the width covered. A view as wide as the screen is a whole screen,
+    // which may slide across it.
+    const QStringList& misfits() const { return misfits_; }
 
 private:
     QString name_;
@@ -63,6 +68,7 @@ private:
     std::unique_ptr<platform::ManualClock> clock_;
     std::unique_ptr<platform::Window> window_;
     QStringList written_;
+    QStringList misfits_;
 };
 
 // Building blocks the pages share.

@@ -59,16 +59,21 @@ int main(int argc, char** argv) {
     }
     const QString wanted = parser.value(only);
     int rendered = 0;
+    int misfits = 0;
     for (const auto& entry : pages) {
         if (!wanted.isEmpty() && entry.name != wanted) continue;
         tarsio::gallery::Page page(entry.name, parser.value(output));
         entry.render(page);
         for (const auto& path : page.written()) out << path << "\n";
+        for (const auto& misfit : page.misfits()) {
+            QTextStream(stderr) << "Laid out for another width: " << misfit << "\n";
+            ++misfits;
+        }
         ++rendered;
     }
     if (rendered == 0) {
         QTextStream(stderr) << "No page named \"" << wanted << "\"; --list shows them.\n";
         return 1;
     }
-    return 0;
+    return misfits == 0 ? 0 : 1;
 }
