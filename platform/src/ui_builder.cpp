@@ -1,5 +1,7 @@
 #include <tarsio/platform/ui_builder.h>
 
+#include <tarsio/platform/fonts.h>
+
 #include <QFont>
 
 namespace tarsio::platform::Ui {
@@ -24,10 +26,7 @@ void MessageCard::setupUi(View* root) {
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    QFont titleFont = titleLabel->font();
-    titleFont.setPixelSize(20);
-    titleFont.setBold(true);
-    titleLabel->setFont(titleFont);
+    titleLabel->setFont(Fonts::systemFont(20, QFont::Bold));
     titleLabel->setGeometry(16, 16, static_cast<int>(size.width()) - 32, 40);
 
     messageLabel = new QLabel(card);
@@ -35,9 +34,7 @@ void MessageCard::setupUi(View* root) {
     messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setWordWrap(true);
     messageLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QFont messageFont = messageLabel->font();
-    messageFont.setPixelSize(15);
-    messageLabel->setFont(messageFont);
+    messageLabel->setFont(Fonts::systemFont(15));
     messageLabel->setGeometry(16, 64, static_cast<int>(size.width()) - 32,
                               static_cast<int>(size.height()) - 80);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tarsio/platform/fonts.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/transition.h>
 #include <tarsio/platform/ui_builder.h>
@@ -8,6 +9,7 @@
 
 #include "support/test_support.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -311,6 +313,11 @@ TEST(InterfaceBuilder, BuilderFillsTheOutletsAndLaysOutTheCard) {
     EXPECT_EQ(ui.card->superview(), &root);
     EXPECT_EQ(ui.titleLabel->parentWidget(), ui.card);
     EXPECT_EQ(ui.card->frame().center(), root.bounds().center());
+    // Both texts are drawn in the system font's typeface, as the rest of the screens.
+    const QString family = QFontInfo(Fonts::systemFont(15)).family();
+    EXPECT_EQ(QFontInfo(ui.titleLabel->font()).family(), family);
+    EXPECT_EQ(QFontInfo(ui.messageLabel->font()).family(), family);
+    EXPECT_EQ(ui.titleLabel->font().weight(), QFont::Bold);
     ui.titleLabel->setText(QStringLiteral("Saved"));
     ui.messageLabel->setText(QStringLiteral("Your address is kept for the next order."));
     tarsio::test::saveScreenshot(&root, QStringLiteral("ui_builder_message_card"));

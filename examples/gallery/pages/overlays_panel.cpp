@@ -160,7 +160,7 @@ TARSIO_GALLERY_PAGE(overlaysPanelKeyboard, "overlays-panel-keyboard",
          QRectF(20, 4, 300, 30));
     const char* lines[][2] = {{"Ploy", "The tote in navy please!"},
                               {"Ken", "Is the overshirt true to size?"},
-                              {"Host", "Yes, it fits as usual. Size up for a relaxed look."}};
+                              {"Host", "It fits as usual. Size up for ease."}};
     double y = 48;
     for (const auto& line : lines) {
         text(content, QString::fromUtf8(line[0]), QStringLiteral("Circular-Medium"), 13, kAccent,
