@@ -16,6 +16,7 @@
 #include <tarsio/overlays/no_live_show_controller.h>
 #include <tarsio/overlays/popup_panel.h>
 #include <tarsio/platform/gestures.h>
+#include <tarsio/platform/keyboard.h>
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/share_service.h>
@@ -294,6 +295,8 @@ DemoTour::Result DemoTour::run() {
                 miss(QStringLiteral("promo-code"), QStringLiteral("the list shows no code"));
             }
             swipeDownPanel();
+            // On the real clock a loaded machine can take longer to let the panel go.
+            waitFor([&] { return visible<PopupPanel>() == nullptr; }, 3);
         } else {
             miss(QStringLiteral("promo-code"), QStringLiteral("the show has no promo codes"));
         }
@@ -319,21 +322,27 @@ DemoTour::Result DemoTour::run() {
     // The chat, with a line of the user's own.
     if (screen()) tap(screen()->chatButton());
     advance(0.6);
+    waitFor([&] { return visible<ChatInputField>() != nullptr; }, 3);
     if (auto* input = visible<ChatInputField>()) {
         type(input->textField(), QStringLiteral("Is the Runner Lite true to size?"));
         advance(0.6);
         capture(QStringLiteral("chat"));
-        // A tap above the panel puts the keyboard away, the next one closes the chat.
-        // Half way between the window's top and the panel's, which the keyboard of a short
-        // phone lifts up to the status bar.
-        for (int i = 0; i < 2; ++i) {
+        // A tap above the panel puts the keyboard away, the next one closes the chat: half way
+        // between the window's top and the panel's, which the keyboard of a short phone lifts up
+        // to the status bar. Each waits for its effect (a loaded machine on the real clock can be
+        // slow).
+        const auto tapAbovePanel = [&] {
             auto* panel = visible<PopupPanel>();
-            if (!panel) break;
+            if (!panel) return;
             const double top = panel->mapTo(&app_.window(), QPointF(0, 0)).y();
             platform::TouchSimulator(&app_.window())
                 .tap(QPointF(app_.window().width() / 2.0, top / 2));
             advance(0.5);
-        }
+        };
+        tapAbovePanel();
+        waitFor([] { return !platform::KeyboardMonitor::shared().isVisible(); }, 3);
+        tapAbovePanel();
+        waitFor([&] { return visible<PopupPanel>() == nullptr; }, 3);
     } else {
         miss(QStringLiteral("chat"), QStringLiteral("the chat did not open"));
     }

@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
+
 namespace tarsio::demo {
 
 namespace {
@@ -23,6 +25,9 @@ constexpr double kTabBarHeight = 58;
 constexpr double kButtonHeight = 52;
 constexpr double kBackButtonSize = 40;
 constexpr double kImageShare = 0.46;  // of the product page's height
+// The product page's details under the picture: title, price, description, the sizes' heading
+// and their chips.
+constexpr double kDetailsHeight = 28 + 42 + 44 + 76 + 32 + 40;
 
 QFont shopFont(const char* face, double size) {
     return Fonts::font(QLatin1String(face), size);
@@ -326,7 +331,12 @@ void ProductPageController::loadView() {
     root->setBackgroundColor(s.card);
     const std::shared_ptr<Product> product = product_;
     page_ = new PaintedView([&s, product](QPainter& p, const QRectF& b) {
-        const double imageHeight = b.height() * kImageShare;
+        // On a short phone the picture gives up height, so that the sizes stay above the
+        // button: the details take kDetailsHeight under it, the button its row at the bottom.
+        const double buttonRow =
+            platform::Screen::main().safeAreaInsets().bottom + 12 + kButtonHeight + 16;
+        const double imageHeight =
+            std::min(b.height() * kImageShare, b.height() - buttonRow - kDetailsHeight);
         QLinearGradient g(QPointF(0, 0), QPointF(b.width(), imageHeight));
         g.setColorAt(0, QColor(0xB3, 0x9D, 0xDB));
         g.setColorAt(1, QColor(0x6A, 0x4C, 0xC2));
