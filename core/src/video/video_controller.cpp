@@ -84,7 +84,9 @@ void VideoController::startAttempt() {
 }
 
 bool VideoController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_.data() && event->type() == QEvent::Resize)
+    // The type first: a view being destroyed still sends events through this filter, and reading
+    // the guarded pointer then would cast a half-destroyed widget back to a view.
+    if (event->type() == QEvent::Resize && watched == view_.data())
         playback_->setViewSize(view_->size());
     return QObject::eventFilter(watched, event);
 }
