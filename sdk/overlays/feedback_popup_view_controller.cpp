@@ -9,8 +9,13 @@
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/screen.h>
 
+#include <QChildEvent>
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace tarsio {
 
@@ -23,7 +28,76 @@ constexpr double kPaddingX = 18;  // between the bubble's edge and its text
 constexpr double kPaddingY = 12;
 constexpr double kCornerRadius = 14;
 constexpr double kFontSize = 15;
-const QColor kBubbleColor{0x1C, 0x1C, 0x1E, 230};
+constexpr double kPanelGap = 16;  // between the bubble and a bottom panel's card beneath it
+// Opaque: a later toast over an earlier one hides it whole.
+const QColor kBubbleColor{0x1C, 0x1C, 0x1E};
+
+// The top edge, in `view`'s coordinates, of the highest bottom-panel card shown beside the toast
+// on its screen (the card at rest: its frame, not where its slide-in draws it), if there is one.
+std::optional<double> topOfBottomPanels(const View& view) {
+    const View* toast = view.superview();
+    const View* screen = toast ? toast->superview() : nullptr;
+    if (screen == nullptr) return std::nullopt;
+    std::optional<double> top;
+    for (QWidget* sibling : screen->subviews()) {
+        const auto* panel = qobject_cast<const PopupPanel*>(sibling);
+        if (panel == nullptr || panel->isHidden()) continue;
+        const double panelTop = panel->frame().top() - toast->frame().top() - view.frame().top();
+        top = top ? std::min(*top, panelTop) : panelTop;
+    }
+    return top;
+}
+
+// Lays the toast out again whenever a bottom panel comes, goes, moves or is resized on the screen
+// the toast is shown on, so the bubble keeps clear of a panel opened while it is up.
+class PanelWatcher : public QObject {
+public:
+    explicit PanelWatcher(View* layoutView) : QObject(layoutView), layoutView_(layoutView) {}
+
+    // Watches `screen` from now on (once; a later screen replaces the earlier one).
+    void watch(View* screen) {
+        if (screen == screen_.data()) return;
+        if (screen_) screen_->removeEventFilter(this);
+        screen_ = screen;
+        if (screen == nullptr) return;
+        screen->installEventFilter(this);
+        for (QWidget* sibling : screen->subviews()) watchPanel(sibling);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            if (watched != screen_.data()) break;
+            if (event->type() == QEvent::ChildAdded)
+                watchPanel(static_cast<QChildEvent*>(event)->child());
+            relayout();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (watched != screen_.data()) relayout();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void watchPanel(QObject* child) {
+        if (qobject_cast<PopupPanel*>(child) != nullptr) child->installEventFilter(this);
+    }
+    void relayout() {
+        if (layoutView_) layoutView_->setNeedsLayout();
+    }
+
+    QPointer<View> layoutView_;
+    QPointer<View> screen_;
+};
+
 }  // namespace
 
 void Ui::FeedbackPopupView::setupUi(BackgroundPopupView* root) {
@@ -39,7 +113,9 @@ void Ui::FeedbackPopupView::setupUi(BackgroundPopupView* root) {
 
     auto* bubble = new View();
     bubbleView = bubble;
-    auto* frame = overlays_detail::fillWithLayout(root, [bubble, label](View& view) {
+    auto watcher = std::make_shared<QPointer<PanelWatcher>>();
+    auto* frame = overlays_detail::fillWithLayout(root, [bubble, label, watcher](View& view) {
+        if (*watcher) (*watcher)->watch(view.superview() ? view.superview()->superview() : nullptr);
         const QRectF bounds = view.bounds();
         const double maxTextWidth = std::max(0.0, bounds.width() - 2 * (kSideMargin + kPaddingX));
         const double textWidth =
@@ -48,13 +124,21 @@ void Ui::FeedbackPopupView::setupUi(BackgroundPopupView* root) {
             std::max(0.0, bounds.height() - 2 * (kVerticalMargin + kPaddingY));
         const double textHeight = std::min(maxTextHeight, label->textHeight(textWidth));
         const QSizeF size(std::ceil(textWidth) + 2 * kPaddingX, textHeight + 2 * kPaddingY);
-        bubble->setFrame(QRectF(
-            QPointF((bounds.width() - size.width()) / 2, (bounds.height() - size.height()) / 2),
-            size));
+        double top = (bounds.height() - size.height()) / 2;
+        // A bottom panel open on the screen (the promo codes, the chat, the catalog) keeps its
+        // title and content in view: the bubble rises above the panel's card when there is room
+        // for it there. Over a panel that fills the screen it stays in the middle.
+        if (const auto panelTop = topOfBottomPanels(view)) {
+            const double highest = kVerticalMargin;
+            const double lowest = *panelTop - kPanelGap - size.height();
+            if (top > lowest && lowest >= highest) top = lowest;
+        }
+        bubble->setFrame(QRectF(QPointF((bounds.width() - size.width()) / 2, top), size));
         label->setGeometry(
             QRectF(kPaddingX, kPaddingY, size.width() - 2 * kPaddingX, textHeight).toRect());
     });
     layoutView = frame;
+    *watcher = new PanelWatcher(frame);
     bubble->setObjectName(QStringLiteral("bubbleView"));
     frame->addSubview(bubble);
     bubble->addSubview(label);

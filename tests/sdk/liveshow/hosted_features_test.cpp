@@ -326,6 +326,57 @@ TEST_F(HostedFeaturesTest, ACopiedCodeIsConfirmedOverTheWholeScreenAndPassedOn) 
     EXPECT_EQ(entry.codes, QStringList{"V1"});
 }
 
+// On a short phone the middle of the screen lies inside the promo-code panel: the toasts must
+// still leave the panel's title and rows readable, the one shown before the panel opened (a won
+// voucher's) included, and a later toast hides an earlier one whole instead of mixing their texts.
+TEST_F(HostedFeaturesTest, CopiedToastsStayAboveThePromoPanelOnEveryPhone) {
+    struct Case {
+        QSizeF phone;
+        int vouchers;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{320, 568}, 2}, {{320, 568}, 7}, {{430, 932}, 2}, {{430, 932}, 7}}) {
+        SCOPED_TRACE(testing::Message() << c.phone.width() << " pt, " << c.vouchers);
+        platform::Window phone(c.phone);
+        screen = new LiveShowController();
+        screen->loadViewIfNeeded();
+        phone.setRootViewController(screen);
+        phone.makeKeyAndVisible();
+        ui.settle();
+        revealPromoCodes(c.vouchers);
+        screen->didWinVoucher(test::vouchers(1).front());  // a won voucher copied first
+        ui.settle();
+        screen->promoCodeButton()->onTapped();
+        ui.clock().advance(0.3);
+        ui.settle();
+        ASSERT_NE(promoList(), nullptr);
+        promoList()->voucherDelegate->didWinVoucher(test::vouchers(1).front());
+        ui.settle();
+
+        const QWidget* card = openPanel()->popupPanel();
+        const QRect panel(card->mapTo(&phone, QPoint()), card->size());
+        EXPECT_EQ(panel.bottom(), phone.height() - 1);
+        ASSERT_EQ(toasts().size(), 2);
+        QList<QRect> shown;
+        for (FeedbackPopupViewController* toast : toasts()) {
+            const auto* bubble = toast->view()->findChild<QWidget*>("bubbleView");
+            ASSERT_NE(bubble, nullptr);
+            shown << QRect(bubble->mapTo(&phone, QPoint()), bubble->size());
+            EXPECT_GE(shown.back().top(), 0);
+            EXPECT_LT(shown.back().bottom(), panel.top());
+            EXPECT_GT(shown.back().height(), 40);  // the whole message, not a sliver
+        }
+        EXPECT_EQ(shown.front(), shown.back());
+        const QImage image = test::render(&phone);
+        const QPoint inside = shown.back().center() + QPoint(shown.back().width() / 2 - 4, 0);
+        EXPECT_EQ(image.pixelColor(inside), QColor(0x1C, 0x1C, 0x1E));
+
+        delete screen;
+        screen = nullptr;
+        ui.settle();
+    }
+}
+
 TEST_F(HostedFeaturesTest, ClosingTheScreenWithThePromoPanelOpenFreesIt) {
     show();
     revealPromoCodes(3);

@@ -14,7 +14,8 @@ class BackgroundPopupView;
 
 namespace Ui {
 // The interface file "FeedbackPopupView": over a backdrop that lets every touch through, a dark
-// rounded bubble in the middle of the screen with one message in white. The bubble is as wide as
+// rounded bubble in the middle of the screen with one message in white, or just above a bottom
+// panel's card open on the screen when the middle lies inside the card. The bubble is as wide as
 // its text needs, at most the screen's width less its margins, and as high as the wrapped text,
 // at most the screen's height less its margins.
 struct FeedbackPopupView {
