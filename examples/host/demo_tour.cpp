@@ -9,6 +9,7 @@
 #include <tarsio/chat/chat_input_field.h>
 #include <tarsio/chat/chat_text_button.h>
 #include <tarsio/core/base_view.h>
+#include <tarsio/core/pip_manager.h>
 #include <tarsio/core/video_controller.h>
 #include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/live_show_controller.h>
@@ -259,8 +260,8 @@ DemoTour::Result DemoTour::run() {
     }
     // The demo show's clock (R: the socket registration): it starts at R+15 and its timeline runs
     // from there (chat, likes, quiz questions at R+20, R+40 and R+60, the won voucher at R+75,
-    // the end at R+90). A question's card stays up some twenty seconds and the next waits for
-    // it, so the stages below keep to the quiet moments: the share sheet and the chat before the
+    // the end at R+105). A question's card stays up some twenty seconds and the next waits for
+    // it (the voucher's card too, until about R+86), so the stages below keep to the quiet moments: the share sheet and the chat before the
     // first question, the catalog and the product page after the voucher (a panel opened while a
     // question is up would stay over its card). Another backend's show may be live already.
     advance(1.5);
@@ -383,10 +384,17 @@ DemoTour::Result DemoTour::run() {
     // back to the show.
     if (screen()) tap(screen()->cartButton());
     advance(0.7);
+    // On the real clock a loaded machine can take longer to fill the list.
+    waitFor([&] { return visible<ProductCell>() != nullptr; }, 3);
     capture(QStringLiteral("catalog"));
     if (auto* row = visible<ProductCell>()) {
         tap(row->picView());
         advance(0.8);
+        // The show floats over the page in its picture-in-picture window, unless it has ended.
+        if (!waitFor([] { return core::PIPManager::isPIP(); }, 1)) {
+            QTextStream(stderr) << "demo: the product page shows no picture-in-picture window"
+                                << (live() ? "" : " (the show has ended)") << Qt::endl;
+        }
         capture(QStringLiteral("product-page"));
         if (app_.delegates().productPage) app_.delegates().productPage->back();
         advance(0.8);
@@ -396,7 +404,7 @@ DemoTour::Result DemoTour::run() {
         miss(QStringLiteral("product-page"), QStringLiteral("the catalog shows no product"));
     }
 
-    // The end of the show (R+90) closes the library.
+    // The end of the show (R+105) closes the library.
     if (waitForBackend([&] { return !live(); }, 30, 120)) {
         advance(1.0);
         capture(QStringLiteral("end-of-show"));

@@ -2,6 +2,8 @@
 
 #include <tarsio/backend/live_show_models.h>
 #include <tarsio/core/extensions.h>
+#include <tarsio/core/pip_container_controller.h>
+#include <tarsio/core/pip_manager.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/image_loader.h>
 #include <tarsio/platform/screen.h>
@@ -420,9 +422,13 @@ void ProductPageController::viewDidLayoutSubviews() {
     const platform::EdgeInsets safe = platform::Screen::main().safeAreaInsets();
     page_->setFrame(b);
     backButton_->setFrame(QRectF(s.margin, safe.top + 6, kBackButtonSize, kBackButtonSize));
-    // Left of the picture-in-picture window, which floats at the bottom right.
+    // Left of the picture-in-picture window, which floats at the bottom right, with a gap to it
+    // on a narrow phone too.
+    const double pipLeft = b.width() - safe.right - core::PIPManager::kMargin -
+                           core::PIPContainerController::kWidth;
     addToCart_->setFrame(QRectF(s.margin, b.height() - safe.bottom - 12 - kButtonHeight,
-                                b.width() * 0.52, kButtonHeight));
+                                std::min(b.width() * 0.52, pipLeft - 12 - s.margin),
+                                kButtonHeight));
 }
 
 }  // namespace tarsio::demo

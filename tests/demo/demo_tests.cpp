@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -125,6 +127,62 @@ TEST(DemoOutsideBackend, WalksTheWholeShowOnTheRealClock) {
     EXPECT_TRUE(run.out.contains(QStringLiteral("Shop heard: product page: ")));
     EXPECT_EQ(run.out.count(QStringLiteral("Shop heard: voucher code copied")), 2);
     EXPECT_FALSE(run.err.contains(QStringLiteral("not reached"))) << run.err.toStdString();
+}
+
+// The embedded show on its own clock, on the narrowest phone, drawn at one pixel a point (the
+// layout is the same at any density): every stage in order, the promo code's toast clear of the
+// panel's card, and the shop's product page with the show floating over it.
+TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
+    QTemporaryDir output;
+    const DemoRun run = runDemo(
+        {QStringLiteral("--width"), QStringLiteral("320"), QStringLiteral("--scale"),
+         QStringLiteral("1")},
+        output.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList stages = stageNames(run.files);
+    ASSERT_EQ(stages, (QStringList{"home", "loading", "countdown", "live", "share", "chat",
+                                   "quiz-question", "quiz-result", "voucher-won", "voucher-copied",
+                                   "promo-code", "catalog", "product-page", "back-to-show",
+                                   "end-of-show"}))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("demo:"))) << run.err.toStdString();
+    const auto stage = [&](const char* name) {
+        return QImage(QDir(output.path()).filePath(run.files.at(stages.indexOf(name))));
+    };
+    const auto white = [](const QImage& image, int x, int y) {
+        return image.pixelColor(x, y).lightness() > 240;
+    };
+
+    // The promo-code panel's card is white up to its top edge at the screen's side, where no
+    // bubble reaches; across its top band no bubble lies, and the bubble sits just above it.
+    const QImage promo = stage("promo-code");
+    ASSERT_EQ(promo.size(), QSize(320, 568));
+    int top = promo.height() - 1;
+    while (top > 0 && white(promo, 4, top - 1)) --top;
+    ASSERT_GT(top, 100);
+    ASSERT_LT(top, 500);
+    for (int y = top + 3; y < top + 30; ++y) EXPECT_TRUE(white(promo, 220, y)) << y;
+    int bubble = 0;
+    for (int y = std::max(0, top - 120); y < top; ++y) {
+        const QColor c = promo.pixelColor(220, y);
+        if (std::abs(c.red() - 0x1C) <= 3 && std::abs(c.blue() - 0x1E) <= 3) ++bubble;
+    }
+    EXPECT_GT(bubble, 20);
+
+    // The product page: the picture-in-picture window at the bottom right (126 x 224 points,
+    // 12 from the edges) shows the video where the page is white, and the page's button ends
+    // short of it.
+    const QImage page = stage("product-page");
+    ASSERT_EQ(page.size(), QSize(320, 568));
+    int video = 0;
+    int all = 0;
+    for (int y = 352; y < 536; y += 2) {
+        for (int x = 192; x < 298; x += 2, ++all) {
+            if (!white(page, x, y)) ++video;
+        }
+    }
+    EXPECT_GT(video, all * 3 / 4) << video << " of " << all;
+    EXPECT_TRUE(white(page, 176, 530));
 }
 
 // A start-up that fails leaves the user on the no-live-show screen: the walk saves it, says why
