@@ -131,6 +131,7 @@ TEST_F(EntryObjectTest, TheProductPageTakesTheVideoIntoPictureInPictureAndBack) 
     ASSERT_EQ(delegate->requested.size(), 1u);
     EXPECT_EQ(navigation()->viewControllers().size(), 2);
     EXPECT_TRUE(core::PIPManager::isPIP());
+    ASSERT_TRUE(core::PIPManager::container());
     EXPECT_EQ(core::PIPManager::container()->videoController(), screen->videoController());
 
     // A second picture-tap toggles the window instead of opening another.

@@ -2,10 +2,14 @@
 // show, against fakes on the manual clock.
 #include "entry_fixture.h"
 
+#include <tarsio/catalog/catalog_controller.h>
+#include <tarsio/chat/chat_text_button.h>
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/liveshow/flying_animation_view.h>
 #include <tarsio/liveshow/like_button.h>
+#include <tarsio/liveshow/text_push.h>
+#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/platform/scheduler.h>
 
 #include <numeric>
@@ -68,6 +72,10 @@ TEST_F(LiveStateTest, ChatLinesOfOthersAreAddedAndBadOnesIgnored) {
     ASSERT_EQ(chatLines(),
               (QStringList{QStringLiteral("Anong: before"), QStringLiteral("Mali: hello")}));
     EXPECT_FALSE(entry->chatDataSource()->items().back()->isSelf);
+    // The live screen's preview beside the chat button shows the same lines.
+    auto* live = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(live && live->chatButton());
+    EXPECT_EQ(live->chatButton()->tableView()->numberOfRows(), 2);
 }
 
 // A burst from the socket reaches the list in order, whole, once a display frame; past the lines
@@ -187,6 +195,13 @@ TEST_F(LiveStateTest, CountsHeardBeforeTheScreenExistedShowOnItAtOnce) {
     EXPECT_TRUE(screen->likeAnimation()->floaties().empty());
     run(4.0);
     EXPECT_TRUE(screen->likeAnimation()->floaties().empty());  // none came later either
+
+    // A count heard while the user watches is pushed in over the one before.
+    socketServer.inject(QStringLiteral("active_live_users"),
+                        QJsonObject{{QStringLiteral("active_live_users"), 52}});
+    run(0.05);
+    EXPECT_EQ(viewersText(*screen), QStringLiteral("52"));
+    EXPECT_TRUE(isPushingText(screen->viewersView()->label()));
 }
 
 TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
@@ -207,15 +222,29 @@ TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
     EXPECT_TRUE(screen->showCartButton());
     EXPECT_EQ(entry->hasProductItem(), true);
     // The same product with a new price and title: the catalog shows the new data (a withdrawn
-    // price must not stay on sale), in the same single row.
+    // price must not stay on sale), in the same single row, also on the open catalog.
+    screen->onCartTapped()();
+    run();
+    auto* popup = qobject_cast<PopupPanelController*>(entry->popupController());
+    ASSERT_TRUE(popup);
+    auto* catalog = qobject_cast<CatalogController*>(popup->contentViewController());
+    ASSERT_TRUE(catalog);
     QJsonObject repriced = FakeBackend::product(QStringLiteral("p-1"));
     repriced[QStringLiteral("title")] = QStringLiteral("New title");
     repriced[QStringLiteral("price")] = 1290;
+    repriced[QStringLiteral("symbol")] = QStringLiteral("฿");
     update(QJsonArray{repriced}, QStringLiteral("Same"));
     EXPECT_EQ(notifications, 1);
     ASSERT_EQ(entry->catalogDataSource()->count(), 1);
     EXPECT_EQ(entry->catalogDataSource()->items()[0]->title, QStringLiteral("New title"));
     EXPECT_EQ(entry->catalogDataSource()->items()[0]->price, 1290);
+    run();
+    auto* row = qobject_cast<ProductCell*>(catalog->tableView()->cellForRow(0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->descriptionLabel()->text(), QStringLiteral("New title"));
+    // The host's user pays in baht, so the row shows the price.
+    EXPECT_FALSE(row->priceLabel()->isHidden());
+    EXPECT_EQ(row->priceLabel()->text(), QStringLiteral("฿1,290"));
 
     update(QJsonArray{FakeBackend::product(QStringLiteral("p-2")),
                       FakeBackend::product(QStringLiteral("p-1"))},
@@ -313,6 +342,24 @@ TEST_F(LiveStateTest, RegisteringAgainBringsTheSameScreenUpToDate) {
     EXPECT_EQ(entry->chatDataSource()->count(), 1);
     const auto screens = sentEventNames();
     EXPECT_EQ(std::count(screens.begin(), screens.end(), QStringLiteral("screen_shown")), 2);
+}
+
+// The backend put another show on while the socket was away: the same screen takes its id, so
+// its promo codes and questions are the new show's.
+TEST_F(LiveStateTest, AnotherShowFoundOnTheWayBackGivesTheScreenItsId) {
+    presentLiveShow();
+    ASSERT_EQ(screen->showId(), std::optional<QString>(QStringLiteral("show-1")));
+    backend.show = FakeBackend::defaultShow(0, QStringLiteral("Evening Drop"));
+    (*backend.show)[QStringLiteral("id")] = QStringLiteral("show-2");
+    socketServer.closeConnection();
+    run(5.0);
+    completeHandshake();
+    EXPECT_EQ(entry->liveShowController(), screen);
+    EXPECT_EQ(screen->title(), QStringLiteral("Evening Drop"));
+    EXPECT_EQ(screen->showId(), std::optional<QString>(QStringLiteral("show-2")));
+    const auto paths = restPaths();
+    EXPECT_NE(std::find(paths.begin(), paths.end(), QStringLiteral("v1/shows/show-2/join")),
+              paths.end());
 }
 
 TEST_F(LiveStateTest, AShowThatEndedWhileTheSocketWasAwayEndsOnTheWayBack) {
