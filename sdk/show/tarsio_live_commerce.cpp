@@ -106,8 +106,11 @@ TarsioLiveCommerce::TarsioLiveCommerce(const QString& appId, const QString& appS
 TarsioLiveCommerce::~TarsioLiveCommerce() {
     if (sameOwner(sharedSlot(), weak_from_this())) sharedSlot().reset();
     if (handshake_) handshake_->deadline.cancel();
-    // Its floating video would stay over the app with nobody to answer its buttons.
+    // Its floating video would stay over the app with nobody to answer its buttons, and its
+    // player would play on for nobody: a host screen that outlives its window keeps the library's
+    // screens (their views went with the window) after the window let this object go.
     closeOwnPictureInPicture();
+    if (LiveShowController* screen = screens_->liveShow) screen->stopVideo();
     // The session is over: nobody listens to the socket any more, even if a class-level slot of
     // the screens still holds it. (Asking the core for it would make one where there was none.)
     for (const auto& weak : handshakeSockets_) {

@@ -157,6 +157,37 @@ TEST_F(EntryObjectTest, TheProductPageTakesTheVideoIntoPictureInPictureAndBack) 
                                     QStringLiteral("product_image_tapped ")}));
 }
 
+// A host that keeps its screens in its own object tree and closes the window: the window's
+// widgets go first, and with them the entry object the host screen's view held, while the host
+// screen lives on. The floating window closes and the player stops with the entry object.
+TEST_F(EntryObjectTest, AWindowClosedUnderAHostScreenItDoesNotOwnEndsThePictureInPicture) {
+    QObject hostsOwner;
+    auto* ownWindow = new platform::Window();
+    const QPointer<platform::ViewController> ownHost = new platform::ViewController(&hostsOwner);
+    ownWindow->setRootViewController(ownHost);
+    ownWindow->makeKeyAndVisible();
+    backend.show = FakeBackend::defaultShow(0);
+    entry = create();
+    ASSERT_TRUE(entry->present(ownHost));
+    completeHandshake();
+    screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(screen);
+    entry->productImageTapped(product());
+    run();
+    ASSERT_TRUE(core::PIPManager::isPIP());
+    const QPointer<core::VideoController> video = screen->videoController();
+    const std::weak_ptr<TarsioLiveCommerce> weakEntry = entry;
+    entry.reset();
+
+    delete ownWindow;
+    EXPECT_TRUE(ownHost);
+    EXPECT_TRUE(weakEntry.expired());
+    EXPECT_FALSE(core::PIPManager::isActive());
+    run();
+    ASSERT_TRUE(video);  // the library's screens stay with the host screen that presented them
+    EXPECT_EQ(video->state(), core::VideoController::State::stopped);
+}
+
 TEST_F(EntryObjectTest, ViewItemGoesToTheHostAndNowhereElse) {
     presentLiveShow();
     entry->viewItemTapped(product());
