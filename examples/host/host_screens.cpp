@@ -185,10 +185,19 @@ void HomeController::loadView() {
         p.drawEllipse(QPointF(live.left() + 17, live.center().y()), 4, 4);
         drawText(p, QRectF(20, 60, b.width() - 40, 66), QStringLiteral("Spring Sneaker\nDrop"),
                  shopFont("Circular-Bold", 27), Qt::white, Qt::AlignLeft | Qt::AlignTop);
-        drawText(p, QRectF(20, 132, b.width() * 0.62, 40),
-                 QStringLiteral("Deals, a quiz with vouchers to win and the season's new pairs."),
-                 shopFont("Circular-Regular", 14), QColor(255, 255, 255, 215),
-                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+        // Two lines above the button: beside the shoe where they fit, across it on a narrow
+        // phone.
+        const QString deals =
+            QStringLiteral("Deals, a quiz with vouchers to win and the season's new pairs.");
+        const QFont dealsFont = shopFont("Circular-Regular", 14);
+        const QFontMetricsF dealsMetrics(dealsFont);
+        double dealsWidth = b.width() * 0.62;
+        if (dealsMetrics.boundingRect(QRectF(0, 0, dealsWidth, 1000), Qt::TextWordWrap, deals)
+                .height() > 2 * dealsMetrics.lineSpacing() + 1) {
+            dealsWidth = b.width() - 40;
+        }
+        drawText(p, QRectF(20, 132, dealsWidth, 40), deals, dealsFont,
+                 QColor(255, 255, 255, 215), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
     });
     liveCard_->setShadowColor(s.brand);
     liveCard_->setShadowOpacity(0.28);
@@ -211,7 +220,8 @@ void HomeController::loadView() {
         };
         const double tileWidth = (b.width() - 2 * s.margin - kTileGap) / 2;
         const double tileTop = 40;
-        const double tileHeight = std::min(b.height() - tileTop - 8, tileWidth + 80);
+        // Whole tiles: on a short phone they run on under the tab bar, as in a scrolled list.
+        const double tileHeight = tileWidth + 80;
         double x = s.margin;
         for (const Tile& tile : tiles) {
             const QRectF card(x, tileTop, tileWidth, tileHeight);
@@ -308,7 +318,9 @@ void HomeController::viewDidLayoutSubviews() {
     watchLive_->setFrame(
         QRectF(card.left() + 20, card.bottom() - 20 - kButtonHeight, 150, kButtonHeight));
     const double tabTop = b.height() - kTabBarHeight - safe.bottom;
-    products_->setFrame(QRectF(0, card.bottom() + 28, b.width(), tabTop - card.bottom() - 40));
+    // Up to the tab bar, which covers what a short phone has no room for.
+    products_->setFrame(QRectF(0, card.bottom() + 28, b.width(),
+                               std::max(0.0, tabTop - card.bottom() - 28)));
     for (QWidget* child : view()->subviews()) {
         if (child->objectName() == QLatin1String("tabs")) {
             static_cast<platform::View*>(child)->setFrame(

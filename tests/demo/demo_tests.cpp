@@ -153,6 +153,22 @@ TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
         return image.pixelColor(x, y).lightness() > 240;
     };
 
+    // The shop's home on a short phone: the live card's blurb ends above its button (the card
+    // spans 116 to 364 points, the button's top is 292), and the tiles under "In tonight's show"
+    // start below the heading (392 to 420) instead of squeezing up over it.
+    const QImage home = stage("home");
+    ASSERT_EQ(home.size(), QSize(320, 568));
+    int blurb = 0;  // light text pixels over the card's dark colours, along the button's top
+    for (int y = 284; y < 292; ++y) {
+        for (int x = 40; x < 150; ++x) blurb += home.pixelColor(x, y).lightness() > 150;
+    }
+    EXPECT_EQ(blurb, 0);
+    int tiles = 0;  // pixels other than the page's light background, right of the heading
+    for (int y = 394; y < 420; ++y) {
+        for (int x = 200; x < 290; ++x) tiles += home.pixelColor(x, y).lightness() <= 230;
+    }
+    EXPECT_EQ(tiles, 0);
+
     // The promo-code panel's card is white up to its top edge at the screen's side, where no
     // bubble reaches; across its top band no bubble lies, and the bubble sits just above it.
     const QImage promo = stage("promo-code");
