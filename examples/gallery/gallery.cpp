@@ -3,10 +3,12 @@
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/screen.h>
+#include <tarsio/platform/view.h>
 #include <tarsio/uikit/rounded_views.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPixmap>
 
@@ -36,6 +38,33 @@ void Page::show() {
 
 void Page::advance(double seconds) { clock_->advance(seconds); }
 
+namespace {
+
+// Where a label that does not wrap draws its line of text, in its superview's coordinates.
+QRectF textBox(const QLabel& label) {
+    const QRectF frame = label.geometry();
+    const QFontMetricsF metrics(label.font());
+    const double width = std::min(frame.width(), metrics.horizontalAdvance(label.text()));
+    const double height = std::min(frame.height(), metrics.height());
+    const Qt::Alignment align = label.alignment();
+    double x = frame.left();
+    if (align & Qt::AlignRight) x = frame.right() - width;
+    if (align & Qt::AlignHCenter) x = frame.center().x() - width / 2;
+    double y = frame.top();
+    if (align & Qt::AlignBottom) y = frame.bottom() - height;
+    if (align & Qt::AlignVCenter) y = frame.center().y() - height / 2;
+    return {x, y, width, height};
+}
+
+// Whether a view paints something of its own that would hide what lies beneath it.
+bool paintsOver(const QWidget& view) {
+    if (const auto* label = qobject_cast<const QLabel*>(&view)) return !label->text().isEmpty();
+    const auto* shown = qobject_cast<const platform::View*>(&view);
+    return shown != nullptr && shown->alpha() > 0.01 && shown->backgroundColor().alpha() > 0;
+}
+
+}  // namespace
+
 void Page::capture(const QString& frame, QWidget* widget) {
     window_->layoutIfNeeded();
     QWidget* target = widget != nullptr ? widget : window_.get();
@@ -61,6 +90,29 @@ void Page::capture(const QString& frame, QWidget* widget) {
                                .arg(r.left())
                                .arg(r.right())
                                .arg(width));
+    }
+
+    // A line of text hidden under a view put over it: laid out for a wider phone. (A label that
+    // wraps is left out: its frame says little of where its lines end.)
+    for (const QLabel* label : window_->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(window_.get()) || label->text().isEmpty() || label->wordWrap())
+            continue;
+        const QWidget* parent = label->parentWidget();
+        if (parent == nullptr) continue;
+        const QRectF text = textBox(*label);
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(label) + 1; i < siblings.size(); ++i) {
+            const auto* sibling = qobject_cast<const QWidget*>(siblings.at(i));
+            if (sibling == nullptr || !sibling->isVisibleTo(window_.get()) ||
+                !paintsOver(*sibling) || !QRectF(sibling->geometry()).intersects(text)) {
+                continue;
+            }
+            misfits_.push_back(
+                QStringLiteral("%1: the text \"%2\" lies under a %3 \"%4\"")
+                    .arg(file, label->text(),
+                         QString::fromLatin1(sibling->metaObject()->className()),
+                         sibling->objectName()));
+        }
     }
 }
 

@@ -59,7 +59,8 @@ public:
     // Views of the captured frames laid out for another phone's width: each crosses a side of the
     // screen (and is cut there), or starts at its left side and stops short of the right one,
     // with more than 85 % of the width covered. A view as wide as the screen is a whole screen,
-    // which may slide across it.
+    // which may slide across it. A one-line label whose text lies under a later sibling that
+    // paints (a fill or a text of its own) is one too.
     const QStringList& misfits() const { return misfits_; }
 
 private:

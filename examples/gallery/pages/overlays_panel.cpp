@@ -11,7 +11,10 @@
 #include <tarsio/platform/keyboard.h>
 #include <tarsio/platform/text_field.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,15 +52,21 @@ View* productList() {
         {"Silk scarf", "฿1,190", QColor(0xD4, 0xE7, 0xE5)},
     };
     double y = 64;
+    // The name and price stop short of the button; a long name takes a second line.
+    const double textWidth = std::min(180.0, width - 96 - 12 - 100);
     for (const auto& product : products) {
         auto* row = new View(QRectF(0, y, width, 84), list);
         auto* thumb = new View(QRectF(20, 10, 64, 64), row);
         thumb->setBackgroundColor(product.tint);
         thumb->setCornerRadius(10);
-        text(row, QString::fromUtf8(product.name), QStringLiteral("Circular-Medium"), 15, kInk,
-             QRectF(100, 16, 180, 22));
+        const QString name = QString::fromUtf8(product.name);
+        const QFont nameFont = platform::Fonts::font(QStringLiteral("Circular-Medium"), 15);
+        const bool twoLines = QFontMetricsF(nameFont).horizontalAdvance(name) > textWidth;
+        QLabel* title = text(row, name, QStringLiteral("Circular-Medium"), 15, kInk,
+                             twoLines ? QRectF(100, 6, textWidth, 42) : QRectF(100, 16, textWidth, 22));
+        title->setWordWrap(twoLines);
         text(row, QString::fromUtf8(product.price), QStringLiteral("Circular-Regular"), 14,
-             kSecondary, QRectF(100, 42, 180, 20));
+             kSecondary, QRectF(100, twoLines ? 50 : 42, textWidth, 20));
         auto* view = new View(QRectF(width - 96, 26, 76, 32), row);
         view->setBackgroundColor(kAccent);
         view->setCornerRadius(16);
