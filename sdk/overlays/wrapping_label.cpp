@@ -58,12 +58,36 @@ QSize WrappingLabel::minimumSizeHint() const {
 void WrappingLabel::paintEvent(QPaintEvent*) {
     QTextLayout layout;
     const double height = layOut(layout, text(), font(), alignment(), width());
-    double top = 0;
-    if (alignment() & Qt::AlignVCenter) top = (this->height() - height) / 2;
-    if (alignment() & Qt::AlignBottom) top = this->height() - height;
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    layout.draw(&painter, QPointF(0, std::max(0.0, top)));
+    if (height <= this->height() + 0.5) {
+        double top = 0;
+        if (alignment() & Qt::AlignVCenter) top = (this->height() - height) / 2;
+        if (alignment() & Qt::AlignBottom) top = this->height() - height;
+        layout.draw(&painter, QPointF(0, top));
+        return;
+    }
+    // Taller than the label: the lines that fit whole, the last of them ending in an ellipsis
+    // where the rest of the text is left out, and no line cut through at the bottom.
+    int whole = 0;
+    while (whole < layout.lineCount() &&
+           layout.lineAt(whole).rect().bottom() <= this->height() + 0.5) {
+        ++whole;
+    }
+    if (whole == 0) return;
+    for (int i = 0; i + 1 < whole; ++i) layout.lineAt(i).draw(&painter, QPointF(0, 0));
+    const QTextLine last = layout.lineAt(whole - 1);
+    const QString rest = text().mid(last.textStart()).simplified();
+    const QFontMetricsF metrics(font());
+    // The line's own words with the ellipsis after them, cut further only when they leave it no
+    // room.
+    QString shown = text().mid(last.textStart(), last.textLength()).trimmed() + QChar(0x2026);
+    if (metrics.horizontalAdvance(shown) > width())
+        shown = metrics.elidedText(rest, Qt::ElideRight, width());
+    painter.setFont(font());
+    painter.drawText(QRectF(0, last.y(), width(), last.height()),
+                     static_cast<int>((alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
+                     shown);
 }
 
 }  // namespace tarsio::overlays_detail

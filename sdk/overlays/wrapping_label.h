@@ -7,7 +7,8 @@ namespace tarsio::overlays_detail {
 
 // A plain-text label for messages that come from outside (the toast, the error card): it wraps at
 // word boundaries and, where a single word is wider than the line, inside the word, so no text can
-// make it wider than it is given. Text beyond its height is cut off at the bottom.
+// make it wider than it is given. Text taller than the label shows the lines that fit whole, the
+// last ending in an ellipsis.
 class WrappingLabel : public QLabel {
 public:
     explicit WrappingLabel(QWidget* parent = nullptr);

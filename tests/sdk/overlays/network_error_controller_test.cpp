@@ -8,9 +8,13 @@
 #include <tarsio/uikit/close_button.h>
 
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace tarsio {
 namespace {
@@ -140,6 +144,31 @@ TEST_F(NetworkErrorControllerTest, AVeryLongTextWrapsAndNeverGrowsTheCardPastThe
     const QRect retry(card->retryButton()->mapTo(card->contentView(), QPoint(0, 0)),
                       card->retryButton()->size());
     EXPECT_TRUE(QRectF(QPointF(0, 0), frame.size()).contains(QRectF(retry)));
+}
+
+// Text taller than the room for it shows the lines that fit whole: nothing of a line cut through
+// at the label's bottom edge.
+TEST_F(NetworkErrorControllerTest, TextBeyondItsRoomEndsOnAWholeLine) {
+    auto* card = NetworkErrorController::presentPopup(ui.screen(), false);
+    card->config.text = QString("We could not reach the shop after three attempts. ").repeated(40);
+    card->configure();
+    ui.settle();
+    QLabel* label = card->textLabel();
+    const double line = QFontMetricsF(label->font()).height();
+    label->resize(label->width(), static_cast<int>(std::floor(line * 2.5)));
+    QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int inkBelow = 0;  // drawn under the second line, where only part of a third would fit
+    int inkAbove = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) < 64) continue;
+            (y >= std::ceil(2 * line) ? inkBelow : inkAbove) += 1;
+        }
+    }
+    EXPECT_GT(inkAbove, 100);
+    EXPECT_EQ(inkBelow, 0);
 }
 
 TEST_F(NetworkErrorControllerTest,
