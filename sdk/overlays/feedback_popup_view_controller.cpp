@@ -23,6 +23,10 @@ using platform::View;
 
 namespace {
 constexpr double kSideMargin = 32;  // between the bubble and the screen's sides
+// On a phone narrower than this the margin halves, so a long message takes a line less and the
+// bubble keeps clear of more of the screen.
+constexpr double kNarrowPhone = 375;
+constexpr double kNarrowSideMargin = 16;
 constexpr double kVerticalMargin = 48;
 constexpr double kPaddingX = 18;  // between the bubble's edge and its text
 constexpr double kPaddingY = 12;
@@ -67,21 +71,21 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::ChildAdded:
-        case QEvent::ChildRemoved:
-            if (watched != screen_.data()) break;
-            if (event->type() == QEvent::ChildAdded)
-                watchPanel(static_cast<QChildEvent*>(event)->child());
-            relayout();
-            break;
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::Hide:
-            if (watched != screen_.data()) relayout();
-            break;
-        default:
-            break;
+            case QEvent::ChildAdded:
+            case QEvent::ChildRemoved:
+                if (watched != screen_.data()) break;
+                if (event->type() == QEvent::ChildAdded)
+                    watchPanel(static_cast<QChildEvent*>(event)->child());
+                relayout();
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                if (watched != screen_.data()) relayout();
+                break;
+            default:
+                break;
         }
         return false;
     }
@@ -117,7 +121,8 @@ void Ui::FeedbackPopupView::setupUi(BackgroundPopupView* root) {
     auto* frame = overlays_detail::fillWithLayout(root, [bubble, label, watcher](View& view) {
         if (*watcher) (*watcher)->watch(view.superview() ? view.superview()->superview() : nullptr);
         const QRectF bounds = view.bounds();
-        const double maxTextWidth = std::max(0.0, bounds.width() - 2 * (kSideMargin + kPaddingX));
+        const double side = bounds.width() < kNarrowPhone ? kNarrowSideMargin : kSideMargin;
+        const double maxTextWidth = std::max(0.0, bounds.width() - 2 * (side + kPaddingX));
         const double textWidth =
             std::min(maxTextWidth, static_cast<double>(label->sizeHint().width()));
         const double maxTextHeight =

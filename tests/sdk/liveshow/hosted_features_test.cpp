@@ -334,8 +334,8 @@ TEST_F(HostedFeaturesTest, CopiedToastsStayAboveThePromoPanelOnEveryPhone) {
         QSizeF phone;
         int vouchers;
     };
-    for (const Case& c : std::vector<Case>{
-             {{320, 568}, 2}, {{320, 568}, 7}, {{430, 932}, 2}, {{430, 932}, 7}}) {
+    for (const Case& c :
+         std::vector<Case>{{{320, 568}, 2}, {{320, 568}, 7}, {{430, 932}, 2}, {{430, 932}, 7}}) {
         SCOPED_TRACE(testing::Message() << c.phone.width() << " pt, " << c.vouchers);
         platform::Window phone(c.phone);
         screen = new LiveShowController();
@@ -375,6 +375,34 @@ TEST_F(HostedFeaturesTest, CopiedToastsStayAboveThePromoPanelOnEveryPhone) {
         screen = nullptr;
         ui.settle();
     }
+}
+
+// The catalog's sheet takes two thirds of a short phone: a toast above it still leaves the show's
+// title readable.
+TEST_F(HostedFeaturesTest, AToastAboveATallSheetLeavesTheTitleReadable) {
+    platform::Window phone(QSizeF(320, 568));
+    screen = new LiveShowController();
+    screen->loadViewIfNeeded();
+    phone.setRootViewController(screen);
+    phone.makeKeyAndVisible();
+    ui.settle();
+    auto* sheet = new PopupPanelController();
+    sheet->panelMinimumHeight = 568.0 * 2 / 3;
+    sheet->present(screen, new platform::View(), nullptr, false);
+    screen->didWinVoucher(test::vouchers(1).front());
+    ui.settle();
+
+    ASSERT_EQ(toasts().size(), 1);
+    const auto* bubble = toasts().front()->view()->findChild<QWidget*>("bubbleView");
+    ASSERT_NE(bubble, nullptr);
+    const QRect shown(bubble->mapTo(&phone, QPoint()), bubble->size());
+    const QWidget* title = screen->titleLabel();
+    EXPECT_LT(shown.bottom(), sheet->popupPanel()->mapTo(&phone, QPoint()).y());
+    EXPECT_GT(shown.top(), title->mapTo(&phone, QPoint()).y() + title->height());
+
+    delete screen;
+    screen = nullptr;
+    ui.settle();
 }
 
 TEST_F(HostedFeaturesTest, ClosingTheScreenWithThePromoPanelOpenFreesIt) {
