@@ -20,6 +20,11 @@ int main(int argc, char** argv) {
     }
     QTextStream out(stdout);
     tarsio::core::VideoController video;
+    // What is checked is the backend the process ends up with, not how fast it starts: on a loaded
+    // machine a fresh process may take longer than a viewer would wait for a stream's first frame.
+    tarsio::core::VideoRetryPolicy patient = video.retryPolicy();
+    patient.startTimeout = 100.0;
+    video.setRetryPolicy(patient);
     video.onError = [&] {
         out << "backend " << tarsio::platform::mediaBackend() << "\nerror " << video.lastError()
             << Qt::endl;
@@ -33,6 +38,6 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(0);
     });
     video.play(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1])));
-    QTimer::singleShot(60000, &app, [] { QCoreApplication::exit(2); });
+    QTimer::singleShot(110000, &app, [] { QCoreApplication::exit(2); });
     return app.exec();
 }
