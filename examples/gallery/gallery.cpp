@@ -3,6 +3,7 @@
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/screen.h>
+#include <tarsio/platform/table_view.h>
 #include <tarsio/platform/view.h>
 #include <tarsio/uikit/rounded_views.h>
 
@@ -57,6 +58,13 @@ QRectF textBox(const QLabel& label) {
 }
 
 // Whether a view paints something of its own that would hide what lies beneath it.
+bool inAList(const QWidget& view) {
+    for (const QWidget* w = view.parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<const platform::TableView*>(w) != nullptr) return true;
+    }
+    return false;
+}
+
 bool paintsOver(const QWidget& view) {
     if (const auto* label = qobject_cast<const QLabel*>(&view)) return !label->text().isEmpty();
     const auto* shown = qobject_cast<const platform::View*>(&view);
@@ -113,6 +121,21 @@ void Page::capture(const QString& frame, QWidget* widget) {
                          QString::fromLatin1(sibling->metaObject()->className()),
                          sibling->objectName()));
         }
+    }
+
+    // A text cut by the bottom of the screen: the page holds more than this phone shows. (A
+    // list's lines are left out: a list cuts its rows at its edges as it scrolls.)
+    const double height = window_->height();
+    for (const QLabel* label : window_->findChildren<QLabel*>()) {
+        if (listRunsOn_) break;
+        if (!label->isVisibleTo(window_.get()) || label->text().isEmpty() || inAList(*label))
+            continue;
+        const QRectF r(label->mapTo(window_.get(), QPointF(0, 0)), QSizeF(label->size()));
+        if (r.top() >= height - 0.5 || r.bottom() <= height + 0.5) continue;
+        misfits_.push_back(QStringLiteral("%1: the text \"%2\" is cut by the bottom of a "
+                                          "%3-point screen")
+                               .arg(file, label->text())
+                               .arg(height));
     }
 }
 

@@ -60,8 +60,12 @@ public:
     // screen (and is cut there), or starts at its left side and stops short of the right one,
     // with more than 85 % of the width covered. A view as wide as the screen is a whole screen,
     // which may slide across it. A one-line label whose text lies under a later sibling that
-    // paints (a fill or a text of its own) is one too.
+    // paints (a fill or a text of its own) is one too, and so is a text cut by the bottom of the
+    // screen, unless the page shows a list running on below it (see below).
     const QStringList& misfits() const { return misfits_; }
+    // Says the page's scenery is a list that runs on below the screen, whose last row the bottom
+    // edge cuts as a scrolled list's would.
+    void showsAListRunningOn() { listRunsOn_ = true; }
 
 private:
     QString name_;
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<platform::Window> window_;
     QStringList written_;
     QStringList misfits_;
+    bool listRunsOn_ = false;
 };
 
 // Building blocks the pages share.

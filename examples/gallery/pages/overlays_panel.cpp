@@ -122,6 +122,7 @@ View* keyboardStandIn(View& window, double height) {
 TARSIO_GALLERY_PAGE(overlaysPanel, "overlays-panel",
                     "Bottom panel: sliding in, at its minimum height, maximized, pushed down "
                     "mid-drag") {
+    page.showsAListRunningOn();  // the catalog's rows under the panel's edge
     StillScreen* screen = nullptr;
     PopupPanelController* panel = presentCatalog(page, screen);
     page.advance(0.075);

@@ -87,6 +87,7 @@ private:
 
 TARSIO_GALLERY_PAGE(cardAppear, "card-appear",
                     "A card fading in and settling from 1.125 times its size over 0.3 s") {
+    page.showsAListRunningOn();  // the sample screen's product list
     auto* screen = new SampleScreen(QStringLiteral("Live now"), QColor(226, 57, 88));
     page.window().setRootViewController(screen);
     page.show();
@@ -110,6 +111,7 @@ TARSIO_GALLERY_PAGE(cardAppear, "card-appear",
 
 TARSIO_GALLERY_PAGE(navigationPush, "navigation-push",
                     "A screen pushed onto a navigation stack, half way and at the end") {
+    page.showsAListRunningOn();  // the sample screen's product list
     auto* nav = new NavigationController(
         new SampleScreen(QStringLiteral("Shows"), QColor(52, 120, 246)));
     nav->setNavigationBarHidden(true);
@@ -128,6 +130,7 @@ TARSIO_GALLERY_PAGE(navigationPush, "navigation-push",
 
 TARSIO_GALLERY_PAGE(popupOverContext, "popup-over-context",
                     "A popup presented over the current context, fading in over its screen") {
+    page.showsAListRunningOn();  // the sample screen's product list
     auto* screen = new SampleScreen(QStringLiteral("Live now"), QColor(226, 57, 88));
     page.window().setRootViewController(screen);
     page.show();
@@ -143,6 +146,7 @@ TARSIO_GALLERY_PAGE(popupOverContext, "popup-over-context",
 
 TARSIO_GALLERY_PAGE(shareSheet, "share-sheet",
                     "The share sheet rising over its screen, then Copy held down") {
+    page.showsAListRunningOn();  // the sample screen's product list
     auto* screen = new SampleScreen(QStringLiteral("Live now"), QColor(226, 57, 88));
     page.window().setRootViewController(screen);
     page.show();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <utility>
+#include <vector>
 
 using namespace tarsio::platform;
 
@@ -109,7 +110,10 @@ void showScreen(tarsio::gallery::Page& page, std::function<void(View*)> build) {
 TARSIO_GALLERY_PAGE(platformLabel, "platform-label",
                     "Labels: one line cut with an ellipsis, wrapping over three lines, centred "
                     "and right-aligned text, bold and medium weights, tabular figures") {
-    showScreen(page, [](View* root) {
+    // The views of the tabular figures: on a phone too short for the whole page they have a
+    // picture of their own.
+    std::vector<QWidget*> figures;
+    showScreen(page, [&figures](View* root) {
         double y = 60;
         const QString longLine = QStringLiteral(
             "Hand-thrown stoneware mugs in four glazes, made to order in our studio by the river");
@@ -127,7 +131,8 @@ TARSIO_GALLERY_PAGE(platformLabel, "platform-label",
         caption(root, QStringLiteral("Foreign text and marks"), y);
         panelLabel(root, QStringLiteral("Ölçü · Größe · サイズ · ขนาด · Taille"), 0, Qt::AlignLeft,
                    Fonts::font(QStringLiteral("Circular-Regular"), 16), y);
-        caption(root, QStringLiteral("Tabular figures: each count keeps its width"), y);
+        figures.push_back(
+            caption(root, QStringLiteral("Tabular figures: each count keeps its width"), y));
         for (const char* count : {"1:11:11", "0:08:40", "0:00:00"}) {
             auto* label = new TabularFiguresLabel(root);
             label->setText(QString::fromLatin1(count));
@@ -138,10 +143,25 @@ TARSIO_GALLERY_PAGE(platformLabel, "platform-label",
             label->setPalette(palette);
             label->setGeometry(QRectF(kMargin, y, 200, 42).toRect());
             label->show();
+            figures.push_back(label);
             y += 44;
         }
     });
+    const double bottom = figures.back()->geometry().bottom();
+    if (bottom <= page.window().height()) {
+        page.capture();
+        return;
+    }
+    for (QWidget* view : figures) view->hide();
     page.capture();
+    QWidget* root = figures.front()->parentWidget();
+    for (QWidget* view : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) view->hide();
+    const int up = figures.front()->geometry().top() - 60;
+    for (QWidget* view : figures) {
+        view->move(view->pos() - QPoint(0, up));
+        view->show();
+    }
+    page.capture(QStringLiteral("figures"));
 }
 
 TARSIO_GALLERY_PAGE(platformTextField, "platform-text-field",

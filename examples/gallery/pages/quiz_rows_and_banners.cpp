@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 using namespace tarsio;
@@ -118,18 +120,28 @@ TARSIO_GALLERY_PAGE(quizResultBanners, "quiz-result-banners",
         {"noneConsensus", ResultIndicatorType::noneConsensus},
     };
     const double width = gallery::screenBounds().width() - 32;
-    auto* sheet = card(window, QRectF(16, 56, width, 40 + 64 * static_cast<int>(std::size(kinds))));
-    double y = 20;
-    for (const auto& [label, kind] : kinds) {
-        caption(*sheet, QString::fromLatin1(label), QRectF(24, y, width - 48, 18));
-        auto* banner =
-            add(*sheet, new ResultIndicatorView(), QRectF((width - 200) / 2, y + 22, 200, 34));
-        Ui::ResultIndicatorView ui;
-        ui.setupUi(banner);
-        banner->animateResultViewPrestationAnimation(kind, false, QStringLiteral("7 of 10 agreed"));
-        y += 64;
+    // As many kinds on a card as the phone shows whole; a short phone gets a second picture.
+    const int count = static_cast<int>(std::size(kinds));
+    const int perCard =
+        std::clamp(static_cast<int>((gallery::screenBounds().height() - 112) / 64), 1, count);
+    for (int first = 0; first < count; first += perCard) {
+        const int shown = std::min(perCard, count - first);
+        auto* sheet = card(window, QRectF(16, 56, width, 40 + 64 * shown));
+        double y = 20;
+        for (int i = first; i < first + shown; ++i) {
+            const auto& [label, kind] = kinds[i];
+            caption(*sheet, QString::fromLatin1(label), QRectF(24, y, width - 48, 18));
+            auto* banner =
+                add(*sheet, new ResultIndicatorView(), QRectF((width - 200) / 2, y + 22, 200, 34));
+            Ui::ResultIndicatorView ui;
+            ui.setupUi(banner);
+            banner->animateResultViewPrestationAnimation(kind, false,
+                                                         QStringLiteral("7 of 10 agreed"));
+            y += 64;
+        }
+        if (first == 0) page.show();
+        page.advance(0.3);
+        page.capture(first == 0 ? QString() : QStringLiteral("more"));
+        sheet->setHidden(true);
     }
-    page.show();
-    page.advance(0.3);
-    page.capture();
 }
