@@ -2,6 +2,7 @@
 
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/screen.h>
 #include <tarsio/platform/table_view.h>
 #include <tarsio/platform/view.h>
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPixmap>
 
@@ -122,6 +124,20 @@ void Page::capture(const QString& frame, QWidget* widget) {
                          sibling->objectName()));
         }
     }
+
+    // A text in another family than the system font's: every text of the library is in one.
+    const QString family = QFontInfo(platform::Fonts::systemFont(12)).family();
+    const auto checkFamily = [&](const QWidget& view, const QString& text, const QFont& font) {
+        if (!view.isVisibleTo(window_.get()) || text.isEmpty()) return;
+        const QString shown = QFontInfo(font).family();
+        if (shown == family) return;
+        misfits_.push_back(QStringLiteral("%1: the text \"%2\" is in %3, not in %4")
+                               .arg(file, text, shown, family));
+    };
+    for (const QLabel* label : window_->findChildren<QLabel*>())
+        checkFamily(*label, label->text(), label->font());
+    for (const platform::Label* label : window_->findChildren<platform::Label*>())
+        checkFamily(*label, label->text(), label->font());
 
     // A text cut by the bottom of the screen: the page holds more than this phone shows. (A
     // list's lines are left out: a list cuts its rows at its edges as it scrolls.)

@@ -16,8 +16,10 @@
 #include <tarsio/overlays/loading_controller.h>
 #include <tarsio/overlays/no_live_show_controller.h>
 #include <tarsio/overlays/popup_panel.h>
+#include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/keyboard.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/share_service.h>
@@ -31,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -159,6 +162,21 @@ void DemoTour::capture(const QString& stage) {
         return;
     }
     result_.written << path;
+
+    // Every text on screen is in the system font's family: a face that is not installed would
+    // fall back to another one.
+    const QString family = QFontInfo(platform::Fonts::systemFont(12)).family();
+    const auto check = [&](const QWidget& view, const QString& text, const QFont& font) {
+        if (!view.isVisibleTo(&app_.window()) || text.trimmed().isEmpty()) return;
+        const QString shown = QFontInfo(font).family();
+        if (shown == family) return;
+        QTextStream(stderr) << "demo: stage \"" << stage << "\": the text \"" << text
+                            << "\" is in " << shown << ", not in " << family << Qt::endl;
+    };
+    for (const QLabel* label : app_.window().findChildren<QLabel*>())
+        check(*label, label->text(), label->font());
+    for (const platform::Label* label : app_.window().findChildren<platform::Label*>())
+        check(*label, label->text(), label->font());
 }
 
 void DemoTour::miss(const QString& stage, const QString& why) {
