@@ -23,6 +23,7 @@
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/share_service.h>
+#include <tarsio/platform/table_view.h>
 #include <tarsio/platform/text_field.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
 #include <tarsio/uikit/cachable_image_view.h>
@@ -163,15 +164,25 @@ void DemoTour::capture(const QString& stage) {
     }
     result_.written << path;
 
-    // Every text on screen is in the system font's family: a face that is not installed would
-    // fall back to another one.
+    // Every text on screen is whole and in the system font's family: a face that is not installed
+    // would fall back to another one, and a layout made for a taller phone runs off the bottom.
+    // (A list's lines are left out of the second: a list cuts its rows at its edges.)
     const QString family = QFontInfo(platform::Fonts::systemFont(12)).family();
+    const double height = app_.window().height();
     const auto check = [&](const QWidget& view, const QString& text, const QFont& font) {
         if (!view.isVisibleTo(&app_.window()) || text.trimmed().isEmpty()) return;
-        const QString shown = QFontInfo(font).family();
-        if (shown == family) return;
-        QTextStream(stderr) << "demo: stage \"" << stage << "\": the text \"" << text
-                            << "\" is in " << shown << ", not in " << family << Qt::endl;
+        const auto fault = [&](const QString& what) {
+            QTextStream(stderr) << "demo: stage \"" << stage << "\": the text \"" << text << "\" "
+                                << what << Qt::endl;
+        };
+        if (const QString shown = QFontInfo(font).family(); shown != family)
+            fault(QStringLiteral("is in %1, not in %2").arg(shown, family));
+        for (const QWidget* w = view.parentWidget(); w != nullptr; w = w->parentWidget()) {
+            if (qobject_cast<const platform::TableView*>(w) != nullptr) return;
+        }
+        const QRectF r(view.mapTo(&app_.window(), QPointF(0, 0)), QSizeF(view.size()));
+        if (r.top() < height - 0.5 && r.bottom() > height + 0.5)
+            fault(QStringLiteral("is cut by the bottom of the screen"));
     };
     for (const QLabel* label : app_.window().findChildren<QLabel*>())
         check(*label, label->text(), label->font());
