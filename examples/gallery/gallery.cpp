@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFontMetricsF>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPixmap>
 
@@ -59,7 +59,7 @@ QRectF textBox(const QLabel& label) {
     return {x, y, width, height};
 }
 
-// Whether a view paints something of its own that would hide what lies beneath it.
+// Whether a view is a line of a list (which cuts its rows at its edges as it scrolls).
 bool inAList(const QWidget& view) {
     for (const QWidget* w = view.parentWidget(); w != nullptr; w = w->parentWidget()) {
         if (qobject_cast<const platform::TableView*>(w) != nullptr) return true;
@@ -67,6 +67,7 @@ bool inAList(const QWidget& view) {
     return false;
 }
 
+// Whether a view paints something of its own that would hide what lies beneath it.
 bool paintsOver(const QWidget& view) {
     if (const auto* label = qobject_cast<const QLabel*>(&view)) return !label->text().isEmpty();
     const auto* shown = qobject_cast<const platform::View*>(&view);
@@ -125,34 +126,30 @@ void Page::capture(const QString& frame, QWidget* widget) {
         }
     }
 
-    // A text in another family than the system font's: every text of the library is in one.
+    // Every text in the system font's family (the library sets all its text in one), and none
+    // cut by the bottom of the screen: the page would hold more than this phone shows. (A list's
+    // lines are left out of the second, and so is all of a page whose scenery is a list running on
+    // below the screen.)
     const QString family = QFontInfo(platform::Fonts::systemFont(12)).family();
-    const auto checkFamily = [&](const QWidget& view, const QString& text, const QFont& font) {
+    const double height = window_->height();
+    const auto checkText = [&](const QWidget& view, const QString& text, const QFont& font) {
         if (!view.isVisibleTo(window_.get()) || text.isEmpty()) return;
-        const QString shown = QFontInfo(font).family();
-        if (shown == family) return;
-        misfits_.push_back(QStringLiteral("%1: the text \"%2\" is in %3, not in %4")
-                               .arg(file, text, shown, family));
+        if (const QString shown = QFontInfo(font).family(); shown != family) {
+            misfits_.push_back(QStringLiteral("%1: the text \"%2\" is in %3, not in %4")
+                                   .arg(file, text, shown, family));
+        }
+        if (listRunsOn_ || inAList(view)) return;
+        const QRectF r(view.mapTo(window_.get(), QPointF(0, 0)), QSizeF(view.size()));
+        if (r.top() >= height - 0.5 || r.bottom() <= height + 0.5) return;
+        misfits_.push_back(
+            QStringLiteral("%1: the text \"%2\" is cut by the bottom of a %3-point screen")
+                .arg(file, text)
+                .arg(height));
     };
     for (const QLabel* label : window_->findChildren<QLabel*>())
-        checkFamily(*label, label->text(), label->font());
+        checkText(*label, label->text(), label->font());
     for (const platform::Label* label : window_->findChildren<platform::Label*>())
-        checkFamily(*label, label->text(), label->font());
-
-    // A text cut by the bottom of the screen: the page holds more than this phone shows. (A
-    // list's lines are left out: a list cuts its rows at its edges as it scrolls.)
-    const double height = window_->height();
-    for (const QLabel* label : window_->findChildren<QLabel*>()) {
-        if (listRunsOn_) break;
-        if (!label->isVisibleTo(window_.get()) || label->text().isEmpty() || inAList(*label))
-            continue;
-        const QRectF r(label->mapTo(window_.get(), QPointF(0, 0)), QSizeF(label->size()));
-        if (r.top() >= height - 0.5 || r.bottom() <= height + 0.5) continue;
-        misfits_.push_back(QStringLiteral("%1: the text \"%2\" is cut by the bottom of a "
-                                          "%3-point screen")
-                               .arg(file, label->text())
-                               .arg(height));
-    }
+        checkText(*label, label->text(), label->font());
 }
 
 std::vector<PageEntry>& pages() {

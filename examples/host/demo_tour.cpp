@@ -34,8 +34,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFontInfo>
 #include <QEventLoop>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTextStream>
@@ -290,9 +290,10 @@ DemoTour::Result DemoTour::run() {
     // The demo show's clock (R: the socket registration): it starts at R+15 and its timeline runs
     // from there (chat, likes, quiz questions at R+20, R+40 and R+60, the won voucher at R+75,
     // the end at R+105). A question's card stays up some twenty seconds and the next waits for
-    // it (the voucher's card too, until about R+86), so the stages below keep to the quiet moments: the share sheet and the chat before the
-    // first question, the catalog and the product page after the voucher (a panel opened while a
-    // question is up would stay over its card). Another backend's show may be live already.
+    // it (the voucher's card too, until about R+86), so the stages below keep to the quiet
+    // moments: the share sheet and the chat before the first question, the catalog and the
+    // product page after the voucher (a panel opened while a question is up would stay over its
+    // card). Another backend's show may be live already.
     advance(1.5);
     const auto isLive = [&] { return screen() && !screen()->liveView()->isHidden(); };
     if (screen() && !isLive()) {

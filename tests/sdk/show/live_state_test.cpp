@@ -7,9 +7,9 @@
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/liveshow/flying_animation_view.h>
+#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/like_button.h>
 #include <tarsio/liveshow/text_push.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/platform/scheduler.h>
 
 #include <numeric>
