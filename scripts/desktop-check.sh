@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The demo on a virtual X display (Xvfb), driven as a person drives it: real mouse clicks and key
-# presses through the window system (xdotool). Watch live, Escape closes the show, Watch live
-# again; the chat opened, a line typed into its field and sent, Escape closes it; a quiz question
-# answered; the catalog, a product's page, back, Escape closes the catalog; Ctrl+Q quits during
-# the show. Each step is checked by what the demo prints (the screens it comes to with where their
-# controls are, with --print-screens, and what the shop hears through its delegates), and every
-# wait is bounded. The display is 1024 x 768, smaller than the phone window: the window must fit it,
-# scaled down as a whole. Needs a build (./scripts/build.sh) and the packages of scripts/setup.sh.
+# presses through the window system (xdotool). Watch live, Escape closes the show, Watch live again;
+# the chat opened, a line typed into its field and sent, Escape closes it; a quiz question left up
+# by Escape and answered; the catalog, a product's page, back, Escape closes the catalog; Ctrl+Q
+# quits during the show. Each step is checked by what the demo prints (the screens it comes to with
+# where their controls are, with --print-screens, and what the shop hears through its delegates),
+# and every wait is bounded. The display is 1024 x 768, smaller than the phone window: the window
+# must fit it, scaled down as a whole. Needs a build (./scripts/build.sh) and the packages of
+# scripts/setup.sh.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TARSIO_BUILD_DIR:-$root/build}"
@@ -144,9 +145,15 @@ press Escape
 screen_line '(countdown|live) .*cart=' 10 >/dev/null
 echo "Escape closed the catalog"
 
-# The first question (20 s after the first viewer came), answered; the shop hears the answer
-# once the result shows.
-click answer1 '.*answer1=' 60
+# The first question (20 s after the first viewer came): Escape leaves it up, since a quiz
+# question is left to run out; then it is answered, and the shop hears the answer once the result
+# shows (after an Escape that closed the show, the click finds no answer and nothing is heard).
+screen_line '.*answer1=' 60 >/dev/null
+xdotool key Escape
+sleep 2
+screens_since | grep -q '^Screen: home' && fail "Escape closed the show under a quiz question"
+echo "Escape left the quiz question up"
+click answer1 '.*answer1=' 10
 wait_for '^Shop heard: quiz: ' 40
 
 # Quit during the show, with the video playing: the demo must end cleanly.

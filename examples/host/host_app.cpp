@@ -8,6 +8,7 @@
 #include <tarsio/overlays/popup_panel_controller.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/share_service.h>
+#include <tarsio/quiz/question_view_controller.h>
 
 #include <QTextStream>
 
@@ -105,6 +106,9 @@ bool HostApp::closeTopmost() {
         delegates_->productPage->back();
         return true;
     }
+    // A quiz question on top stays: a user pressing Escape there does not mean to leave the quiz
+    // and the show at once. It runs out by itself.
+    if (screenOnView<QuestionViewController>(window_)) return false;
     show->dismiss();
     return true;
 }

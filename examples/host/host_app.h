@@ -57,8 +57,9 @@ public:
     // What the "Watch live" button does: a new entry object, presented from the home screen.
     void watchLive();
     // What the Escape key does: closes the share sheet, the won-voucher card or the bottom panel
-    // (chat, catalog, promo codes) on top; else comes back from the shop's product page; else
-    // closes the show. A quiz question is left to run out. Answers whether anything was closed.
+    // (chat, catalog, promo codes) on top; else comes back from the shop's product page; else,
+    // unless a quiz question is on top (it is left to run out), closes the show. Answers whether
+    // anything was closed.
     bool closeTopmost();
 
     // Whether the entry objects it makes log what they do.
