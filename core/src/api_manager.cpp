@@ -194,10 +194,16 @@ void APIManager::sendRequest(const APIRequest& request, std::function<void()> on
 void APIManager::requestObject(const APIRequest& request, const QString& keyPath,
                                std::function<std::optional<APIError>(const QJsonObject&)> handle,
                                APIErrorCallback onError) {
+    const QString label = httpMethodName(request.method) + u' ' + request.endpoint;
     send(
         request,
-        [keyPath, handle = std::move(handle), onError](const HTTPResponse& response) {
+        [keyPath, handle = std::move(handle), onError, label,
+         verbose = verbose_](const HTTPResponse& response) {
             const auto fail = [&](const APIError& error) {
+                // What did not read, never the body.
+                if (verbose)
+                    qCInfo(lcCore).noquote()
+                        << "[TarsioCore]" << label << "answer not read:" << error.message();
                 if (onError) onError(error);
             };
             const auto body = JSONDecoder().decodeObject(response.body.value_or(QByteArray()));

@@ -6,6 +6,7 @@
 #include <tarsio/catalog/catalog_controller.h>
 #include <tarsio/catalog/promo_code.h>
 #include <tarsio/catalog/voucher_code_button.h>
+#include <tarsio/catalog/voucher_popup.h>
 #include <tarsio/chat/chat_input_field.h>
 #include <tarsio/chat/chat_text_button.h>
 #include <tarsio/core/base_view.h>
@@ -13,7 +14,9 @@
 #include <tarsio/core/video_controller.h>
 #include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/live_show_controller.h>
+#include <tarsio/overlays/feedback_popup_view_controller.h>
 #include <tarsio/overlays/loading_controller.h>
+#include <tarsio/overlays/network_error_controller.h>
 #include <tarsio/overlays/no_live_show_controller.h>
 #include <tarsio/overlays/popup_panel.h>
 #include <tarsio/platform/fonts.h>
@@ -26,8 +29,10 @@
 #include <tarsio/platform/table_view.h>
 #include <tarsio/platform/text_field.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
+#include <tarsio/quiz/question_view_controller.h>
+#include <tarsio/quiz/question_view_model.h>
+#include <tarsio/quiz/result_indicator_view.h>
 #include <tarsio/uikit/cachable_image_view.h>
-#include <tarsio/uikit/confetti_view.h>
 #include <tarsio/uikit/round_button.h>
 
 #include <QApplication>
@@ -38,6 +43,7 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
 
@@ -46,13 +52,19 @@ namespace tarsio::demo {
 namespace {
 
 constexpr double kStep = 0.1;  // seconds of show time per turn of the event loop
-
-}  // namespace
-
-DemoTour::DemoTour(HostApp& app, QString outputDir, Clock clock)
-    : app_(app), outputDir_(std::move(outputDir)), clock_(clock) {}
-
-namespace {
+// What the screens may take to answer a tap: on the manual clock, seconds of the show's time; on
+// the real clock, what a busy two-core machine may need (each wait ends as soon as its screen is
+// there).
+constexpr double kScreenShowSeconds = 3;
+constexpr double kScreenRealSeconds = 30;
+// Real time for the network and the decoder (the first video frames, the shop's logo) while the
+// show's clock stands still.
+constexpr int kSettleMilliseconds = 30'000;
+// A question is answered only with this many of its seconds left: a tap must land before time is
+// up.
+constexpr double kAnswerSecondsLeft = 3;
+// However long cards keep coming, a wait for a clear screen ends after this much time in all.
+constexpr double kClearCapSeconds = 240;
 
 // Runs the event loop for a little real time, sleeping between events.
 void runEventLoop(int milliseconds) {
@@ -61,7 +73,87 @@ void runEventLoop(int milliseconds) {
     loop.exec();
 }
 
+// The library's log lines of the walk (its start-up steps, the core's requests), kept so that a
+// failed start-up can be named by its step and cause. The library writes them at info level when
+// verbose; the demo prints them only when asked to, and its warnings always.
+struct LibraryLog {
+    QStringList* lines = nullptr;  // "category: message"
+    bool print = false;
+    QtMessageHandler previous = nullptr;
+};
+LibraryLog libraryLog;
+
+void keepLibraryLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool library = context.category != nullptr &&
+                         QLatin1String(context.category).startsWith(QLatin1String("tarsio."));
+    if (library && libraryLog.lines) {
+        *libraryLog.lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
+        const bool quiet = type == QtDebugMsg || type == QtInfoMsg;
+        if (quiet && !libraryLog.print) return;
+    }
+    if (libraryLog.previous) {
+        libraryLog.previous(type, context, message);
+    } else {
+        QTextStream(stderr) << qFormatLogMessage(type, context, message) << Qt::endl;
+    }
+}
+
+// Keeps the library's log lines in `lines` while it lives.
+class LogCapture {
+public:
+    LogCapture(QStringList& lines, bool print) {
+        libraryLog.lines = &lines;
+        libraryLog.print = print;
+        libraryLog.previous = qInstallMessageHandler(keepLibraryLine);
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(libraryLog.previous);
+        libraryLog = {};
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+};
+
+// The start-up step that failed and why, from the library's log: its "API initialization error
+// STEP" line, and before it the last line of the core saying what went wrong (a refused or failed
+// request, an answer that did not read, a refused socket). Empty when no step failed.
+QString failedStep(const QStringList& lines) {
+    static const QRegularExpression stepLine(
+        QStringLiteral("^tarsio\\.show: API initialization error (\\S+)"));
+    static const QRegularExpression causeLine(
+        QStringLiteral("^tarsio\\.core[.a-z]*: (?:\\[TarsioCore\\] )?(.*(?:failed|refused|not sent|"
+                       "not read|lost).*)$"));
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const auto step = stepLine.match(lines.at(i));
+        if (!step.hasMatch()) continue;
+        for (qsizetype j = i - 1; j >= 0; --j) {
+            const auto cause = causeLine.match(lines.at(j));
+            if (cause.hasMatch()) {
+                return QStringLiteral("the start-up step \"%1\" failed (%2)")
+                    .arg(step.captured(1), cause.captured(1));
+            }
+        }
+        return QStringLiteral("the start-up step \"%1\" failed").arg(step.captured(1));
+    }
+    return {};
+}
+
 }  // namespace
+
+DemoTour::ExitStatus DemoTour::Result::exitStatus() const {
+    if (!failure.isEmpty()) return startupFailed;
+    if (endedOnErrorCard) return connectionLost;
+    if (!missed.isEmpty()) return stagesMissed;
+    return completed;
+}
+
+DemoTour::DemoTour(HostApp& app, QString outputDir, Clock clock, bool printLibraryLog)
+    : app_(app),
+      outputDir_(std::move(outputDir)),
+      clock_(clock),
+      printLibraryLog_(printLibraryLog) {}
+
+// ---- Time
 
 void DemoTour::advance(double seconds) {
     if (clock_ == Clock::real) {
@@ -82,15 +174,14 @@ void DemoTour::advance(double seconds) {
 }
 
 bool DemoTour::waitFor(const std::function<bool()>& condition, double maxSeconds) {
-    if (clock_ == Clock::real) {
-        QElapsedTimer real;
-        real.start();
-        while (!condition() && real.elapsed() < maxSeconds * 1000) runEventLoop(20);
-        return condition();
-    }
-    for (double t = 0; t < maxSeconds; t += kStep) {
-        if (condition()) return true;
-        advance(kStep);
+    const auto& scheduler = platform::Scheduler::main();
+    const double until = scheduler.now() + maxSeconds;
+    while (!condition() && errorCard() == nullptr && scheduler.now() < until) {
+        if (clock_ == Clock::real) {
+            runEventLoop(20);
+        } else {
+            advance(kStep);
+        }
     }
     return condition();
 }
@@ -98,6 +189,10 @@ bool DemoTour::waitFor(const std::function<bool()>& condition, double maxSeconds
 bool DemoTour::waitForBackend(const std::function<bool()>& condition, double showSeconds,
                               double realSeconds) {
     return waitFor(condition, clock_ == Clock::real ? realSeconds : showSeconds);
+}
+
+bool DemoTour::waitForScreen(const std::function<bool()>& condition) {
+    return waitForBackend(condition, kScreenShowSeconds, kScreenRealSeconds);
 }
 
 bool DemoTour::settle(const std::function<bool()>& condition, int maxMilliseconds) {
@@ -110,6 +205,43 @@ bool DemoTour::settle(const std::function<bool()>& condition, int maxMillisecond
     }
     return condition();
 }
+
+bool DemoTour::whenClear(const std::function<bool()>& condition, double showSeconds,
+                         double realSeconds) {
+    const auto& scheduler = platform::Scheduler::main();
+    const double started = scheduler.now();
+    double clearFor = 0;  // time waited with no card up
+    const double bound = clock_ == Clock::real ? realSeconds : showSeconds;
+    while (liveScreen() != nullptr && errorCard() == nullptr) {
+        const double before = scheduler.now();
+        if (auto* card = questionCard()) {
+            if (!quizDone_ && !questionsSeen_.contains(card) && card->isCounting() &&
+                card->timerCurrentCount() >= kAnswerSecondsLeft) {
+                answer(card);
+            } else {
+                advance(kStep);  // it runs out by itself
+            }
+        } else if (auto* voucher = voucherCard()) {
+            if (!voucherDone_ && voucher != voucherSeen_) {
+                copyVoucher(voucher);
+            } else {
+                // A user closes a card already seen with a tap beside it.
+                platform::TouchSimulator(&app_.window())
+                    .tap(QPointF(app_.window().width() / 2.0, 24));
+                advance(0.6);
+            }
+        } else if (condition()) {
+            return true;
+        } else {
+            advance(clock_ == Clock::real ? 0.02 : kStep);
+            clearFor += scheduler.now() - before;
+        }
+        if (clearFor >= bound || scheduler.now() - started >= kClearCapSeconds) break;
+    }
+    return !cardUp() && liveScreen() != nullptr && condition();
+}
+
+// ---- Input
 
 void DemoTour::drag(QPointF from, QPointF to) {
     platform::TouchSimulator finger(&app_.window());
@@ -128,6 +260,16 @@ void DemoTour::swipeDownPanel() {
     const QPointF top = panel->mapTo(&app_.window(), QPointF(panel->width() / 2, 12));
     drag(top, top + QPointF(0, panel->height() * 0.8));
     advance(0.6);
+}
+
+void DemoTour::tapAbovePanel() {
+    auto* panel = visible<PopupPanel>();
+    if (!panel) return;
+    // Half way between the window's top and the panel's, which the keyboard of a short phone
+    // lifts up to the status bar.
+    const double top = panel->mapTo(&app_.window(), QPointF(0, 0)).y();
+    platform::TouchSimulator(&app_.window()).tap(QPointF(app_.window().width() / 2.0, top / 2));
+    advance(0.5);
 }
 
 void DemoTour::type(platform::TextField* field, const QString& text) {
@@ -152,7 +294,70 @@ void DemoTour::tap(QWidget* widget) {
         .tap(widget->mapTo(&app_.window(), QPointF(widget->rect().center())));
 }
 
-void DemoTour::capture(const QString& stage) {
+// ---- What shows
+
+template <class T>
+T* DemoTour::visible() const {
+    return touchable<T>(app_.window());
+}
+
+template <class C>
+C* DemoTour::screenShown() const {
+    return screenOnView<C>(app_.window());
+}
+
+LiveShowController* DemoTour::liveScreen() const {
+    const auto live = app_.live();
+    return live ? qobject_cast<LiveShowController*>(live->liveShowController()) : nullptr;
+}
+
+bool DemoTour::isLive() const {
+    auto* screen = liveScreen();
+    return screen && !screen->liveView()->isHidden();
+}
+
+QuestionViewController* DemoTour::questionCard() const {
+    return screenShown<QuestionViewController>();
+}
+
+VoucherPopupViewController* DemoTour::voucherCard() const {
+    return screenShown<VoucherPopupViewController>();
+}
+
+NetworkErrorController* DemoTour::errorCard() const {
+    return screenShown<NetworkErrorController>();
+}
+
+bool DemoTour::cardUp() const {
+    return questionCard() || voucherCard() || errorCard();
+}
+
+QString DemoTour::whatShows() const {
+    if (!app_.live()) return QStringLiteral("the show has ended");
+    if (errorCard()) return QStringLiteral("the connection-error card is up");
+    if (voucherCard()) return QStringLiteral("the won-voucher card is up");
+    if (questionCard()) return QStringLiteral("a quiz question is up");
+    if (visible<PopupPanel>()) return QStringLiteral("a bottom panel is open");
+    if (screenShown<NoLiveShowController>()) return QStringLiteral("the no-live-show screen shows");
+    if (!liveScreen()) return QStringLiteral("the show is still starting");
+    return QStringLiteral("its screen did not come");
+}
+
+DemoTour::Outcome DemoTour::startupOutcome() const {
+    const auto live = app_.live();
+    if (!live) return Outcome::closed;
+    if (live->liveShowController()) return Outcome::live;
+    if (screenShown<NoLiveShowController>()) return Outcome::noLiveShow;
+    return Outcome::pending;
+}
+
+// ---- Saving
+
+bool DemoTour::capture(const QString& stage, const std::function<bool()>& showing) {
+    if (!showing()) {
+        miss(stage, whatShows());
+        return false;
+    }
     const QString path =
         QDir(outputDir_)
             .absoluteFilePath(QStringLiteral("%1-%2.png")
@@ -160,7 +365,8 @@ void DemoTour::capture(const QString& stage) {
                                   .arg(stage));
     if (!app_.window().grab().save(path)) {
         QTextStream(stderr) << "could not write " << path << Qt::endl;
-        return;
+        miss(stage, QStringLiteral("its picture could not be written"));
+        return false;
     }
     result_.written << path;
 
@@ -188,6 +394,7 @@ void DemoTour::capture(const QString& stage) {
         check(*label, label->text(), label->font());
     for (const platform::Label* label : app_.window().findChildren<platform::Label*>())
         check(*label, label->text(), label->font());
+    return true;
 }
 
 void DemoTour::miss(const QString& stage, const QString& why) {
@@ -195,252 +402,366 @@ void DemoTour::miss(const QString& stage, const QString& why) {
     QTextStream(stderr) << "demo: stage \"" << stage << "\" not reached: " << why << Qt::endl;
 }
 
-template <class T>
-bool DemoTour::shown() const {
-    QWidget* window = &app_.window();
-    const QList<T*> all = window->findChildren<T*>();
-    return std::any_of(all.begin(), all.end(),
-                       [window](T* widget) { return widget->isVisibleTo(window); });
+void DemoTour::skip(const QString& stage, const QString& why) {
+    result_.skipped << QStringLiteral("%1: %2").arg(stage, why);
+    QTextStream(stderr) << "demo: stage \"" << stage << "\" skipped: " << why << Qt::endl;
 }
 
-template <class T>
-T* DemoTour::visible() const {
-    return touchable<T>(app_.window());
+bool DemoTour::stuck() {
+    if (result_.endedOnErrorCard) return true;
+    if (!errorCard()) return false;
+    result_.endedOnErrorCard = true;
+    advance(0.5);  // it fades in
+    capture(QStringLiteral("connection-error"), [this] { return errorCard() != nullptr; });
+    QTextStream(stderr) << "demo: the connection-error card is up: the walk ends there" << Qt::endl;
+    return true;
 }
 
-template <class C>
-C* DemoTour::screenShown() const {
-    return screenOnView<C>(app_.window());
-}
-
-DemoTour::Outcome DemoTour::startupOutcome() const {
-    const auto live = app_.live();
-    if (!live) return Outcome::closed;
-    if (live->liveShowController()) return Outcome::live;
-    if (screenShown<NoLiveShowController>()) return Outcome::noLiveShow;
-    return Outcome::pending;
-}
+// ---- The stages
 
 void DemoTour::captureLoading() {
-    const auto logo = [this]() -> core::ImageView* {
-        auto* loading = screenShown<LoadingController>();
-        return loading && !loading->logoView()->image().isNull() ? loading->logoView() : nullptr;
+    const auto loading = [this]() -> LoadingController* {
+        auto* screen = screenShown<LoadingController>();
+        return screen && screen->isVisible() ? screen : nullptr;  // slid up, nothing over it
     };
+    const auto logo = [&]() -> core::ImageView* {
+        auto* screen = loading();
+        return screen && !screen->logoView()->image().isNull() ? screen->logoView() : nullptr;
+    };
+    const auto gone = [this] {
+        return startupOutcome() != Outcome::pending || !screenShown<LoadingController>();
+    };
+    // The library's screens slide up; against a fast backend the start-up may end meanwhile.
+    waitForScreen([&] { return loading() || gone(); });
+    if (!loading()) {
+        skip(QStringLiteral("loading"),
+             QStringLiteral("the start-up ended before the loading screen stood still"));
+        return;
+    }
     // The logo comes over the network and is decoded on a thread of its own; against the
     // embedded server the show's clock stands still meanwhile, so the loading screen waits.
-    const bool arrived = settle([&] { return logo() || !screenShown<LoadingController>(); }, 5000);
-    if (arrived && logo()) advance(LoadingController::kLogoFadeDuration + 0.15);  // it fades in
-    if (!logo()) {
-        QTextStream(stderr) << "demo: the loading screen "
-                            << (screenShown<LoadingController>() ? "shows no logo"
-                                                                 : "went before its logo came")
-                            << Qt::endl;
+    if (settle([&] { return logo() || !loading(); }, kSettleMilliseconds) && logo())
+        advance(LoadingController::kLogoFadeDuration + 0.15);  // it fades in
+    if (!loading()) {
+        skip(QStringLiteral("loading"),
+             QStringLiteral("the start-up ended before the shop's logo came"));
+        return;
     }
-    capture(QStringLiteral("loading"));
+    if (!logo()) QTextStream(stderr) << "demo: the loading screen shows no logo" << Qt::endl;
+    capture(QStringLiteral("loading"), [&] { return loading() != nullptr; });
 }
 
-QWidget* DemoTour::firstChoice() const {
-    QWidget* window = &app_.window();
-    QWidget* first = nullptr;
-    for (auto* cell : window->findChildren<ChoiceTableViewCell*>()) {
-        if (!cell->isVisibleTo(window)) continue;
-        if (!first || cell->mapTo(window, QPoint()).y() < first->mapTo(window, QPoint()).y())
-            first = cell;
+void DemoTour::captureStartupEnd(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::live:
+            return;
+        case Outcome::noLiveShow: {
+            const auto standing = [this] {
+                auto* screen = screenShown<NoLiveShowController>();
+                return screen && screen->isVisible();
+            };
+            waitForScreen(standing);  // it slides in
+            capture(QStringLiteral("no-live-show"), standing);
+            const auto* noShow = screenShown<NoLiveShowController>();
+            const QString screen =
+                QStringLiteral("the library shows its no-live-show screen (\"%1\")")
+                    .arg(noShow ? noShow->textLabel()->text() : QString());
+            // No step failed: the backend has no show to give.
+            const QString step = failedStep(libraryLines_);
+            if (step.isEmpty()) {
+                result_.nothingScheduled =
+                    QStringLiteral("the backend has no show scheduled: %1").arg(screen);
+            } else {
+                result_.failure = step + QStringLiteral("; ") + screen;
+            }
+            return;
+        }
+        case Outcome::closed:
+            capture(QStringLiteral("closed"), [this] { return !app_.live(); });
+            result_.failure = QStringLiteral("the library closed before the show started");
+            return;
+        case Outcome::pending:
+            capture(QStringLiteral("still-loading"),
+                    [this] { return screenShown<LoadingController>() != nullptr; });
+            result_.failure = QStringLiteral("the library was still starting after 100 s");
+            return;
     }
-    return first;
+}
+
+bool DemoTour::tapWhenClear(const QString& stage,
+                            const std::function<QWidget*(LiveShowController&)>& control,
+                            double realSeconds) {
+    if (stuck()) return false;
+    const auto ready = [&] {
+        auto* screen = liveScreen();
+        return screen && isTouchable(app_.window(), control(*screen));
+    };
+    if (!whenClear(ready, 2, realSeconds)) {
+        if (!stuck()) miss(stage, whatShows());
+        return false;
+    }
+    tap(control(*liveScreen()));
+    return true;
+}
+
+void DemoTour::share() {
+    if (!tapWhenClear(
+            QStringLiteral("share"),
+            [](LiveShowController& screen) -> QWidget* { return screen.shareButton(); }, 30))
+        return;
+    waitForScreen([this] { return visible<platform::ShareSheet>() != nullptr; });
+    advance(0.6);  // its card slides up
+    capture(QStringLiteral("share"), [this] { return visible<platform::ShareSheet>() != nullptr; });
+    if (auto* sheet = visible<platform::ShareSheet>()) {
+        tap(sheet->cancelButton());
+        waitForScreen([this] { return visible<platform::ShareSheet>() == nullptr; });
+    }
+}
+
+void DemoTour::promoCode() {
+    if (stuck()) return;
+    // The promo button comes some seconds after the live screen, once the show's codes are in.
+    if (!whenClear([this] { return visible<PromoCodeButton>() != nullptr; }, 2, 60)) {
+        if (!stuck()) {
+            miss(QStringLiteral("promo-code"), liveScreen() && !cardUp()
+                                                   ? QStringLiteral("the show has no promo codes")
+                                                   : whatShows());
+        }
+        return;
+    }
+    tap(visible<PromoCodeButton>());
+    if (!waitForScreen([this] { return visible<ShowVoucherTableViewCell>() != nullptr; })) {
+        miss(QStringLiteral("promo-code"), QStringLiteral("the list shows no code"));
+        swipeDownPanel();
+        return;
+    }
+    advance(0.4);  // the panel settles
+    if (auto* code = visible<ShowVoucherTableViewCell>()) tap(code->copyButton());
+    const auto copied = [this] {
+        return screenShown<PromoCodeViewController>() &&
+               screenShown<FeedbackPopupViewController>() && !errorCard();
+    };
+    waitForScreen(copied);
+    advance(0.6);  // the toast fades in
+    capture(QStringLiteral("promo-code"), copied);
+    swipeDownPanel();
+    waitForScreen([this] { return visible<PopupPanel>() == nullptr; });
+}
+
+void DemoTour::chat() {
+    if (!tapWhenClear(
+            QStringLiteral("chat"),
+            [](LiveShowController& screen) -> QWidget* { return screen.chatButton(); }, 60))
+        return;
+    if (!waitForScreen([this] { return visible<ChatInputField>() != nullptr; })) {
+        miss(QStringLiteral("chat"), QStringLiteral("the chat did not open"));
+        return;
+    }
+    advance(0.4);  // the panel settles
+    if (auto* input = visible<ChatInputField>())
+        type(input->textField(), QStringLiteral("Is the Runner Lite true to size?"));
+    advance(0.6);
+    capture(QStringLiteral("chat"), [this] { return visible<ChatInputField>() != nullptr; });
+    // A tap above the panel puts the keyboard away, the next one closes the chat, each once the
+    // one before has had its effect.
+    tapAbovePanel();
+    waitForScreen([] { return !platform::KeyboardMonitor::shared().isVisible(); });
+    tapAbovePanel();
+    waitForScreen([this] { return visible<PopupPanel>() == nullptr; });
+}
+
+void DemoTour::answer(QuestionViewController* card) {
+    questionsSeen_ << card;
+    const QPointer<QuestionViewController> question(card);
+    // The card comes up; its first choice is tapped (the walk does not know the right answer).
+    waitForScreen([&] { return !question || question->isVisible(); });
+    advance(1.0);
+    QWidget* first = nullptr;
+    if (question) {
+        for (auto* cell : question->view()->findChildren<ChoiceTableViewCell*>()) {
+            if (!isTouchable(app_.window(), cell)) continue;
+            if (!first || cell->mapTo(&app_.window(), QPoint()).y() <
+                              first->mapTo(&app_.window(), QPoint()).y()) {
+                first = cell;
+            }
+        }
+    }
+    if (!first) {
+        miss(QStringLiteral("quiz-question"), QStringLiteral("the question showed no choice"));
+        return;
+    }
+    tap(first);
+    advance(0.8);
+    const auto asking = [&] {
+        return question && questionCard() == question &&
+               !question->viewModel->isResultPerspective();
+    };
+    if (!capture(QStringLiteral("quiz-question"), asking)) return;
+    // Time runs out, the time's-up banner shows, then the result's banner: right, wrong or missed.
+    const auto result = [&] {
+        const ResultIndicatorView* banner = question ? question->ui().resultContainerView : nullptr;
+        return question && questionCard() == question &&
+               question->viewModel->isResultPerspective() && banner && banner->duringAnimation();
+    };
+    waitForBackend(result, 30, 60);
+    advance(0.6);  // the banner springs in
+    if (capture(QStringLiteral("quiz-result"), result)) quizDone_ = true;
+}
+
+void DemoTour::copyVoucher(VoucherPopupViewController* card) {
+    voucherSeen_ = card;
+    voucherShown_ = true;
+    const QPointer<VoucherPopupViewController> voucher(card);
+    const auto standing = [&] {
+        return voucher && voucherCard() == voucher && voucher->isVisible() &&
+               isTouchable(app_.window(), voucher->copyButton());
+    };
+    waitForScreen(standing);
+    advance(0.5);
+    if (!capture(QStringLiteral("voucher-won"), standing)) return;
+    tap(voucher->copyButton());
+    // The card closes and a toast says the code was copied.
+    const auto copied = [this] {
+        return !voucherCard() && screenShown<FeedbackPopupViewController>() && !errorCard();
+    };
+    waitForScreen(copied);
+    advance(0.6);
+    if (capture(QStringLiteral("voucher-copied"), copied)) voucherDone_ = true;
+}
+
+void DemoTour::awaitCard(const bool& done, const std::function<bool()>& seen, const QString& stage,
+                         const QString& none, double showSeconds) {
+    if (stuck() || done) return;
+    // The card comes when the backend pleases; whenClear deals with it.
+    if (whenClear([&done] { return done; }, showSeconds, 90) || stuck() || done) return;
+    if (!seen()) miss(stage, liveScreen() ? none : whatShows());
+}
+
+void DemoTour::catalog() {
+    if (!tapWhenClear(
+            QStringLiteral("catalog"),
+            [](LiveShowController& screen) -> QWidget* { return screen.cartButton(); }, 60))
+        return;
+    const auto listed = [this] {
+        return screenShown<CatalogController>() && visible<ProductCell>() && !cardUp();
+    };
+    waitForScreen(listed);
+    advance(0.4);  // the panel settles
+    if (!capture(QStringLiteral("catalog"), listed)) {
+        swipeDownPanel();
+        return;
+    }
+    // The shop's own product page, with the show in picture-in-picture, and back to the show.
+    tap(visible<ProductCell>()->picView());
+    const auto pageShown = [this] {
+        auto* page = app_.delegates().productPage.data();
+        return page && page->isVisible();
+    };
+    waitForScreen(pageShown);
+    // The show floats over the page in its picture-in-picture window, unless it has ended.
+    if (!waitForScreen([] { return core::PIPManager::isPIP(); })) {
+        QTextStream(stderr) << "demo: the product page shows no picture-in-picture window"
+                            << (app_.live() ? "" : " (the show has ended)") << Qt::endl;
+    }
+    advance(0.4);
+    if (!capture(QStringLiteral("product-page"), pageShown)) return;
+    if (app_.delegates().productPage) app_.delegates().productPage->back();
+    const auto back = [this] {
+        return liveScreen() && liveScreen()->isVisible() && !core::PIPManager::isPIP();
+    };
+    waitForScreen(back);
+    advance(0.4);
+    capture(QStringLiteral("back-to-show"), back);
+    swipeDownPanel();  // the catalog goes
+}
+
+void DemoTour::endOfShow() {
+    if (stuck()) return;
+    const auto home = [this] {
+        return !app_.live() && isTouchable(app_.window(), app_.home()->watchLiveButton());
+    };
+    if (!waitForBackend([this] { return !app_.live(); }, 30, 120)) {
+        if (!stuck()) miss(QStringLiteral("end-of-show"), QStringLiteral("the show did not end"));
+        return;
+    }
+    waitForScreen(home);  // the library's screens slide away
+    advance(0.3);
+    capture(QStringLiteral("end-of-show"), home);
 }
 
 DemoTour::Result DemoTour::run() {
+    const LogCapture keepLog(libraryLines_, printLibraryLog_);
     QDir().mkpath(outputDir_);
+    const auto home = [this] {
+        return !app_.live() && isTouchable(app_.window(), app_.home()->watchLiveButton());
+    };
+    waitForScreen(home);
     advance(0.5);
-    capture(QStringLiteral("home"));
+    capture(QStringLiteral("home"), home);
 
     tap(app_.home()->watchLiveButton());
-    advance(0.4);  // the library's screens slide up
     captureLoading();
-
-    const auto live = [this] { return app_.live(); };
-    const auto screen = [&]() -> LiveShowController* {
-        return live() ? qobject_cast<LiveShowController*>(live()->liveShowController()) : nullptr;
-    };
     // The start-up ends in the live show screen or the screen saying that no show is on; its
     // steps give up within the socket's handshake limit and the REST calls' (30 s each).
     waitForBackend([this] { return startupOutcome() != Outcome::pending; }, 100, 100);
-    switch (startupOutcome()) {
-        case Outcome::live:
-            break;
-        case Outcome::noLiveShow: {
-            advance(0.6);  // the screen slides in
-            capture(QStringLiteral("no-live-show"));
-            const auto* noShow = screenShown<NoLiveShowController>();
-            result_.failure =
-                QStringLiteral("the library shows its no-live-show screen (\"%1\")")
-                    .arg(noShow ? noShow->textLabel()->text() : QString());
-            return result_;
-        }
-        case Outcome::closed:
-            capture(QStringLiteral("closed"));
-            result_.failure = QStringLiteral("the library closed before the show started");
-            return result_;
-        case Outcome::pending:
-            capture(QStringLiteral("still-loading"));
-            result_.failure = QStringLiteral("the library was still starting after 100 s");
-            return result_;
-    }
-    // The demo show's clock (R: the socket registration): it starts at R+15 and its timeline runs
-    // from there (chat, likes, quiz questions at R+20, R+40 and R+60, the won voucher at R+75,
-    // the end at R+105). A question's card stays up some twenty seconds and the next waits for
-    // it (the voucher's card too, until about R+86), so the stages below keep to the quiet
-    // moments: the share sheet and the chat before the first question, the catalog and the
-    // product page after the voucher (a panel opened while a question is up would stay over its
-    // card). Another backend's show may be live already.
-    advance(1.5);
-    const auto isLive = [&] { return screen() && !screen()->liveView()->isHidden(); };
-    if (screen() && !isLive()) {
-        capture(QStringLiteral("countdown"));
-    } else {
-        miss(QStringLiteral("countdown"), QStringLiteral("the show was live already"));
+    const Outcome outcome = startupOutcome();
+    if (outcome != Outcome::live) {
+        captureStartupEnd(outcome);
+        return result_;
     }
 
-    waitForBackend(isLive, 25, 120);
-    // The first frames of the stream, in real time: the show's clock waits for them.
-    settle([&] { return screen() && screen()->videoController()->frameCount() > 0; });
-    advance(0.6);
-    if (isLive()) {
-        capture(QStringLiteral("live"));
-    } else {
-        miss(QStringLiteral("live"), QStringLiteral("the show did not go live"));
-    }
-
-    // A promo code of the show, copied from its list.
-    const auto promoCode = [&] {
-        if (screen() &&
-            waitForBackend([&] { return visible<PromoCodeButton>() != nullptr; }, 2, 15)) {
-            tap(visible<PromoCodeButton>());
-            advance(0.7);
-            if (auto* code = visible<ShowVoucherTableViewCell>()) {
-                tap(code->copyButton());
-                advance(0.6);
-                capture(QStringLiteral("promo-code"));
-            } else {
-                miss(QStringLiteral("promo-code"), QStringLiteral("the list shows no code"));
-            }
-            swipeDownPanel();
-            // On the real clock a loaded machine can take longer to let the panel go.
-            waitFor([&] { return visible<PopupPanel>() == nullptr; }, 3);
-        } else {
-            miss(QStringLiteral("promo-code"), QStringLiteral("the show has no promo codes"));
-        }
+    // The embedded show's clock (R: the socket registration): it starts at R+15 and its timeline
+    // runs from there (chat, likes, quiz questions at R+20, R+40 and R+60, the won voucher at R+75,
+    // the end at R+105). A question's card stays up some twenty seconds and the next waits for it
+    // (the voucher's card too, until about R+86). Another backend's show may be live already, and
+    // its cards come when they come: each stage waits for a screen clear of cards, dealing with
+    // the cards that come meanwhile.
+    const auto counting = [this] {
+        return liveScreen() && liveScreen()->isVisible() && !isLive() && !cardUp();
     };
-    // The embedded show's first question comes five seconds after it goes live: only the share
-    // sheet and the chat fit before it, and the promo code waits for the voucher. A show on the
-    // real clock leaves room for all three.
-    const bool promoCodeFirst = clock_ == Clock::real;
-
-    // Share, then back.
-    if (screen()) tap(screen()->shareButton());
-    advance(0.6);
-    if (auto* sheet = visible<platform::ShareSheet>()) {
-        capture(QStringLiteral("share"));
-        tap(sheet->cancelButton());
-        advance(0.6);
+    waitForScreen([this] { return liveScreen() && liveScreen()->isVisible(); });  // pushed
+    advance(1.0);
+    if (liveScreen() && !isLive()) {
+        capture(QStringLiteral("countdown"), counting);
     } else {
-        miss(QStringLiteral("share"), QStringLiteral("no share sheet"));
+        skip(QStringLiteral("countdown"), QStringLiteral("the show was live already"));
     }
 
-    if (promoCodeFirst) promoCode();
-
-    // The chat, with a line of the user's own.
-    if (screen()) tap(screen()->chatButton());
-    advance(0.6);
-    waitFor([&] { return visible<ChatInputField>() != nullptr; }, 3);
-    if (auto* input = visible<ChatInputField>()) {
-        type(input->textField(), QStringLiteral("Is the Runner Lite true to size?"));
+    if (waitForBackend([this] { return isLive(); }, 25, 120)) {
+        // The first frames of the stream, in real time: the show's clock waits for them.
+        settle([this] { return liveScreen() && liveScreen()->videoController()->frameCount() > 0; },
+               kSettleMilliseconds);
         advance(0.6);
-        capture(QStringLiteral("chat"));
-        // A tap above the panel puts the keyboard away, the next one closes the chat: half way
-        // between the window's top and the panel's, which the keyboard of a short phone lifts up
-        // to the status bar. Each waits for its effect (a loaded machine on the real clock can be
-        // slow).
-        const auto tapAbovePanel = [&] {
-            auto* panel = visible<PopupPanel>();
-            if (!panel) return;
-            const double top = panel->mapTo(&app_.window(), QPointF(0, 0)).y();
-            platform::TouchSimulator(&app_.window())
-                .tap(QPointF(app_.window().width() / 2.0, top / 2));
-            advance(0.5);
+        const auto live = [this] {
+            return isLive() && liveScreen()->isVisible() && !cardUp() && !visible<PopupPanel>();
         };
-        tapAbovePanel();
-        waitFor([] { return !platform::KeyboardMonitor::shared().isVisible(); }, 3);
-        tapAbovePanel();
-        waitFor([&] { return visible<PopupPanel>() == nullptr; }, 3);
-    } else {
-        miss(QStringLiteral("chat"), QStringLiteral("the chat did not open"));
-    }
-
-    // The first question, answered with its right answer (the first); time's up at ten seconds,
-    // then the result with its confetti. The likes rise meanwhile (R+30), with their hearts.
-    if (waitForBackend([&] { return visible<ChoiceTableViewCell>() != nullptr; }, 6, 90)) {
-        advance(2.0);  // the card has come up
-        tap(firstChoice());
-        advance(0.8);
-        capture(QStringLiteral("quiz-question"));
-        if (waitFor([&] { return shown<FlurrConfettiView>(); }, 15)) {
-            advance(0.6);
-            capture(QStringLiteral("quiz-result"));
-        } else {
-            miss(QStringLiteral("quiz-result"), QStringLiteral("no result came"));
+        if (whenClear(live, 2, 60)) {
+            capture(QStringLiteral("live"), live);
+        } else if (!stuck()) {
+            miss(QStringLiteral("live"), whatShows());
         }
-        waitFor([&] { return visible<ChoiceTableViewCell>() == nullptr; }, 8);
-        advance(0.5);
-    } else {
-        miss(QStringLiteral("quiz-question"), QStringLiteral("no question came"));
+    } else if (!stuck()) {
+        miss(QStringLiteral("live"),
+             liveScreen() ? QStringLiteral("the show did not go live") : whatShows());
     }
 
-    // The won voucher (R+75, after the next questions have gone by unanswered), its code copied.
-    if (waitForBackend([&] { return visible<VoucherCodeButton>() != nullptr; }, 60, 90)) {
-        advance(0.5);
-        capture(QStringLiteral("voucher-won"));
-        tap(visible<VoucherCodeButton>());
-        advance(0.6);
-        capture(QStringLiteral("voucher-copied"));
-    } else {
-        miss(QStringLiteral("voucher-won"), QStringLiteral("no voucher was won"));
-    }
-
+    share();
+    // The embedded show's first question comes five seconds after it goes live: only the share
+    // sheet and the chat fit before it, and the promo code waits for the voucher. On the real
+    // clock the promo code comes before the chat, as soon as its button is there.
+    const bool promoCodeFirst = clock_ == Clock::real;
+    if (promoCodeFirst) promoCode();
+    chat();
+    awaitCard(
+        quizDone_, [this] { return !questionsSeen_.isEmpty(); }, QStringLiteral("quiz-question"),
+        QStringLiteral("no question came"), 6);
+    awaitCard(
+        voucherDone_, [this] { return voucherShown_; }, QStringLiteral("voucher-won"),
+        QStringLiteral("no voucher was won"), 60);
     if (!promoCodeFirst) promoCode();
-
-    // The catalog, then the shop's own product page with the show in picture-in-picture, and
-    // back to the show.
-    if (screen()) tap(screen()->cartButton());
-    advance(0.7);
-    // On the real clock a loaded machine can take longer to fill the list.
-    waitFor([&] { return visible<ProductCell>() != nullptr; }, 3);
-    capture(QStringLiteral("catalog"));
-    if (auto* row = visible<ProductCell>()) {
-        tap(row->picView());
-        advance(0.8);
-        // The show floats over the page in its picture-in-picture window, unless it has ended.
-        if (!waitFor([] { return core::PIPManager::isPIP(); }, 1)) {
-            QTextStream(stderr) << "demo: the product page shows no picture-in-picture window"
-                                << (live() ? "" : " (the show has ended)") << Qt::endl;
-        }
-        capture(QStringLiteral("product-page"));
-        if (app_.delegates().productPage) app_.delegates().productPage->back();
-        advance(0.8);
-        capture(QStringLiteral("back-to-show"));
-        swipeDownPanel();  // the catalog goes
-    } else {
-        miss(QStringLiteral("product-page"), QStringLiteral("the catalog shows no product"));
-    }
-
-    // The end of the show (R+105) closes the library.
-    if (waitForBackend([&] { return !live(); }, 30, 120)) {
-        advance(1.0);
-        capture(QStringLiteral("end-of-show"));
-    } else {
-        miss(QStringLiteral("end-of-show"), QStringLiteral("the show did not end"));
-    }
+    catalog();
+    endOfShow();
+    stuck();  // a card that came with the last stage
     return result_;
 }
 

@@ -4,8 +4,15 @@
 // as a PNG of the phone's window. Against the embedded show server the walk runs on the manual
 // clock, so every stage is caught when it should be; against an outside backend, whose show runs
 // on its own time, it runs on the real clock and goes by what the screen shows, each wait bounded.
+//
+// A stage is saved only while its own screen is showing (the loading screen at rest, the result
+// banner of the question answered, the won-voucher card and not a promo code's row); else the walk
+// names it missed, with what was showing instead. The chat and the panels open only when no card
+// (a quiz question, a won voucher) is over the show: a card that comes while the walk waits is
+// dealt with first, as a user would, the question answered and the voucher copied.
 
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +20,15 @@
 
 class QWidget;
 
-namespace tarsio::platform {
+namespace tarsio {
+class LiveShowController;
+class NetworkErrorController;
+class QuestionViewController;
+class VoucherPopupViewController;
+namespace platform {
 class TextField;
 }
+}  // namespace tarsio
 
 namespace tarsio::demo {
 
@@ -28,18 +41,38 @@ public:
         real,    // the show runs on its own time (an outside backend)
     };
 
-    struct Result {
-        QStringList written;  // the PNG files, in order
-        QStringList missed;   // the stages not reached, each with why
-        // Why the show did not start, as the user sees it on the screen saved last; empty when
-        // it started.
-        QString failure;
+    // The demo's exit status for what the walk saw.
+    enum ExitStatus {
+        completed = 0,       // every stage the show offered was saved
+        startupFailed = 1,   // the show did not start: a start-up step failed
+        stagesMissed = 2,    // the show played, but some stages were not saved
+        connectionLost = 3,  // the user was left on the connection-error card
     };
 
-    DemoTour(HostApp& app, QString outputDir, Clock clock);
+    struct Result {
+        QStringList written;  // the PNG files, in order
+        QStringList missed;   // the stages the walk did not save, each with why
+        // The stages this show did not offer, each with why (the countdown of a show that was
+        // live already, the loading screen of a start-up that ended before it stood still).
+        QStringList skipped;
+        // Why the show did not start (the step that failed and its cause, and the screen the user
+        // is left on); empty when it started or when no show was scheduled.
+        QString failure;
+        // What the user is told when the backend has no show scheduled; empty otherwise.
+        QString nothingScheduled;
+        // The walk ended on the connection-error card (the socket was lost and not given back).
+        bool endedOnErrorCard = false;
+
+        ExitStatus exitStatus() const;
+    };
+
+    // With `printLibraryLog`, the library's own log lines are printed as they come; without, only
+    // its warnings (the walk reads the rest to name a failed start-up step and its cause).
+    DemoTour(HostApp& app, QString outputDir, Clock clock, bool printLibraryLog);
 
     // Runs every stage. A stage that cannot be reached is reported on stderr and the walk goes on
-    // with the next that can; a start-up that fails ends the walk on the screen it leaves.
+    // with the next that can; a start-up that fails ends the walk on the screen it leaves, and so
+    // does the connection-error card.
     Result run();
 
 private:
@@ -48,15 +81,25 @@ private:
     // Moves the show on by `seconds`: the manual clock, letting the loopback traffic and the
     // video's frames through; on the real clock, that much time.
     void advance(double seconds);
-    // Moves on until the condition holds; false after `maxSeconds` of the show's time.
-    bool waitFor(const std::function<bool()>& condition, double maxSeconds = 30);
+    // Moves on until the condition holds, or the connection-error card is up; false after
+    // `maxSeconds` of the show's time.
+    bool waitFor(const std::function<bool()>& condition, double maxSeconds);
     // Waits for what the backend brings when it pleases: on the manual clock `showSeconds` of the
     // embedded show's time, on the real clock up to `realSeconds`.
     bool waitForBackend(const std::function<bool()>& condition, double showSeconds,
                         double realSeconds);
+    // Waits for the screens to answer a tap (a panel opening, a keyboard going): a few seconds of
+    // the show's time, on the real clock what a busy machine may need.
+    bool waitForScreen(const std::function<bool()>& condition);
     // Lets real time pass, the show's clock standing still, until the condition holds (at most
     // `maxMilliseconds`): for what the network and the decoder take.
-    bool settle(const std::function<bool()>& condition, int maxMilliseconds = 3000);
+    bool settle(const std::function<bool()>& condition, int maxMilliseconds);
+    // Waits, as waitForBackend, until the condition holds with no card over the live show screen.
+    // A card that comes meanwhile is dealt with: a question answered and a won voucher copied,
+    // once each; another card is waited out. Time under a card does not count. False when the
+    // show has ended or the connection-error card is up.
+    bool whenClear(const std::function<bool()>& condition, double showSeconds, double realSeconds);
+
     void tap(QWidget* widget);
     // Types the text into the field, key by key, and sends it with the return key.
     void type(platform::TextField* field, const QString& text);
@@ -64,28 +107,68 @@ private:
     void drag(QPointF from, QPointF to);
     // Closes the bottom panel on view as a user does, with a swipe down from its top.
     void swipeDownPanel();
+    // A tap above the bottom panel on view, half way between the window's top and the panel's.
+    void tapAbovePanel();
+
     // The top-most widget of that kind that a finger on its middle would touch; none when there is
     // none.
     template <class T>
     T* visible() const;
-    // The first answer of the quiz question on view.
-    QWidget* firstChoice() const;
-    // Whether a widget of that kind is on view, touchable or not.
-    template <class T>
-    bool shown() const;
     // A screen of that kind of the library's whose view is on the window; none when there is none.
     template <class C>
     C* screenShown() const;
+    LiveShowController* liveScreen() const;
+    bool isLive() const;
+    QuestionViewController* questionCard() const;
+    VoucherPopupViewController* voucherCard() const;
+    NetworkErrorController* errorCard() const;
+    bool cardUp() const;
+    // What is on view instead of a stage's screen, for the line naming it missed.
+    QString whatShows() const;
     Outcome startupOutcome() const;
-    // The loading stage, once the shop's logo has faded in (or the loading screen has gone).
+
+    // Waits, as whenClear, until the live screen's control is there to tap, and taps it; else
+    // names the stage missed.
+    bool tapWhenClear(const QString& stage,
+                      const std::function<QWidget*(LiveShowController&)>& control,
+                      double realSeconds);
+
+    // The stages.
     void captureLoading();
-    void capture(const QString& stage);
+    void captureStartupEnd(Outcome outcome);
+    void share();
+    void promoCode();
+    void chat();
+    // Waits for a card of the backend's (a question, a won voucher) until `done`, unless one came
+    // already (`seen`); names `stage` missed, with `none`, when none came.
+    void awaitCard(const bool& done, const std::function<bool()>& seen, const QString& stage,
+                   const QString& none, double showSeconds);
+    void catalog();
+    void endOfShow();
+    // The question card on view: its first choice tapped, the card and its result banner saved.
+    void answer(QuestionViewController* card);
+    // The won-voucher card on view: saved, its code copied, the copied toast saved.
+    void copyVoucher(VoucherPopupViewController* card);
+    // Whether the connection-error card is up; the first time, it is saved and the walk ends.
+    bool stuck();
+
+    // Saves the stage when `showing` holds, else names it missed with what shows instead.
+    bool capture(const QString& stage, const std::function<bool()>& showing);
     void miss(const QString& stage, const QString& why);
+    void skip(const QString& stage, const QString& why);
 
     HostApp& app_;
     QString outputDir_;
     Clock clock_;
+    bool printLibraryLog_;
+    QStringList libraryLines_;  // the library's log lines of the walk
     Result result_;
+    bool quizDone_ = false;
+    bool voucherDone_ = false;
+    // The question cards and the won-voucher card already dealt with.
+    QList<QPointer<QuestionViewController>> questionsSeen_;
+    QPointer<VoucherPopupViewController> voucherSeen_;
+    bool voucherShown_ = false;
 };
 
 }  // namespace tarsio::demo

@@ -109,8 +109,13 @@ int main(int argc, char** argv) {
     parser.process(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (parser.isSet(verboseOption))
+    if (parser.isSet(verboseOption)) {
         QLoggingCategory::setFilterRules(QStringLiteral("tarsio.*=true"));
+    } else if (offscreen) {
+        // The walk reads the library's info lines to name a failed start-up step and its cause;
+        // it prints them only with --verbose.
+        QLoggingCategory::setFilterRules(QStringLiteral("tarsio.*.info=true"));
+    }
     if (parser.isSet(scaleOption) && !tarsio::examples::parseScale(parser.value(scaleOption))) {
         err << "--scale takes a ratio above 0 and up to " << tarsio::examples::kMaximumScale
             << ".\n";
@@ -180,26 +185,34 @@ int main(int argc, char** argv) {
     tarsio::platform::Bundle::registerMain(QStringLiteral(TARSIO_HOST_BUNDLE_DIR));
 
     tarsio::demo::HostApp host;
-    host.verbose = parser.isSet(verboseOption);
+    // Without a display the library always logs its steps: the walk reads them (see above).
+    host.verbose = parser.isSet(verboseOption) || offscreen;
 
     if (offscreen) {
         host.window().makeKeyAndVisible();
         using tarsio::demo::DemoTour;
         const DemoTour::Result result =
             DemoTour(host, parser.value(outputOption),
-                     outsideBackend ? DemoTour::Clock::real : DemoTour::Clock::manual)
+                     outsideBackend ? DemoTour::Clock::real : DemoTour::Clock::manual,
+                     parser.isSet(verboseOption))
                 .run();
         out << "No display: rendered " << result.written.size() << " stages of the demo:\n";
         for (const QString& path : result.written) out << "  " << path << "\n";
         out.flush();
-        if (!result.missed.isEmpty()) {
+        if (!result.nothingScheduled.isEmpty())
+            out << "No show is on: " << result.nothingScheduled << "." << Qt::endl;
+        if (!result.skipped.isEmpty())
+            err << result.skipped.size() << " stages skipped (see above)." << Qt::endl;
+        if (!result.missed.isEmpty())
             err << result.missed.size() << " stages not reached (see above)." << Qt::endl;
+        if (result.endedOnErrorCard) {
+            err << "The walk ended on the connection-error card: the show's connection was lost "
+                   "and not given back."
+                << Qt::endl;
         }
-        if (!result.failure.isEmpty()) {
+        if (!result.failure.isEmpty())
             err << "The show did not start: " << result.failure << "." << Qt::endl;
-            return 1;
-        }
-        return result.written.isEmpty() ? 1 : 0;
+        return result.exitStatus();
     }
 
     // The window fits the screen it opens on: scaled down as a whole when the screen is smaller.

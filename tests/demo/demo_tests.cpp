@@ -6,20 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 namespace {
 
 constexpr int kStartMs = 30'000;
-// The short show below runs about a minute; the walk's own waits are bounded within this.
+// The outside backend's show below runs a minute and a half; the walk's own waits are bounded
+// within this.
 constexpr int kWalkMs = 300'000;
+
+// The demo's exit statuses (examples/host/demo_tour.h).
+constexpr int kCompleted = 0;
+constexpr int kStartupFailed = 1;
+constexpr int kConnectionLost = 3;
 
 struct DemoRun {
     int exitCode = -1;
@@ -32,14 +42,17 @@ QStringList savedFiles(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
 }
 
-// Runs the demo with `arguments`, its PNG files going to `outputDir`.
-DemoRun runDemo(QStringList arguments, const QString& outputDir) {
+// Runs the demo with `arguments`, its PNG files going to `outputDir`; `meanwhile` runs once the
+// demo has started.
+DemoRun runDemo(QStringList arguments, const QString& outputDir,
+                const std::function<void()>& meanwhile = {}) {
     QProcess demo;
     arguments << QStringLiteral("--output") << outputDir;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     demo.setProcessEnvironment(environment);
     demo.start(QStringLiteral(TARSIO_DEMO_HOST), arguments);
+    if (meanwhile) meanwhile();
     DemoRun run;
     if (!demo.waitForFinished(kWalkMs)) {
         demo.kill();
@@ -53,20 +66,20 @@ DemoRun runDemo(QStringList arguments, const QString& outputDir) {
     return run;
 }
 
-// The show server as a program of its own on a free port, playing `timeline`.
+// The show server as a program of its own, playing a timeline of tests/demo/, on a free port
+// unless one is given.
 class OutsideServer {
 public:
-    explicit OutsideServer(QStringList extra = {}) {
+    explicit OutsideServer(const QString& timeline, QStringList extra = {}, int port = 0) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(TARSIO_SHOW_SERVER),
-                       QStringList{QStringLiteral("--port"), QStringLiteral("0"),
-                                   QStringLiteral("--timeline"),
-                                   tarsio::test::sourceRoot() +
-                                       QStringLiteral("/tests/demo/short_show.json"),
-                                   QStringLiteral("--media"),
-                                   tarsio::test::sourceRoot() +
-                                       QStringLiteral("/tools/show-server/media")} +
-                           extra);
+        process_.start(
+            QStringLiteral(TARSIO_SHOW_SERVER),
+            QStringList{QStringLiteral("--port"), QString::number(port),
+                        QStringLiteral("--timeline"),
+                        tarsio::test::sourceRoot() + QStringLiteral("/tests/demo/") + timeline,
+                        QStringLiteral("--media"),
+                        tarsio::test::sourceRoot() + QStringLiteral("/tools/show-server/media")} +
+                extra);
         // "Show server on http://127.0.0.1:PORT/ (socket ws://127.0.0.1:PORT/socket.io/), ..."
         const QRegularExpression started(
             QStringLiteral("Show server on (\\S+) \\(socket (\\S+)socket\\.io/\\)"));
@@ -82,7 +95,9 @@ public:
         }
         ADD_FAILURE() << "the show server did not start: " << line.toStdString();
     }
-    ~OutsideServer() {
+    ~OutsideServer() { stop(); }
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
         process_.terminate();
         if (!process_.waitForFinished(5000)) process_.kill();
         process_.waitForFinished();
@@ -90,6 +105,7 @@ public:
     QStringList demoArguments() const {
         return {QStringLiteral("--api"), api, QStringLiteral("--socket"), socket};
     }
+    int port() const { return QUrl(api).port(); }
 
     QString api;
     QString socket;
@@ -105,28 +121,104 @@ QStringList stageNames(const QStringList& files) {
     return names;
 }
 
+// Whether `stages` holds `names` one right after the other.
+bool together(const QStringList& stages, const QStringList& names) {
+    const qsizetype first = stages.indexOf(names.first());
+    return first >= 0 && stages.mid(first, names.size()) == names;
+}
+
+// How many pixels of the picture (every other one each way) are within a few levels of `colour`.
+int pixelsOf(const QImage& image, QColor colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= 6 &&
+                std::abs(c.green() - colour.green()) <= 6 &&
+                std::abs(c.blue() - colour.blue()) <= 6) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
-// An outside backend plays its show on its own time: the walk follows it on the real clock and
-// by what the screen shows, reaching every stage, and hears the shop's delegate calls.
-TEST(DemoOutsideBackend, WalksTheWholeShowOnTheRealClock) {
-    OutsideServer server;
+// An outside backend plays its show on its own time, its cards coming when they come: its first
+// question five seconds after going live, a second one later with the won voucher queued behind
+// it, the right answers never the first choice. The walk follows it on the real clock by what the
+// screen shows: each panel opens once no card is up, the question is answered (wrongly: the walk
+// taps the first choice) and its result banner saved, the won-voucher card told from the promo
+// codes' rows; every stage is saved under its own name and the walk exits 0. The server answers
+// the sign-in two seconds late, as a slower network would, so that the loading screen stands.
+TEST(DemoOutsideBackend, WalksAShowWhoseCardsComeEarlyOnTheRealClock) {
+    OutsideServer server(QStringLiteral("early_question.json"),
+                         {QStringLiteral("--fail"), QStringLiteral("login:delay=2*1")});
     ASSERT_FALSE(server.api.isEmpty());
     QTemporaryDir output;
     const DemoRun run = runDemo(server.demoArguments(), output.path());
 
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(stageNames(run.files),
-              (QStringList{"home", "loading", "countdown", "live", "share", "promo-code", "chat",
-                           "quiz-question", "quiz-result", "voucher-won", "voucher-copied",
-                           "catalog", "product-page", "back-to-show", "end-of-show"}))
+    EXPECT_EQ(run.exitCode, kCompleted) << run.err.toStdString();
+    const QStringList stages = stageNames(run.files);
+    QStringList sorted = stages;
+    sorted.sort();
+    EXPECT_EQ(sorted,
+              (QStringList{"back-to-show", "catalog", "chat", "countdown", "end-of-show", "home",
+                           "live", "loading", "product-page", "promo-code", "quiz-question",
+                           "quiz-result", "share", "voucher-copied", "voucher-won"}))
+        << stages.join(u' ').toStdString() << "\n"
         << run.err.toStdString();
+    EXPECT_TRUE(together(stages, {"home", "loading", "countdown", "live", "share"}));
+    EXPECT_TRUE(together(stages, {"quiz-question", "quiz-result"}));
+    EXPECT_TRUE(together(stages, {"voucher-won", "voucher-copied"}));
+    EXPECT_TRUE(together(stages, {"catalog", "product-page", "back-to-show", "end-of-show"}));
+    EXPECT_FALSE(run.err.contains(QStringLiteral("not reached"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("skipped"))) << run.err.toStdString();
+
     EXPECT_TRUE(run.out.contains(QStringLiteral(
-        "Shop heard: quiz: \"Which shoe has a knit upper?\" answered \"Runner Lite\", right")))
+        "Shop heard: quiz: \"Which shoe has a deep-lug sole?\" answered \"Runner Lite\", wrong")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Shop heard: product page: ")));
+    // The promo code and the won voucher.
     EXPECT_EQ(run.out.count(QStringLiteral("Shop heard: voucher code copied")), 2);
-    EXPECT_FALSE(run.err.contains(QStringLiteral("not reached"))) << run.err.toStdString();
+
+    // The result banner of a wrong answer is red, the time's-up banner before it amber: the
+    // picture is of the result.
+    const QImage result(
+        QDir(output.path()).filePath(run.files.value(stages.indexOf("quiz-result"))));
+    ASSERT_FALSE(result.isNull());
+    EXPECT_GT(pixelsOf(result, QColor(0xCE, 0x3E, 0x3E)), 1000);
+    EXPECT_LT(pixelsOf(result, QColor(0xFF, 0xBB, 0x3C)), 100);
+}
+
+// The backend goes away mid-show and another one answers on its port, knowing nothing of the
+// user's sign-in: the socket's reconnection is refused and the library shows its connection-error
+// card. The walk saves that card, ends there, and its exit status says so.
+TEST(DemoOutsideBackend, EndsOnTheConnectionErrorCardWithItsOwnStatus) {
+    std::optional<OutsideServer> server(std::in_place, QStringLiteral("early_question.json"));
+    ASSERT_FALSE(server->api.isEmpty());
+    const int port = server->port();
+    const QStringList arguments = server->demoArguments();
+    QTemporaryDir output;
+    const DemoRun run = runDemo(arguments, output.path(), [&] {
+        // Once the live show is saved, the backend is replaced.
+        QElapsedTimer waited;
+        waited.start();
+        while (!savedFiles(output.path()).join(u' ').contains(QStringLiteral("-live.png")) &&
+               waited.elapsed() < kWalkMs / 2) {
+            QThread::msleep(100);
+        }
+        server.reset();
+        server.emplace(QStringLiteral("early_question.json"), QStringList{}, port);
+    });
+
+    EXPECT_EQ(run.exitCode, kConnectionLost) << run.err.toStdString();
+    ASSERT_FALSE(run.files.isEmpty());
+    EXPECT_EQ(stageNames(run.files).last(), QStringLiteral("connection-error"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("The walk ended on the connection-error card")))
+        << run.err.toStdString();
 }
 
 // The embedded show on its own clock, on the narrowest phone, drawn at one pixel a point (the
@@ -134,16 +226,15 @@ TEST(DemoOutsideBackend, WalksTheWholeShowOnTheRealClock) {
 // panel's card, and the shop's product page with the show floating over it.
 TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
     QTemporaryDir output;
-    const DemoRun run = runDemo(
-        {QStringLiteral("--width"), QStringLiteral("320"), QStringLiteral("--scale"),
-         QStringLiteral("1")},
-        output.path());
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const DemoRun run = runDemo({QStringLiteral("--width"), QStringLiteral("320"),
+                                 QStringLiteral("--scale"), QStringLiteral("1")},
+                                output.path());
+    EXPECT_EQ(run.exitCode, kCompleted) << run.err.toStdString();
     const QStringList stages = stageNames(run.files);
-    ASSERT_EQ(stages, (QStringList{"home", "loading", "countdown", "live", "share", "chat",
-                                   "quiz-question", "quiz-result", "voucher-won", "voucher-copied",
-                                   "promo-code", "catalog", "product-page", "back-to-show",
-                                   "end-of-show"}))
+    ASSERT_EQ(stages,
+              (QStringList{"home", "loading", "countdown", "live", "share", "chat", "quiz-question",
+                           "quiz-result", "voucher-won", "voucher-copied", "promo-code", "catalog",
+                           "product-page", "back-to-show", "end-of-show"}))
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("demo:"))) << run.err.toStdString();
     const auto stage = [&](const char* name) {
@@ -201,50 +292,109 @@ TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
     EXPECT_TRUE(white(page, 176, 530));
 }
 
-// A start-up that fails leaves the user on the no-live-show screen: the walk saves it, says why
-// and exits non-zero, whether the embedded server was told to fail, the outside backend refuses a
-// step or there is no backend at all.
-TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndExitsNonZero) {
+// A start-up that fails leaves the user on the no-live-show screen: the walk saves it, names the
+// step that failed and why, and exits with its start-up status, whether the embedded server was
+// told to fail, the outside backend refuses a step or there is no backend at all. Against the
+// embedded server the sign-in comes late and the loading screen is saved; an outside backend
+// that fails at once may leave it no time to stand, but a loading picture is never of another
+// screen.
+TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
     struct Case {
         const char* name;
         QStringList serverFaults;  // with these, an outside server; else the demo's arguments only
         QStringList demoArguments;
+        const char* step;   // the start-up step named as failed
+        const char* cause;  // what the line says of why
+        bool loadingSaved;  // else it may or may not be
     };
     const Case cases[] = {
-        {"embedded server, malformed upcoming show", {}, {"--fail", "upcoming:malformed"}},
-        {"embedded server, join refused", {}, {"--fail", "join:status=503"}},
-        {"outside backend refusing the sign-in", {"--fail", "login:status=401"}, {}},
-        {"no backend listening", {}, {"--api", "http://127.0.0.1:1/"}},
+        {"embedded server, malformed upcoming show",
+         {},
+         {"--fail", "upcoming:malformed"},
+         "loadUpcoming",
+         "GET v1/shows/upcoming answer not read",
+         true},
+        {"embedded server, join refused",
+         {},
+         {"--fail", "join:status=503"},
+         "join",
+         "HTTP status 503",
+         true},
+        {"outside backend refusing the sign-in",
+         {"--fail", "login:status=401"},
+         {},
+         "login",
+         "login failed",
+         false},
+        {"no backend listening",
+         {},
+         {"--api", "http://127.0.0.1:1/"},
+         "validate",
+         "validate failed",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<OutsideServer> server;
         QStringList arguments = c.demoArguments;
         if (!c.serverFaults.isEmpty()) {
-            server.emplace(c.serverFaults);
+            server.emplace(QStringLiteral("early_question.json"), c.serverFaults);
             arguments << server->demoArguments();
         }
         QTemporaryDir output;
         const DemoRun run = runDemo(arguments, output.path());
 
-        EXPECT_EQ(run.exitCode, 1);
-        ASSERT_EQ(stageNames(run.files), (QStringList{"home", "loading", "no-live-show"}))
+        EXPECT_EQ(run.exitCode, kStartupFailed);
+        QStringList stages = stageNames(run.files);
+        if (!c.loadingSaved) stages.removeAll(QStringLiteral("loading"));
+        const QStringList expected = c.loadingSaved ? QStringList{"home", "loading", "no-live-show"}
+                                                    : QStringList{"home", "no-live-show"};
+        ASSERT_EQ(stages, expected) << run.err.toStdString();
+        const QString failed =
+            QStringLiteral("The show did not start: the start-up step \"%1\" failed (").arg(c.step);
+        EXPECT_TRUE(run.err.contains(failed)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.cause))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("the library shows its no-live-show screen")))
             << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral(
-            "The show did not start: the library shows its no-live-show screen")))
-            << run.err.toStdString();
-        // The last picture is the screen itself, slid in whole: its message is a line of text
-        // across the middle, where the loading screen has only the narrow logo and spinner.
+
+        // The no-live-show picture is the screen itself, slid in whole: its message is a line of
+        // text across the middle, where the loading screen has only the narrow logo and spinner.
+        const auto messageBand = [](const QImage& image) {
+            int dark = 0;
+            for (int y = image.height() * 2 / 5; y < image.height() * 3 / 5; ++y) {
+                for (int x = image.width() / 8; x < image.width() / 4; ++x) {
+                    if (image.pixelColor(x, y).lightness() < 100) ++dark;
+                }
+            }
+            return dark;
+        };
         const QImage last(QDir(output.path()).filePath(run.files.last()));
         ASSERT_FALSE(last.isNull());
-        int dark = 0;
-        for (int y = last.height() * 2 / 5; y < last.height() * 3 / 5; ++y) {
-            for (int x = last.width() / 8; x < last.width() / 4; ++x) {
-                if (last.pixelColor(x, y).lightness() < 100) ++dark;
-            }
+        EXPECT_GT(messageBand(last), 100);
+        if (const qsizetype loading = stageNames(run.files).indexOf("loading"); loading >= 0) {
+            const QImage picture(QDir(output.path()).filePath(run.files.at(loading)));
+            EXPECT_EQ(messageBand(picture), 0);
+            EXPECT_NE(picture, last);
         }
-        EXPECT_GT(dark, 100);
     }
+}
+
+// A backend with no show scheduled is no failure: the user is told no show is on, the walk says
+// so as such and exits 0.
+TEST(DemoNothingScheduled, SaysNoShowIsOnAndExitsZero) {
+    OutsideServer server(QStringLiteral("ended_show.json"), {QStringLiteral("--start-now")});
+    ASSERT_FALSE(server.api.isEmpty());
+    QTemporaryDir output;
+    const DemoRun run = runDemo(server.demoArguments(), output.path());
+
+    EXPECT_EQ(run.exitCode, kCompleted) << run.err.toStdString();
+    ASSERT_FALSE(run.files.isEmpty());
+    EXPECT_EQ(stageNames(run.files).last(), QStringLiteral("no-live-show"));
+    EXPECT_TRUE(run.out.contains(QStringLiteral(
+        "No show is on: the backend has no show scheduled: the library shows its no-live-show "
+        "screen")))
+        << run.out.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("did not start"))) << run.err.toStdString();
 }
 
 // The loading stage is saved once the shop's logo has faded in over the spinner: the logo's box
@@ -252,8 +402,8 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndExitsNonZero) {
 // dark colours, where a page without it is white.
 TEST(DemoLoadingStage, ShowsTheShopsLogo) {
     QTemporaryDir output;
-    const DemoRun run = runDemo({QStringLiteral("--fail"), QStringLiteral("upcoming:malformed")},
-                            output.path());
+    const DemoRun run =
+        runDemo({QStringLiteral("--fail"), QStringLiteral("upcoming:malformed")}, output.path());
     ASSERT_GE(run.files.size(), 2);
     ASSERT_EQ(stageNames(run.files).at(1), QStringLiteral("loading"));
     const QImage loading(QDir(output.path()).filePath(run.files.at(1)));
