@@ -1,10 +1,13 @@
-// Memory the show's chat holds per line: 100,000 lines, read from "chat_message" payloads as the
-// socket delivers them, appended to the chat data source while the chat screen is open on it in a
-// shown window (so the screen's own per-row state, its rows' heights and tops, is counted with the
-// lines). The heap in use (glibc's mallinfo2) is read before the lines come and after the screen
-// has taken the last one in.
-//   ChatMemory/lines  bytes_per_line: heap growth per line held;
-//                     utf16_bytes_per_line: the line's name and text in UTF-16, on average.
+// Memory the show's chat holds per line, at the 5,000 lines a show's chat keeps and at 100,000:
+// lines read from "chat_message" payloads as the socket delivers them, appended to the chat data
+// source while the chat screen is open on it in a shown window (so the screen's own per-row state,
+// its rows' heights and tops, is counted with the lines). The heap in use (bench/heap.h, mapped
+// blocks included) is read before the lines come and after the screen has taken the last one in.
+//   ChatMemory/lines/N  bytes_per_line: heap growth per line held;
+//                       utf16_bytes_per_line: the line's name and text in UTF-16, on average.
+#include "event_loop.h"
+#include "heap.h"
+
 #include <benchmark/benchmark.h>
 
 #include <tarsio/chat/chat_controller.h>
@@ -12,26 +15,18 @@
 #include <tarsio/platform/view_controller.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonObject>
 
-#include <malloc.h>
-
+#include <functional>
 #include <memory>
 
 namespace {
 
-constexpr int kLines = 100000;
-
-std::size_t heapInUse() {
-    return mallinfo2().uordblks;
-}
+using tarsio::bench::heapInUse;
 
 // Half a second of the event loop on the real clock: the screen's scheduled work runs.
 void settle() {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    tarsio::bench::runFor(500);
 }
 
 // A chat line's payload: names and texts of the lengths a show's chat has, some with accents.
@@ -52,37 +47,61 @@ QJsonObject payload(int i) {
             {QStringLiteral("message"), text}};
 }
 
+// The chat screen open in a shown window, the lines of `payloads` appended to its data source as
+// the socket's chat events append them; `measured` runs before the first line and after the
+// screen has taken the last one in. Answers the lines' UTF-16 size.
+qint64 fillChat(const std::vector<QJsonObject>& payloads, const std::function<void()>& measured) {
+    tarsio::platform::Window window;
+    auto* screen = new tarsio::ChatController(&window);
+    screen->loadViewIfNeeded();
+    window.setRootViewController(screen);
+    window.makeKeyAndVisible();
+    settle();
+
+    measured();
+    auto chat = std::make_shared<tarsio::ChatDataSource>();
+    screen->setDataSource(chat);
+    qint64 utf16 = 0;
+    for (const auto& line : payloads) {
+        auto message = std::make_shared<tarsio::ChatMessage>(line.value(u"name").toString(),
+                                                             line.value(u"message").toString());
+        utf16 += (message->name.size() + message->text.size()) * 2;
+        chat->append(std::move(message));
+    }
+    // The screen's delayed scroll to the last line, and the rows it lays out for it.
+    settle();
+    measured();
+    return utf16;
+}
+
+// The first chat screen of the process also fills what every later one shares (Qt's font and
+// glyph caches, the bundle's images): some 400 KB that are no line's. A chat filled once before
+// any is measured leaves them out.
+void warmUp() {
+    static const bool done = [] {
+        std::vector<QJsonObject> payloads;
+        for (int i = 0; i < 200; ++i) payloads.push_back(payload(i));
+        fillChat(payloads, [] {});
+        return true;
+    }();
+    (void)done;
+}
+
 void ChatMemory_lines(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
     double perLine = 0;
     double utf16PerLine = 0;
+    warmUp();
     for (auto _ : state) {
         std::vector<QJsonObject> payloads;
-        payloads.reserve(kLines);
-        for (int i = 0; i < kLines; ++i) payloads.push_back(payload(i));
+        payloads.reserve(lines);
+        for (int i = 0; i < lines; ++i) payloads.push_back(payload(i));
 
-        tarsio::platform::Window window;
-        auto* screen = new tarsio::ChatController(&window);
-        screen->loadViewIfNeeded();
-        window.setRootViewController(screen);
-        window.makeKeyAndVisible();
-        settle();
-
-        const std::size_t before = heapInUse();
-        auto chat = std::make_shared<tarsio::ChatDataSource>();
-        screen->setDataSource(chat);
-        qint64 utf16 = 0;
-        for (const auto& line : payloads) {
-            auto message = std::make_shared<tarsio::ChatMessage>(line.value(u"name").toString(),
-                                                                 line.value(u"message").toString());
-            utf16 += (message->name.size() + message->text.size()) * 2;
-            chat->append(std::move(message));
-        }
-        // The screen's delayed scroll to the last line, and the rows it lays out for it.
-        settle();
-        const std::size_t after = heapInUse();
-        perLine = static_cast<double>(after - before) / kLines;
-        utf16PerLine = static_cast<double>(utf16) / kLines;
-        benchmark::DoNotOptimize(chat->count());
+        std::vector<std::size_t> heap;  // before the lines, and after
+        heap.reserve(2);
+        const qint64 utf16 = fillChat(payloads, [&heap] { heap.push_back(heapInUse()); });
+        perLine = (static_cast<double>(heap.at(1)) - static_cast<double>(heap.at(0))) / lines;
+        utf16PerLine = static_cast<double>(utf16) / lines;
     }
     state.counters["bytes_per_line"] = perLine;
     state.counters["utf16_bytes_per_line"] = utf16PerLine;
@@ -90,7 +109,13 @@ void ChatMemory_lines(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ChatMemory_lines)->Name("ChatMemory/lines")->Iterations(1)->Unit(benchmark::kMillisecond);
+// 5,000: the lines a show's chat keeps (past 5,500 the oldest go).
+BENCHMARK(ChatMemory_lines)
+    ->Name("ChatMemory/lines")
+    ->Arg(5000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -6,7 +6,7 @@
 //   Flood/live   worst_lateness_ms  the longest the main event loop was late on a 5 ms timer over
 //                                   the whole flood and the 5 s after it
 //                storm_lateness_ms  the same over the 5 s from the drop on
-//                heap_start_mb      heap in use (mallinfo2) before the flood
+//                heap_start_mb      heap in use (bench/heap.h) before the flood
 //                heap_warm_mb       5 s into the flood
 //                heap_peak_mb       the most, sampled every 100 ms
 //                heap_end_mb        5 s after the flood
@@ -18,6 +18,7 @@
 // ("flood SECONDS", "drop").
 
 #include "event_loop.h"
+#include "heap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,10 +75,10 @@ constexpr const char* kShow = R"({
 })";
 
 using tarsio::bench::fail;
-using tarsio::bench::spinUntil;
+using tarsio::bench::waitUntil;
 
 double heapMb() {
-    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+    return static_cast<double>(tarsio::bench::heapInUse()) / (1024.0 * 1024.0);
 }
 
 // ---- The server side
@@ -220,7 +221,7 @@ void Flood_live(benchmark::State& state) {
                                            QStringLiteral("THB")),
             false, delegate, nullptr, nullptr, nullptr, QStringLiteral("home-banner"));
         entry->present(host);
-        spinUntil(
+        waitUntil(
             [&] {
                 auto* navigation = entry->navigationController();
                 return navigation && entry->liveShowController() &&
@@ -232,9 +233,7 @@ void Flood_live(benchmark::State& state) {
         auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
         if (screen == nullptr) fail("no live screen");
         screen->onChatTapped()();
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        tarsio::bench::runFor(1000);
 
         qint64 lines = 0;
         qint64 likes = 0;
@@ -279,10 +278,7 @@ void Flood_live(benchmark::State& state) {
         });
         server.send("flood 30");
         probe.start();
-        const double total = kFloodSeconds + 5;
-        while (static_cast<double>(clock.nsecsElapsed()) / 1e9 < total) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        tarsio::bench::runFor(static_cast<int>((kFloodSeconds + 5) * 1000));
         probe.stop();
         const double heapEnd = heapMb();
 
@@ -297,7 +293,7 @@ void Flood_live(benchmark::State& state) {
         state.counters["chat_lines_kept"] = entry->chatDataSource()->count();
 
         entry->dismiss();
-        spinUntil([&] { return host->presentedViewController() == nullptr; },
+        waitUntil([&] { return host->presentedViewController() == nullptr; },
                   "the library was not dismissed");
         entry.reset();
         for (int i = 0; i < 3; ++i) {

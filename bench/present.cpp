@@ -9,14 +9,16 @@
 //                     profile, upcoming, join) made one after the other by a bare client on the
 //                     core library's HTTP adapter and socket client, doing nothing with the
 //                     answers.
-//   OpenClose/cycles  heap in use (mallinfo2: bytes allocated and not freed) after the first and
-//                     after the 100th cycle of present, live screen shown, dismiss, entry released.
+//   OpenClose/cycles  heap in use (bench/heap.h: bytes allocated and not freed) after the first
+//                     and after the 100th cycle of present, live screen shown, dismiss, entry
+//                     released.
 // The show starts at once and has no scripted events, so nothing but the start-up moves. It serves
 // no logo, so both clients make exactly the six round trips; the presenting runs play the show's
 // stream (tools/show-server/media/demo.mp4), the open/close cycles a show without one, so that
 // the heap they compare holds no decoder.
 
 #include "event_loop.h"
+#include "heap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +70,7 @@ constexpr const char* kShow = R"({
 })";
 
 using tarsio::bench::fail;
-using tarsio::bench::spinUntil;
+using tarsio::bench::waitUntil;
 
 // Deletes the objects whose deletion was deferred, as a host's event loop would between cycles,
 // and lets the sockets closed by them finish closing.
@@ -77,9 +79,7 @@ void drainDeferredDeletes() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    tarsio::bench::runFor(50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -181,9 +181,9 @@ bool settled(const TarsioLiveCommerce& entry) {
 }
 
 void closeLibrary(Stage& s, std::shared_ptr<TarsioLiveCommerce>& entry) {
-    spinUntil([&] { return settled(*entry); }, "the live screen never settled");
+    waitUntil([&] { return settled(*entry); }, "the live screen never settled");
     entry->dismiss();
-    spinUntil([&] { return s.host->presentedViewController() == nullptr; },
+    waitUntil([&] { return s.host->presentedViewController() == nullptr; },
               "the library was not dismissed");
     entry.reset();
     drainDeferredDeletes();
@@ -236,7 +236,7 @@ void Present_library(benchmark::State& state) {
         entry = openLibrary(s);
         firstPaint.emplace(*entry);
         std::optional<double> onStack;
-        spinUntil(
+        waitUntil(
             [&] {
                 if (!onStack && entry->liveShowController() != nullptr) onStack = ms(elapsed);
                 return firstPaint->painted();
@@ -245,9 +245,9 @@ void Present_library(benchmark::State& state) {
         state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
         onStackMs += onStack.value_or(ms(elapsed));
         firstPaint.reset();
-        spinUntil([&] { return hasVideoFrame(*entry); }, "the live screen showed no video frame");
+        waitUntil([&] { return hasVideoFrame(*entry); }, "the live screen showed no video frame");
         firstVideoMs += ms(elapsed);
-        spinUntil([&] { return settled(*entry); }, "the live screen never settled");
+        waitUntil([&] { return settled(*entry); }, "the live screen never settled");
         settledMs += ms(elapsed);
         closeLibrary(s, entry);
     }
@@ -364,7 +364,7 @@ void Present_bare(benchmark::State& state) {
         {
             BareClient client(s, s.withVideo);
             client.run();
-            spinUntil([&] { return client.done(); }, "the bare client did not finish");
+            waitUntil([&] { return client.done(); }, "the bare client did not finish");
             state.SetIterationTime(static_cast<double>(elapsed.nsecsElapsed()) / 1e9);
         }
         drainDeferredDeletes();
@@ -373,7 +373,7 @@ void Present_bare(benchmark::State& state) {
 
 std::size_t heapInUse() {
     malloc_trim(0);
-    return mallinfo2().uordblks;
+    return tarsio::bench::heapInUse();
 }
 
 void OpenClose_cycles(benchmark::State& state) {
@@ -384,7 +384,7 @@ void OpenClose_cycles(benchmark::State& state) {
     for (auto _ : state) {
         for (int cycle = 1; cycle <= 100; ++cycle) {
             auto entry = openLibrary(s);
-            spinUntil([&] { return entry->liveShowController() != nullptr; },
+            waitUntil([&] { return entry->liveShowController() != nullptr; },
                       "the live screen was not shown");
             closeLibrary(s, entry);
             if (cycle == 1) afterFirst = static_cast<double>(heapInUse());

@@ -3,8 +3,12 @@
 //
 //   node bench/report.js out/bench/*.json
 //
-// A figure is the median over a benchmark's repetitions. A row whose benchmarks are missing from
-// the outputs says so instead of a figure.
+// A figure is the median over a benchmark's repetitions. A ratio is the median of the ratios of
+// paired repetitions (the measure's and the reference's of the same round: the programs run each
+// round's benchmarks one after the other, in a random order), with their spread, lowest to
+// highest. A row whose benchmarks are missing from the outputs says so instead of a figure.
+// Beside each JSON output, NAME.load (from scripts/bench.sh) holds the machine's load averages
+// sampled while the program ran and the CPUs it ran on; the table notes them.
 "use strict";
 
 const fs = require("node:fs");
@@ -101,9 +105,15 @@ const rows = [
     better: "lower", goal: 2,
   },
   {
-    title: "memory per chat line held with the chat screen open on the chat, against the line's UTF-16 text size",
-    measure: ["ChatMemory/lines", "bytes_per_line"],
-    reference: ["ChatMemory/lines", "utf16_bytes_per_line"],
+    title: "memory per chat line held with the chat screen open on the chat, at the 5,000 lines the chat keeps, against the line's UTF-16 text size",
+    measure: ["ChatMemory/lines/5000", "bytes_per_line"],
+    reference: ["ChatMemory/lines/5000", "utf16_bytes_per_line"],
+    better: "lower", goal: 3,
+  },
+  {
+    title: "the same at 100,000 lines",
+    measure: ["ChatMemory/lines/100000", "bytes_per_line"],
+    reference: ["ChatMemory/lines/100000", "utf16_bytes_per_line"],
     better: "lower", goal: 3,
   },
   {
@@ -125,9 +135,19 @@ const rows = [
   },
 ];
 
-// name -> field -> [values], over repetitions; the per-iteration entries only.
+// name -> field -> Map(repetition -> value); the per-iteration entries only.
 const runs = new Map();
+const loads = [];  // 1-minute load averages sampled over the runs
+const cpus = new Set();
 for (const file of process.argv.slice(2)) {
+  const loadFile = file.replace(/\.json$/, ".load");
+  if (fs.existsSync(loadFile)) {
+    for (const line of fs.readFileSync(loadFile, "utf8").split("\n")) {
+      const [key, value] = line.split(/\s+/);
+      if (key === "load") loads.push(Number(value));
+      if (key === "cpus") cpus.add(value);
+    }
+  }
   // Google Benchmark writes NaN (an aggregate over counters that are all zero), which JSON lacks.
   const output = JSON.parse(fs.readFileSync(file, "utf8").replace(/-?\b(?:nan|NaN|inf|Infinity)\b/g, "null"));
   for (const entry of output.benchmarks || []) {
@@ -135,11 +155,12 @@ for (const file of process.argv.slice(2)) {
     // "Throughput/tarsio/120/iterations:5/manual_time" is measure "Throughput/tarsio/120".
     const name = (entry.run_name || entry.name).replace(/\/(?:iterations|repeats|threads|min_time):[^/]*|\/(?:manual|real)_time/g, "");
     if (!runs.has(name)) runs.set(name, new Map());
+    const repetition = entry.repetition_index ?? 0;
     for (const [field, value] of Object.entries(entry)) {
       if (typeof value !== "number") continue;
       const fields = runs.get(name);
-      if (!fields.has(field)) fields.set(field, []);
-      fields.get(field).push(value);
+      if (!fields.has(field)) fields.set(field, new Map());
+      fields.get(field).set(repetition, value);
     }
   }
 }
@@ -150,14 +171,47 @@ function median(values) {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
-function figure([name, field]) {
-  const values = runs.get(name)?.get(field);
-  return values && values.length ? median(values) : undefined;
+function values([name, field]) {
+  return runs.get(name)?.get(field) ?? new Map();
+}
+
+function figure(measure) {
+  const all = [...values(measure).values()];
+  return all.length ? median(all) : undefined;
+}
+
+// The ratio of each repetition of the measure to the same repetition of its reference; a
+// reference run once (as the open/close cycles are) stands against every repetition.
+function pairedRatios(measure, reference) {
+  const of = values(measure);
+  const against = values(reference);
+  const ratios = [];
+  for (const [repetition, value] of of) {
+    const base = against.size === 1 ? [...against.values()][0] : against.get(repetition);
+    if (base !== undefined && base !== 0) ratios.push(value / base);
+  }
+  return ratios;
 }
 
 function format(value) {
   if (Math.abs(value) >= 1000) return Math.round(value).toLocaleString("en-US");
   return Number(value.toPrecision(3)).toString();
+}
+
+// "1.76× (1.70–1.81, 3 pairs)": the median ratio and the lowest and highest of the pairs.
+function formatRatio(ratios, times = "×") {
+  const spread = ratios.length > 1
+    ? ` (${format(Math.min(...ratios))}–${format(Math.max(...ratios))}, ${ratios.length} pairs)`
+    : "";
+  return `${format(median(ratios))}${times}${spread}`;
+}
+
+// "12.3 (11.8–13.0, 3 runs)" for a plain count.
+function formatCount(all) {
+  const spread = all.length > 1
+    ? ` (${format(Math.min(...all))}–${format(Math.max(...all))}, ${all.length} runs)`
+    : "";
+  return `${format(median(all))}${spread}`;
 }
 
 const lines = ["| measure | figure | reference | ratio | goal | met |", "|---|---|---|---|---|---|"];
@@ -178,18 +232,25 @@ for (const row of rows) {
   }
   if (row.ratioOnly) {
     ++measured;
-    lines.push(`| ${row.title} | ${format(value)} ${row.measure[1]} | ${format(reference)} ${row.reference[1]} | ${format(value / reference)}× | ${goal} | |`);
+    lines.push(`| ${row.title} | ${format(value)} ${row.measure[1]} | ${format(reference)} ${row.reference[1]} | ${formatRatio(pairedRatios(row.measure, row.reference))} | ${goal} | |`);
     continue;
   }
-  const ratio = row.reference ? value / reference : value;
+  const ratios = row.reference ? pairedRatios(row.measure, row.reference) : [...values(row.measure).values()];
+  const ratio = median(ratios);
   const met = row.better === "higher" ? ratio >= row.goal : ratio <= row.goal;
   ++measured;
   if (!met) ++failed;
   const unit = row.measure[1];
   lines.push(
     `| ${row.title} | ${format(value)} ${unit} | ${row.reference ? `${format(reference)} ${row.reference[1]}` : ""} | ` +
-      `${row.reference ? `${format(ratio)}×` : format(ratio)} | ${goal} | ${met ? "yes" : "**no**"} |`,
+      `${row.reference ? formatRatio(ratios) : formatCount(ratios)} | ${goal} | ${met ? "yes" : "**no**"} |`,
   );
 }
 process.stdout.write(`${lines.join("\n")}\n`);
 process.stdout.write(`\n${measured} of ${rows.length} measured; ${failed} goal(s) not met.\n`);
+if (loads.length) {
+  process.stdout.write(
+    `Load average (1 minute) over the runs: ${format(Math.min(...loads))} to ${format(Math.max(...loads))}` +
+      ` (median ${format(median(loads))}, ${loads.length} samples); programs on CPUs ${[...cpus].join(", ")}.\n`,
+  );
+}

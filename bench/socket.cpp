@@ -1,7 +1,8 @@
 // The socket client against the stock npm socket.io client, both on one frame server
 // (bench/node/frame-server.js) and one event stream, measured in the same run:
 //   Throughput/{tarsio,stock}/<size>     chat lines received, decoded and dispatched to a listener
-//                                        that reads each line's text (items_per_second);
+//                                        that reads each line's sender, name and text, as the
+//                                        library's chat does (items_per_second);
 //   RoundTrip/<placement>/{tarsio,stock} emit, the server's echo, the listener: median_us, p99_us.
 // The round trip is measured in two placements, since the scheduler's choice of CPUs sways it more
 // than either client does: one_cpu pins the client (every thread of it) and the frame server to
@@ -141,14 +142,18 @@ private:
     int port_ = 0;
 };
 
-// Runs the event loop until done() holds; a run in which `progress` stays still for a minute ends
-// the program (on a loaded machine, or pinned to one busy CPU, a whole run may take longer).
+// Runs the event loop until done() holds, sleeping between events (processEvents() with a time
+// limit would return at once when nothing is pending, and the loop would spin on a CPU the server
+// needs); a run in which `progress` stays still for a minute ends the program (on a loaded machine,
+// or pinned to one busy CPU, a whole run may take longer).
 void runUntil(const std::function<bool()>& done, const std::function<qint64()>& progress = {}) {
     QElapsedTimer stall;
     stall.start();
+    QTimer wake;  // to look at the stall when nothing comes
+    wake.start(1000);
     qint64 last = progress ? progress() : 0;
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (progress && progress() != last) {
             last = progress();
             stall.restart();
@@ -196,6 +201,17 @@ std::vector<double> stockClient(const QStringList& arguments, std::optional<int>
     return result;
 }
 
+// What the library's chat listener reads of a line (sdk/show/live_state.cpp): its sender, text
+// and name, each as text. Answers their length, so that nothing of it is optimised away.
+qsizetype readChatLine(const SocketEvent& event) {
+    const tarsio::core::SocketValue data = event.payload();
+    qsizetype length = 0;
+    for (const char* key : {"sender_id", "message", "name"}) {
+        length += data[key].string().value_or(QString()).size();
+    }
+    return length;
+}
+
 int linesPerRun(int size) {
     return size <= 200 ? 100000 : 30000;
 }
@@ -207,7 +223,7 @@ void Throughput_tarsio(benchmark::State& state) {
     int received = 0;
     qsizetype textLength = 0;
     client->on(QStringLiteral("chat_message"), [&](const SocketEvent& event) {
-        textLength += event.payload()["message"].string().value_or(QString()).size();
+        textLength += readChatLine(event);
         ++received;
     });
     const QJsonObject request{{QStringLiteral("count"), count}, {QStringLiteral("size"), size}};
@@ -296,7 +312,7 @@ void roundTripTarsio(benchmark::State& state, Placement placement) {
     qsizetype textLength = 0;
     client->on(QStringLiteral("echo"), [&](const SocketEvent& event) {
         seconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        textLength += event.payload()["message"].string().value_or(QString()).size();
+        textLength += readChatLine(event);
         if (seconds.size() == kWarmUpRoundTrips + kRoundTrips) return;
         timer.start();
         client->emit(QStringLiteral("echo"), line);

@@ -9,6 +9,9 @@
 #
 # TARSIO_BENCH_REPETITIONS (3; at least 7 for bench_socket) repeats each benchmark, interleaved at
 # random with the others of its program, and the table takes the median. TARSIO_JOBS caps the build's parallel jobs.
+# TARSIO_BENCH_CPUS (a taskset list, e.g. 6,7) pins the programs, not the build, to those CPUs; on a
+# shared machine, pick CPUs the others leave alone. The machine's load average is sampled every
+# five seconds while each program runs (out/bench/NAME.load), and the table notes it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-release"
@@ -36,6 +39,10 @@ mkdir -p "$out"
 # Every program's outputs of the last full run stay, so that one program run again joins the table.
 ((${#programs[@]})) || { echo "no benchmark programs in $build/bench" >&2; exit 1; }
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+pin=()
+if [ -n "${TARSIO_BENCH_CPUS:-}" ]; then pin=(taskset -c "$TARSIO_BENCH_CPUS"); fi
+sampler=""
+trap '[ -z "$sampler" ] || kill "$sampler" 2>/dev/null || true' EXIT
 for program in "${programs[@]}"; do
     [ -f "$program" ] && [ -x "$program" ] || { echo "no such benchmark: $program" >&2; exit 1; }
     name="$(basename "$program")"
@@ -44,9 +51,15 @@ for program in "${programs[@]}"; do
     repetitions="${TARSIO_BENCH_REPETITIONS:-3}"
     # Both socket clients' figures swing with the machine's scheduling: at least seven runs each.
     if [ "$name" = bench_socket ] && ((repetitions < 7)); then repetitions=7; fi
-    "$program" --benchmark_repetitions="$repetitions" \
+    load="$out/$name.load"
+    echo "cpus ${TARSIO_BENCH_CPUS:-$(taskset -pc $$ | sed 's/.*: //')}" >"$load"
+    (while :; do echo "load $(cut -d' ' -f1 /proc/loadavg)"; sleep 5; done) >>"$load" &
+    sampler=$!
+    "${pin[@]}" "$program" --benchmark_repetitions="$repetitions" \
         --benchmark_enable_random_interleaving=true \
         --benchmark_out="$out/$name.json" --benchmark_out_format=json
+    kill "$sampler" 2>/dev/null || true
+    sampler=""
 done
 
 echo

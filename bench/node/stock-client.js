@@ -7,7 +7,7 @@
 //   node stock-client.js --port P --mode echo --count N
 //     N sequential round trips (emit "echo", the server's echo reaches the listener). Prints one
 //     JSON line: {"seconds": [..]} with each round trip.
-// Each listener reads the line's text, as the library's chat does.
+// Each listener reads the line's sender, text and name, as the library's chat does.
 "use strict";
 
 const { io } = require("socket.io-client");
@@ -23,6 +23,9 @@ const count = Number(option("count", "10000"));
 const size = Number(option("size", "120"));
 const runs = Number(option("runs", "1"));
 
+// What the library's chat listener reads of a line: its sender, text and name, each as text.
+const readChatLine = (line) => line.sender_id.length + line.message.length + line.name.length;
+
 const seconds = (start) => Number(process.hrtime.bigint() - start) / 1e9;
 
 const socket = io(`http://127.0.0.1:${port}`, { transports: ["websocket"], reconnection: false });
@@ -36,7 +39,7 @@ function stream(results, done) {
   let textLength = 0;
   let start = 0n;
   socket.on("chat_message", (line) => {
-    textLength += line.message.length;
+    textLength += readChatLine(line);
     if (++received < count) return;
     results.push(seconds(start));
     received = 0;
@@ -57,7 +60,7 @@ function echo(results, done) {
   socket.on("echo", (back) => {
     results.push(seconds(start));
     if (results.length >= count) {
-      done(back.message.length);
+      done(readChatLine(back));
       return;
     }
     start = process.hrtime.bigint();
