@@ -4,10 +4,13 @@
 #
 #   scripts/fuzz.sh                   runs each target in turn for 10 million inputs
 #   scripts/fuzz.sh RUNS [TARGET...]  that many inputs, of the named targets only
-#   scripts/fuzz.sh --short [ARGS]    the short runs of CI (a few seconds each, under ctest)
+#   scripts/fuzz.sh --short [ARGS]    the short runs of the test command and CI, under ctest: a
+#                                     fixed number of inputs from a fixed random seed over the
+#                                     seeds, the same every time (fuzz/CMakeLists.txt)
 #
-# Targets: socket_packet, socket_session, socket_event_parsers, backend_models, strings_file, answer_log. TARSIO_FUZZ_MAX_SECONDS stops each target
-# after that long even when its inputs are not all run. A long run starts from the seeds in
+# Targets: socket_packet, socket_session, socket_event_parsers, backend_models, strings_file,
+# answer_log. TARSIO_FUZZ_MAX_SECONDS stops each target after that long even when its inputs are not
+# all run. A long run draws a fresh random seed (libFuzzer's log names it), starts from the seeds in
 # fuzz/corpus/<target>/ and the inputs earlier runs kept in build-fuzz/fuzz/corpus/<target>/, runs one
 # job at low priority, and leaves any crashing input in build-fuzz/fuzz/artifacts/; replay one with
 #   build-fuzz/fuzz/fuzz_<target> build-fuzz/fuzz/artifacts/<file>

@@ -8,5 +8,6 @@ build="${TARSIO_BUILD_DIR:-$root/build}"
 # A build that produced no tests is a failure, not a pass.
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error \
     -j "$(nproc)" "$@"
-# The parsers' fuzz targets, built with clang in a folder of their own: a few seconds each.
+# The parsers' fuzz targets, built with clang in a folder of their own: a fixed number of inputs
+# from a fixed seed each, a few seconds.
 "$root/scripts/fuzz.sh" --short "$@"

@@ -6,8 +6,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace tarsio::core::wire {
 
@@ -24,15 +28,54 @@ QString text(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// Whether Qt's parser reads every number of the document as simdjson did. Both round decimal
-// text to the nearest double, but Qt refuses a number whose digits round to zero ("1e-400"),
-// which simdjson reads as 0: a document holding a zero written as a decimal is left to Qt's
-// parser. The tape holds each value in order, numbers as a tag word and a value word.
-bool numbersAgree(const simdjson::dom::document& doc) {
+// What each open container of a tape walk expects next: an array's element, an object's key or
+// an object's value.
+enum class Next : std::uint8_t { element, key, value };
+
+// Whether a string of the document holds a character above U+FFFF (four bytes in UTF-8).
+bool beyondBasicPlane(const simdjson::dom::document& doc, std::uint64_t entry) {
+    const std::uint8_t* at = doc.string_buf.get() + (entry & simdjson::internal::JSON_VALUE_MASK);
+    std::uint32_t size = 0;
+    std::memcpy(&size, at, sizeof size);
+    at += sizeof size;
+    return std::any_of(at, at + size, [](std::uint8_t byte) { return byte >= 0xF0; });
+}
+
+// Whether Qt's parser builds from the text the very values toQJson builds from the document.
+//
+// Numbers: both round decimal text to the nearest double, but Qt refuses a number whose digits
+// round to zero ("1e-400"), which simdjson reads as 0: a document holding a zero written as a
+// decimal is left to Qt's parser.
+//
+// Key order: Qt's parser sorts an object's keys by code point, except between two keys that were
+// written with escapes, which it sorts by UTF-16 unit, as QJsonObject::insert (what toQJson builds
+// with) sorts every key that is not ASCII. The two orders part only where a character above
+// U+FFFF (a surrogate pair in UTF-16) meets one in U+E000-U+FFFF, and objects that hold the same
+// keys in another order are unequal to Qt. So a document with a key holding a character above
+// U+FFFF is left to Qt's parser; no event of ours has one, and such characters in values (emoji in
+// a chat line) stay on the fast path.
+//
+// The tape holds each value in order: numbers as a tag word and a value word, a container between
+// its open and close words, an object's entries as key, value, key, value.
+bool parsersAgree(const simdjson::dom::document& doc, std::vector<Next>& open) {
     const std::uint64_t* tape = doc.tape.get();
     const std::uint64_t end = tape[0] & simdjson::internal::JSON_VALUE_MASK;
+    open.clear();
     for (std::uint64_t i = 1; i < end; ++i) {
-        switch (static_cast<char>(tape[i] >> 56)) {
+        const char type = static_cast<char>(tape[i] >> 56);
+        if (type == '}' || type == ']') {
+            open.pop_back();
+            continue;
+        }
+        if (!open.empty() && open.back() == Next::key) {
+            if (beyondBasicPlane(doc, tape[i])) return false;
+            open.back() = Next::value;
+            continue;
+        }
+        if (!open.empty() && open.back() == Next::value) open.back() = Next::key;
+        switch (type) {
+        case '{': open.push_back(Next::key); break;
+        case '[': open.push_back(Next::element); break;
         case 'd':
             if (std::bit_cast<double>(tape[i + 1]) == 0.0) return false;
             ++i;
@@ -96,6 +139,8 @@ struct EventParser::State {
     // The last event's name: a stream of one event shares one string rather than decoding each.
     std::string nameUtf8;
     QString name;
+    // The open containers of parsersAgree's walk, kept from one event to the next.
+    std::vector<Next> open;
 };
 
 EventParser::EventParser() : d_(std::make_unique<State>()) {}
@@ -122,7 +167,7 @@ std::optional<FastEvent> EventParser::parse(QStringView packet, bool carriesOffs
     if (d_->parser.parse(d_->buffer.constData(), static_cast<std::size_t>(size), false).get(root) !=
         simdjson::SUCCESS)
         return std::nullopt;
-    if (!numbersAgree(d_->parser.doc)) return std::nullopt;
+    if (!parsersAgree(d_->parser.doc, d_->open)) return std::nullopt;
 
     // The wrapper holds the one value; an event is an array whose first element is its name.
     simdjson::dom::array wrapper;

@@ -13,11 +13,12 @@
 // with simdjson from the frame's UTF-8 bytes, its arguments left in the parsed document for the
 // listeners to read (SocketValue) until one asks for Qt JSON.
 //
-// It takes a packet only when parsePacket and readEvent would take it with the very same values;
-// anything else (another packet type or namespace, text simdjson refuses, a number Qt's parser
-// would read otherwise) is declined, and the caller reads it with parsePacket, so that what the
-// client accepts and refuses does not depend on which parser read it. fuzz/socket_event_parsers.cpp
-// feeds both the same frames.
+// It takes a packet only when parsePacket and readEvent would take it with the very same values,
+// key order included; anything else (another packet type or namespace, text simdjson refuses, a
+// number Qt's parser would read otherwise, an object whose keys it would order otherwise) is
+// declined, and the caller reads it with parsePacket, so that what the client accepts and refuses
+// does not depend on which parser read it. fuzz/socket_event_parsers.cpp feeds both the same
+// frames.
 namespace tarsio::core::wire {
 
 struct FastEvent {
