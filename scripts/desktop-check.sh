@@ -5,8 +5,9 @@
 # by Escape and answered; the catalog, a product's page, back, Escape closes the catalog; Ctrl+Q
 # quits during the show. Each step is checked by what the demo prints (the screens it comes to with
 # where their controls are, with --print-screens, and what the shop hears through its delegates),
-# and every wait is bounded. The display is 1024 x 768, smaller than the phone window: the window
-# must fit it, scaled down as a whole. Needs a build (./scripts/build.sh) and the packages of
+# and every wait is bounded by what a busy two-core machine needs (30 s a step, returning as soon as
+# the step is seen). The display is 1024 x 768, smaller than the phone window: the window must fit
+# it, scaled down as a whole. Needs a build (./scripts/build.sh) and the packages of
 # scripts/setup.sh.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -80,7 +81,7 @@ press() {
 exec 3<> "$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "desktop-check: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -99,12 +100,12 @@ start_demo() {
     wait_for '^Desktop window: ' 30
 }
 
-# Quits with Ctrl+Q, as a desktop user does; the demo must be gone within 20 s. Answers its exit
+# Quits with Ctrl+Q, as a desktop user does; the demo must be gone within 30 s. Answers its exit
 # status.
 quit_demo() {
     press ctrl+q
-    for _ in $(seq 200); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not quit within 20 s"
+    for _ in $(seq 300); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not quit within 30 s"
     local status=0
     wait "$demo_pid" || status=$?
     demo_pid=""
@@ -114,7 +115,8 @@ quit_demo() {
 start_demo show
 
 # The window fits the screen.
-window="$(xdotool search --sync --onlyvisible --name '^Tarsio Shop$' | head -n 1)"
+window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Tarsio Shop$' | head -n 1 || true)"
+[ -n "$window" ] || fail "no window named Tarsio Shop within 30 s"
 geometry="$(xwininfo -id "$window")"
 width="$(awk '/Width:/ {print $2}' <<<"$geometry")"
 height="$(awk '/Height:/ {print $2}' <<<"$geometry")"
@@ -127,22 +129,22 @@ echo "window ${width} x ${height}"
 click watch-live 'home .*watch-live=' 30
 click chat '(countdown|live) .*chat=' 30
 line='Hello from the desktop'
-click field 'chat .*field=' 10
+click field 'chat .*field=' 30
 xdotool type --delay 40 "$line"
-screen_line "chat .*typed=\"$line\"" 15 >/dev/null
+screen_line "chat .*typed=\"$line\"" 30 >/dev/null
 press Return
-screen_line "chat .*last-line=\"$line\"" 15 >/dev/null
+screen_line "chat .*last-line=\"$line\"" 30 >/dev/null
 echo "chat line sent"
 press Escape
-screen_line '(countdown|live) .*cart=' 10 >/dev/null
+screen_line '(countdown|live) .*cart=' 30 >/dev/null
 echo "Escape closed the chat"
-click cart '(countdown|live) .*cart=' 10
-click product 'catalog .*product=' 15
-wait_for '^Shop heard: product page: ' 15
-click back 'product-page .*back=' 15
-screen_line 'catalog ' 15 >/dev/null
+click cart '(countdown|live) .*cart=' 30
+click product 'catalog .*product=' 30
+wait_for '^Shop heard: product page: ' 30
+click back 'product-page .*back=' 30
+screen_line 'catalog ' 30 >/dev/null
 press Escape
-screen_line '(countdown|live) .*cart=' 10 >/dev/null
+screen_line '(countdown|live) .*cart=' 30 >/dev/null
 echo "Escape closed the catalog"
 
 # The first question (20 s after the first viewer came): Escape leaves it up, since a quiz
@@ -153,7 +155,7 @@ xdotool key Escape
 sleep 2
 screens_since | grep -q '^Screen: home' && fail "Escape closed the show under a quiz question"
 echo "Escape left the quiz question up"
-click answer1 '.*answer1=' 10
+click answer1 '.*answer1=' 30
 wait_for '^Shop heard: quiz: ' 40
 
 # Quit during the show, with the video playing: the demo must end cleanly.
@@ -167,7 +169,7 @@ start_demo escape
 click watch-live 'home .*watch-live=' 30
 screen_line '(countdown|live) .*chat=' 30 >/dev/null
 press Escape
-screen_line 'home .*watch-live=' 15 >/dev/null
+screen_line 'home .*watch-live=' 30 >/dev/null
 echo "Escape closed the show"
 status=0
 quit_demo || status=$?

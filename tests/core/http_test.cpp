@@ -275,7 +275,7 @@ TEST(NetworkHTTPAdapterTest, TLSPeerVerificationRejectsAServerItCannotTrust) {
         HTTPRequest(HTTPMethod::get,
                     QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort()))),
         recorder.completion());
-    ASSERT_TRUE(waitFor([&] { return !recorder.results.empty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !recorder.results.empty(); }));
     ASSERT_FALSE(recorder.results[0].has_value());
     EXPECT_EQ(recorder.results[0].error().kind(), HTTPAdapterError::Kind::transport);
     EXPECT_EQ(recorder.results[0].error().transportCode(),

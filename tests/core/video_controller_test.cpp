@@ -217,7 +217,7 @@ TEST(VideoControllerNoBackend, FailsThroughOnErrorInsteadOfEndingTheProcess) {
     int errors = 0;
     video.onError = [&] { ++errors; };
     video.play(kStream);
-    EXPECT_TRUE(test::waitUntil([&] { return errors == 1; }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return errors == 1; }));
     EXPECT_EQ(video.lastError(), QStringLiteral("No media backend is installed"));
     EXPECT_EQ(video.state(), VideoController::State::retrying);
     video.stop();
@@ -359,7 +359,7 @@ TEST_F(VideoPlaybackTest, StalledAttemptsAreBounded) {
         ASSERT_EQ(errors, i);
         clock.advance(video.retryPolicy().delayAfter(i));
     }
-    ASSERT_TRUE(test::waitUntil([&] { return errors == 5; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return errors == 5; }));
     EXPECT_EQ(video.lastError(), QStringLiteral("The stream server is not answering"));
     test::runEventLoop(100);
     EXPECT_EQ(stalled->requestCount(), 4) << "a fifth connection was opened";

@@ -15,12 +15,16 @@
 #include <tarsio/platform/view.h>
 #include <tarsio/platform/view_controller.h>
 
+#include "support/test_support.h"
+
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QTextStream>
+#include <QThread>
 #include <QWindow>
 
 #include <cstdlib>
@@ -31,6 +35,9 @@ namespace {
 
 // A channel may differ this much (anti-aliasing of the same drawing) before a pixel counts.
 constexpr int kChannelTolerance = 24;
+
+// How long a stage may take to reach the display.
+constexpr int kStageWaitMs = tarsio::test::kRealTimeWaitMs / 3;
 
 // Lets every repaint the changes asked for reach the display.
 void paintNow() {
@@ -95,7 +102,7 @@ int main(int argc, char** argv) {
     auto* close = shadowed(band, QRectF(330, 50, 44, 44), Qt::white, 22);
     auto* banner = shadowed(&window, QRectF(95, 380, 200, 80), QColor(0x3E, 0xB4, 0x89), 40);
     window.show();
-    if (!QTest::qWaitForWindowExposed(window.windowHandle())) return 2;
+    if (!QTest::qWaitForWindowExposed(window.windowHandle(), tarsio::test::kRealTimeWaitMs)) return 2;
     paintNow();
 
     // The banner pops in large, as the result does, before everything leaves.
@@ -111,13 +118,23 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     const auto check = [&](const QString& stage) {
-        paintNow();
-        const QImage shown = window.screen()
-                                 ->grabWindow(window.winId())
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
-        const QImage rendered = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const Difference d = compare(shown, rendered);
+        // The display shows the repaints when the window system has drawn them: compared again
+        // until the two agree, for a while. An area left stale stays so however long one waits.
+        QDeadlineTimer deadline(kStageWaitMs);
+        QImage shown;
+        QImage rendered;
+        Difference d;
+        while (true) {
+            paintNow();
+            shown = window.screen()
+                        ->grabWindow(window.winId())
+                        .toImage()
+                        .convertToFormat(QImage::Format_RGB32);
+            rendered = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            d = compare(shown, rendered);
+            if (d.pixels == 0 || deadline.hasExpired()) break;
+            QThread::msleep(50);
+        }
         QTextStream out(stdout);
         if (d.pixels == 0) {
             out << stage << ": the display shows the window's render" << Qt::endl;

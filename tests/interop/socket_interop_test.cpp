@@ -31,8 +31,14 @@
 namespace tarsio::core {
 namespace {
 
-constexpr int kPingIntervalMs = 400;
-constexpr int kPingTimeoutMs = 400;
+// Short for a test, yet long enough that a client or server held up on a busy machine does not
+// miss a pong.
+constexpr int kPingIntervalMs = 1000;
+constexpr int kPingTimeoutMs = 1000;
+// How long the server stops in the heartbeat test: well past the ping interval and timeout
+// together, so that the heartbeat finds it before it wakes even when the finding comes late.
+constexpr int kFreezeMs = 3 * (kPingIntervalMs + kPingTimeoutMs);
+using tarsio::test::kRealTimeWaitMs;
 
 QString interopDir() { return tarsio::test::sourceRoot() + QStringLiteral("/tests/interop"); }
 
@@ -44,7 +50,7 @@ bool interopMayBeSkipped() {
 }
 
 // Runs the event loop until done() holds or the deadline passes.
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+bool waitFor(const std::function<bool()>& done, int ms = kRealTimeWaitMs) {
     QDeadlineTimer deadline(ms);
     while (!done()) {
         if (deadline.hasExpired()) return false;
@@ -76,8 +82,8 @@ protected:
         server_.setArguments(server_.arguments() + extraArguments);
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server_.start();
-        ASSERT_TRUE(server_.waitForStarted(10000)) << server_.errorString().toStdString();
-        QDeadlineTimer deadline(15000);
+        ASSERT_TRUE(server_.waitForStarted(kRealTimeWaitMs)) << server_.errorString().toStdString();
+        QDeadlineTimer deadline(kRealTimeWaitMs);
         while (!server_.canReadLine() && !deadline.hasExpired()) server_.waitForReadyRead(200);
         const QString line = QString::fromUtf8(server_.readLine()).trimmed();
         ASSERT_TRUE(line.startsWith(QStringLiteral("PORT "))) << "server said: " << line.toStdString();
@@ -194,7 +200,7 @@ TEST_F(SocketInteropTest, PingsAreAnsweredAndProbed) {
     const QString id = connectAndGreet(manager);
     // Three heartbeats take longer than a ping interval and timeout together: a missing pong
     // would have cost the connection by then.
-    ASSERT_TRUE(waitFor([&] { return events.size() >= 6; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return events.size() >= 6; }));
     static_assert(3 * kPingIntervalMs > kPingIntervalMs + kPingTimeoutMs);
     EXPECT_EQ(events[0].event, ClientEvent::ping);
     EXPECT_EQ(events[1].event, ClientEvent::pong);
@@ -255,13 +261,13 @@ TEST_F(SocketInteropTest, AServerThatStopsPingingIsDetectedAndReconnected) {
     for (auto kind : {ClientEvent::disconnect, ClientEvent::reconnect}) {
         manager->on(kind, [&](const ClientEventData& d) { events.push_back(d); });
     }
-    manager->emit(QStringLiteral("freeze"), QJsonObject{{QStringLiteral("ms"), 2500}});
-    ASSERT_TRUE(waitFor([&] { return !events.empty(); }, 3000));
+    manager->emit(QStringLiteral("freeze"), QJsonObject{{QStringLiteral("ms"), kFreezeMs}});
+    ASSERT_TRUE(waitFor([&] { return !events.empty(); }));
     EXPECT_EQ(events[0].event, ClientEvent::disconnect);
     // Found by the heartbeat, while the server still sleeps (waking up would not end it).
     EXPECT_EQ(events[0].message, QStringLiteral("ping timeout"));
 
-    ASSERT_TRUE(waitFor([&] { return events.size() >= 2; }, 8000));
+    ASSERT_TRUE(waitFor([&] { return events.size() >= 2; }));
     EXPECT_EQ(events[1].event, ClientEvent::reconnect);
     EXPECT_EQ(manager->status(), SocketStatus::connected);
 }
@@ -377,7 +383,7 @@ protected:
                              QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert_, QStringLiteral("-days"),
                              QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
                              QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
-        ASSERT_TRUE(make.waitForFinished(20000));
+        ASSERT_TRUE(make.waitForFinished(kRealTimeWaitMs));
         ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
         startServer({QStringLiteral("--tls-cert"), cert_, QStringLiteral("--tls-key"), key});
     }

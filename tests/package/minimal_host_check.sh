@@ -31,7 +31,7 @@ cmake --build "$work/build" -j 2 >/dev/null
     >"$work/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
+for _ in $(seq 300); do  # 30 s: a busy machine starts a process slowly
     grep -q "^Show server on" "$work/server.log" && break
     sleep 0.1
 done

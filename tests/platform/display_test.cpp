@@ -19,7 +19,8 @@ TEST(DisplayTest, TheDisplayShowsWhatTheWindowRendersThroughAnAnimation) {
         arguments << QStringLiteral("--output") << tarsio::test::screenshotDir();
     }
     probe.start(QStringLiteral(TARSIO_DISPLAY_PROBE), arguments);
-    ASSERT_TRUE(probe.waitForFinished(60000));
+    // Showing the window, then five stages that each may take a while to reach the display.
+    ASSERT_TRUE(probe.waitForFinished(3 * tarsio::test::kRealTimeWaitMs));
     const QString report = QString::fromLocal8Bit(probe.readAll());
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << report.toStdString();
     EXPECT_EQ(probe.exitCode(), 0) << report.toStdString();

@@ -1,9 +1,12 @@
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <tarsio/platform/scheduler.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -134,7 +137,8 @@ TEST(Scheduler, RealClockRunsDelayedWorkThroughTheEventLoop) {
     ASSERT_FALSE(s.isManual());
     bool ran = false;
     s.after(0.0, [&] { ran = true; });
-    for (int i = 0; i < 100 && !ran; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QDeadlineTimer deadline(tarsio::test::kRealTimeWaitMs);
+    while (!ran && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(ran);
 }
 

@@ -29,6 +29,8 @@
 #include <tarsio/uikit/cachable_image_view.h>
 #include <tarsio/uikit/round_button.h>
 
+#include "support/test_support.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -52,13 +54,32 @@ public:
     void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {}
 };
 
-// Real time passes for the network and the decoder; the show's clock moves with it, faster.
-bool walkUntil(platform::ManualClock& clock, const std::function<bool()>& reached,
-               double showSeconds) {
+// Real time only, the show's clock standing still (the stream's first frames, what the network
+// still owes), at most `ms`.
+bool waitUntil(platform::ManualClock& clock, const std::function<bool()>& reached,
+               int ms = test::kRealTimeWaitMs) {
+    QElapsedTimer real;
+    real.start();
+    while (real.elapsed() < ms) {
+        if (reached()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        clock.flush();
+    }
+    return reached();
+}
+
+// Real time passes for the network and the decoder; the show's clock moves with it, faster: a
+// quarter second of the show after each 40 ms and 20 passes of the event loop, so that the
+// show's own traffic keeps up however little time a busy machine gives the process. Stops early
+// when `reached` holds; `showSeconds` of the show at most.
+bool walk(platform::ManualClock& clock, double showSeconds,
+          const std::function<bool()>& reached = [] { return false; }) {
+    constexpr int kStepMs = 40;
+    constexpr int kStepPasses = 20;
     for (double t = 0; t <= showSeconds; t += 0.25) {
         QElapsedTimer real;
         real.start();
-        while (real.elapsed() < 40) {
+        for (int pass = 0; real.elapsed() < kStepMs || pass < kStepPasses; ++pass) {
             if (reached()) return true;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             clock.flush();
@@ -68,16 +89,11 @@ bool walkUntil(platform::ManualClock& clock, const std::function<bool()>& reache
     return reached();
 }
 
-// Real time only, the show's clock standing still: the stream's first frames.
-bool waitUntil(platform::ManualClock& clock, const std::function<bool()>& reached, int ms) {
-    QElapsedTimer real;
-    real.start();
-    while (real.elapsed() < ms) {
-        if (reached()) return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        clock.flush();
-    }
-    return reached();
+// Walks the show until `reached` holds, `showSeconds` at most, then waits in real time for what
+// the network or the decoder still owes.
+bool walkUntil(platform::ManualClock& clock, const std::function<bool()>& reached,
+               double showSeconds) {
+    return walk(clock, showSeconds, reached) || waitUntil(clock, reached);
 }
 
 template <typename T>
@@ -138,20 +154,20 @@ int main(int argc, char** argv) {
 
     bool reached = true;
     if (stage == QLatin1String("loading")) {
-        walkUntil(clock, [] { return false; }, 0.25);
+        walk(clock, 0.25);
     } else if (stage == QLatin1String("countdown")) {
         reached = walkUntil(clock, [&] { return screen() != nullptr; }, 10);
     } else {
         // The show starts 15 s after the registration; the stream's first frames come in real time.
         reached = walkUntil(
                       clock, [&] { return screen() && !screen()->liveView()->isHidden(); }, 30) &&
-                  waitUntil(clock, playing, 30000);
+                  waitUntil(clock, playing);
         if (reached && stage == QLatin1String("chat")) {
             tap(window, screen()->chatButton());
             reached = walkUntil(clock, [&] { return shown<ChatInputField>(window) != nullptr; }, 2);
             if (reached) {
                 shown<ChatInputField>(window)->textField()->becomeFirstResponder();
-                walkUntil(clock, [] { return false; }, 0.5);
+                walk(clock, 0.5);
             }
         } else if (reached && stage == QLatin1String("quiz")) {
             reached = walkUntil(
@@ -160,12 +176,12 @@ int main(int argc, char** argv) {
             tap(window, screen()->cartButton());
             reached = walkUntil(clock, [&] { return shown<ProductCell>(window) != nullptr; }, 2);
             // The stream plays on under the sheet meanwhile.
-            if (reached) walkUntil(clock, [] { return false; }, 0.5);
+            if (reached) walk(clock, 0.5);
         } else if (reached && stage == QLatin1String("pip")) {
             tap(window, screen()->cartButton());
             reached = walkUntil(clock, [&] { return shown<ProductCell>(window) != nullptr; }, 2);
             if (reached) {
-                walkUntil(clock, [] { return false; }, 1);  // the sheet has come up
+                walk(clock, 1);  // the sheet has come up
                 // The first row's picture.
                 ProductCell* first = nullptr;
                 for (ProductCell* cell : window.findChildren<ProductCell*>()) {
@@ -178,8 +194,7 @@ int main(int argc, char** argv) {
                 core::VideoController* video = screen()->videoController();
                 const int frames = video->frameCount();
                 reached = walkUntil(clock, [] { return core::PIPManager::isPIP(); }, 2) &&
-                          waitUntil(clock, [&] { return video->frameCount() > frames + 2; },
-                                    10000);
+                          waitUntil(clock, [&] { return video->frameCount() > frames + 2; });
             }
         } else if (reached && stage == QLatin1String("ended")) {
             reached = walkUntil(clock, [&] { return weakLive.expired(); }, 120);

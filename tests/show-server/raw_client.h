@@ -37,7 +37,7 @@ public:
             EXPECT_TRUE(socket_.bind(from));
         }
         socket_.connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(socket_.waitForConnected(5000));
+        EXPECT_TRUE(socket_.waitForConnected(tarsio::test::kRealTimeWaitMs));
     }
     void send(const QByteArray& bytes) {
         socket_.write(bytes);

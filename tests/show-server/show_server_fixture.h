@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/test_support.h"
+
 #include <tarsio/core/environment.h>
 #include <tarsio/core/http.h>
 #include <tarsio/core/socket_manager.h>
@@ -33,7 +35,8 @@ namespace tarsio::showserver::test {
 
 // Runs the Qt event loop until the condition holds or the (real-time) deadline passes. Loopback
 // traffic needs the event loop; the show's own time runs on the manual clock.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+inline bool waitUntil(const std::function<bool()>& condition,
+                      int timeoutMs = tarsio::test::kRealTimeWaitMs) {
     QElapsedTimer timer;
     timer.start();
     auto& scheduler = platform::Scheduler::main();
@@ -44,6 +47,36 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
         if (scheduler.isManual()) scheduler.flush();
     }
     return true;
+}
+
+// Runs the Qt event loop until `done` holds, or until what the server and the clients of this
+// process have sent each other has arrived: each pass of the loop handles what the one before made
+// ready, so a number of passes brings it all however busy the machine is and however little real
+// time the process gets; `leastMs` of real time besides lets the network's threads have their turn.
+inline bool settle(const std::function<bool()>& done, int leastMs = 20) {
+    constexpr int kPasses = 50;
+    QElapsedTimer timer;
+    timer.start();
+    auto& scheduler = platform::Scheduler::main();
+    for (int pass = 0; pass < kPasses || timer.elapsed() < leastMs; ++pass) {
+        if (done()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (scheduler.isManual()) scheduler.flush();
+    }
+    return done();
+}
+
+// Moves the manual clock on `step` seconds at a time until `done` holds, the loopback traffic
+// settled before each step (what was sent reaches the server before the time moves, and what the
+// server did at a time reaches the client before the next); the seconds that took, or -1 when
+// `done` still does not hold after `seconds`.
+inline double stepUntil(platform::ManualClock& clock, const std::function<bool()>& done,
+                        double seconds, double step) {
+    for (double waited = 0; waited <= seconds; waited += step) {
+        if (settle(done)) return waited;
+        clock.advance(step);
+    }
+    return -1;
 }
 
 inline QByteArray signature(const QString& appId, const QByteArray& timestamp,
@@ -271,16 +304,9 @@ protected:
         return socket;
     }
 
-    // Moves the manual clock on in half seconds, the event loop running between the steps, until
-    // `done` holds; the seconds that took, or -1 after a minute.
-    double advanceUntil(const std::function<bool()>& done) {
-        waitUntil(done, 50);  // what was sent reaches the server before the time moves
-        for (double waited = 0; waited <= 60; waited += 0.5) {
-            if (waitUntil(done, 20)) return waited;
-            clock.advance(0.5);
-        }
-        return -1;
-    }
+    // Moves the manual clock on in half seconds until `done` holds; the seconds that took, or -1
+    // after a minute.
+    double advanceUntil(const std::function<bool()>& done) { return stepUntil(clock, done, 60, 0.5); }
 
     platform::ManualClock clock;
     core::NetworkHTTPAdapter http;

@@ -12,6 +12,8 @@
 //     ... code under test fetches server.url("/greeting") ...
 //     ASSERT_TRUE(tarsio::test::waitFor([&] { return server.hits("/greeting") == 1; }));
 
+#include "support/test_support.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
@@ -61,7 +63,7 @@ inline QByteArray pngOf(const QColor& colour, QSize size = QSize(4, 4)) {
 }
 
 // Runs the event loop until `done` holds or `milliseconds` passed; returns `done()`.
-inline bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
+inline bool waitFor(const std::function<bool()>& done, int milliseconds = kRealTimeWaitMs) {
     QDeadlineTimer deadline(milliseconds);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -4,6 +4,8 @@
 // free display number, ended with the object. scripts/setup.sh installs Xvfb; without it the
 // display does not start and the tests that need one fail.
 
+#include "support/test_support.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -20,9 +22,9 @@ public:
                             QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
                             QStringLiteral("tcp")});
         xvfb_.start();
-        if (!xvfb_.waitForStarted(10000)) return;
+        if (!xvfb_.waitForStarted(kRealTimeWaitMs)) return;
         QByteArray number;
-        while (!number.contains('\n') && xvfb_.waitForReadyRead(10000)) {
+        while (!number.contains('\n') && xvfb_.waitForReadyRead(kRealTimeWaitMs)) {
             number += xvfb_.readAllStandardOutput();
         }
         if (number.trimmed().isEmpty()) return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/test_support.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -59,7 +61,7 @@ private:
 QUrl deadAddress();
 
 // Runs the Qt event loop until the condition holds or the deadline passes.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kRealTimeWaitMs);
 
 // Runs the Qt event loop for the given time.
 void runEventLoop(int ms);

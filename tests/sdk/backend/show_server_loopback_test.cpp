@@ -18,7 +18,7 @@ using namespace tarsio;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = test::kRealTimeWaitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {

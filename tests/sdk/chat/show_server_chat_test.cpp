@@ -68,7 +68,7 @@ protected:
         core::CoreEnvironment::reset();
     }
 
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = test::kRealTimeWaitMs) {
         QElapsedTimer timer;
         timer.start();
         while (!condition()) {

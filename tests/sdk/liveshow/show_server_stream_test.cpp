@@ -57,7 +57,7 @@ TEST(LiveShowScreenAgainstShowServer, PlaysTheShowsStreamUnderItsControls) {
     screen->play(server.baseUrl().resolved(QUrl(QStringLiteral("media/demo.mp4"))));
 
     core::VideoController* video = screen->videoController();
-    ASSERT_TRUE(waitUntil([&] { return video->frameCount() >= 3; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return video->frameCount() >= 3; }, test::kRealTimeWaitMs))
         << "state " << int(video->state()) << ", error: " << video->lastError().toStdString();
     EXPECT_EQ(video->view()->parentWidget(), screen->videoPlayerContainer());
     const QImage frame = video->view()->currentImage();

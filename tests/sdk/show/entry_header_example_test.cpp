@@ -13,7 +13,7 @@
 
 namespace {
 
-using showserver::test::waitUntil;
+using showserver::test::stepUntil;
 
 TEST(EntryHeaderExample, BringsTheLiveShowUpAgainstTheShowServer) {
     platform::ManualClock clock;
@@ -36,16 +36,11 @@ TEST(EntryHeaderExample, BringsTheLiveShowUpAgainstTheShowServer) {
     auto live = shop->live.lock();
     ASSERT_TRUE(live);
     EXPECT_TRUE(home->presentedViewController());  // the loading screen, at once
-    bool shown = false;
-    for (int second = 0; second < 60 && !shown; ++second) {
-        shown = waitUntil([&] { return live->liveShowController() != nullptr; }, 50);
-        clock.advance(1.0);
-    }
-    EXPECT_TRUE(shown);
+    EXPECT_GE(stepUntil(clock, [&] { return live->liveShowController() != nullptr; }, 60, 1.0), 0);
     EXPECT_EQ(server.connectedClientCount(), 1);
     live->dismiss();
-    waitUntil([&] { return home->presentedViewController() == nullptr; }, 2000);
-    clock.advance(1.0);
+    EXPECT_GE(stepUntil(clock, [&] { return home->presentedViewController() == nullptr; }, 5, 0.5),
+              0);
 }
 
 }  // namespace

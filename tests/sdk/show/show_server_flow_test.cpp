@@ -116,17 +116,14 @@ protected:
     void advance(double seconds) {
         for (double t = 0; t < seconds; t += 0.5) {
             clock.advance(std::min(0.5, seconds - t));
-            waitUntil([] { return false; }, 5);
+            showserver::test::settle([] { return false; }, 5);
         }
     }
 
-    // Waits (in real time, moving the manual clock by a second at a time) for the condition.
+    // Waits for the condition, moving the manual clock on a second at a time, at most
+    // `maxSeconds`.
     bool waitFor(const std::function<bool()>& condition, double maxSeconds = 60) {
-        for (double t = 0; t <= maxSeconds; t += 1.0) {
-            if (waitUntil(condition, 50)) return true;
-            clock.advance(1.0);
-        }
-        return condition();
+        return showserver::test::stepUntil(clock, condition, maxSeconds, 1.0) >= 0;
     }
 
     // The analytics events the server has received, in order, once the tracker has sent them.
@@ -941,7 +938,7 @@ TEST_F(HostLifecycleTest, PictureInPictureOfTheRealStreamEndsWithItsHostScreen) 
     ASSERT_TRUE(screen);
     advance(16.0);  // the countdown
     const QPointer<core::VideoController> video = screen->videoController();
-    ASSERT_TRUE(waitUntil([&] { return video->frameCount() > 0; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return video->frameCount() > 0; }))
         << "error: " << video->lastError().toStdString();
 
     entry->productImageTapped(entry->catalogDataSource()->items().at(0));
@@ -949,7 +946,7 @@ TEST_F(HostLifecycleTest, PictureInPictureOfTheRealStreamEndsWithItsHostScreen) 
     ASSERT_TRUE(core::PIPManager::isPIP());
     ASSERT_EQ(core::PIPManager::container()->videoController(), video);
     const int framesBefore = video->frameCount();
-    ASSERT_TRUE(waitUntil([&] { return video->frameCount() > framesBefore; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return video->frameCount() > framesBefore; }))
         << "the stream does not play on in the floating window";
 
     delete host;
