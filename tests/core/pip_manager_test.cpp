@@ -125,6 +125,15 @@ protected:
         return pip;
     }
 
+    // The floating window come in, its card counting the taps it takes into `taps`.
+    RecordingContainer* showCountingTaps(int& taps) {
+        RecordingContainer* pip = showPIP();
+        pip->view()->addGestureRecognizer(
+            new platform::TapGestureRecognizer([&taps](platform::GestureRecognizer&) { ++taps; }));
+        clock.advance(PIPManager::kAnimationDuration);
+        return pip;
+    }
+
     QWidget* topChild() const {
         QWidget* top = nullptr;
         for (QObject* child : window.children())
@@ -310,12 +319,8 @@ TEST_F(PIPManagerTest, DraggedCardSettlesAgainstTheNearerSideInsideTheSafeArea) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingContainer* pip = showPIP();
         int taps = 0;
-        pip->view()->addGestureRecognizer(
-            new platform::TapGestureRecognizer([&](platform::GestureRecognizer&) { ++taps; }));
-        clock.advance(PIPManager::kAnimationDuration);
-
+        showCountingTaps(taps);
         platform::TouchSimulator touch(&window);
         const QRectF start = PIPManager::frame();
         const QPointF from = start.center();
@@ -332,6 +337,40 @@ TEST_F(PIPManagerTest, DraggedCardSettlesAgainstTheNearerSideInsideTheSafeArea) 
                                c.restingTopLeft.y() < 0 ? start.top() + c.by.y()
                                                         : c.restingTopLeft.y());
         EXPECT_EQ(PIPManager::frame().topLeft(), expected);
+        EXPECT_EQ(taps, 0);
+        PIPManager::dismiss(false);
+        screen->embedVideoPlayer();
+    }
+}
+
+// A short drag, just past where a touch becomes a drag, moves the card as far as the finger went,
+// whether the finger got there in one move or point by point; it is not taken for a tap either.
+TEST_F(PIPManagerTest, AShortDragMovesTheCardAsFarAsTheFinger) {
+    struct Case {
+        const char* name;
+        QPointF by;
+        int moves;
+    };
+    const Case cases[] = {
+        {"10 points left in one move", {-10, 0}, 1},
+        {"15 points down in one move", {0, 15}, 1},
+        {"20 points up, point by point", {0, -20}, 20},
+        {"12 points right and 9 up, in steps", {12, -9}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int taps = 0;
+        showCountingTaps(taps);
+        platform::TouchSimulator touch(&window);
+        const QPointF from = PIPManager::frame().center();
+        touch.press(from);
+        for (int i = 1; i <= c.moves; ++i) {
+            touch.move(from + c.by * (double(i) / c.moves));
+            clock.advance(0.01);
+        }
+        EXPECT_EQ(PIPManager::frame().center(), from + c.by);
+        touch.release(from + c.by);
+        clock.advance(PIPManager::kAnimationDuration);
         EXPECT_EQ(taps, 0);
         PIPManager::dismiss(false);
         screen->embedVideoPlayer();

@@ -38,9 +38,22 @@ TEST_F(RestTest, ValidationRefusesWrongSignaturesWithTheErrorBody) {
     };
     auto tampered = signedHeaders(app, secret, now);
     tampered[1].second = QByteArray::number(now + 1);  // timestamp changed after signing
+    // The right signature with one hex digit changed, at either end, or one short: every byte
+    // counts, the first and the last as much as the others.
+    const auto digitChanged = [&](qsizetype at) {
+        auto headers = signedHeaders(app, secret, now);
+        char& digit = headers[2].second[at < 0 ? headers[2].second.size() + at : at];
+        digit = digit == '0' ? '1' : '0';
+        return headers;
+    };
+    auto oneShort = signedHeaders(app, secret, now);
+    oneShort[2].second.chop(1);
     const Case cases[] = {
         {"wrong secret", signedHeaders(app, QStringLiteral("not-the-secret"), now), "Invalid signature."},
         {"timestamp changed after signing", tampered, "Invalid signature."},
+        {"first digit wrong", digitChanged(0), "Invalid signature."},
+        {"last digit wrong", digitChanged(-1), "Invalid signature."},
+        {"one digit short", oneShort, "Invalid signature."},
         {"other application", signedHeaders(QStringLiteral("other-app"), secret, now), "Unknown application."},
         {"stale timestamp", signedHeaders(app, secret, now - 3600), "Stale timestamp."},
         {"timestamp far ahead", signedHeaders(app, secret, now + 3600), "Stale timestamp."},

@@ -161,6 +161,38 @@ TEST_F(ManagerTest, FallsBackToTheStoredThenTheDeviceDefault) {
     EXPECT_EQ(notices, 2);
 }
 
+// The initial choice takes the device's language when the host offers it, before the stored
+// default, whichever languages the two are; the stored default comes next, itself offered or not.
+TEST_F(ManagerTest, AnOfferedDeviceLanguageComesBeforeTheStoredDefault) {
+    struct Case {
+        const char* name;
+        QString device;
+        QStringList offered;
+        Language stored;
+        Language expected;
+    };
+    const Case cases[] = {
+        {"Indonesian device, Thai stored", "id-ID", {"en", "th", "id"}, Language::th, Language::id},
+        {"Thai device, Burmese stored", "th", {"en", "th", "my"}, Language::my, Language::th},
+        {"English device, Thai stored", "en-US", {"en", "th"}, Language::th, Language::en},
+        {"Indonesian device not offered", "id-ID", {"en", "th"}, Language::th, Language::th},
+        {"a device language of none of ours", "fr-FR", {"en", "th"}, Language::my, Language::my},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureBundle offered;
+        for (const QString& localization : c.offered) offered.folder(localization + ".lproj");
+        const MainBundleScope offeredScope(offered);
+        const DeviceLanguages device(QStringList{c.device});
+        Preferences stored(prefsDir.filePath(QStringLiteral("case-%1.json").arg(++made)));
+        LocalizationManager chooser(&stored, library.bundle());
+        chooser.setDefaultLanguage(c.stored);
+        chooser.initialApplicationLanguage();
+        EXPECT_EQ(chooser.currentLanguage(), c.expected);
+    }
+}
+
 TEST_F(ManagerTest, DefaultLanguageCountsOnlyWithoutAnApplicationLanguage) {
     host({"en"});
     make();

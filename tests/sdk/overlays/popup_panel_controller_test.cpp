@@ -363,6 +363,25 @@ TEST_F(PopupPanelControllerTest, DragsResizeAndSnapBetweenMinimumAndMaximum) {
     EXPECT_EQ(cardFrame().height(), 200);
 }
 
+// A short drag, just past where a touch becomes a drag (10 points), moves the card as far as the
+// finger went, and released well short of closing the card springs back.
+TEST_F(PopupPanelControllerTest, AShortDragMovesTheCardAsFarAsTheFinger) {
+    present();
+    const double top = cardTop();
+    for (const double dy : {12.0, 15.0, 20.0}) {
+        SCOPED_TRACE(dy);
+        platform::TouchSimulator touch(ui.window());
+        const QPointF from(195, 700);
+        touch.press(from);
+        for (double y = 1; y <= dy; ++y) touch.move(from + QPointF(0, y));
+        EXPECT_EQ(cardTop(), top + dy);
+        touch.release(from + QPointF(0, dy));
+        ui.advance(0.15);
+        EXPECT_EQ(cardTop(), top);
+        EXPECT_FALSE(log.contains("dismiss"));
+    }
+}
+
 TEST_F(PopupPanelControllerTest, ACardPushedDownClosesPastFortyPercent) {
     present();
     drag(QPointF(195, 700), 70);  // 35 % below the edge: it snaps back

@@ -1,7 +1,9 @@
 // The live show screen's actions: like, share, the catalog and chat panels and sending a chat
 // line, against fakes on the manual clock.
 #include "entry_fixture.h"
+#include "support/test_support.h"
 
+#include <tarsio/overlays/popup_panel.h>
 #include <tarsio/platform/share_service.h>
 
 #include <QElapsedTimer>
@@ -88,6 +90,31 @@ TEST_F(ScreenFlowTest, ThePanelButtonsOpenCloseAndSwapOnePanel) {
     screen->onChatTapped()();
     run();
     EXPECT_TRUE(chat());
+}
+
+// A viewer opens and closes the panels all through a show: each closed panel is let go, its
+// controller, its content's and its card, by the time the next one opens.
+TEST_F(ScreenFlowTest, PanelsOpenedAndClosedManyTimesAreLetGo) {
+    presentLiveShow();
+    std::vector<QPointer<QObject>> opened;
+    for (int round = 0; round < 10; ++round) {
+        for (const auto& button : {screen->onChatTapped(), screen->onCartTapped()}) {
+            button();
+            run();
+            ASSERT_TRUE(panelOpen());
+            opened.emplace_back(panel());
+            opened.emplace_back(panel()->contentViewController());
+            opened.emplace_back(panel()->popupPanel());
+            button();  // its own button closes it
+            run();
+            ASSERT_FALSE(panelOpen());
+            // What was let go goes at the next pass of a running event loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    const auto alive = std::count_if(opened.begin(), opened.end(),
+                                     [](const QPointer<QObject>& object) { return object; });
+    EXPECT_LE(alive, 3) << "of the 20 panels' controllers, contents and cards";
 }
 
 TEST_F(ScreenFlowTest, AnEmptyCollectionClosesTheCatalogButNotTheChat) {
@@ -215,7 +242,8 @@ TEST_F(ScreenFlowTest, AStreamThatKeepsFailingIsTriedAgainWithBackOff) {
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer real;
         real.start();
-        while (video->state() != core::VideoController::State::retrying && real.elapsed() < 5000) {
+        while (video->state() != core::VideoController::State::retrying &&
+               real.elapsed() < test::kRealTimeWaitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             clock.flush();
         }
