@@ -358,18 +358,11 @@ bool DemoTour::capture(const QString& stage, const std::function<bool()>& showin
         miss(stage, whatShows());
         return false;
     }
-    const QString path =
-        QDir(outputDir_)
-            .absoluteFilePath(QStringLiteral("%1-%2.png")
-                                  .arg(result_.written.size() + 1, 2, 10, QLatin1Char('0'))
-                                  .arg(stage));
-    if (!app_.window().grab().save(path)) {
-        QTextStream(stderr) << "could not write " << path << Qt::endl;
-        miss(stage, QStringLiteral("its picture could not be written"));
-        return false;
-    }
-    result_.written << path;
+    return keep(stage, snap(stage));
+}
 
+QPixmap DemoTour::snap(const QString& stage) {
+    const QPixmap picture = app_.window().grab();
     // Every text on screen is whole and in the system font's family: a face that is not installed
     // would fall back to another one, and a layout made for a taller phone runs off the bottom.
     // (A list's lines are left out of the second: a list cuts its rows at its edges.)
@@ -394,6 +387,21 @@ bool DemoTour::capture(const QString& stage, const std::function<bool()>& showin
         check(*label, label->text(), label->font());
     for (const platform::Label* label : app_.window().findChildren<platform::Label*>())
         check(*label, label->text(), label->font());
+    return picture;
+}
+
+bool DemoTour::keep(const QString& stage, const QPixmap& picture) {
+    const QString path =
+        QDir(outputDir_)
+            .absoluteFilePath(QStringLiteral("%1-%2.png")
+                                  .arg(result_.written.size() + 1, 2, 10, QLatin1Char('0'))
+                                  .arg(stage));
+    if (!picture.save(path)) {
+        QTextStream(stderr) << "could not write " << path << Qt::endl;
+        miss(stage, QStringLiteral("its picture could not be written"));
+        return false;
+    }
+    result_.written << path;
     return true;
 }
 
@@ -438,17 +446,21 @@ void DemoTour::captureLoading() {
              QStringLiteral("the start-up ended before the loading screen stood still"));
         return;
     }
+    // The loading screen as it stands now, kept in case it goes before the shop's logo comes.
+    const QPixmap withoutLogo = snap(QStringLiteral("loading"));
     // The logo comes over the network and is decoded on a thread of its own; against the
     // embedded server the show's clock stands still meanwhile, so the loading screen waits.
     if (settle([&] { return logo() || !loading(); }, kSettleMilliseconds) && logo())
         advance(LoadingController::kLogoFadeDuration + 0.15);  // it fades in
-    if (!loading()) {
-        skip(QStringLiteral("loading"),
-             QStringLiteral("the start-up ended before the shop's logo came"));
+    if (loading() && logo()) {
+        capture(QStringLiteral("loading"), [&] { return loading() != nullptr; });
         return;
     }
-    if (!logo()) QTextStream(stderr) << "demo: the loading screen shows no logo" << Qt::endl;
-    capture(QStringLiteral("loading"), [&] { return loading() != nullptr; });
+    QTextStream(stderr) << "demo: the loading screen "
+                        << (loading() ? "shows no logo"
+                                      : "went before the shop's logo had faded in")
+                        << Qt::endl;
+    keep(QStringLiteral("loading"), withoutLogo);
 }
 
 void DemoTour::captureStartupEnd(Outcome outcome) {

@@ -11,6 +11,7 @@
 // (a quiz question, a won voucher) is over the show: a card that comes while the walk waits is
 // dealt with first, as a user would, the question answered and the voucher copied.
 
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QString>
@@ -154,6 +155,11 @@ private:
 
     // Saves the stage when `showing` holds, else names it missed with what shows instead.
     bool capture(const QString& stage, const std::function<bool()>& showing);
+    // The window's picture now; names on stderr each text in it that is in another family than
+    // the system font's or cut by the bottom of the screen.
+    QPixmap snap(const QString& stage);
+    // Saves the picture as the stage's, numbered in turn.
+    bool keep(const QString& stage, const QPixmap& picture);
     void miss(const QString& stage, const QString& why);
     void skip(const QString& stage, const QString& why);
 
