@@ -66,6 +66,20 @@ constexpr double kAnswerSecondsLeft = 3;
 // However long cards keep coming, a wait for a clear screen ends after this much time in all.
 constexpr double kClearCapSeconds = 240;
 
+// Whether the screen is on view and standing still: it has appeared, and neither it nor its
+// navigation is moving (a push, a presentation sliding up or away). A screen pushed while its
+// navigation slides up has appeared once the navigation has, though its own push may still run.
+bool standsStill(const platform::ViewController* screen) {
+    if (screen == nullptr || !screen->isVisible() || screen->isBeingPresented() ||
+        screen->isBeingDismissed()) {
+        return false;
+    }
+    const platform::NavigationController* navigation = screen->navigationController();
+    return navigation == nullptr ||
+           (!navigation->isTransitioning() && !navigation->isBeingPresented() &&
+            !navigation->isBeingDismissed());
+}
+
 // Runs the event loop for a little real time, sleeping between events.
 void runEventLoop(int milliseconds) {
     QEventLoop loop;
@@ -430,7 +444,7 @@ bool DemoTour::stuck() {
 void DemoTour::captureLoading() {
     const auto loading = [this]() -> LoadingController* {
         auto* screen = screenShown<LoadingController>();
-        return screen && screen->isVisible() ? screen : nullptr;  // slid up, nothing over it
+        return standsStill(screen) ? screen : nullptr;  // slid up, nothing over it
     };
     const auto logo = [&]() -> core::ImageView* {
         auto* screen = loading();
@@ -470,7 +484,7 @@ void DemoTour::captureStartupEnd(Outcome outcome) {
         case Outcome::noLiveShow: {
             const auto standing = [this] {
                 auto* screen = screenShown<NoLiveShowController>();
-                return screen && screen->isVisible();
+                return standsStill(screen);
             };
             waitForScreen(standing);  // it slides in
             capture(QStringLiteral("no-live-show"), standing);
@@ -586,7 +600,7 @@ void DemoTour::answer(QuestionViewController* card) {
     questionsSeen_ << card;
     const QPointer<QuestionViewController> question(card);
     // The card comes up; its first choice is tapped (the walk does not know the right answer).
-    waitForScreen([&] { return !question || question->isVisible(); });
+    waitForScreen([&] { return !question || standsStill(question); });
     advance(1.0);
     QWidget* first = nullptr;
     if (question) {
@@ -625,7 +639,7 @@ void DemoTour::copyVoucher(VoucherPopupViewController* card) {
     voucherShown_ = true;
     const QPointer<VoucherPopupViewController> voucher(card);
     const auto standing = [&] {
-        return voucher && voucherCard() == voucher && voucher->isVisible() &&
+        return voucher && voucherCard() == voucher && standsStill(voucher) &&
                isTouchable(app_.window(), voucher->copyButton());
     };
     waitForScreen(standing);
@@ -667,7 +681,7 @@ void DemoTour::catalog() {
     tap(visible<ProductCell>()->picView());
     const auto pageShown = [this] {
         auto* page = app_.delegates().productPage.data();
-        return page && page->isVisible();
+        return standsStill(page);
     };
     waitForScreen(pageShown);
     // The show floats over the page in its picture-in-picture window, unless it has ended.
@@ -678,9 +692,7 @@ void DemoTour::catalog() {
     advance(0.4);
     if (!capture(QStringLiteral("product-page"), pageShown)) return;
     if (app_.delegates().productPage) app_.delegates().productPage->back();
-    const auto back = [this] {
-        return liveScreen() && liveScreen()->isVisible() && !core::PIPManager::isPIP();
-    };
+    const auto back = [this] { return standsStill(liveScreen()) && !core::PIPManager::isPIP(); };
     waitForScreen(back);
     advance(0.4);
     capture(QStringLiteral("back-to-show"), back);
@@ -728,10 +740,8 @@ DemoTour::Result DemoTour::run() {
     // (the voucher's card too, until about R+86). Another backend's show may be live already, and
     // its cards come when they come: each stage waits for a screen clear of cards, dealing with
     // the cards that come meanwhile.
-    const auto counting = [this] {
-        return liveScreen() && liveScreen()->isVisible() && !isLive() && !cardUp();
-    };
-    waitForScreen([this] { return liveScreen() && liveScreen()->isVisible(); });  // pushed
+    const auto counting = [this] { return standsStill(liveScreen()) && !isLive() && !cardUp(); };
+    waitForScreen([this] { return standsStill(liveScreen()); });  // pushed
     advance(1.0);
     if (liveScreen() && !isLive()) {
         capture(QStringLiteral("countdown"), counting);
@@ -745,7 +755,7 @@ DemoTour::Result DemoTour::run() {
                kSettleMilliseconds);
         advance(0.6);
         const auto live = [this] {
-            return isLive() && liveScreen()->isVisible() && !cardUp() && !visible<PopupPanel>();
+            return isLive() && standsStill(liveScreen()) && !cardUp() && !visible<PopupPanel>();
         };
         if (whenClear(live, 2, 60)) {
             capture(QStringLiteral("live"), live);
