@@ -5,6 +5,7 @@
 #include <tarsio/platform/label.h>
 #include <tarsio/platform/screen.h>
 #include <tarsio/platform/table_view.h>
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/platform/view.h>
 #include <tarsio/uikit/rounded_views.h>
 
@@ -150,6 +151,11 @@ void Page::capture(const QString& frame, QWidget* widget) {
         checkText(*label, label->text(), label->font());
     for (const platform::Label* label : window_->findChildren<platform::Label*>())
         checkText(*label, label->text(), label->font());
+
+    // No text cut through, in any language: each ends on its last whole line, with an ellipsis
+    // where text is left.
+    for (const platform::CutText& cut : platform::cutTexts(*window_))
+        misfits_.push_back(QStringLiteral("%1: the text \"%2\" %3").arg(file, cut.text, cut.fault));
 }
 
 std::vector<PageEntry>& pages() {

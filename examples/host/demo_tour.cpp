@@ -27,6 +27,7 @@
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/share_service.h>
 #include <tarsio/platform/table_view.h>
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/platform/text_field.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
 #include <tarsio/quiz/question_view_controller.h>
@@ -401,6 +402,12 @@ QPixmap DemoTour::snap(const QString& stage) {
         check(*label, label->text(), label->font());
     for (const platform::Label* label : app_.window().findChildren<platform::Label*>())
         check(*label, label->text(), label->font());
+    // And none cut through, in any language: each ends on its last whole line, with an ellipsis
+    // where text is left.
+    for (const platform::CutText& cut : platform::cutTexts(app_.window())) {
+        QTextStream(stderr) << "demo: stage \"" << stage << "\": the text \"" << cut.text << "\" "
+                            << cut.fault << Qt::endl;
+    }
     return picture;
 }
 

@@ -1,5 +1,6 @@
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/label.h>
+#include <tarsio/platform/text_lines.h>
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,66 +18,16 @@ namespace {
 
 constexpr double kDefaultFontSize = 17;
 
-// The lines the text takes within `width` (unbounded when not positive), at most `maxLines` of
-// them (0: any number); the last one ends in an ellipsis when the text was cut.
-std::vector<QString> wrapText(const QString& text, const QFont& font, double width, int maxLines) {
-    const QFontMetricsF metrics(font);
-    const bool bounded = width > 0;
-    std::vector<QString> lines;
-    std::vector<int> starts;  // where each line begins in `text`
-    qsizetype paragraphStart = 0;
-    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-        if (paragraph.isEmpty()) {
-            lines.emplace_back();
-            starts.push_back(static_cast<int>(paragraphStart));
-            paragraphStart += 1;
-            continue;
-        }
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(bounded ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                   : QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(bounded ? width : std::numeric_limits<double>::max() / 4);
-            QString piece = paragraph.mid(line.textStart(), line.textLength());
-            // A wrapped line's trailing space is where it broke, not part of what shows.
-            if (bounded) {
-                while (!piece.isEmpty() && piece.back().isSpace()) piece.chop(1);
-            }
-            lines.push_back(piece);
-            starts.push_back(static_cast<int>(paragraphStart + line.textStart()));
-        }
-        layout.endLayout();
-        paragraphStart += paragraph.size() + 1;
-    }
-    if (maxLines > 0 && lines.size() > std::size_t(maxLines)) {
-        const std::size_t last = std::size_t(maxLines) - 1;
-        const QString rest = text.mid(starts[last]).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QString ellipsis(QChar(0x2026));
-        const double room = bounded ? width : metrics.horizontalAdvance(lines[last] + ellipsis);
-        QString cut = metrics.elidedText(rest, Qt::ElideRight, room);
-        if (!cut.endsWith(ellipsis)) cut = lines[last].trimmed() + ellipsis;
-        lines.resize(last + 1);
-        lines[last] = cut;
-    }
-    return lines;
-}
-
-QSizeF measure(const std::vector<QString>& lines, const QFont& font) {
-    if (lines.empty()) return {0, 0};
-    const QFontMetricsF metrics(font);
-    double width = 0;
-    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
-    return {std::ceil(width), std::ceil(metrics.lineSpacing() * double(lines.size()))};
-}
-
 }  // namespace
 
 std::vector<QString> wrappedLines(const QString& text, const QFont& font, double width,
                                   int maxLines) {
-    return wrapText(text, font, width, std::max(0, maxLines));
+    std::vector<QString> lines;
+    for (const TextLine& line :
+         layOutText(text, font, QSizeF(width, 0), std::max(0, maxLines), Qt::AlignLeft).lines) {
+        lines.push_back(line.text);
+    }
+    return lines;
 }
 
 QString shownText(const QString& text) {
@@ -140,7 +91,10 @@ void Label::setNumberOfLines(int lines) {
 
 QSizeF Label::sizeThatFits(const QSizeF& size) const {
     if (text_.isEmpty()) return {0, 0};
-    return measure(wrapped(size.width(), lines_), font_);
+    if (size.height() > 0) {
+        return layOutText(text_, font_, size, lines_, Qt::AlignLeft | Qt::AlignTop).size();
+    }
+    return wrapped(size.width(), lines_).size();
 }
 
 QSizeF Label::intrinsicContentSize() const {
@@ -161,16 +115,15 @@ void Label::contentSizeChanged() {
     update();
 }
 
-const std::vector<QString>& Label::wrapped(double width, int maxLines) const {
-    // Lines wrapped without a bound serve any bound they do not pass: a row measured for its
-    // height is drawn from the same lines.
+const TextLines& Label::wrapped(double width, int maxLines) const {
+    // Lines wrapped without a bound serve any bound they do not pass.
     const bool reusable =
         wrapped_.valid && wrapped_.width == width &&
         (wrapped_.maxLines == maxLines ||
          (wrapped_.maxLines == 0 && maxLines > 0 &&
-          wrapped_.lines.size() <= static_cast<std::size_t>(maxLines)));
+          wrapped_.lines.lines.size() <= static_cast<std::size_t>(maxLines)));
     if (!reusable) {
-        wrapped_.lines = wrapText(text_, font_, width, maxLines);
+        wrapped_.lines = layOutText(text_, font_, QSizeF(width, 0), maxLines, Qt::AlignLeft);
         wrapped_.width = width;
         wrapped_.maxLines = maxLines;
         wrapped_.valid = true;
@@ -178,41 +131,24 @@ const std::vector<QString>& Label::wrapped(double width, int maxLines) const {
     return wrapped_.lines;
 }
 
-const Label::LaidOut& Label::laidOut(const QSizeF& box) const {
-    if (laidOut_.valid && laidOut_.box == box) return laidOut_;
-    const QFontMetricsF metrics(font_);
-    // As many lines as the height holds, and never more than asked.
-    const int fitting = std::max(1, static_cast<int>(box.height() / metrics.lineSpacing()));
-    const int allowed = lines_ == 0 ? fitting : std::min(lines_, fitting);
-    const std::vector<QString>& lines = wrapped(box.width(), allowed);
-    const double blockHeight = metrics.lineSpacing() * double(lines.size());
-    laidOut_ = {};
-    laidOut_.valid = true;
+const TextLines& Label::laidOut(const QSizeF& box) const {
+    if (laidOut_.valid && laidOut_.box == box) return laidOut_.lines;
+    laidOut_.lines = layOutText(text_, font_, box, lines_, alignment_ | Qt::AlignVCenter);
     laidOut_.box = box;
-    laidOut_.firstBaseline = (box.height() - blockHeight) / 2 + metrics.ascent();
-    laidOut_.lineSpacing = metrics.lineSpacing();
-    for (const QString& line : lines) {
-        QString shown = metrics.elidedText(line, Qt::ElideRight, box.width());
-        const double advance = metrics.horizontalAdvance(shown);
-        double x = 0;
-        if (alignment_ & Qt::AlignHCenter) x = (box.width() - advance) / 2;
-        if (alignment_ & Qt::AlignRight) x = box.width() - advance;
-        laidOut_.lines.push_back({std::move(shown), x});
-    }
-    return laidOut_;
+    laidOut_.valid = true;
+    return laidOut_.lines;
+}
+
+TextLines Label::shownLines() const {
+    if (text_.isEmpty() || bounds().isEmpty()) return {};
+    return laidOut(bounds().size());
 }
 
 void Label::draw(QPainter& painter) {
     const QRectF box = bounds();
     if (text_.isEmpty() || box.isEmpty()) return;
-    const LaidOut& laid = laidOut(box.size());
-    painter.setFont(font_);
     painter.setPen(textColor_);
-    double baseline = laid.firstBaseline;
-    for (const auto& [text, x] : laid.lines) {
-        painter.drawText(QPointF(x, baseline), text);
-        baseline += laid.lineSpacing;
-    }
+    drawTextLines(painter, laidOut(box.size()));
 }
 
 namespace {

@@ -5,14 +5,13 @@
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/pasteboard.h>
 #include <tarsio/platform/screen.h>
 #include <tarsio/platform/view_controller.h>
 
 #include <QDebug>
 #include <QDesktopServices>
-#include <QFontMetricsF>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
@@ -226,15 +225,11 @@ ShareSheet::ShareSheet(const QStringList& items, QWidget* parent)
     card_->setCornerRadius(look::kCardRadius);
 
     preview_ = roundedGroup(card_);
-    label_ = new QLabel(preview_);
-    label_->setTextFormat(Qt::PlainText);  // shared texts come from the backend
-    label_->setText(text_.isEmpty() ? tr("Nothing to share") : text_);
-    label_->setWordWrap(true);
-    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Plain text (shared texts come from the backend), up to its whole lines that fit.
+    label_ = new Label(text_.isEmpty() ? tr("Nothing to share") : text_, preview_);
+    label_->setNumberOfLines(look::kMaxTextLines);
     label_->setFont(Fonts::systemFont(look::kTextSize));
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, look::kTextColour);
-    label_->setPalette(palette);
+    label_->setTextColor(look::kTextColour);
 
     actions_ = roundedGroup(card_);
     copy_ = new ActionRow(tr("Copy"), Glyph::copy, false, actions_);
@@ -270,11 +265,10 @@ void ShareSheet::layoutSubviews() {
     const double width = area.width() - 2 * look::kMargin;
     backdrop_->setFrame(area);
 
-    // The text, cut at whole lines.
+    // The text, at most kMaxTextLines whole lines, each as tall as the fonts that set it (a Thai
+    // line is taller than a Latin one); the last ends in an ellipsis where text is left.
     const double textWidth = width - 2 * look::kTextPadding;
-    const double lineHeight = std::ceil(QFontMetricsF(label_->font()).lineSpacing());
-    const double fullHeight = label_->heightForWidth(static_cast<int>(textWidth));
-    const double textHeight = std::min(fullHeight, lineHeight * look::kMaxTextLines);
+    const double textHeight = label_->sizeThatFits(QSizeF(textWidth, 0)).height();
     const double previewHeight = textHeight + 2 * look::kTextPadding;
 
     double y = look::kTopPadding;

@@ -27,7 +27,7 @@ constexpr double kBadgeInset = 8;
 constexpr double kBadgePadding = 6;
 constexpr double kBadgeHeight = 22;
 constexpr double kColumnSpacing = 16;
-constexpr double kTitleMaximumHeight = 66;  // three lines
+constexpr double kTitleMaximumHeight = 66;  // three lines of Latin
 constexpr double kPriceTop = 8;             // below the title
 constexpr double kPriceHeight = 26;
 constexpr double kOldPriceHeight = 18;
@@ -98,10 +98,10 @@ void Ui::ProductCell::setupUi(platform::View* root) {
                                                   QStringLiteral("Circular-Bold"), 12, Qt::white);
     discountLabel->setAlignment(Qt::AlignCenter);
 
-    descriptionLabel = catalog_detail::makeTextLabel(root, QStringLiteral("Circular-Medium"), 16,
-                                                     catalog_detail::style::heading());
-    descriptionLabel->setWordWrap(true);
-    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    descriptionLabel = new platform::Label(root);
+    descriptionLabel->setFont(platform::Fonts::font(QStringLiteral("Circular-Medium"), 16));
+    descriptionLabel->setTextColor(catalog_detail::style::heading());
+    descriptionLabel->setNumberOfLines(0);
 
     priceLabel =
         catalog_detail::makeTextLabel(root, QStringLiteral("Circular-Bold"), 20, Qt::black);
@@ -126,9 +126,12 @@ void Ui::ProductCell::layout(platform::View* root) {
 
     const double columnX = kRowInset + kPictureWidth + kColumnSpacing;
     const double columnWidth = std::max(0.0, width - columnX - kRowInset);
-    const double titleHeight = std::min<double>(
-        kTitleMaximumHeight, descriptionLabel->heightForWidth(static_cast<int>(columnWidth)));
-    descriptionLabel->setGeometry(QRectF(columnX, kRowInset, columnWidth, titleHeight).toRect());
+    // The row is as tall as the list's rows and the picture: a title longer than its room ends on
+    // the last whole line that fits, with an ellipsis (three lines of Latin, two of Thai, whose
+    // lines are taller), and the prices follow the lines shown.
+    const double titleHeight =
+        descriptionLabel->sizeThatFits(QSizeF(columnWidth, kTitleMaximumHeight)).height();
+    descriptionLabel->setFrame(QRectF(columnX, kRowInset, columnWidth, titleHeight));
 
     const double priceY = kRowInset + titleHeight + kPriceTop;
     priceLabel->setGeometry(QRectF(columnX, priceY, columnWidth, kPriceHeight).toRect());

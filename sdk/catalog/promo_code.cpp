@@ -3,6 +3,7 @@
 #include <tarsio/catalog/missing_dependency.h>
 #include <tarsio/core/base_view.h>
 #include <tarsio/overlays/popup_panel_controller.h>
+#include <tarsio/platform/fonts.h>
 #include <tarsio/platform/label.h>
 #include <tarsio/platform/scheduler.h>
 
@@ -32,6 +33,11 @@ constexpr double kButtonSpacing = 12;
 constexpr double kTitleTop = 20;
 constexpr double kTitleHeight = 26;
 constexpr double kListTop = 60;
+// Above and below a description that needs more than the row's height.
+constexpr double kRowPadding = 14;
+// A description takes this many lines at most, the last ending in an ellipsis where text is left:
+// the row keeps its copy button in sight with the rest.
+constexpr int kDescriptionMaxLines = 5;
 
 }  // namespace
 
@@ -40,10 +46,10 @@ constexpr double kListTop = 60;
 void Ui::ShowVoucherTableViewCell::setupUi(platform::View* root) {
     root->setBackgroundColor(Qt::white);
     iconView = catalog_detail::makeVoucherIcon(root, kIconDiameter);
-    descriptionLabel = catalog_detail::makeTextLabel(root, QStringLiteral("Circular-Medium"), 15,
-                                                     style::heading());
-    descriptionLabel->setWordWrap(true);
-    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    descriptionLabel = new platform::Label(root);
+    descriptionLabel->setFont(platform::Fonts::font(QStringLiteral("Circular-Medium"), 15));
+    descriptionLabel->setTextColor(style::heading());
+    descriptionLabel->setNumberOfLines(kDescriptionMaxLines);
     copyButton = new VoucherCodeButton(root);
     copyButton->setFontSize(13);
     copyButton->setLook({style::accent(), Qt::white}, VoucherCodeButton::State::normal);
@@ -52,17 +58,24 @@ void Ui::ShowVoucherTableViewCell::setupUi(platform::View* root) {
     separatorView->setBackgroundColor(style::hairline());
 }
 
+namespace {
+// The description's column in a row `width` points wide.
+QRectF descriptionColumn(double width) {
+    const double textX = kSideInset + kIconDiameter + kIconSpacing;
+    const double buttonX = width - kSideInset - kButtonWidth;
+    return {textX, 0, std::max(0.0, buttonX - kButtonSpacing - textX), 0};
+}
+}  // namespace
+
 void Ui::ShowVoucherTableViewCell::layout(platform::View* root) {
     const QRectF bounds = root->bounds();
     const double middle = bounds.height() / 2;
     iconView->setFrame({kSideInset, middle - kIconDiameter / 2, kIconDiameter, kIconDiameter});
     const double buttonX = bounds.width() - kSideInset - kButtonWidth;
     copyButton->setFrame({buttonX, middle - kButtonHeight / 2, kButtonWidth, kButtonHeight});
-    const double textX = kSideInset + kIconDiameter + kIconSpacing;
-    descriptionLabel->setGeometry(
-        QRectF(textX, 0, std::max(0.0, buttonX - kButtonSpacing - textX), bounds.height())
-            .toRect());
-    separatorView->setFrame({textX, bounds.height() - 1, bounds.width() - textX, 1});
+    const QRectF column = descriptionColumn(bounds.width());
+    descriptionLabel->setFrame(QRectF(column.left(), 0, column.width(), bounds.height()));
+    separatorView->setFrame({column.left(), bounds.height() - 1, bounds.width() - column.left(), 1});
 }
 
 void Ui::PromoCodeView::setupUi(platform::View* root) {
@@ -118,6 +131,14 @@ void ShowVoucherTableViewCell::prepareForReuse() {
     voucher.reset();
 }
 
+QSizeF ShowVoucherTableViewCell::sizeThatFits(const QSizeF& size) const {
+    const double text =
+        ui_.descriptionLabel->sizeThatFits(QSizeF(descriptionColumn(size.width()).width(), 0))
+            .height();
+    return {size.width(), std::max(ShowVoucherListTableViewController::kRowHeight,
+                                   text + 2 * kRowPadding)};
+}
+
 void ShowVoucherTableViewCell::layoutSubviews() {
     platform::TableViewCell::layoutSubviews();
     ui_.layout(this);
@@ -133,7 +154,10 @@ ShowVoucherListTableViewController::~ShowVoucherListTableViewController() = defa
 void ShowVoucherListTableViewController::loadView() {
     auto* table = new platform::TableView();
     table->setBackgroundColor(Qt::white);
-    table->setRowHeight(kRowHeight);
+    // A description longer than the row shows whole, up to its maximum of lines: its row grows
+    // (measured from the cell), the others keep kRowHeight.
+    table->setRowHeight(platform::TableView::automaticDimension);
+    table->setEstimatedRowHeight(kRowHeight);
     table->setAllowsSelection(false);
     table->registerCellClass<ShowVoucherTableViewCell>(
         QString::fromLatin1(ShowVoucherTableViewCell::reuseIdentifier));

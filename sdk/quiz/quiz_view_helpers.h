@@ -4,6 +4,7 @@
 
 #include <tarsio/platform/audio_player.h>
 #include <tarsio/platform/label.h>
+#include <tarsio/platform/text_lines.h>
 
 #include "foundation/logging.h"
 
@@ -27,41 +28,29 @@ inline void setTextColour(QLabel* label, const QColor& colour) {
     label->setPalette(palette);
 }
 
-// A plain-text label that wraps its text over up to `maxLines` lines, the last one ended by an
-// ellipsis when the text does not fit, the block centred vertically. A QLabel would clip a long
-// answer mid-letter on one line, or cut a wrapped one through a line.
-class LinesLabel : public QLabel {
+// A plain-text label that wraps its text over up to `maxLines` lines, as many as its height holds
+// whole, the last one ended by an ellipsis when the text does not fit, the block centred
+// vertically. A QLabel would clip a long answer mid-letter on one line, or cut a wrapped one
+// through a line.
+class LinesLabel : public QLabel, public platform::ShowsTextLines {
 public:
     explicit LinesLabel(int maxLines, QWidget* parent = nullptr)
         : QLabel(parent), maxLines_(maxLines) {
         setTextFormat(Qt::PlainText);
     }
 
-    // The lines shown at the label's width.
-    [[nodiscard]] std::vector<QString> shownLines() const {
-        const QFontMetricsF metrics(font());
-        const int fitting = std::max(1, static_cast<int>(height() / metrics.lineSpacing()));
-        return platform::wrappedLines(text(), font(), width(), std::min(maxLines_, fitting));
+    // The lines shown at the label's size.
+    [[nodiscard]] platform::TextLines shownLines() const override {
+        if (text().isEmpty() || width() <= 0 || height() <= 0) return {};
+        return platform::layOutText(text(), font(), QSizeF(size()), maxLines_,
+                                    (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (text().isEmpty()) return;
-        const QFontMetricsF metrics(font());
-        const std::vector<QString> lines = shownLines();
-        double baseline =
-            (height() - metrics.lineSpacing() * double(lines.size())) / 2 + metrics.ascent();
         QPainter painter(this);
-        painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
-        for (const QString& line : lines) {
-            const QString shown = metrics.elidedText(line, Qt::ElideRight, width());
-            double x = 0;
-            if (alignment() & Qt::AlignHCenter)
-                x = (width() - metrics.horizontalAdvance(shown)) / 2;
-            painter.drawText(QPointF(x, baseline), shown);
-            baseline += metrics.lineSpacing();
-        }
+        platform::drawTextLines(painter, shownLines());
     }
 
 private:

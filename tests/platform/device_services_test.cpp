@@ -4,6 +4,7 @@
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/haptics.h>
 #include <tarsio/platform/keyboard.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/notification_center.h>
 #include <tarsio/platform/pasteboard.h>
 #include <tarsio/platform/scheduler.h>
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -137,9 +137,8 @@ TEST_F(ShareSheetTest, RisesInsideTheWindowWithThePlainTextAndCopiesIt) {
     const QRectF card = sheet->card()->frame();
     EXPECT_GT(card.top(), window.height() / 2);
     EXPECT_GE(card.bottom(), window.height());  // flush with the bottom edge
-    const auto labels = sheet->findChildren<QLabel*>();
+    const auto labels = sheet->findChildren<Label*>();  // plain text, always
     ASSERT_EQ(labels.size(), 1);
-    EXPECT_EQ(labels.front()->textFormat(), Qt::PlainText);
     EXPECT_EQ(labels.front()->text(),
               QStringLiteral("<b>Watch</b> the show\nhttps://shop.example/live?id=7"));
     EXPECT_EQ(sheet->link(), QUrl("https://shop.example/live?id=7"));
@@ -152,6 +151,29 @@ TEST_F(ShareSheetTest, RisesInsideTheWindowWithThePlainTextAndCopiesIt) {
     EXPECT_EQ(Pasteboard::general().string(),
               QStringLiteral("<b>Watch</b> the show\nhttps://shop.example/live?id=7"));
     EXPECT_EQ(window.findChild<ShareSheet*>(), nullptr);
+}
+
+// A long text shows its first lines whole, however tall the fonts that set them: a mixed Thai and
+// English text (Thai lines are taller than Latin ones) ends on its fourth line with an ellipsis,
+// and a short one shows whole.
+TEST_F(ShareSheetTest, ShowsWholeLinesOfALongMixedScriptText) {
+    const QString mixed = QString::fromUtf8(
+        "มาดูไลฟ์สดคืนนี้กัน! Trail Runner Pro ลดราคาพิเศษ 40% พร้อมควิซลุ้นรับบัตรกำนัล "
+        "ส่งฟรีทั่วประเทศ Free shipping on every order tonight, ของแถมสำหรับ 100 คนแรก");
+    for (const QString& text :
+         {mixed + QStringLiteral("\nhttps://shop.example/live?show=night-run"), mixed.left(20)}) {
+        auto* sheet = share({text});
+        ASSERT_NE(sheet, nullptr);
+        for (const CutText& cut : cutTexts(window)) ADD_FAILURE() << cut.fault.toStdString();
+        auto* label = sheet->findChild<Label*>();
+        ASSERT_NE(label, nullptr);
+        const TextLines lines = label->shownLines();
+        EXPECT_LE(lines.lines.size(), 4u);
+        EXPECT_EQ(lines.cut, text.size() > 20);
+        EXPECT_EQ(lines.lines.back().text.endsWith(QChar(0x2026)), text.size() > 20);
+        tap(sheet->cancelButton());
+        settle();
+    }
 }
 
 TEST_F(ShareSheetTest, OpenIsOfferedOnlyForAWebLinkAndTheBackdropCancels) {

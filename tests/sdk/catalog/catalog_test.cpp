@@ -7,6 +7,7 @@
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/image_loader.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/uikit/cachable_image_view.h>
 #include <tarsio/uikit/view_item_button.h>
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 
 #include <optional>
+#include <string>
 
 using namespace tarsio;
 
@@ -182,9 +184,49 @@ TEST(ProductRow, AHostileTitleShowsAsPlainText) {
         auto product = makeProduct(QStringLiteral("1"), 100, 75);
         product->title = hostile.text;
         cell.configure(*product, thb.get());
-        EXPECT_EQ(cell.descriptionLabel()->textFormat(), Qt::PlainText);
         EXPECT_TRUE(test::showsAsPlainText(cell.descriptionLabel()->text(), hostile.text));
         EXPECT_EQ(lookOf(cell).price, QStringLiteral("฿75"));
+    }
+}
+
+// A title longer than its room ends on its last whole line with an ellipsis, in Latin, Thai and
+// Chinese, on the narrowest and the widest phone; the prices follow the lines shown, and a short
+// title shows whole.
+TEST(ProductRow, ALongTitleEndsOnItsLastWholeLineWithAnEllipsis) {
+    const auto thb = userWithCurrency(QStringLiteral("THB"));
+    const QString titles[] = {
+        QStringLiteral("Ultralight Trail Runner Pro with Carbon Plate, Recycled Knit Upper and "
+                       "Reflective Heel Tab (Navy)"),
+        QString::fromUtf8("รองเท้าผ้าใบวิ่งเทรลน้ำหนักเบา พื้นยางกันลื่น สำหรับทุกสภาพถนน "
+                          "ใส่สบายตลอดวัน"),
+        QString::fromUtf8("超輕量越野跑鞋，碳纖維中底，回收針織鞋面，夜間反光設計，附贈運動襪兩雙"),
+        QStringLiteral("Trail socks"),
+    };
+    for (const double width : {320.0, 430.0}) {
+        for (const QString& title : titles) {
+            SCOPED_TRACE(title.toStdString() + " at " + std::to_string(width));
+            platform::View root(QRectF(0, 0, width, 300));
+            auto* cell = new ProductCell();
+            root.addSubview(cell);
+            cell->setFrame(QRectF(0, 20, width, CatalogController::kRowHeight));
+            auto product = makeProduct(QStringLiteral("1"), 100, 75);
+            product->title = title;
+            cell->configure(*product, thb.get());
+            cell->layoutIfNeeded();
+            for (const platform::CutText& cut : platform::cutTexts(root))
+                ADD_FAILURE() << cut.fault.toStdString();
+            const platform::TextLines lines = cell->descriptionLabel()->shownLines();
+            ASSERT_FALSE(lines.lines.empty());
+            EXPECT_EQ(lines.lines.back().text.endsWith(QChar(0x2026)), lines.cut);
+            if (title.size() > 60) {
+                EXPECT_TRUE(lines.cut);  // more than three lines' worth
+            }
+            if (title.size() < 20) {
+                EXPECT_FALSE(lines.cut);
+            }
+            EXPECT_GE(cell->priceLabel()->geometry().top(),
+                      cell->descriptionLabel()->frame().top() + lines.lines.back().rect.bottom());
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/pasteboard.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/text_lines.h>
 
 #include "catalog_test_support.h"
 #include "support/hostile_text.h"
@@ -144,7 +145,6 @@ TEST_F(PromoCodeListTest, HostileDescriptionsShowAsPlainTextAndCopyTheirCode) {
         list()->tableView()->scrollToRow(index, platform::TableScrollPosition::bottom, false);
         settle(0);
         ASSERT_NE(row(index), nullptr);
-        EXPECT_EQ(row(index)->descriptionLabel()->textFormat(), Qt::PlainText);
         EXPECT_TRUE(
             test::showsAsPlainText(row(index)->descriptionLabel()->text(), hostile[i].text));
         tapCopy(index);
@@ -152,6 +152,41 @@ TEST_F(PromoCodeListTest, HostileDescriptionsShowAsPlainTextAndCopyTheirCode) {
         settle();  // the button's press ends before the next tap
     }
     EXPECT_EQ(screen->vouchers.size(), hostile.size());
+}
+
+// A description longer than the row shows whole, in any language: its row grows to hold its lines
+// (no line runs over the separators or is cut), a short one keeps the row's height.
+TEST_F(PromoCodeListTest, ALongDescriptionGrowsItsRowAndShowsWhole) {
+    open();
+    const QString descriptions[] = {
+        QString::fromUtf8("Diskon 15% untuk semua sepatu lari selama siaran langsung, minimal "
+                          "belanja Rp250.000"),
+        QString::fromUtf8("全場跑鞋八五折，直播期間限定，每位用戶限用一次，不可與其他優惠同時使用"),
+        QString::fromUtf8("တိုက်ရိုက်ထုတ်လွှင့်နေစဉ် ပြေးဖိနပ်အားလုံး ၁၅ ရာခိုင်နှုန်း လျှော့စျေး"),
+        QStringLiteral("Gift"),
+    };
+    VoucherList vouchers;
+    for (const QString& description : descriptions) {
+        vouchers.push_back(makeVoucher(QStringLiteral("v-%1").arg(vouchers.size()),
+                                       QStringLiteral("CODE"), QStringLiteral("Title"), description));
+    }
+    answer(vouchers);
+    for (int index = 0; index < int(vouchers.size()); ++index) {
+        SCOPED_TRACE(index);
+        list()->tableView()->scrollToRow(index, platform::TableScrollPosition::bottom, false);
+        settle(0);
+        test::saveScreenshot(&window, QStringLiteral("promo-code-list-long-%1").arg(index));
+        ASSERT_NE(row(index), nullptr);
+        EXPECT_FALSE(row(index)->descriptionLabel()->shownLines().cut);
+        const double height = list()->tableView()->rectForRow(index).height();
+        if (index < 3) {
+            EXPECT_GT(height, ShowVoucherListTableViewController::kRowHeight);
+        } else {
+            EXPECT_EQ(height, ShowVoucherListTableViewController::kRowHeight);
+        }
+        for (const platform::CutText& cut : platform::cutTexts(window))
+            ADD_FAILURE() << cut.fault.toStdString();
+    }
 }
 
 TEST_F(PromoCodeListTest, CopyReportsOnceAndShowsCopiedForThreeSeconds) {

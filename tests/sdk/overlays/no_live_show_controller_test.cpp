@@ -7,6 +7,7 @@
 #include <tarsio/overlays/no_live_show_controller.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/uikit/alert_button.h>
 #include <tarsio/uikit/close_button.h>
 
@@ -119,8 +120,8 @@ TEST_F(NoLiveShowControllerTest, IsLaidOutOnThePhonesWidth) {
         EXPECT_TRUE(page.contains(textRect));
         const QRect needed = text->fontMetrics().boundingRect(
             QRect(0, 0, text->width(), 10000), Qt::TextWordWrap | Qt::AlignHCenter, text->text());
-        EXPECT_LE(needed.height(), text->height());
         EXPECT_LE(needed.width(), text->width());
+        EXPECT_TRUE(platform::cutTexts(*ui.window()).empty());
 
         int closes = 0;
         screen->setOnCloseTapped([&] { ++closes; });

@@ -2,6 +2,7 @@
 
 // Public API: a host application includes this header.
 
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/platform/view.h>
 
 #include <QColor>
@@ -26,7 +27,8 @@ inline constexpr qsizetype kMaxShownTextLength = 1000;
 
 // The lines `text` takes in `font` within `width` points (unbounded when not positive), wrapped
 // at word boundaries (inside a word only where it is wider than the line), at most `maxLines` of
-// them (0: any number); the last one ends in an ellipsis when the text was cut. Label draws these.
+// them (0: any number); the last one ends in an ellipsis when the text was cut. Label draws these
+// (layOutText, text_lines.h, tells where).
 [[nodiscard]] std::vector<QString> wrappedLines(const QString& text, const QFont& font,
                                                 double width, int maxLines);
 
@@ -36,10 +38,11 @@ inline constexpr qsizetype kMaxShownTextLength = 1000;
 // The text is always plain (text from outside is never read as markup). It is drawn in the
 // bounds, centred vertically as on the phone, aligned across by textAlignment, wrapped at word
 // boundaries up to numberOfLines (0: as many as it takes) and cut with an ellipsis where it does
-// not fit. sizeThatFits answers the size the text needs within the given width; a change of text,
+// not fit: the lines its height holds whole, each as tall as the fonts that set it (text_lines.h).
+// sizeThatFits answers the size the text needs within the given width; a change of text,
 // font or number of lines asks the superview for a layout pass, so stacks and custom layouts
 // follow the new size. Qt layouts see the same size through sizeHint and heightForWidth.
-class Label : public View {
+class Label : public View, public ShowsTextLines {
     Q_OBJECT
 
 public:
@@ -67,7 +70,8 @@ public:
     void setNumberOfLines(int lines);
 
     // The size of the text laid out within `size.width()` (an unbounded width when it is not
-    // positive), rounded up to whole points.
+    // positive), rounded up to whole points; with a positive `size.height()`, of the whole lines
+    // that height holds (the first line always), the last ending in an ellipsis when text is left.
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     // The size the text needs on one line per paragraph, within numberOfLines.
     [[nodiscard]] QSizeF intrinsicContentSize() const override;
@@ -76,34 +80,30 @@ public:
     bool hasHeightForWidth() const override { return lines_ != 1; }
     int heightForWidth(int width) const override;
 
+    // The lines drawn in the label's bounds now.
+    [[nodiscard]] TextLines shownLines() const override;
+
 protected:
     void draw(QPainter& painter) override;
 
 private:
-    // The lines as drawn in a box of the label's size: where each starts across, and the first
-    // baseline. A label is repainted far more often than its text, font, lines or size change (a
-    // list scrolling, a chat panel taking lines), and wrapping, eliding and measuring the text is
-    // most of what drawing it costs. Made again when any of them changes.
+    // The lines as drawn in a box of the label's size. A label is repainted far more often than
+    // its text, font, lines or size change (a list scrolling, a chat panel taking lines), and
+    // laying the text out is most of what drawing it costs. Made again when any of them changes.
     struct LaidOut {
         bool valid = false;
         QSizeF box;
-        double firstBaseline = 0;
-        double lineSpacing = 0;
-        struct Line {
-            QString text;
-            double x = 0;
-        };
-        std::vector<Line> lines;
+        TextLines lines;
     };
-    const LaidOut& laidOut(const QSizeF& box) const;
+    const TextLines& laidOut(const QSizeF& box) const;
     // The text's lines within `width`, at most `maxLines` of them (0: any number), kept for the
     // last width asked: laying a list's rows out measures each label at the width it is drawn at.
-    const std::vector<QString>& wrapped(double width, int maxLines) const;
+    const TextLines& wrapped(double width, int maxLines) const;
     struct Wrapped {
         bool valid = false;
         double width = 0;
         int maxLines = 0;
-        std::vector<QString> lines;
+        TextLines lines;
     };
     mutable Wrapped wrapped_;
     void contentSizeChanged();

@@ -7,9 +7,10 @@
 
 #include <functional>
 
-class QLabel;
 
 namespace tarsio::platform {
+
+class Label;
 
 class Control;
 
@@ -86,7 +87,7 @@ private:
     View* backdrop_ = nullptr;
     View* card_ = nullptr;
     View* preview_ = nullptr;
-    QLabel* label_ = nullptr;
+    Label* label_ = nullptr;
     View* actions_ = nullptr;
     View* separator_ = nullptr;
     View* cancelGroup_ = nullptr;

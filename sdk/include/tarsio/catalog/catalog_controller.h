@@ -21,6 +21,7 @@
 #include <tarsio/backend/live_show_models.h>
 #include <tarsio/core/data_source.h>
 #include <tarsio/core/user_settings.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/table_view.h>
 #include <tarsio/platform/view_controller.h>
 
@@ -66,7 +67,7 @@ struct ProductCell {
     QLabel* discountLabel = nullptr;
     platform::View* discountContainer = nullptr;
     StrikethroughLabel* oldPriceLabel = nullptr;
-    QLabel* descriptionLabel = nullptr;
+    platform::Label* descriptionLabel = nullptr;
     ViewItemButton* viewItemButton = nullptr;
 
     void setupUi(platform::View* root);
@@ -96,7 +97,7 @@ public:
     QLabel* discountLabel() const { return ui_.discountLabel; }
     platform::View* discountContainer() const { return ui_.discountContainer; }
     StrikethroughLabel* oldPriceLabel() const { return ui_.oldPriceLabel; }
-    QLabel* descriptionLabel() const { return ui_.descriptionLabel; }
+    platform::Label* descriptionLabel() const { return ui_.descriptionLabel; }
     ViewItemButton* viewItemButton() const { return ui_.viewItemButton; }
 
     // Called with this row after a tap on the picture.

@@ -25,6 +25,7 @@
 #include <tarsio/catalog/fetch_all_show_vouchers.h>
 #include <tarsio/catalog/voucher.h>
 #include <tarsio/liveshow/hosted_features.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/table_view.h>
 #include <tarsio/platform/view_controller.h>
 
@@ -69,7 +70,7 @@ namespace Ui {
 // The list's prototype row: the voucher icon, the description and the copy button.
 struct ShowVoucherTableViewCell {
     platform::View* iconView = nullptr;
-    QLabel* descriptionLabel = nullptr;
+    platform::Label* descriptionLabel = nullptr;
     VoucherCodeButton* copyButton = nullptr;
     platform::View* separatorView = nullptr;
 
@@ -98,8 +99,13 @@ public:
         QWidget* parent = nullptr);
     ~ShowVoucherTableViewCell() override;
 
-    QLabel* descriptionLabel() const { return ui_.descriptionLabel; }
+    platform::Label* descriptionLabel() const { return ui_.descriptionLabel; }
     VoucherCodeButton* copyButton() const { return ui_.copyButton; }
+
+    // As wide as `size.width()`, and as tall as the list's row or, for a description that needs
+    // more room, as its lines with the row's padding: the row grows so the text shows whole (up
+    // to five lines, the last ending in an ellipsis where text is left).
+    [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
 
     // Set by the list for every row.
     std::function<void()> copyDidTouchUpInside;
@@ -128,6 +134,7 @@ class ShowVoucherListTableViewController : public platform::ViewController,
     Q_OBJECT
 
 public:
+    // The rows' height, or more for a row whose description needs it.
     static constexpr double kRowHeight = 72;
     // Seconds a copied row shows COPIED.
     static constexpr double kCopiedDuration = 3.0;

@@ -1,0 +1,453 @@
+#include <tarsio/platform/text_lines.h>
+
+#include <tarsio/platform/table_view.h>
+#include <tarsio/platform/view.h>
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLabel>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace tarsio::platform {
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+// A line this close to its box's edge is whole: fonts' advances and heights are fractional.
+constexpr double kTolerance = 0.5;
+
+// The weight the fallback family that sets `script` in `font` draws at: the weight asked for
+// where the family has it, else its nearest heavier one; 0 when that is what Qt picks anyway or
+// the family has no heavier face. Worked out once per family, weight and script.
+int fallbackWeight(const QFont& font, char32_t sample, QChar::Script script) {
+    static QMutex mutex;
+    static QHash<QString, int> known;
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(font.family())
+                            .arg(font.weight())
+                            .arg(font.italic())
+                            .arg(int(script));
+    {
+        QMutexLocker lock(&mutex);
+        if (const auto it = known.constFind(key); it != known.cend()) return *it;
+    }
+    int result = 0;
+    QTextLayout probe(QString::fromUcs4(&sample, 1), font);
+    probe.beginLayout();
+    probe.createLine();
+    probe.endLayout();
+    const QList<QGlyphRun> runs = probe.glyphRuns();
+    if (!runs.isEmpty()) {
+        const QString family = runs.first().rawFont().familyName();
+        const int asked = font.weight();
+        std::vector<int> weights;
+        for (const QString& style : QFontDatabase::styles(family)) {
+            if (QFontDatabase::italic(family, style) != font.italic()) continue;
+            weights.push_back(QFontDatabase::weight(family, style));
+        }
+        const bool has = std::find(weights.begin(), weights.end(), asked) != weights.end();
+        int heavier = std::numeric_limits<int>::max();
+        for (const int w : weights) {
+            if (w > asked) heavier = std::min(heavier, w);
+        }
+        if (!has && heavier != std::numeric_limits<int>::max()) result = heavier;
+    }
+    QMutexLocker lock(&mutex);
+    known.insert(key, result);
+    return result;
+}
+
+bool isMark(char32_t c) {
+    const auto category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing || c == 0x200C || c == 0x200D;
+}
+
+// Formats that set the runs of letters the font's family lacks at their fallback's weight.
+QList<QTextLayout::FormatRange> fallbackWeights(const QString& text, const QFont& font) {
+    QList<QTextLayout::FormatRange> formats;
+    const QRawFont primary = QRawFont::fromFont(font);  // the family's own face, no fallback
+    int runStart = -1;
+    int runWeight = 0;
+    const auto close = [&](int end) {
+        if (runStart >= 0 && runWeight > 0) {
+            QTextLayout::FormatRange range;
+            range.start = runStart;
+            range.length = end - runStart;
+            range.format.setFontWeight(runWeight);
+            formats.push_back(range);
+        }
+        runStart = -1;
+        runWeight = 0;
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
+        const int length = c > 0xFFFF ? 2 : 1;
+        if (runStart >= 0 && isMark(c)) {
+            i += length;
+            continue;
+        }
+        if (c < 0x80 || QChar::isSpace(c) || primary.supportsCharacter(c)) {
+            close(int(i));
+        } else {
+            const QChar::Script script = QChar::script(c);
+            const int weight = fallbackWeight(font, c, script);
+            if (runStart < 0 || weight != runWeight) {
+                close(int(i));
+                runStart = int(i);
+                runWeight = weight;
+            }
+        }
+        i += length;
+    }
+    close(int(text.size()));
+    return formats;
+}
+
+struct Measured {
+    double ascent = 0;
+    double height = 0;
+};
+
+Measured measured(const QTextLine& line) {
+    return {line.ascent(), line.ascent() + line.descent() + std::max(0.0, line.leading())};
+}
+
+// A paragraph laid out in lines of `width` (unbounded when not positive).
+void layOutParagraph(QTextLayout& layout, const QString& paragraph, const QFont& font,
+                     double width, bool wrap) {
+    layout.setText(paragraph);
+    layout.setFont(font);
+    layout.setFormats(fallbackWeights(paragraph, font));
+    QTextOption option;
+    option.setWrapMode(wrap && width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                         : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width > 0 ? width : std::numeric_limits<double>::max() / 4);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+}
+
+// The line's glyphs moved so that its start sits at `x` and its baseline at `baseline`.
+QList<QGlyphRun> placed(const QTextLine& line, double x, double baseline) {
+    QList<QGlyphRun> runs = line.glyphRuns();
+    const QPointF shift(x - line.x(), baseline - (line.y() + line.ascent()));
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions) p += shift;
+        const QRectF bounds = run.boundingRect();
+        run.setPositions(positions);
+        run.setBoundingRect(bounds.translated(shift));
+    }
+    return runs;
+}
+
+}  // namespace
+
+QSizeF TextLines::size() const {
+    double width = 0;
+    double height = 0;
+    for (const TextLine& line : lines) {
+        width = std::max(width, line.rect.width());
+        height += line.rect.height();
+    }
+    return {std::ceil(width), std::ceil(height - 1e-9)};
+}
+
+TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, int maxLines,
+                     Qt::Alignment alignment) {
+    TextLines result;
+    if (text.isEmpty()) return result;
+    const double width = box.width();
+    const double height = box.height();
+
+    struct Piece {
+        int layout;
+        int line;
+        qsizetype start;  // in `text`
+    };
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    std::vector<Piece> pieces;
+    qsizetype paragraphStart = 0;
+    for (const QString& paragraph : paragraphs) {
+        auto layout = std::make_unique<QTextLayout>();
+        layOutParagraph(*layout, paragraph.isEmpty() ? QStringLiteral(" ") : paragraph, font,
+                        width, true);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            pieces.push_back({int(layouts.size()), i,
+                              paragraphStart + (paragraph.isEmpty() ? 0 : layout->lineAt(i).textStart())});
+        }
+        layouts.push_back(std::move(layout));
+        paragraphStart += paragraph.size() + 1;
+    }
+
+    // As many lines as asked for and, in a box with a height, as fit in it whole.
+    std::size_t kept = pieces.size();
+    if (maxLines > 0) kept = std::min(kept, std::size_t(maxLines));
+    if (height > 0) {
+        double used = 0;
+        std::size_t fitting = 0;
+        for (; fitting < kept; ++fitting) {
+            const Piece& p = pieces[fitting];
+            used += measured(layouts[std::size_t(p.layout)]->lineAt(p.line)).height;
+            if (used > height + kTolerance) break;
+        }
+        kept = std::max<std::size_t>(1, fitting);
+    }
+    result.cut = kept < pieces.size();
+
+    struct Shown {
+        QString text;
+        QTextLine line;
+        Measured size;
+    };
+    std::vector<Shown> shown;
+    for (std::size_t i = 0; i < kept; ++i) {
+        const Piece& p = pieces[i];
+        const QTextLine line = layouts[std::size_t(p.layout)]->lineAt(p.line);
+        QString piece = paragraphs.at(p.layout).mid(line.textStart(), line.textLength());
+        // A wrapped line's trailing space is where it broke, not part of what shows.
+        while (!piece.isEmpty() && piece.back().isSpace()) piece.chop(1);
+        shown.push_back({piece, line, measured(line)});
+    }
+
+    // The last line of a cut text: as much of the rest as fits, then an ellipsis.
+    std::unique_ptr<QTextLayout> ellipsisLayout;
+    if (result.cut) {
+        Shown& last = shown.back();
+        const QString rest =
+            text.mid(pieces[kept - 1].start).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QFontMetricsF metrics(font);
+        double room = width > 0 ? width : metrics.horizontalAdvance(last.text + kEllipsis);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            QString cut = metrics.elidedText(rest, Qt::ElideRight, room);
+            if (!cut.endsWith(kEllipsis)) cut = last.text.trimmed() + kEllipsis;
+            ellipsisLayout = std::make_unique<QTextLayout>();
+            layOutParagraph(*ellipsisLayout, cut, font, 0, false);
+            const QTextLine line = ellipsisLayout->lineAt(0);
+            last = {cut, line, measured(line)};
+            // Weights set apart from the font's own may make it a little wider than measured.
+            const double over = line.naturalTextWidth() - width;
+            if (width <= 0 || over <= kTolerance) break;
+            room -= over + 1;
+        }
+    }
+
+    double blockHeight = 0;
+    for (const Shown& s : shown) blockHeight += s.size.height;
+    double top = 0;
+    if (height > 0 && (alignment & Qt::AlignVCenter)) top = (height - blockHeight) / 2;
+    if (height > 0 && (alignment & Qt::AlignBottom)) top = height - blockHeight;
+    for (const Shown& s : shown) {
+        const double advance = s.line.naturalTextWidth();
+        double x = 0;
+        if (width > 0 && (alignment & Qt::AlignHCenter)) x = (width - advance) / 2;
+        if (width > 0 && (alignment & Qt::AlignRight)) x = width - advance;
+        const double baseline = top + s.size.ascent;
+        result.lines.push_back(
+            {s.text, QRectF(x, top, advance, s.size.height), baseline, placed(s.line, x, baseline)});
+        top += s.size.height;
+    }
+    return result;
+}
+
+void drawTextLines(QPainter& painter, const TextLines& lines, const QPointF& origin) {
+    for (const TextLine& line : lines.lines) {
+        for (const QGlyphRun& run : line.glyphs) painter.drawGlyphRun(origin, run);
+    }
+}
+
+// ---- The check
+
+namespace {
+
+// The lines a QLabel draws its plain text in, in its own coordinates: QLabel wraps at word
+// boundaries when told to, draws every line and lets its rectangle cut what does not fit.
+TextLines qlabelLines(const QLabel& label) {
+    TextLines result;
+    const QRectF area = label.contentsRect();
+    const Qt::Alignment alignment = label.alignment();
+    const QStringList paragraphs = label.text().split(QLatin1Char('\n'));
+    struct Shown {
+        QString text;
+        double advance;
+        Measured size;
+    };
+    std::vector<Shown> shown;
+    for (const QString& paragraph : paragraphs) {
+        QTextLayout layout(paragraph.isEmpty() ? QStringLiteral(" ") : paragraph, label.font());
+        QTextOption option;
+        option.setWrapMode(label.wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label.wordWrap() ? area.width()
+                                               : std::numeric_limits<double>::max() / 4);
+        }
+        layout.endLayout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            shown.push_back({paragraph.mid(line.textStart(), line.textLength()).trimmed(),
+                             line.naturalTextWidth(), measured(line)});
+        }
+    }
+    double blockHeight = 0;
+    for (const Shown& s : shown) blockHeight += s.size.height;
+    double top = area.top();
+    if (alignment & Qt::AlignVCenter) top += (area.height() - blockHeight) / 2;
+    if (alignment & Qt::AlignBottom) top = area.bottom() - blockHeight;
+    for (const Shown& s : shown) {
+        double x = area.left();
+        if (alignment & Qt::AlignHCenter) x += (area.width() - s.advance) / 2;
+        if (alignment & Qt::AlignRight) x = area.left() + area.width() - s.advance;
+        result.lines.push_back({s.text, QRectF(x, top, s.advance, s.size.height),
+                                top + s.size.ascent, {}});
+        top += s.size.height;
+    }
+    return result;
+}
+
+// Whether the view, or a view around it below `root`, is fully transparent.
+bool transparent(const QWidget& view, const QWidget& root) {
+    for (const QWidget* w = &view; w != nullptr && w != &root; w = w->parentWidget()) {
+        const auto* shown = qobject_cast<const View*>(w);
+        if (shown != nullptr && shown->presentedAlpha() < 0.01) return true;
+    }
+    return false;
+}
+
+// The part of `view` that is drawn, in root's coordinates: its rectangle cut by every view around
+// it and by the screen. With `screenEdges` off, the part it may draw without a fault: root's own
+// edges, and those of a view that reach them, cut nothing (what the screen's edges cut is for
+// other checks: a screen that runs on below a short phone cuts what it holds there), and neither
+// does a list or anything around it.
+QRectF drawnArea(const QWidget& view, const QWidget& root, bool screenEdges) {
+    constexpr double kFar = 1e9;
+    const QRectF screen(QPointF(0, 0), QSizeF(root.size()));
+    const auto edged = [&](const QWidget& w) {
+        QRectF r(w.mapTo(&root, QPointF(0, 0)), QSizeF(w.size()));
+        if (screenEdges) return r & screen;
+        if (r.left() <= screen.left() + kTolerance) r.setLeft(-kFar);
+        if (r.top() <= screen.top() + kTolerance) r.setTop(-kFar);
+        if (r.right() >= screen.right() - kTolerance) r.setRight(kFar);
+        if (r.bottom() >= screen.bottom() - kTolerance) r.setBottom(kFar);
+        return r;
+    };
+    QRectF area = edged(view);
+    for (const QWidget* w = view.parentWidget(); w != nullptr && w != &root;
+         w = w->parentWidget()) {
+        // A list, and whatever holds it, cuts its rows as they scroll by.
+        if (!screenEdges && qobject_cast<const TableView*>(w) != nullptr) break;
+        area &= edged(*w);
+    }
+    return area;
+}
+
+// The rounded corners that cut what `view` draws: those of the views around it (itself included)
+// that clip to their bounds, in root's coordinates.
+QPainterPath roundedClip(const QWidget& view, const QWidget& root) {
+    QPainterPath clip;
+    bool any = false;
+    for (const QWidget* w = &view; w != nullptr && w != &root; w = w->parentWidget()) {
+        const auto* shown = qobject_cast<const View*>(w);
+        if (shown == nullptr || !shown->clipsToBounds() || shown->cornerRadius() <= 0) continue;
+        const double radius = std::min({shown->cornerRadius(), w->width() / 2.0, w->height() / 2.0});
+        QPainterPath corners;
+        corners.addRoundedRect(
+            QRectF(w->mapTo(&root, QPointF(0, 0)), QSizeF(w->size()))
+                .adjusted(-kTolerance, -kTolerance, kTolerance, kTolerance),
+            radius, radius);
+        clip = any ? clip.intersected(corners) : corners;
+        any = true;
+    }
+    return clip;
+}
+
+void check(const QWidget& view, const QString& text, const TextLines& lines, const QWidget& root,
+           std::vector<CutText>& faults) {
+    const QRectF seenArea = drawnArea(view, root, true);
+    if (seenArea.width() < kTolerance || seenArea.height() < kTolerance) return;
+    const QRectF area = drawnArea(view, root, false);
+    const QRectF whole = area.adjusted(-kTolerance, -kTolerance, kTolerance, kTolerance);
+    const QRectF screen(QPointF(0, 0), QSizeF(root.size()));
+    const QPainterPath corners = roundedClip(view, root);
+    const QPointF origin = view.mapTo(&root, QPointF(0, 0));
+    bool left = lines.cut;
+    int lastShown = -1;
+    for (std::size_t i = 0; i < lines.lines.size(); ++i) {
+        const TextLine& line = lines.lines[i];
+        if (line.text.isEmpty()) continue;
+        const QRectF rect = line.rect.translated(origin);
+        const auto empty = [](const QRectF& r) {
+            return r.height() < kTolerance || r.width() < kTolerance;
+        };
+        if (empty(rect & area)) {  // its view, or one around it, hides it
+            left = true;
+            continue;
+        }
+        if (empty(rect & seenArea)) continue;  // off the screen, or scrolled out of a list
+        lastShown = int(i);
+        if (!whole.contains(rect) ||
+            (!corners.isEmpty() && !corners.contains(rect & screen))) {
+            faults.push_back({&view, text,
+                              QStringLiteral("its line \"%1\" is cut through: it spans %2,%3 to "
+                                             "%4,%5 where %6,%7 to %8,%9 is shown")
+                                  .arg(line.text)
+                                  .arg(rect.left(), 0, 'f', 1)
+                                  .arg(rect.top(), 0, 'f', 1)
+                                  .arg(rect.right(), 0, 'f', 1)
+                                  .arg(rect.bottom(), 0, 'f', 1)
+                                  .arg(area.left(), 0, 'f', 1)
+                                  .arg(area.top(), 0, 'f', 1)
+                                  .arg(area.right(), 0, 'f', 1)
+                                  .arg(area.bottom(), 0, 'f', 1)});
+        }
+    }
+    if (left && lastShown >= 0 &&
+        !lines.lines[std::size_t(lastShown)].text.trimmed().endsWith(kEllipsis)) {
+        faults.push_back({&view, text,
+                          QStringLiteral("stops at \"%1\" without an ellipsis while text is left")
+                              .arg(lines.lines[std::size_t(lastShown)].text)});
+    }
+}
+
+}  // namespace
+
+std::vector<CutText> cutTexts(const QWidget& root) {
+    std::vector<CutText> faults;
+    for (const QWidget* view : root.findChildren<QWidget*>()) {
+        if (!view->isVisibleTo(&root) || transparent(*view, root)) continue;
+        if (const auto* source = dynamic_cast<const ShowsTextLines*>(view)) {
+            const TextLines lines = source->shownLines();
+            QString text;
+            for (const TextLine& line : lines.lines) text += (text.isEmpty() ? "" : " ") + line.text;
+            if (!text.trimmed().isEmpty()) check(*view, text, lines, root, faults);
+        } else if (const auto* label = qobject_cast<const QLabel*>(view)) {
+            const bool rich = label->textFormat() == Qt::RichText ||
+                              (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            if (label->text().trimmed().isEmpty() || rich) continue;
+            check(*view, label->text(), qlabelLines(*label), root, faults);
+        }
+    }
+    return faults;
+}
+
+}  // namespace tarsio::platform

@@ -1,0 +1,207 @@
+// Text laid out in lines as tall as the fonts that set them, and the check that finds a text cut
+// through anywhere on a screen.
+#include <gtest/gtest.h>
+
+#include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
+#include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/table_view.h>
+#include <tarsio/platform/text_lines.h>
+#include <tarsio/platform/view.h>
+
+#include <QLabel>
+#include <QRawFont>
+
+#include <functional>
+#include <string>
+
+using namespace tarsio::platform;
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+
+// Real content: a Burmese pinned message, a Thai product name and a long Latin one.
+const QString kBurmese = QString::fromUtf8(
+    "ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။ မေးခွန်းများကို ဖြေဆိုပြီး ဘောက်ချာ ရယူပါ။");
+const QString kThai =
+    QString::fromUtf8("รองเท้าผ้าใบวิ่งเทรล น้ำหนักเบา พื้นยางกันลื่น สำหรับทุกสภาพถนน ใส่สบายตลอดวัน");
+const QString kLatin = QStringLiteral(
+    "Ultralight Trail Runner Pro with Carbon Plate, Recycled Knit Upper and Reflective Heel Tab");
+
+// Where a line's letters and marks are inked, in the box.
+QRectF ink(const TextLine& line) {
+    QRectF area;
+    for (const QGlyphRun& run : line.glyphs) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            area |= run.rawFont().boundingRect(glyphs[i]).translated(positions[i]);
+        }
+    }
+    return area;
+}
+
+}  // namespace
+
+// Burmese and Thai are set in fallback fonts whose marks reach far above and below the Latin
+// face: each line takes the room its own fonts need, so no line's marks run into the next one's,
+// in a label as in the lines it measures.
+TEST(TextLines, NoLinesMarksRunIntoTheNextLine) {
+    for (const QString& text : {kBurmese, kThai, kLatin}) {
+        SCOPED_TRACE(text.toStdString());
+        Label label(text);
+        label.setFont(Fonts::systemFont(15));
+        label.setNumberOfLines(0);
+        const QSizeF needed = label.sizeThatFits(QSizeF(160, 0));
+        label.setFrame(QRectF(QPointF(0, 0), needed));
+        const TextLines lines = label.shownLines();
+        ASSERT_GE(lines.lines.size(), 3u);
+        EXPECT_FALSE(lines.cut);
+        for (std::size_t i = 1; i < lines.lines.size(); ++i) {
+            EXPECT_LE(ink(lines.lines[i - 1]).bottom(), ink(lines.lines[i]).top() + 0.5) << i;
+            EXPECT_GE(lines.lines[i].rect.top(), lines.lines[i - 1].rect.bottom() - 1e-6);
+        }
+        EXPECT_GE(needed.height(), ink(lines.lines.back()).bottom());
+    }
+}
+
+// A box too short for the text holds the lines that fit whole, the last ending in an ellipsis,
+// whatever the script; at most the number of lines asked for.
+TEST(TextLines, ABoxTooShortEndsOnItsLastWholeLineWithAnEllipsis) {
+    const QFont font = Fonts::systemFont(15);
+    for (const QString& text : {kBurmese, kThai, kLatin}) {
+        SCOPED_TRACE(text.toStdString());
+        for (const double height : {30.0, 50.0, 70.0}) {
+            const TextLines lines = layOutText(text, font, QSizeF(150, height), 0, Qt::AlignLeft);
+            ASSERT_FALSE(lines.lines.empty());
+            EXPECT_TRUE(lines.cut) << height;
+            EXPECT_LE(lines.lines.back().rect.bottom(), height + 0.5) << height;
+            EXPECT_TRUE(lines.lines.back().text.endsWith(kEllipsis)) << height;
+            EXPECT_LE(lines.lines.back().rect.width(), 150.5) << height;
+        }
+        const TextLines two = layOutText(text, font, QSizeF(150, 0), 2, Qt::AlignLeft);
+        EXPECT_EQ(two.lines.size(), 2u);
+        EXPECT_TRUE(two.lines.back().text.endsWith(kEllipsis));
+    }
+}
+
+// Thai and Burmese families here have a regular and a bold face only: a Medium or SemiBold text
+// sets its Thai and Burmese in bold, the nearest heavier face, next to the Latin's own weight; a
+// regular one in regular.
+TEST(TextLines, FallbackScriptsTakeTheNearestHeavierFaceOfTheWeightAskedFor) {
+    const auto faces = [](const QString& text, QFont::Weight weight) {
+        QStringList styles;
+        const QFont font = Fonts::systemFont(16, weight);
+        for (const TextLine& line : layOutText(text, font, QSizeF(), 0, Qt::AlignLeft).lines) {
+            for (const QGlyphRun& run : line.glyphs) {
+                if (run.rawFont().familyName() != font.family()) styles << run.rawFont().styleName();
+            }
+        }
+        return styles;
+    };
+    for (const QString& text : {QString::fromUtf8("ผ้าใบ Trail"), QString::fromUtf8("ဖိနပ် Trail")}) {
+        SCOPED_TRACE(text.toStdString());
+        for (const QFont::Weight weight : {QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+            const QStringList styles = faces(text, weight);
+            ASSERT_FALSE(styles.isEmpty());
+            for (const QString& style : styles) EXPECT_TRUE(style.contains("Bold")) << weight;
+        }
+        for (const QString& style : faces(text, QFont::Normal)) EXPECT_FALSE(style.contains("Bold"));
+    }
+}
+
+// The check reads every text on a screen as drawn: cut across or along by its box or a view
+// around it (a rounded clip's corners too), or stopping before its end without an ellipsis, is a
+// fault; a whole text, an elided one and a list's row cut by the list's edge are not.
+TEST(CutTexts, FindsEveryTextCutThroughAndNothingElse) {
+    struct Case {
+        const char* name;
+        std::function<void(View&)> build;
+        bool cut;
+    };
+    const QFont font = Fonts::systemFont(15);
+    const auto qlabel = [font](View& root, const QString& text, const QRect& frame, bool wrap) {
+        auto* label = new QLabel(text, &root);
+        label->setFont(font);
+        label->setWordWrap(wrap);
+        label->setGeometry(frame);
+        return label;
+    };
+    const std::vector<Case> cases = {
+        {"a whole line", [&](View& r) { qlabel(r, QStringLiteral("Live now"), {10, 10, 200, 24}, false); }, false},
+        {"a line wider than its label", [&](View& r) { qlabel(r, kLatin, {10, 10, 200, 24}, false); }, true},
+        {"a Thai line in a Latin line's height",
+         [&](View& r) { qlabel(r, QString::fromUtf8("ผ้าใบ"), {10, 10, 200, 19}, false); }, true},
+        {"wrapped lines cut at the bottom", [&](View& r) { qlabel(r, kLatin, {10, 10, 200, 50}, true); }, true},
+        {"whole lines, the rest not shown and no ellipsis",
+         [&](View& r) { qlabel(r, kLatin, {10, 10, 200, 41}, true)->setAlignment(Qt::AlignTop); }, true},
+        {"an elided line", [&](View& r) {
+             qlabel(r, QFontMetricsF(font).elidedText(kLatin, Qt::ElideRight, 200), {10, 10, 200, 24}, false);
+         }, false},
+        {"a label that wraps and elides", [&](View& r) {
+             auto* label = new Label(kThai, &r);
+             label->setFont(font);
+             label->setNumberOfLines(0);
+             label->setFrame(QRectF(10, 10, 200, 60));
+         }, false},
+        {"a label cut by the view around it", [&](View& r) {
+             auto* box = new View(QRectF(10, 10, 200, 30), &r);
+             auto* label = new Label(QStringLiteral("Live now"), box);
+             label->setFrame(QRectF(0, 15, 200, 24));
+         }, true},
+        {"a line in a pill's rounded end", [&](View& r) {
+             auto* pill = new View(QRectF(10, 10, 120, 30), &r);
+             pill->setCornerRadius(15);
+             pill->setClipsToBounds(true);
+             auto* label = new Label(QStringLiteral("Kamu melewatkan pertanyaan ini"), pill);
+             label->setFont(font);
+             label->setTextAlignment(Qt::AlignHCenter);
+             label->setFrame(QRectF(0, 0, 120, 30));
+         }, true},
+        {"a hidden label", [&](View& r) { qlabel(r, kLatin, {10, 10, 200, 24}, false)->hide(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View root(QRectF(0, 0, 320, 200));
+        c.build(root);
+        const std::vector<CutText> faults = cutTexts(root);
+        EXPECT_EQ(!faults.empty(), c.cut) << (faults.empty() ? std::string() : faults.front().fault.toStdString());
+    }
+}
+
+// A list cuts its rows at its edges as it scrolls: that is no fault, but a row that cuts its own
+// text (a label of three lines, taller than the row) is.
+TEST(CutTexts, AListsEdgeIsNoFaultButARowsIsOne) {
+    struct Rows : TableViewDataSource {
+        double labelHeight = 20;
+        int numberOfRows(TableView&) override { return 10; }
+        TableViewCell* cellForRow(TableView& table, int) override {
+            auto* cell = table.dequeueReusableCell(QStringLiteral("row"));
+            auto* label = cell->findChild<Label*>();
+            label->setFrame(QRectF(8, (44 - labelHeight) / 2, 120, labelHeight));
+            return cell;
+        }
+    };
+    for (const double labelHeight : {24.0, 90.0}) {
+        ManualClock clock;
+        View root(QRectF(0, 0, 320, 400));
+        auto* table = new TableView(&root);
+        table->setFrame(QRectF(0, 50, 320, 100));  // its last row in sight is cut by its edge
+        table->registerCell(QStringLiteral("row"), [](const QString& id) {
+            auto* cell = new TableViewCell(id);
+            auto* label = new Label(QStringLiteral("Trail socks, three pairs in navy and grey"), cell);
+            label->setNumberOfLines(0);
+            return cell;
+        });
+        Rows rows;
+        rows.labelHeight = labelHeight;
+        table->setRowHeight(44);
+        table->setDataSource(&rows);
+        table->reloadData();
+        table->setContentOffset(QPointF(0, 10));
+        clock.flush();
+        ASSERT_FALSE(table->visibleCells().isEmpty());
+        EXPECT_EQ(cutTexts(root).empty(), labelHeight < 44) << labelHeight;
+    }
+}
