@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarsio {
 
@@ -52,6 +53,9 @@ void ChatTextButton::setupTableView() {
     tableView_->setAttribute(Qt::WA_TransparentForMouseEvents);
     tableView_->setTableFooterView(new platform::View());
     addSubview(tableView_);
+    // Which rows are drawn changes as the lines scroll.
+    connect(tableView_, &platform::TableView::contentOffsetChanged, this,
+            [this] { centreShownRows(); });
     setNeedsLayout();
 }
 
@@ -68,6 +72,24 @@ void ChatTextButton::layoutSubviews() {
     const double right = stack()->frame().left() + kTableIntoStack;
     tableView_->setFrame(QRectF(kTableLeading, kTableTop, std::max(0.0, right - kTableLeading),
                                 std::max(0.0, box.height() - kTableTop - kTableBottom)));
+    tableView_->layoutIfNeeded();
+    centreShownRows();
+}
+
+void ChatTextButton::centreShownRows() {
+    QRectF shown;
+    for (const platform::TableViewCell* cell : tableView_->visibleCells()) {
+        if (cell->isVisibleTo(tableView_)) shown |= cell->frame();
+    }
+    const QRectF frame = tableView_->frame();
+    // With nothing drawn, or the rows filling the table, the table keeps its place.
+    double top = kTableTop;
+    if (!shown.isEmpty() && shown.height() < frame.height() - 0.5) {
+        top = bounds().center().y() - shown.center().y();
+    }
+    if (std::abs(top - frame.top()) < 0.01) return;
+    platform::performWithoutAnimation(
+        [&] { tableView_->setFrame(QRectF(QPointF(frame.left(), top), frame.size())); });
 }
 
 void ChatTextButton::setDataSource(std::shared_ptr<ChatDataSource> dataSource) {

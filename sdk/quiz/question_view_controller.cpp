@@ -162,8 +162,12 @@ void Ui::ZenaroQuestion::layout(platform::View* root) {
         QRectF(kCardPadding + kTitleInset, kTitleTop, titleWidth, std::ceil(titleHeight)));
     tableView->setFrame(QRectF(kCardPadding, tableTop, cardWidth - 2 * kCardPadding, tableHeight));
     if (resultContainerView) {
+        // Wider for a title that needs it, within the card's padding.
+        const double bannerWidth =
+            std::min(std::max(kBannerWidth, resultContainerView->sizeThatFits({}).width()),
+                     std::max(kBannerWidth, cardWidth - 2 * kCardPadding));
         resultContainerView->setFrame(
-            QRectF((cardWidth - kBannerWidth) / 2, bannerTop, kBannerWidth, kBannerHeight));
+            QRectF((cardWidth - bannerWidth) / 2, bannerTop, bannerWidth, kBannerHeight));
         resultContainerView->setHidden(!showsResultBanner);
     }
 }

@@ -3,7 +3,10 @@
 #include <tarsio/foundation/brand_style.h>
 #include <tarsio/platform/label.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -43,6 +46,7 @@ void ResultIndicatorView::setInterface() {
 }
 
 void ResultIndicatorView::resetResultViewProperties() {
+    title_.clear();
     if (titleLabel_) titleLabel_->setText(QString());
     setBackgroundColor(Color::platformClear());
     setAlpha(0);
@@ -50,9 +54,40 @@ void ResultIndicatorView::resetResultViewProperties() {
 
 void ResultIndicatorView::updateResultViewProperties(ResultIndicatorType type,
                                                      const std::optional<QString>& message) {
-    if (titleLabel_) titleLabel_->setText(platform::shownText(getTitle(type, message)));
+    title_ = platform::shownText(getTitle(type, message));
+    if (titleLabel_) titleLabel_->setText(title_);
+    // A title wider than the pill's room widens the pill about its centre, within the superview.
+    const QRectF frame = this->frame();
+    double width = std::max(frame.width(), sizeThatFits({}).width());
+    if (const QWidget* parent = parentWidget()) {
+        width = std::min(width, std::max(frame.width(), parent->width() - 2 * kSideMargin));
+    }
+    if (width > frame.width()) {
+        platform::performWithoutAnimation([&] {
+            setFrame(QRectF(frame.center().x() - width / 2, frame.top(), width, frame.height()));
+        });
+    }
+    setNeedsLayout();
+    layoutIfNeeded();
     setBackgroundColor(tarsio::backgroundColor(type));
     setAlpha(1);
+}
+
+QSizeF ResultIndicatorView::sizeThatFits(const QSizeF&) const {
+    if (!titleLabel_ || title_.isEmpty()) return {0, frame().height()};
+    const double text = QFontMetricsF(titleLabel_->font()).horizontalAdvance(title_);
+    return {std::ceil(text + 2 * kTitlePadding), frame().height()};
+}
+
+void ResultIndicatorView::layoutSubviews() {
+    platform::View::layoutSubviews();
+    if (!titleLabel_) return;
+    const QRectF room = bounds().adjusted(kTitlePadding, 0, -kTitlePadding, 0);
+    titleLabel_->setGeometry(room.toAlignedRect());
+    if (!title_.isEmpty()) {
+        titleLabel_->setText(
+            QFontMetricsF(titleLabel_->font()).elidedText(title_, Qt::ElideRight, room.width()));
+    }
 }
 
 void ResultIndicatorView::setViewAnimationPreState() {

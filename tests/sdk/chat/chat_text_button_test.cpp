@@ -4,6 +4,7 @@
 
 #include <tarsio/chat/chat_cell.h>
 #include <tarsio/chat/chat_text_button.h>
+#include <tarsio/platform/text_lines.h>
 
 #include <QFontMetricsF>
 
@@ -96,6 +97,36 @@ TEST_F(ChatPreview, OnANarrowPhoneTheNewestLineReadsWhole) {
         EXPECT_TRUE(sight.contains(QRect(cell->mapTo(table, QPoint(0, 0)), cell->size())))
             << cell->mapTo(table, QPoint(0, 0)).y();
     }
+}
+
+// A single line after a longer one that does not fit whole (that one is not drawn) sits in the
+// middle of the pill, as two lines do, and the lines drawn stay whole.
+TEST_F(ChatPreview, TheLinesDrawnAreCentredInThePill) {
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(2));
+    button->setDataSource(list);
+    advance(1);
+    const auto drawnCentre = [&] {
+        QRectF drawn;
+        for (platform::TableViewCell* cell : button->tableView()->visibleCells()) {
+            if (!cell->isVisibleTo(button)) continue;
+            drawn |= QRectF(cell->mapTo(button, QPoint(0, 0)), QSizeF(cell->size()));
+        }
+        return drawn.center().y();
+    };
+    EXPECT_NEAR(drawnCentre(), 28, 1.5);  // two lines
+    list->append(std::make_shared<ChatMessage>(
+        QStringLiteral("Niran"),
+        QStringLiteral("Is the Trail Grip in size 42 and in the dark green from the last show?")));
+    list->append(std::make_shared<ChatMessage>(QStringLiteral("Ploy"), QStringLiteral("Yes!")));
+    advance(1);
+    QList<int> drawnRows;
+    for (platform::TableViewCell* cell : button->tableView()->visibleCells()) {
+        if (cell->isVisibleTo(button)) drawnRows << cell->row();
+    }
+    ASSERT_EQ(drawnRows, QList<int>{3});
+    EXPECT_NEAR(drawnCentre(), 28, 1.5);
+    for (const platform::CutText& cut : platform::cutTexts(window))
+        ADD_FAILURE() << cut.fault.toStdString();
 }
 
 TEST_F(ChatPreview, ATapOverTheLinesIsTheButtonsTap) {

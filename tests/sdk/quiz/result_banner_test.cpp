@@ -1,11 +1,15 @@
 #include "quiz_test_support.h"
 #include "support/test_support.h"
 
+#include <tarsio/foundation/language.h>
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/quiz/result_indicator_view.h>
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
+
+#include <string>
 
 namespace tarsio {
 namespace {
@@ -111,6 +115,36 @@ TEST_F(ResultBanner, AnEmptyTitleCountsAsNotOnViewAndConsensusShowsItsMessage) {
                                                  QStringLiteral("LiveQuiz_TimeUp_Text <b>"));
     EXPECT_EQ(title(), QStringLiteral("LiveQuiz_TimeUp_Text <b>"));
     EXPECT_EQ(banner->titleLabel()->textFormat(), Qt::PlainText);
+}
+
+// Every kind's title, in each language the library speaks, shows whole inside the pill and clear
+// of its rounded ends ("Kamu melewatkan pertanyaan ini" is wider than the banner's 200 points): a
+// title wider than the banner's room widens the pill about its centre.
+TEST(ResultBannerTitles, ShowWholeInEveryLanguage) {
+    const Kind kinds[] = {Kind::correct,   Kind::incorrect, Kind::missed,
+                          Kind::extraLife, Kind::disabled,  Kind::timesUp,
+                          Kind::watchOnly, Kind::notAllowed, Kind::noneConsensus};
+    struct Languages {
+        explicit Languages(const char* language) { setDevicePreferredLanguages(QStringList{language}); }
+        ~Languages() { setDevicePreferredLanguages(std::nullopt); }
+    };
+    for (const char* language : {"en", "th", "my", "zh-Hant-HK", "id"}) {
+        const Languages device(language);
+        for (const Kind kind : kinds) {
+            SCOPED_TRACE(std::string(language) + ": " + getTitle(kind, std::nullopt).toStdString());
+            test::QuizScreen screen;
+            auto* banner = screen.place(new ResultIndicatorView(), QRectF(95, 300, 200, 36));
+            Ui::ResultIndicatorView ui;
+            ui.setupUi(banner);
+            screen.settle();
+            banner->animateResultViewPrestationAnimation(kind);
+            screen.clock.advance(0.4);
+            EXPECT_EQ(banner->titleLabel()->text(), getTitle(kind, std::nullopt));
+            EXPECT_NEAR(banner->frame().center().x(), 195, 0.5);
+            for (const platform::CutText& cut : platform::cutTexts(*screen.window))
+                ADD_FAILURE() << cut.fault.toStdString();
+        }
+    }
 }
 
 }  // namespace

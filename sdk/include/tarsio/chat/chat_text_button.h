@@ -13,7 +13,9 @@ namespace tarsio {
 // the chat bubble at its right end and, to the left of it, the latest lines of the chat in a small
 // table of compact ChatCell rows (one line each, 19 points high: a button 56 points high shows
 // the last two lines whole). The table only shows: it takes no touches, so a tap anywhere on the
-// button, over the lines too, is the button's own tap (onTapped), which opens the chat.
+// button, over the lines too, is the button's own tap (onTapped), which opens the chat. A line
+// pushed half out of sight is not drawn, and the lines drawn are centred in the pill: a single
+// line after a longer one that does not fit sits in the middle, not at the bottom.
 //
 // The button observes the same list as the chat screen: the live show screen hands it over with
 // setDataSource right after its view has loaded. Every change of the list reloads the table and,
@@ -49,6 +51,9 @@ protected:
     void layoutSubviews() override;
 
 private:
+    // Moves the table so the rows it draws are centred in the pill.
+    void centreShownRows();
+
     platform::TableView* tableView_;
     std::shared_ptr<ChatDataSource> dataSource_;
     platform::TimerHandle pendingScroll_;  // the one scroll to the last line that waits

@@ -11,8 +11,10 @@
 // completion still runs). A later forced request replaces a waiting one.
 //
 // The popup's interface file places the banner and builds its label (Ui::ResultIndicatorView),
-// which ends with awakeFromNib(). Main thread only; late animation completions do nothing once
-// the banner is gone.
+// which ends with awakeFromNib(). The title keeps clear of the pill's rounded ends: a title wider
+// than the pill's room widens the pill about its centre, as far as its superview leaves room (the
+// popup's layout asks sizeThatFits too), and is elided only past that. Main thread only; late
+// animation completions do nothing once the banner is gone.
 
 #include <tarsio/foundation/animator.h>
 #include <tarsio/platform/view.h>
@@ -44,6 +46,9 @@ public:
     static constexpr double kSpringDamping = 0.5;
     static constexpr double kSpringVelocity = 10;
     static constexpr double kHiddenScale = 0.01;
+    // Between the title and the pill's ends, and between the pill and its superview's sides.
+    static constexpr double kTitlePadding = 14;
+    static constexpr double kSideMargin = 16;
 
     explicit ResultIndicatorView(QWidget* parent = nullptr);
     explicit ResultIndicatorView(const QRectF& frame, QWidget* parent = nullptr);
@@ -70,6 +75,13 @@ public:
     // and hides the banner.
     void awakeFromNib();
 
+    // The pill's size for its title: the title's width with kTitlePadding at each end, at the
+    // banner's height (0 wide without a title).
+    [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
+
+protected:
+    void layoutSubviews() override;
+
 private:
     void animateResultViewDismissalAnimation(double delay,
                                              std::function<void()> dismissalCompletion);
@@ -81,6 +93,7 @@ private:
     void setViewAnimationPostState();
 
     QPointer<QLabel> titleLabel_;
+    QString title_;  // whole; the label shows it elided where even the widest pill is too narrow
     std::optional<ResultIndicatorType> forceDiaplayResultAnimationType_;
     // The waiting forced request's completion.
     std::function<void()> forcedDismissalCompletion_;
