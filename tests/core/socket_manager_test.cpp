@@ -11,7 +11,9 @@
 #include <QLoggingCategory>
 #include <QObject>
 
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -48,6 +50,31 @@ protected:
     std::shared_ptr<SocketManager> makeManager(SocketOptions options) {
         manager = SocketManager::create(std::move(options));
         return manager;
+    }
+
+    // Records, in order, each connect and reconnect (with whether the session came back) and each
+    // like count the manager hears.
+    static void recordConnectsAndLikes(SocketManager& m, std::vector<QString>& seen) {
+        for (auto kind : {ClientEvent::connect, ClientEvent::reconnect}) {
+            m.on(kind, [&seen, kind](const ClientEventData& d) {
+                seen.push_back(QStringLiteral("%1:%2")
+                                   .arg(kind == ClientEvent::connect ? "connect" : "reconnect")
+                                   .arg(d.recovered));
+            });
+        }
+        m.on(QStringLiteral("like_count"), [&seen](const SocketEvent& e) {
+            seen.push_back(QString::number(e.object().value(QStringLiteral("like_count")).toInt()));
+        });
+    }
+
+    // Loses the connection; the client comes back, offers its session with the connect packet
+    // that answers the open packet, and the test answers that itself.
+    void loseAndReopen(FakeSocketServer& peer) {
+        peer.autoHandshake = false;
+        peer.closeConnection();
+        clock.advance(1.01);
+        peer.sendFrame(QStringLiteral(
+            "0{\"sid\":\"e\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}"));
     }
 
     ManualClock clock;
@@ -588,21 +615,8 @@ TEST_F(SocketManagerTest, EventsReplayedAheadOfTheConnectReplyWaitForIt) {
             {QJsonObject{{QStringLiteral("like_count"), 1}}, QStringLiteral("o1")});
 
         std::vector<QString> seen;
-        for (auto kind : {ClientEvent::connect, ClientEvent::reconnect}) {
-            m->on(kind, [&, kind](const ClientEventData& d) {
-                seen.push_back(QStringLiteral("%1:%2")
-                                   .arg(kind == ClientEvent::connect ? "connect" : "reconnect")
-                                   .arg(d.recovered));
-            });
-        }
-        m->on(QStringLiteral("like_count"), [&](const SocketEvent& e) {
-            seen.push_back(QString::number(e.object().value(QStringLiteral("like_count")).toInt()));
-        });
-        peer.autoHandshake = false;
-        peer.closeConnection();
-        clock.advance(1.01);
-        peer.sendFrame(QStringLiteral(
-            "0{\"sid\":\"e\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}"));
+        recordConnectsAndLikes(*m, seen);
+        loseAndReopen(peer);
         ASSERT_EQ(peer.lastAuth().value(QStringLiteral("offset")), QStringLiteral("o1"));
         peer.sendFrame(QStringLiteral("42[\"like_count\",{\"like_count\":2},\"o2\"]"));
         peer.sendFrame(QStringLiteral("42[\"like_count\",{\"like_count\":3},\"o3\"]"));
@@ -619,6 +633,123 @@ TEST_F(SocketManagerTest, EventsReplayedAheadOfTheConnectReplyWaitForIt) {
         }
         EXPECT_EQ(m->status(), SocketStatus::connected);
     }
+}
+
+// What a recovering server replays ahead of its reply is held within bounds, by count and by
+// bytes: up to them the session comes back whole; one frame past either, nothing of it reaches
+// the listeners, the client connects again at once without offering the session and is told of
+// a new session, never of a recovery with events missing.
+TEST_F(SocketManagerTest, AReplayAheadOfTheReplyPastItsBoundsIsANewSession) {
+    const auto frame = [](int n) {
+        return QStringLiteral("42[\"like_count\",{\"like_count\":%1},\"o%2\"]").arg(n).arg(n);
+    };
+    const qint64 frameBytes = frame(2).size() * 2;  // as held: UTF-16
+    const struct {
+        const char* name;
+        int maxEvents;
+        qint64 maxBytes;
+        int replayed;
+        bool recovered;
+    } cases[] = {
+        {"at the count", 3, 1'000'000, 3, true},
+        {"one past the count", 3, 1'000'000, 4, false},
+        {"at the bytes", 100, 3 * frameBytes, 3, true},
+        {"one past the bytes", 100, 3 * frameBytes - 1, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSocketServer peer;
+        peer.pid = QStringLiteral("private-1");
+        SocketOptions options = peer.socketOptions(QStringLiteral("secret-token"));
+        options.maxEventsBeforeConnect = c.maxEvents;
+        options.maxBytesBeforeConnect = c.maxBytes;
+        auto m = SocketManager::create(options);
+        m->connect();
+        clock.flush();
+        ASSERT_EQ(m->status(), SocketStatus::connected);
+        peer.sendFrame(frame(1));
+        std::vector<QString> seen;
+        recordConnectsAndLikes(*m, seen);
+        loseAndReopen(peer);
+        ASSERT_EQ(peer.openCount(), 2);
+        ASSERT_EQ(peer.lastAuth().value(QStringLiteral("offset")), QStringLiteral("o1"));
+        for (int n = 2; n < 2 + c.replayed; ++n) peer.sendFrame(frame(n));
+        if (c.recovered) {
+            EXPECT_EQ(peer.openCount(), 2);
+            peer.sendFrame(QStringLiteral("40{\"sid\":\"fake-sid-1\",\"pid\":\"private-1\"}"));
+            std::vector<QString> expected{"connect:1", "reconnect:1"};
+            for (int n = 2; n < 2 + c.replayed; ++n) expected.push_back(QString::number(n));
+            EXPECT_EQ(seen, expected);
+            EXPECT_EQ(m->droppedFrameCount(), 0);
+            continue;
+        }
+        // Given up at once: a new connection that offers nothing, and a new session.
+        EXPECT_EQ(peer.openCount(), 3);
+        EXPECT_EQ(m->status(), SocketStatus::connecting);
+        peer.autoHandshake = true;
+        peer.pid = QStringLiteral("private-2");
+        clock.flush();
+        EXPECT_EQ(peer.lastAuth(),
+                  (QJsonObject{{QStringLiteral("token"), QStringLiteral("secret-token")}}));
+        ASSERT_EQ(m->status(), SocketStatus::connected);
+        EXPECT_EQ(seen, (std::vector<QString>{"connect:0", "reconnect:0"}));
+        EXPECT_EQ(m->droppedFrameCount(), c.replayed);
+        // The new session's events go on as usual.
+        peer.sendFrame(frame(9));
+        EXPECT_EQ(seen.back(), QStringLiteral("9"));
+    }
+}
+
+// A burst is handed to the listeners a slice a pass of the event loop, in order, with whatever
+// else is due running between the slices; so is a replay held ahead of the reply.
+TEST_F(SocketManagerTest, ABurstReachesTheListenersASliceAPassInOrder) {
+    server.pid = QStringLiteral("private-1");
+    connectNow();
+    std::vector<int> seen;
+    manager->on(QStringLiteral("n"), [&](const SocketEvent& e) { seen.push_back(e.data().toInt()); });
+    // Work due on every pass, as a timer or a paint is: what had reached the listeners by then.
+    std::vector<std::size_t> atEachPass;
+    std::function<void()> everyPass = [&] {
+        atEachPass.push_back(seen.size());
+        if (atEachPass.size() < 20) platform::Scheduler::main().nextPass(everyPass);
+    };
+    const auto burst = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            server.injectArguments(QStringLiteral("n"), {i, QStringLiteral("o%1").arg(i)});
+        }
+    };
+    const auto inOrder = [](int count) {
+        std::vector<int> out(static_cast<std::size_t>(count));
+        std::iota(out.begin(), out.end(), 0);
+        return out;
+    };
+
+    clock.flush();
+    burst(0, 2500);
+    EXPECT_EQ(seen.size(), 1000u) << "the first slice at once, the rest wait";
+    platform::Scheduler::main().nextPass(everyPass);
+    clock.flush();
+    EXPECT_EQ(seen, inOrder(2500));
+    ASSERT_GE(atEachPass.size(), 3u);
+    EXPECT_EQ(std::vector<std::size_t>(atEachPass.begin(), atEachPass.begin() + 3),
+              (std::vector<std::size_t>{2000, 2500, 2500}));
+
+    // A replay held ahead of the reply: the first slice with the reply, the rest a slice a pass.
+    loseAndReopen(server);
+    clock.flush();
+    burst(2500, 2500);
+    server.sendFrame(QStringLiteral("40{\"sid\":\"fake-sid-1\",\"pid\":\"private-1\"}"));
+    atEachPass.clear();
+    platform::Scheduler::main().nextPass(everyPass);
+    clock.flush();
+    EXPECT_EQ(seen, inOrder(5000));
+    int passesWithEvents = 0;
+    for (std::size_t i = 1; i < atEachPass.size(); ++i) {
+        EXPECT_LE(atEachPass[i] - atEachPass[i - 1], 1000u) << "pass " << i;
+        passesWithEvents += atEachPass[i] > atEachPass[i - 1] ? 1 : 0;
+    }
+    EXPECT_GE(passesWithEvents, 3);
+    EXPECT_EQ(manager->droppedFrameCount(), 0);
 }
 
 // When there is nothing the server could take back, no session is offered: a server without

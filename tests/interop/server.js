@@ -13,6 +13,7 @@
 //   "freeze" {ms}                      the whole server stops (no pings, no answers) for ms
 //   "drop-and-say" {event, args: [..]} the connection is cut, and while it is down the server
 //                                      emits that event with those arguments to the client
+//   "drop-and-flood" {event, count}    the same with that many events, the n-th carrying n
 // On every accepted connection it emits "connection" {result: "success", id: <socket id>,
 // recovered: <whether the session was recovered>}.
 "use strict";
@@ -75,6 +76,15 @@ io.on("connection", (socket) => {
     if (!request || typeof request.event !== "string" || !Array.isArray(request.args)) return;
     // Sent to the socket's own room once it is gone: kept for its recovery, not delivered now.
     socket.once("disconnect", () => io.to(socket.id).emit(request.event, ...request.args));
+    socket.conn.close();
+  });
+
+  socket.on("drop-and-flood", (request) => {
+    if (!request || typeof request.event !== "string") return;
+    const count = Math.min(Math.max(Number(request.count) || 0, 0), 100000);
+    socket.once("disconnect", () => {
+      for (let n = 0; n < count; ++n) io.to(socket.id).emit(request.event, n);
+    });
     socket.conn.close();
   });
 

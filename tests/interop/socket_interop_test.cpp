@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -100,9 +101,11 @@ protected:
     }
 
     std::shared_ptr<SocketManager> makeManager(const QString& withToken, const QString& scheme = QStringLiteral("http"),
-                                               qint64 maxPayload = SocketOptions().maxPayload) {
+                                               qint64 maxPayload = SocketOptions().maxPayload,
+                                               int maxEventsBeforeConnect = SocketOptions().maxEventsBeforeConnect) {
         SocketOptions options;
         options.maxPayload = maxPayload;
+        options.maxEventsBeforeConnect = maxEventsBeforeConnect;
         options.url = QUrl(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port_));
         options.token = withToken;
         options.reconnectDelay = 0.05;
@@ -311,16 +314,22 @@ TEST_F(SocketInteropTest, OversizedFramesAreDroppedAndHugeOnesEndTheConnection) 
 class SocketRecoveryInteropTest : public SocketInteropTest {
 protected:
     void SetUp() override { startServer({QStringLiteral("--recovery"), QStringLiteral("5000")}); }
+
+    // Connects, recording each "connection" greeting of the server; returns once the first came.
+    void connectGreeted(SocketManager& manager, std::vector<QJsonObject>& greetings) {
+        manager.on(QStringLiteral("connection"),
+                   [&greetings](const SocketEvent& e) { greetings.push_back(e.object()); });
+        auto connected = std::make_shared<std::optional<bool>>();
+        manager.connect([connected](bool ok) { *connected = ok; });
+        ASSERT_TRUE(waitFor([&] { return connected->has_value() && !greetings.empty(); }));
+        EXPECT_EQ(*connected, std::optional<bool>(true));
+    }
 };
 
 TEST_F(SocketRecoveryInteropTest, ALostConnectionComesBackWithWhatWasSentWhileItWasDown) {
     auto manager = makeManager(token);
     std::vector<QJsonObject> greetings;
-    manager->on(QStringLiteral("connection"),
-                [&](const SocketEvent& e) { greetings.push_back(e.object()); });
-    std::optional<bool> connected;
-    manager->connect([&](bool ok) { connected = ok; });
-    ASSERT_TRUE(waitFor([&] { return connected.has_value() && !greetings.empty(); }));
+    ASSERT_NO_FATAL_FAILURE(connectGreeted(*manager, greetings));
     const QString first = manager->connectionId();
     EXPECT_EQ(greetings[0].value(QStringLiteral("id")).toString(), first);
 
@@ -357,11 +366,57 @@ TEST_F(SocketRecoveryInteropTest, ALostConnectionComesBackWithWhatWasSentWhileIt
     manager->emit(QStringLiteral("kick"), {});
     ASSERT_TRUE(waitFor([&] { return manager->status() == SocketStatus::disconnected; }));
     greetings.clear();
-    connected.reset();
+    std::optional<bool> connected;
     manager->connect([&](bool ok) { connected = ok; });
     ASSERT_TRUE(waitFor([&] { return connected.has_value() && !greetings.empty(); }));
     EXPECT_NE(manager->connectionId(), first);
     EXPECT_EQ(greetings[0].value(QStringLiteral("recovered")), QJsonValue(false));
+}
+
+// The npm server replays what a lost connection missed ahead of its connect reply. Up to the
+// client's bound the session comes back whole, in order; one event past it the client drops
+// the replay and connects again as a new session, which the server greets as one: never a
+// recovery with events missing.
+TEST_F(SocketRecoveryInteropTest, AReplayPastTheBoundIsANewSessionNeverARecoveryWithHoles) {
+    constexpr int kBound = 100;
+    for (const int missedCount : {kBound, kBound + 1}) {
+        SCOPED_TRACE(missedCount);
+        auto manager = makeManager(token, QStringLiteral("http"), SocketOptions().maxPayload, kBound);
+        std::vector<QJsonObject> greetings;
+        ASSERT_NO_FATAL_FAILURE(connectGreeted(*manager, greetings));
+        const QString first = manager->connectionId();
+        std::vector<ClientEventData> reconnects;
+        manager->on(ClientEvent::reconnect, [&](const ClientEventData& d) { reconnects.push_back(d); });
+        std::vector<int> missed;
+        manager->on(QStringLiteral("missed"), [&](const SocketEvent& e) { missed.push_back(e.data().toInt()); });
+
+        manager->emit(QStringLiteral("drop-and-flood"),
+                      QJsonObject{{QStringLiteral("event"), QStringLiteral("missed")},
+                                  {QStringLiteral("count"), missedCount}});
+        ASSERT_TRUE(waitFor([&] { return !reconnects.empty() && greetings.size() >= 2; }));
+        if (missedCount == kBound) {
+            ASSERT_TRUE(waitFor([&] { return missed.size() >= static_cast<std::size_t>(kBound); }));
+            EXPECT_TRUE(reconnects[0].recovered);
+            EXPECT_EQ(manager->connectionId(), first);
+            std::vector<int> inOrder(kBound);
+            std::iota(inOrder.begin(), inOrder.end(), 0);
+            EXPECT_EQ(missed, inOrder);
+            EXPECT_EQ(greetings[1].value(QStringLiteral("recovered")), QJsonValue(true));
+            EXPECT_EQ(manager->droppedFrameCount(), 0);
+        } else {
+            EXPECT_FALSE(reconnects[0].recovered);
+            EXPECT_NE(manager->connectionId(), first);
+            EXPECT_TRUE(missed.empty());
+            EXPECT_EQ(greetings[1].value(QStringLiteral("recovered")), QJsonValue(false));
+            EXPECT_EQ(manager->droppedFrameCount(), kBound + 1);
+        }
+        // Either way the connection carries on.
+        std::vector<QJsonObject> echoes;
+        manager->on(QStringLiteral("echo"), [&](const SocketEvent& e) { echoes.push_back(e.object()); });
+        manager->emit(QStringLiteral("echo"), QJsonObject{{QStringLiteral("after"), missedCount}});
+        ASSERT_TRUE(waitFor([&] { return !echoes.empty(); }));
+        manager->disconnect();
+    }
 }
 
 // wss with a certificate made for the test: refused while nothing vouches for it, accepted once

@@ -78,10 +78,13 @@ private:
     mutable std::optional<qint64> bytes_;
 };
 
-// Events a recovering server replays ahead of its connect reply (the npm server does) are held
-// until the reply says whether the session came back; a server sending more than this many is
-// not replaying a short loss.
-constexpr std::size_t kMaxEventsBeforeConnect = 10000;
+// A pass of the event loop handles at most this many received frames, or this many bytes of
+// them (UTF-16, as held): a burst, such as a recovery's replay, is handled a slice a pass, so
+// that timers, input and painting run between the slices.
+constexpr int kFramesPerPass = 1000;
+constexpr qint64 kBytesPerPass = 2 * 1024 * 1024;
+
+qint64 heldBytes(const QString& frame) { return frame.size() * qint64(sizeof(QChar)); }
 
 // Offsets of the latest events received in a session, kept to tell an event received before from
 // a new one. A server that sends an event after a later one (or twice) does so within a few events;
@@ -105,7 +108,17 @@ struct SocketManager::Impl {
 
     bool wantConnection = false;  // connect() called and not given up since
     bool offered = false;         // the last connect packet offered the session back
-    std::vector<wire::ServerEvent> early;  // events replayed before the connect reply
+    // Event frames a recovering server replays ahead of its connect reply (the npm server does),
+    // as received, held until the reply says whether the session came back; and their bytes.
+    std::deque<QString> early;
+    qint64 earlyBytes = 0;
+    // Frames received and not yet handled, in order, and what this pass has handled: past its
+    // share the rest waits for the next pass (see kFramesPerPass). Frames of a connection that
+    // is lost go with it: a recovered session gets them again, a new one starts afresh.
+    std::deque<QString> inbox;
+    int passFrames = 0;
+    qint64 passBytes = 0;
+    TimerHandle nextSlice;
     bool recovering = false;      // a lost connection is being re-established
     int attempt = 0;              // retries since the last successful connection
     std::vector<std::function<void(bool)>> completions;
@@ -295,7 +308,7 @@ struct SocketManager::Impl {
             }
         };
         callbacks.text = [weak, gen](const QString& frame) {
-            if (auto s = weak.lock(); s && s->d_->generation == gen) s->d_->onFrame(frame);
+            if (auto s = weak.lock(); s && s->d_->generation == gen) s->d_->onText(frame);
         };
         callbacks.binary = [weak, gen](const QByteArray& frame) {
             if (auto s = weak.lock(); s && s->d_->generation == gen) {
@@ -324,6 +337,8 @@ struct SocketManager::Impl {
         probeSentAt.reset();
         connectionId.clear();
         early.clear();
+        earlyBytes = 0;
+        inbox.clear();
         phase = Phase::idle;
         if (transport) {
             transport->close();
@@ -409,6 +424,50 @@ struct SocketManager::Impl {
         if (transport) transport->sendText(frame);
     }
 
+    // A frame from the transport: handled now, unless this pass has had its share or frames
+    // received before it still wait.
+    void onText(const QString& frame) {
+        if (!inbox.empty() || passIsFull()) {
+            inbox.push_back(frame);
+            scheduleSlice();
+            return;
+        }
+        countInPass(frame);
+        onFrame(frame);
+    }
+
+    bool passIsFull() const { return passFrames >= kFramesPerPass || passBytes >= kBytesPerPass; }
+
+    // The pass's share starts again on the next pass.
+    void countInPass(const QString& frame) {
+        ++passFrames;
+        passBytes += heldBytes(frame);
+        scheduleSlice();
+    }
+
+    void scheduleSlice() {
+        if (nextSlice.isActive()) return;
+        nextSlice = Scheduler::main().nextPass(
+            [this] {
+                passFrames = 0;
+                passBytes = 0;
+                handleWaiting();
+            },
+            &context);
+    }
+
+    // Handles the frames waiting, in order, as far as this pass's share goes.
+    void handleWaiting() {
+        const auto keepAlive = self();
+        while (!inbox.empty() && !passIsFull()) {
+            const QString frame = std::move(inbox.front());
+            inbox.pop_front();
+            countInPass(frame);
+            onFrame(frame);
+        }
+        if (!inbox.empty()) scheduleSlice();
+    }
+
     void onFrame(const QString& frame) {
         const FrameSize size(frame);
         // The limit is on what the server sends the application; the handshake and heartbeat
@@ -417,6 +476,12 @@ struct SocketManager::Impl {
         if (frame.startsWith(u'4') && frame.size() > options.maxPayload / 3 &&
             size.bytes() > options.maxPayload) {
             drop(QStringLiteral("larger than the payload limit"), size);
+            return;
+        }
+        // An event replayed ahead of the connect reply is held as it came, and read once the
+        // reply has said that the session came back.
+        if (phase == Phase::awaitingConnect && offered && frame.startsWith(u"42")) {
+            holdEarly(frame);
             return;
         }
         const auto packet = wire::parseEngine(frame);
@@ -508,9 +573,6 @@ struct SocketManager::Impl {
         case wire::PacketType::event:
             if (phase == Phase::connected) {
                 receive(wire::readEvent(std::move(*packet), !sessionPid.isEmpty()));
-            } else if (phase == Phase::awaitingConnect && offered &&
-                       early.size() < kMaxEventsBeforeConnect) {
-                early.push_back(wire::readEvent(std::move(*packet), true));
             } else {
                 drop(QStringLiteral("event before the connection was accepted"), size);
             }
@@ -563,6 +625,28 @@ struct SocketManager::Impl {
         return true;
     }
 
+    // Holds an event replayed ahead of the connect reply. Past the bounds the session cannot be
+    // taken back whole: rather than recovered with events missing, it is given up, and the
+    // client connects again at once as a new session.
+    void holdEarly(const QString& frame) {
+        const bool full = early.size() >= static_cast<std::size_t>(std::max(0, options.maxEventsBeforeConnect)) ||
+                          earlyBytes + heldBytes(frame) > options.maxBytesBeforeConnect;
+        if (!full) {
+            early.push_back(frame);
+            earlyBytes += heldBytes(frame);
+            return;
+        }
+        qCWarning(lcSocket).noquote()
+            << "the server replays more than" << options.maxEventsBeforeConnect << "events or"
+            << options.maxBytesBeforeConnect << "bytes ahead of its connect reply:"
+            << "connecting again as a new session";
+        dropped += static_cast<int>(early.size()) + 1;
+        sessionPid.clear();
+        forgetOffsets();
+        dropTransport();
+        startAttempt();
+    }
+
     // A new session numbers its events afresh.
     void forgetOffsets() {
         lastOffset.reset();
@@ -586,12 +670,16 @@ struct SocketManager::Impl {
         if (!recovered) forgetOffsets();
         sessionPid = reply->pid;
         auto replayed = std::exchange(early, {});
+        earlyBytes = 0;
         if (!recovered) {
             for (std::size_t i = 0; i < replayed.size(); ++i) {
                 drop(QStringLiteral("event before the connection was accepted"), 0);
             }
             replayed.clear();
         }
+        // The replay goes ahead of whatever came after the reply.
+        inbox.insert(inbox.begin(), std::make_move_iterator(replayed.begin()),
+                     std::make_move_iterator(replayed.end()));
         const bool reconnected = recovering;
         const int attempts = attempt;
         recovering = false;
@@ -609,10 +697,8 @@ struct SocketManager::Impl {
         fire(ClientEvent::connect, {}, 0, 0, recovered);
         if (gen != generation) return;
         if (reconnected) fire(ClientEvent::reconnect, {}, attempts, 0, recovered);
-        for (auto& event : replayed) {
-            if (gen != generation) return;
-            receive(std::move(event));
-        }
+        if (gen != generation) return;
+        handleWaiting();
     }
 
     void onConnectError(const wire::Packet& packet, const FrameSize& size) {

@@ -10,6 +10,8 @@ namespace tarsio::core {
 
 namespace {
 
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
 // QWebSocket behind the transport seam. TLS certificate errors are never ignored, so wss is
 // verified against the system's trust store.
 class WebSocketTransport final : public SocketTransport {
@@ -23,6 +25,10 @@ public:
         socket_ = new QWebSocket();
         socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(maxIncomingSize));
         socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(maxIncomingSize));
+        // The socket reads this much at a time, and the frames in it are handed over before the
+        // next read: a burst (a recovery's replay) is taken in slices with the event loop running
+        // between them, instead of tens of thousands of frames in one pass.
+        socket_->setReadBufferSize(kReadBufferBytes);
         QWebSocket* socket = socket_;
         QObject::connect(socket, &QWebSocket::connected, socket, [this] {
             if (const auto callbacks = callbacks_; callbacks->opened) callbacks->opened();

@@ -145,6 +145,11 @@ struct SocketOptions {
     qint64 maxPayload = 1'000'000;
     // Emits kept while (re)connecting; the oldest is dropped beyond this.
     int maxQueuedEmits = 1000;
+    // Events a recovering server replays ahead of its connect reply are held until the reply:
+    // at most this many, taking at most this many bytes as held (UTF-16). A replay past either
+    // bound is not taken: the client connects again at once as a new session.
+    int maxEventsBeforeConnect = 10000;
+    qint64 maxBytesBeforeConnect = 16 * 1024 * 1024;
 
     // The wire; empty: QWebSocket.
     SocketTransportFactory transportFactory;
@@ -181,9 +186,17 @@ struct SocketConnection {
 //   with the same session id and replays, in order, the events sent in between, which listeners
 //   get like any other, after the connect and reconnect client events (events a server replays
 //   ahead of its reply are held until then). ClientEvent::connect and ::reconnect say whether it
-//   did (`recovered`). An event whose offset is among the session's latest is dropped: one sent
-//   twice, or one replayed after it overtook the event whose offset was offered. disconnect(), a
-//   server disconnect, a refusal or giving up reconnecting end the session.
+//   did (`recovered`). A recovery never has holes: a replay ahead of the reply past
+//   maxEventsBeforeConnect or maxBytesBeforeConnect is dropped whole, and the client connects
+//   again at once without offering the session, so that it is told of a new session
+//   (`recovered` false) and its state must be fetched again. An event whose offset is among the
+//   session's latest is dropped: one sent twice, or one replayed after it overtook the event
+//   whose offset was offered. disconnect(), a server disconnect, a refusal or giving up
+//   reconnecting end the session.
+// - Bursts: a pass of the event loop handles a thousand received frames at most (fewer when
+//   they are large); the rest wait, in order, for the next pass, so that a burst (a recovery's
+//   replay) reaches the listeners in slices with the event loop running between them. Frames
+//   still waiting when the connection is lost go with it: a recovered session gets them again.
 // - emit(): sent at once when connected; queued while connecting or waiting to reconnect and
 //   sent, in order, once connected; dropped (false) when the client is not connecting at all or
 //   the frame exceeds the server's payload limit. Emits already sent are not replayed.
