@@ -32,26 +32,20 @@ void TarsioLiveCommerce::listenSocket(const std::shared_ptr<core::SocketManager>
             socketManager->listen(QString::fromLatin1(event), weakly(weak, std::move(handler)),
                                   owner);
         };
-    // A count is taken only as a whole JSON number.
-    const auto count = [](const char* key, void (TarsioLiveCommerce::*store)(std::optional<int>)) {
-        return [key, store](TarsioLiveCommerce& self, const core::SocketEvent& event) {
+    // A count is taken only as a whole JSON number, and a burst shows its latest once a frame.
+    const auto count = [](const char* key, FrameCount TarsioLiveCommerce::*frame,
+                          void (TarsioLiveCommerce::*store)(std::optional<int>)) {
+        return [key, frame, store](TarsioLiveCommerce& self, const core::SocketEvent& event) {
             const auto value = event.payload()[key].integer<int>();
-            if (value) (self.*store)(*value);
+            if (value) self.storeCount(self.*frame, *value, store);
         };
     };
     on("chat_message",
        [](TarsioLiveCommerce& self, const core::SocketEvent& event) { self.onChatMessage(event); });
-    on("active_live_users",
-       count("active_live_users", &TarsioLiveCommerce::setLiveStateOnlineCount));
-    on("like_count", [](TarsioLiveCommerce& self, const core::SocketEvent& event) {
-        const auto value = event.payload()["like_count"].integer<int>();
-        if (!value) return;
-        if (self.likesFrame_.isActive()) {
-            self.likesWaiting_ = *value;  // a burst shows its latest count
-            return;
-        }
-        self.storeLikesCount(*value);
-    });
+    on("active_live_users", count("active_live_users", &TarsioLiveCommerce::viewersFrame_,
+                                  &TarsioLiveCommerce::setLiveStateOnlineCount));
+    on("like_count", count("like_count", &TarsioLiveCommerce::likesFrame_,
+                           &TarsioLiveCommerce::setLiveStateLikesCount));
     on("finish_show",
        [](TarsioLiveCommerce& self, const core::SocketEvent&) { self.finishShow(); });
     on("collection_update", [](TarsioLiveCommerce& self, const core::SocketEvent& event) {
@@ -93,15 +87,20 @@ void TarsioLiveCommerce::appendChatLines(std::vector<std::shared_ptr<ChatMessage
     }
 }
 
-void TarsioLiveCommerce::storeLikesCount(int count) {
-    likesFrame_ = platform::Scheduler::main().after(
+void TarsioLiveCommerce::storeCount(FrameCount& count, int value,
+                                    void (TarsioLiveCommerce::*store)(std::optional<int>)) {
+    if (count.frame.isActive()) {
+        count.waiting = value;  // a burst shows its latest count
+        return;
+    }
+    count.frame = platform::Scheduler::main().after(
         platform::Scheduler::frameInterval,
-        [this] {
-            if (const std::optional<int> latest = std::exchange(likesWaiting_, std::nullopt))
-                storeLikesCount(*latest);
+        [this, &count, store] {
+            if (const std::optional<int> latest = std::exchange(count.waiting, std::nullopt))
+                storeCount(count, *latest, store);
         },
         this);
-    setLiveStateLikesCount(count);
+    (this->*store)(value);
 }
 
 void TarsioLiveCommerce::finishShow() {

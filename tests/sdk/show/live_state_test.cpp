@@ -12,7 +12,9 @@
 #include <tarsio/liveshow/text_push.h>
 #include <tarsio/platform/scheduler.h>
 
+#include <functional>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 using namespace tarsio;
@@ -122,26 +124,39 @@ TEST_F(LiveStateTest, ABurstOfChatLinesReachesTheListInOrderOnceAFrame) {
     EXPECT_EQ(texts(), run(10'001 - kept, kept));
 }
 
-// A burst of like counts reaches the screen as its first and, a frame later, its latest count.
-TEST_F(LiveStateTest, ABurstOfLikeCountsShowsItsLatestOnceAFrame) {
+// A burst of like or viewer counts reaches the screen as its first and, a frame later, its
+// latest count.
+TEST_F(LiveStateTest, ABurstOfCountsShowsItsLatestOnceAFrame) {
     presentLiveShow();
-    const auto like = [&](int count) {
-        socketServer.inject(QStringLiteral("like_count"),
-                            QJsonObject{{QStringLiteral("like_count"), count}});
+    const struct {
+        const char* event;
+        std::function<std::optional<int>()> stored;
+        std::function<QString()> shown;
+    } counts[] = {
+        {"like_count", [&] { return entry->liveStateLikesCount(); },
+         [&] { return QString::number(screen->likesCount()); }},
+        {"active_live_users", [&] { return entry->liveStateOnlineCount(); },
+         [&] { return viewersText(*screen); }},
     };
-    for (int count : {5, 1'000'000, 0, 1'000'000, 7}) like(count);
-    EXPECT_EQ(screen->likesCount(), 5);
-    EXPECT_EQ(entry->liveStateLikesCount(), 5);
-    clock.advance(platform::Scheduler::frameInterval);
-    EXPECT_EQ(screen->likesCount(), 7);
-    EXPECT_EQ(entry->liveStateLikesCount(), 7);
-    like(3);  // the frame after is held back too, then the wait ends
-    EXPECT_EQ(screen->likesCount(), 7);
-    clock.advance(platform::Scheduler::frameInterval);
-    EXPECT_EQ(screen->likesCount(), 3);
-    clock.advance(platform::Scheduler::frameInterval);
-    like(4);
-    EXPECT_EQ(screen->likesCount(), 4);
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.event);
+        const auto send = [&](int count) {
+            socketServer.inject(QLatin1String(c.event), QJsonObject{{QLatin1String(c.event), count}});
+        };
+        for (int count : {5, 1'000'000, 0, 1'000'000, 7}) send(count);
+        EXPECT_EQ(c.shown(), QStringLiteral("5"));
+        EXPECT_EQ(c.stored(), 5);
+        clock.advance(platform::Scheduler::frameInterval);
+        EXPECT_EQ(c.shown(), QStringLiteral("7"));
+        EXPECT_EQ(c.stored(), 7);
+        send(3);  // the frame after is held back too, then the wait ends
+        EXPECT_EQ(c.shown(), QStringLiteral("7"));
+        clock.advance(platform::Scheduler::frameInterval);
+        EXPECT_EQ(c.shown(), QStringLiteral("3"));
+        clock.advance(platform::Scheduler::frameInterval);
+        send(4);
+        EXPECT_EQ(c.shown(), QStringLiteral("4"));
+    }
 }
 
 TEST_F(LiveStateTest, CountsReachTheScreenOnlyAsWholeNumbers) {

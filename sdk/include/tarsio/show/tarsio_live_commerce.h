@@ -440,9 +440,16 @@ private:
     void onChatMessage(const core::SocketEvent& event);
     // Appends the lines, and holds the next ones back until the next display frame.
     void appendChatLines(std::vector<std::shared_ptr<ChatMessage>> lines);
-    // Stores the like count, and holds the next ones back until the next display frame, when the
+    // A count from the socket (likes, viewers): the latest that waits for the next display
+    // frame, and that frame's timer.
+    struct FrameCount {
+        std::optional<int> waiting;
+        platform::TimerHandle frame;
+    };
+    // Stores the count, and holds the next ones back until the next display frame, when the
     // latest of them is stored.
-    void storeLikesCount(int count);
+    void storeCount(FrameCount& count, int value,
+                    void (TarsioLiveCommerce::*store)(std::optional<int>));
     void onCollectionUpdate(const core::SocketEvent& event);
     void finishShow();
 
@@ -469,10 +476,8 @@ private:
     // a burst reaches the list (and the screens) once a frame.
     std::vector<std::shared_ptr<ChatMessage>> chatBatch_;
     platform::TimerHandle chatFrame_;
-    // The latest like count from the socket that waits for the next display frame, and that
-    // frame's timer.
-    std::optional<int> likesWaiting_;
-    platform::TimerHandle likesFrame_;
+    FrameCount likesFrame_;
+    FrameCount viewersFrame_;
     // Sends the lines typed in the chat; a line that does not go out never looks sent.
     std::unique_ptr<ChatMessageSender> chatSender_;
     std::optional<double> pingStart_;  // scheduler seconds
