@@ -5,12 +5,19 @@
 #include "raw_client.h"
 #include "show_server_fixture.h"
 
+#include <tuple>
 #include <vector>
 
 namespace tarsio::showserver::test {
 namespace {
 
 using BoundsTest = ShowServerFixture;
+
+// What the server holds for signed-in users.
+std::tuple<int, qint64, int> loginsHeld(const ShowServer& server) {
+    const ServerUsage usage = server.usage();
+    return {usage.accessTokens, usage.accessTokenBytes, usage.backendIds};
+}
 
 TEST_F(BoundsTest, EventsKeptForRecoveryStayWithinOneBudgetOverEverySession) {
     ShowServerOptions options;
@@ -85,6 +92,80 @@ TEST_F(BoundsTest, LoginBoundsTheUserIdAndForgetsBackendIdsWithTheirTokens) {
     clock.advance(61);
     EXPECT_EQ(server->usage().accessTokens, 0);
     EXPECT_EQ(server->usage().backendIds, 0);
+}
+
+// Every text field of a login is kept with its token: each is bounded, and a refusal names the
+// field as it was sent and keeps nothing.
+TEST_F(BoundsTest, EachLoginFieldIsBoundedAndARefusalNamesIt) {
+    ShowServerOptions options;
+    options.maxLoginFieldLength = 40;
+    startServer(options);
+    const QJsonObject base{{QStringLiteral("user_id"), QStringLiteral("host-user-7")},
+                           {QStringLiteral("name"), QStringLiteral("Anong")}};
+    const auto loginWith = [&](const char* key, qsizetype length) {
+        QJsonObject body = base;
+        body.insert(QLatin1String(key), QString(length, u'\u0e01'));
+        return request("POST", QStringLiteral("v1/user/login"), QJsonDocument(body).toJson(),
+                       appSignature());
+    };
+    for (const char* key : {"name", "email", "currency", "mobile_number", "mobile", "profile_url",
+                            "profileURL", "gender"}) {
+        SCOPED_TRACE(key);
+        const auto before = loginsHeld(*server);
+        const HttpAnswer refused = loginWith(key, 41);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(refused.errorMessage(),
+                  QStringLiteral("\"%1\" is longer than 40 characters.").arg(QLatin1String(key)));
+        EXPECT_EQ(loginsHeld(*server), before);
+        EXPECT_EQ(loginWith(key, 40).status, 200);
+    }
+}
+
+// Logins past the caps forget the oldest tokens first, the user's own or the oldest of all, so
+// that a client signing in without end holds the same memory; it all goes when the tokens run
+// out.
+TEST_F(BoundsTest, LiveTokensAreCappedPerUserAndInAllTheOldestGoingFirst) {
+    ShowServerOptions options;
+    options.sessionLifetime = 60;
+    options.maxAccessTokensPerUser = 3;
+    options.maxAccessTokens = 5;
+    startServer(options);
+    const auto start = loginsHeld(*server);
+    const auto signIn = [&](const QString& userId) {
+        login(userId);
+        return token;
+    };
+    const auto works = [&](const QString& accessToken) {
+        return request("GET", QStringLiteral("v1/user/profile"), {},
+                       {{"Authorization", "Bearer " + accessToken.toUtf8()}})
+                   .status == 200;
+    };
+
+    std::vector<QString> own;
+    for (int i = 0; i < 4; ++i) own.push_back(signIn(QStringLiteral("host-user-7")));
+    EXPECT_FALSE(works(own[0]));
+    EXPECT_TRUE(works(own[1]) && works(own[2]) && works(own[3]));
+    EXPECT_EQ(server->usage().accessTokens, 3);
+    const qint64 threeTokens = server->usage().accessTokenBytes;
+    EXPECT_GT(threeTokens, 0);
+
+    const QString other = signIn(QStringLiteral("viewer-1"));
+    const QString third = signIn(QStringLiteral("viewer-2"));
+    EXPECT_EQ(server->usage().accessTokens, 5);
+    signIn(QStringLiteral("viewer-3"));
+    EXPECT_EQ(server->usage().accessTokens, 5);
+    EXPECT_FALSE(works(own[1])) << "the oldest of all goes first";
+    EXPECT_TRUE(works(own[2]) && works(other) && works(third));
+    EXPECT_EQ(server->usage().backendIds, 4);
+
+    // A client signing in over and over holds no more than that.
+    for (int i = 0; i < 200; ++i) signIn(QStringLiteral("host-user-7"));
+    EXPECT_EQ(server->usage().accessTokens, 5);
+    EXPECT_EQ(server->usage().backendIds, 3) << "viewer-1 was pushed out";
+    EXPECT_LE(server->usage().accessTokenBytes, threeTokens * 5 / 3 + 200);
+
+    clock.advance(61);
+    EXPECT_EQ(loginsHeld(*server), start);
 }
 
 TEST_F(BoundsTest, ConnectionsPastTheLimitsGet503AndAreClosed) {

@@ -51,6 +51,7 @@ ShowServer::ShowServer(ShowServerOptions options, QObject* parent)
 
 ShowServer::~ShowServer() {
     for (auto& timer : d_->timelineTimers) timer.cancel();
+    d_->tokenExpiry.cancel();
     for (auto& client : d_->clients) {
         client->pingTimer.cancel();
         client->pongDeadline.cancel();
@@ -173,6 +174,7 @@ ServerUsage ShowServer::usage() const {
     usage.recoverySessions = d_->recovery->sessions();
     usage.recoveryBytes = d_->recovery->bytes();
     usage.accessTokens = static_cast<int>(d_->sessions.size());
+    usage.accessTokenBytes = d_->tokenBytes;
     usage.backendIds = static_cast<int>(d_->backendIds.size());
     return usage;
 }

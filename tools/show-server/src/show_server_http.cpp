@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -61,13 +60,19 @@ bool matches(const QStringList& segments, std::initializer_list<const char*> pat
 QString isoDate(const QDateTime& date) { return date.toUTC().toString(Qt::ISODateWithMs); }
 
 // The user settings of a login body, under the backend's snake_case keys; camelCase keys are
-// read too, as the settings object names them.
-QJsonObject userSettings(const QJsonObject& body) {
+// read too, as the settings object names them. `sentAs` maps each key to the one it was read
+// from, so that a refusal names the field as the client sent it.
+QJsonObject userSettings(const QJsonObject& body, QHash<QString, QString>& sentAs) {
     QJsonObject settings;
     const auto take = [&](const char* key, const char* alias) {
-        QJsonValue v = body.value(QLatin1String(key));
-        if (!v.isString()) v = body.value(QLatin1String(alias));
+        QLatin1String from(key);
+        QJsonValue v = body.value(from);
+        if (!v.isString()) {
+            from = QLatin1String(alias);
+            v = body.value(from);
+        }
         settings.insert(QLatin1String(key), v.isString() ? v.toString() : QString());
+        sentAs.insert(QLatin1String(key), from);
     };
     take("user_id", "userId");
     take("name", "name");
@@ -77,6 +82,14 @@ QJsonObject userSettings(const QJsonObject& body) {
     take("profile_url", "profileURL");
     take("gender", "gender");
     return settings;
+}
+
+// About what a signed-in user's token and record take.
+qint64 sessionBytes(const QString& token, const UserSession& user) {
+    qint64 units = token.size() + user.userId.size() + user.backendId.size();
+    for (auto it = user.settings.begin(); it != user.settings.end(); ++it)
+        units += it.key().size() + it.value().toString().size();
+    return static_cast<qint64>(sizeof(UserSession)) + units * 2;
 }
 
 QByteArray mimeType(const QString& name) {
@@ -246,12 +259,22 @@ HttpReply ShowServer::Impl::login(const HttpRequest& request) {
     if (auto refusal = refuseUnsigned(request)) return std::move(*refusal);
     const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject()) return failure(400, QStringLiteral("The body must be a JSON object."));
-    const QJsonObject settings = userSettings(doc.object());
+    QHash<QString, QString> sentAs;
+    const QJsonObject settings = userSettings(doc.object(), sentAs);
     const QString userId = settings.value(QLatin1String("user_id")).toString();
     if (userId.isEmpty()) return failure(400, QStringLiteral("A user id is required."));
     if (userId.size() > options.maxUserIdLength) {
         return failure(400, QStringLiteral("The user id is longer than %1 characters.")
                                 .arg(options.maxUserIdLength));
+    }
+    // Each field is kept for the token's life: none may be larger than a user's details are.
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        if (it.key() == QLatin1String("user_id") ||
+            it.value().toString().size() <= options.maxLoginFieldLength)
+            continue;
+        return failure(400, QStringLiteral("\"%1\" is longer than %2 characters.")
+                                .arg(sentAs.value(it.key()))
+                                .arg(options.maxLoginFieldLength));
     }
 
     forgetExpiredSessions();
@@ -260,19 +283,51 @@ HttpReply ShowServer::Impl::login(const HttpRequest& request) {
     if (backendId.isEmpty()) backendId = QStringLiteral("user-%1").arg(++lastBackendId);
     // The fixed prefix lets a scan of logs and output find any token the server issued.
     const QString token = QStringLiteral("tarsio-at-") + randomHex(32);
-    sessions.insert(token, UserSession{backendId, userId, settings, now + options.sessionLifetime});
-    // Forgotten when it runs out, not only when the next user signs in.
-    Scheduler::main().after(options.sessionLifetime, [this] { forgetExpiredSessions(); }, q);
+    UserSession user{backendId, userId, settings, now + options.sessionLifetime,
+                     ++lastTokenNumber};
+    user.bytes = sessionBytes(token, user);
+    tokenBytes += user.bytes;
+    sessions.insert(token, std::move(user));
+    tokensByAge.emplace(lastTokenNumber, token);
+    std::deque<QString>& own = userTokens[userId];
+    own.push_back(token);
+    // Past either cap the oldest token goes, never the one just issued.
+    while (own.size() > static_cast<std::size_t>(std::max(1, options.maxAccessTokensPerUser)))
+        forgetToken(own.front());
+    while (sessions.size() > std::max(1, options.maxAccessTokens))
+        forgetToken(tokensByAge.begin()->second);
+    if (!tokenExpiry.isActive()) forgetExpiredSessions();
     return data(QJsonObject{{QStringLiteral("access_token"), token}});
 }
 
 void ShowServer::Impl::forgetExpiredSessions() {
     const double now = Scheduler::main().now();
-    if (!sessions.removeIf([now](const auto& entry) { return entry.value().expiresAt <= now; }))
-        return;
-    QSet<QString> signedIn;
-    for (const UserSession& user : std::as_const(sessions)) signedIn.insert(user.userId);
-    backendIds.removeIf([&](const auto& entry) { return !signedIn.contains(entry.key()); });
+    // Every token lives as long: the oldest runs out first.
+    while (!tokensByAge.empty()) {
+        const QString token = tokensByAge.begin()->second;
+        if (sessions.value(token).expiresAt > now) break;
+        forgetToken(token);
+    }
+    tokenExpiry.cancel();
+    if (tokensByAge.empty()) return;
+    const double next = sessions.value(tokensByAge.begin()->second).expiresAt;
+    tokenExpiry =
+        Scheduler::main().after(std::max(0.0, next - now), [this] { forgetExpiredSessions(); }, q);
+}
+
+void ShowServer::Impl::forgetToken(QString token) {
+    const auto found = sessions.constFind(token);
+    if (found == sessions.constEnd()) return;
+    const QString userId = found->userId;
+    tokensByAge.erase(found->number);
+    tokenBytes -= found->bytes;
+    sessions.erase(found);
+    const auto own = userTokens.find(userId);
+    if (own == userTokens.end()) return;
+    std::erase(*own, token);
+    if (!own->empty()) return;
+    userTokens.erase(own);
+    backendIds.remove(userId);
 }
 
 HttpReply ShowServer::Impl::analytics(const HttpRequest& request) {

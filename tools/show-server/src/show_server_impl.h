@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,6 +26,8 @@ struct UserSession {
     QString userId;
     QJsonObject settings;  // name, email, currency, mobile_number, profile_url, gender
     double expiresAt = 0;  // scheduler time
+    quint64 number = 0;    // tokens are numbered as they are issued: the oldest has the lowest
+    qint64 bytes = 0;      // about how many the token and this record take
 };
 
 // The latest records, within a number of entries and a number of bytes (the newest one is always
@@ -151,6 +154,12 @@ struct ShowServer::Impl {
 
     // Accounts and show state.
     QHash<QString, UserSession> sessions;     // access token -> user, until it expires
+    // The same tokens oldest first, of all and of each user, so that the oldest can go first.
+    std::map<quint64, QString> tokensByAge;
+    QHash<QString, std::deque<QString>> userTokens;
+    quint64 lastTokenNumber = 0;
+    qint64 tokenBytes = 0;                    // of every session
+    platform::TimerHandle tokenExpiry;        // when the oldest token runs out
     QHash<QString, QString> backendIds;       // the app's user id -> the backend's id
     qint64 lastBackendId = 0;
     QJsonObject show;                         // current show record, without times
@@ -198,8 +207,11 @@ struct ShowServer::Impl {
     const UserSession* bearer(const HttpRequest& request) const;
     // The live session of an access token, or null (unknown or expired).
     const UserSession* session(const QString& token) const;
-    // Forgets access tokens that ran out, and the backend ids of users left without one.
+    // Forgets access tokens that ran out, and the backend ids of users left without one; then
+    // waits for the next token to run out.
     void forgetExpiredSessions();
+    // Forgets the token, and its user's backend id when it was the user's last.
+    void forgetToken(QString token);  // a copy: the caller's may live in what it erases
     QJsonObject showRecord() const;
     QJsonValue withLinks(const QJsonValue& value) const;
 

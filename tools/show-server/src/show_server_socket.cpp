@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -25,10 +26,6 @@ qint64 milliseconds(double seconds) {
 QJsonObject errorMessage(const QString& message) {
     return QJsonObject{{QStringLiteral("message"), message}};
 }
-
-// Events kept per session for a recovery, at most: a client that missed more than this is better
-// off starting again.
-constexpr std::size_t kMaxKeptEvents = 10000;
 
 }  // namespace
 
@@ -316,7 +313,7 @@ void ShowServer::Impl::writeEvent(SocketClient* client, const SentEvent& sent) {
 // the bytes all sessions may keep.
 void ShowServer::Impl::keep(RecoverySession& session, SentEvent sent) {
     recovery->keep(session, std::move(sent), Scheduler::main().now() - options.recoveryWindow,
-                   kMaxKeptEvents);
+                   static_cast<std::size_t>(std::max<qsizetype>(1, options.recoveryEvents)));
 }
 
 void ShowServer::Impl::keepLostSession(const std::shared_ptr<RecoverySession>& session) {

@@ -112,9 +112,15 @@ struct ShowServerOptions {
     // refused connect changes nothing) or from the moment its connection ended without the socket
     // closing; then the socket is closed.
     double connectTimeout = 45.0;
-    // The longest user id a login may carry, in characters (a longer one gets 400). A user's
-    // backend id is forgotten with the user's last access token.
+    // The longest user id a login may carry, in characters, and the longest of its other text
+    // fields (name, email, currency, mobile number, profile address, gender); a longer one gets
+    // 400 naming the field. A user's backend id is forgotten with the user's last access token.
     qsizetype maxUserIdLength = 256;
+    qsizetype maxLoginFieldLength = 512;
+    // Access tokens alive at once, in all and per user: a login past either forgets the oldest
+    // token first (of all, or the user's own).
+    int maxAccessTokens = 10000;
+    int maxAccessTokensPerUser = 10;
     // The record keeps the latest requests and socket events, this many of each and about this
     // many bytes (a request's body is kept up to its first 64 KiB).
     qsizetype recordLimit = 1000;
@@ -125,6 +131,8 @@ struct ShowServerOptions {
     // About how many bytes the events kept for recovery may take, over every session. Past it the
     // oldest kept event of all is forgotten first; a client that lost it gets a new session.
     qint64 recoveryBytes = 32 * 1024 * 1024;
+    // Events kept per session, at most: a client that missed more is better off starting again.
+    qsizetype recoveryEvents = 10000;
     // Failures to play at start-up steps (the first that matches a step is played).
     QList<StartupFault> startupFaults;
 };
@@ -163,6 +171,7 @@ struct ServerUsage {
     int recoverySessions = 0;      // sessions kept for recovery, of live and of lost connections
     qint64 recoveryBytes = 0;      // about how many bytes their kept events take
     int accessTokens = 0;          // issued and not yet forgotten
+    qint64 accessTokenBytes = 0;   // about how many bytes they and their users' settings take
     int backendIds = 0;            // users known by a backend id
 
     bool operator==(const ServerUsage&) const = default;
