@@ -13,9 +13,16 @@
 //                lines_per_second, likes_per_second  as received by the library's socket
 // The chat list keeps its latest lines only and the hearts are bounded, so the heap stays flat
 // after the first seconds.
+//   Flood/recovery  worst_lateness_ms  the longest the main event loop was late on a 5 ms timer
+//                                      from a lost connection, while the server sends 50,000 chat
+//                                      lines the library misses, until 2 s after the library took
+//                                      the last of them back
+//                   recovery_ms        from the connection coming back to the last line received
+//                   lines_recovered    lines received (every one of them, or the run fails)
 //
-// `bench_flood --serve` is the server side: the show server with a flood driver read from stdin
-// ("flood SECONDS", "drop").
+// `bench_flood --serve [--recovery-events N]` is the server side: the show server (keeping up to N
+// events for a lost connection) with a flood driver read from stdin ("flood SECONDS", "drop",
+// "recover LINES": drop every connection and send that many lines while they are down).
 
 #include "event_loop.h"
 #include "heap.h"
@@ -46,7 +53,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 
 using namespace tarsio;
@@ -59,6 +68,8 @@ constexpr int kEventsPerSecond = 10'000;  // of each kind
 constexpr double kFloodSeconds = 30;
 constexpr double kDropAt = 15;
 constexpr double kProbeInterval = 0.005;
+constexpr qint64 kRecoveredLines = 50'000;
+constexpr double kAfterRecovery = 2;
 
 constexpr const char* kShow = R"({
   "show": {
@@ -83,6 +94,15 @@ double heapMb() {
 
 // ---- The server side
 
+QJsonObject chatLine(qint64 n) {
+    return QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("viewer-%1").arg(n % 97)},
+                       {QStringLiteral("name"), QStringLiteral("Viewer %1").arg(n % 97)},
+                       {QStringLiteral("message"),
+                        QStringLiteral("Is the %1 in stock in size 42? Line %2")
+                            .arg(n % 2 ? QStringLiteral("blue") : QStringLiteral("red"))
+                            .arg(n)}};
+}
+
 // Sends the flood at its rate: on each tick, every event due by the time elapsed.
 class FloodDriver : public QObject {
 public:
@@ -104,14 +124,7 @@ private:
         const double elapsed = std::min(seconds_, static_cast<double>(clock_.nsecsElapsed()) / 1e9);
         const auto due = static_cast<qint64>(elapsed * kEventsPerSecond);
         for (; sent_ < due; ++sent_) {
-            server_.broadcast(
-                QStringLiteral("chat_message"),
-                QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("viewer-%1").arg(sent_ % 97)},
-                            {QStringLiteral("name"), QStringLiteral("Viewer %1").arg(sent_ % 97)},
-                            {QStringLiteral("message"),
-                             QStringLiteral("Is the %1 in stock in size 42? Line %2")
-                                 .arg(sent_ % 2 ? QStringLiteral("blue") : QStringLiteral("red"))
-                                 .arg(sent_)}});
+            server_.broadcast(QStringLiteral("chat_message"), chatLine(sent_));
             server_.broadcast(QStringLiteral("like_count"),
                               QJsonObject{{QStringLiteral("like_count"),
                                            sent_ % 2 == 0 ? 1'000'000 : 0}});
@@ -130,9 +143,27 @@ private:
     qint64 sent_ = 0;
 };
 
+// Drops every connection and, once the server has let them go (their sessions kept for a
+// recovery), sends `lines` chat lines, all before a client can come back.
+void recover(showserver::ShowServer& server, qint64 lines) {
+    server.disconnectClients();
+    auto* wait = new QTimer(&server);
+    QObject::connect(wait, &QTimer::timeout, &server, [&server, wait, lines] {
+        if (server.connectedClientCount() > 0) return;
+        wait->deleteLater();
+        for (qint64 n = 0; n < lines; ++n) server.broadcast(QStringLiteral("chat_message"), chatLine(n));
+    });
+    wait->start(1);
+}
+
 int serve(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     showserver::ShowServerOptions options;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--recovery-events"));
+        at >= 0 && at + 1 < arguments.size()) {
+        options.recoveryEvents = arguments.at(at + 1).toLongLong();
+    }
     auto timeline = showserver::parseTimeline(QByteArray(kShow));
     if (!timeline) fail("the show's timeline does not load");
     options.timeline = *timeline;
@@ -160,6 +191,8 @@ int serve(int argc, char** argv) {
                 driver.start(std::stod(command.substr(6)));
             } else if (command == "drop") {
                 server.disconnectClients();
+            } else if (command.rfind("recover ", 0) == 0) {
+                recover(server, std::stoll(command.substr(8)));
             }
         }
     });
@@ -178,9 +211,9 @@ public:
 };
 
 struct Server {
-    Server() {
+    explicit Server(QStringList extra = {}) {
         process.setProgram(QCoreApplication::applicationFilePath());
-        process.setArguments({QStringLiteral("--serve")});
+        process.setArguments(QStringList{QStringLiteral("--serve")} + extra);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start();
         if (!process.waitForStarted()) fail("cannot start the server side");
@@ -207,19 +240,20 @@ struct Server {
     QByteArray printed;
 };
 
-void Flood_live(benchmark::State& state) {
-    for (auto _ : state) {
-        Server server;
-        platform::Window window;
+// The library presented on a phone window, its live screen shown with the chat open over it, as
+// a viewer reading along; dismissed and let go at the end.
+class ChatOpenShow {
+public:
+    ChatOpenShow() {
         auto* host = new platform::ViewController();
-        window.setRootViewController(host);
-        window.makeKeyAndVisible();
-        auto delegate = std::make_shared<NoProductPage>();
-        auto entry = TarsioLiveCommerce::create(
+        host_ = host;
+        window_.setRootViewController(host);
+        window_.makeKeyAndVisible();
+        entry = TarsioLiveCommerce::create(
             QString::fromLatin1(kAppId), QString::fromLatin1(kSecret), QStringLiteral("th"),
             std::make_shared<UserSettings>(QStringLiteral("host-user-7"), QStringLiteral("Anong"),
                                            QStringLiteral("THB")),
-            false, delegate, nullptr, nullptr, nullptr, QStringLiteral("home-banner"));
+            false, delegate_, nullptr, nullptr, nullptr, QStringLiteral("home-banner"));
         entry->present(host);
         waitUntil(
             [&] {
@@ -229,11 +263,65 @@ void Flood_live(benchmark::State& state) {
                        !navigation->isTransitioning();
             },
             "the live screen was not shown");
-        // The chat open over the show, as a viewer reading along.
         auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
         if (screen == nullptr) fail("no live screen");
         screen->onChatTapped()();
         tarsio::bench::runFor(1000);
+    }
+    ~ChatOpenShow() {
+        entry->dismiss();
+        waitUntil([&] { return host_->presentedViewController() == nullptr; },
+                  "the library was not dismissed");
+        entry.reset();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    ChatOpenShow(const ChatOpenShow&) = delete;
+    ChatOpenShow& operator=(const ChatOpenShow&) = delete;
+
+    std::shared_ptr<TarsioLiveCommerce> entry;
+
+private:
+    platform::Window window_;
+    platform::ViewController* host_ = nullptr;  // the window's root, owned by it
+    std::shared_ptr<NoProductPage> delegate_ = std::make_shared<NoProductPage>();
+};
+
+// How late a precise 5 ms timer on the main thread fires, each time, from start().
+class LatenessProbe {
+public:
+    explicit LatenessProbe(std::function<void(double now, double late)> onTick)
+        : onTick_(std::move(onTick)) {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(static_cast<int>(kProbeInterval * 1000));
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double now = seconds();
+            const double late = (now - last_ - kProbeInterval) * 1000;
+            last_ = now;
+            onTick_(now, late);
+        });
+    }
+    void start() {
+        clock_.start();
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+    double seconds() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e9; }
+
+private:
+    std::function<void(double, double)> onTick_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double last_ = 0;
+};
+
+void Flood_live(benchmark::State& state) {
+    for (auto _ : state) {
+        Server server;
+        ChatOpenShow show;
+        const std::shared_ptr<TarsioLiveCommerce>& entry = show.entry;
 
         qint64 lines = 0;
         qint64 likes = 0;
@@ -252,17 +340,8 @@ void Flood_live(benchmark::State& state) {
         double worst = 0;
         double stormWorst = 0;
         bool dropped = false;
-        QElapsedTimer clock;
-        clock.start();
-        double last = 0;
         double lastSample = 0;
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        probe.setInterval(static_cast<int>(kProbeInterval * 1000));
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const double now = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-            const double late = (now - last - kProbeInterval) * 1000;
-            last = now;
+        LatenessProbe probe([&](double now, double late) {
             worst = std::max(worst, late);
             if (now >= kDropAt && now < kDropAt + 5) stormWorst = std::max(stormWorst, late);
             if (!dropped && now >= kDropAt) {
@@ -291,18 +370,58 @@ void Flood_live(benchmark::State& state) {
         state.counters["lines_per_second"] = static_cast<double>(lines) / kFloodSeconds;
         state.counters["likes_per_second"] = static_cast<double>(likes) / kFloodSeconds;
         state.counters["chat_lines_kept"] = entry->chatDataSource()->count();
-
-        entry->dismiss();
-        waitUntil([&] { return host->presentedViewController() == nullptr; },
-                  "the library was not dismissed");
-        entry.reset();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
     }
 }
 BENCHMARK(Flood_live)->Name("Flood/live")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The connection lost while the server sends 50,000 chat lines, which it keeps for the library's
+// session; the library comes back and takes every one of them back, with the chat open.
+void Flood_recovery(benchmark::State& state) {
+    for (auto _ : state) {
+        Server server({QStringLiteral("--recovery-events"),
+                       QString::number(kRecoveredLines + 1000)});
+        ChatOpenShow show;
+        const auto socket = LiveShowController::socketManager();
+        if (!socket) fail("no socket");
+        QObject counter;
+        qint64 lines = 0;
+        double lastLineAt = 0;
+        std::optional<double> backAt;
+        bool recovered = false;
+        double worst = 0;
+        LatenessProbe probe([&](double, double late) { worst = std::max(worst, late); });
+        socket->on(QStringLiteral("chat_message"),
+                   [&](const core::SocketEvent&) {
+                       ++lines;
+                       lastLineAt = probe.seconds();
+                   },
+                   &counter);
+        socket->on(core::ClientEvent::reconnect,
+                   [&](const core::ClientEventData& data) {
+                       backAt = probe.seconds();
+                       recovered = data.recovered;
+                   },
+                   &counter);
+
+        probe.start();
+        server.send(("recover " + std::to_string(kRecoveredLines)).c_str());
+        waitUntil([&] { return lines >= kRecoveredLines; }, "the missed lines did not all come back",
+                  60);
+        tarsio::bench::runFor(static_cast<int>(kAfterRecovery * 1000));
+        probe.stop();
+        if (!recovered || !backAt) fail("the connection was not recovered");
+        if (lines != kRecoveredLines) fail("lines were received twice");
+
+        state.counters["worst_lateness_ms"] = worst;
+        state.counters["recovery_ms"] = (lastLineAt - *backAt) * 1000;
+        state.counters["lines_recovered"] = static_cast<double>(lines);
+    }
+}
+BENCHMARK(Flood_recovery)
+    ->Name("Flood/recovery")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -133,6 +133,11 @@ const rows = [
     reference: ["Flood/live", "heap_warm_mb"],
     better: "lower", goal: 1.2,
   },
+  {
+    title: "recovery over the show server's socket: 50,000 chat lines sent while the connection was down, all taken back by the live screen with its chat open: the main event loop's worst lateness",
+    measure: ["Flood/recovery", "worst_lateness_ms"],
+    better: "lower", goal: 50,
+  },
 ];
 
 // name -> field -> Map(repetition -> value); the per-iteration entries only.
