@@ -1,5 +1,7 @@
 // Renders the gallery's pages to PNG files offscreen:
-// TarsioGallery [--output DIR] [--page NAME] [--scale N] [--width POINTS].
+// TarsioGallery [--output DIR] [--page NAME] [--scale N] [--width POINTS]
+//               [--content stock|multilingual].
+#include "content.h"
 #include "gallery.h"
 #include "startup_scale.h"
 
@@ -30,7 +32,13 @@ int main(int argc, char** argv) {
         QStringLiteral("Device pixels a point (default 3, as on the phones)."),
         QStringLiteral("ratio"), QStringLiteral("3"));
     const QCommandLineOption width = tarsio::examples::phoneWidthOption();
+    const QCommandLineOption content(
+        QStringLiteral("content"),
+        QStringLiteral("The texts a show's backend sends: stock (default) or multilingual (long "
+                       "names; Thai, Burmese, Chinese and Indonesian texts)."),
+        QStringLiteral("kind"), QStringLiteral("stock"));
     parser.addOption(width);
+    parser.addOption(content);
     parser.addOption(output);
     parser.addOption(only);
     parser.addOption(list);
@@ -41,6 +49,13 @@ int main(int argc, char** argv) {
                             << tarsio::examples::kMaximumScale << ".\n";
         return 1;
     }
+
+    const QString kind = parser.value(content);
+    if (kind != QLatin1String("stock") && kind != QLatin1String("multilingual")) {
+        QTextStream(stderr) << "--content takes stock or multilingual.\n";
+        return 1;
+    }
+    tarsio::gallery::setMultilingualContent(kind == QLatin1String("multilingual"));
 
     const auto phone = tarsio::examples::parsePhoneWidth(parser.value(width));
     if (!phone) {

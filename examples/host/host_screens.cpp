@@ -7,6 +7,7 @@
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/image_loader.h>
 #include <tarsio/platform/screen.h>
+#include <tarsio/platform/text_lines.h>
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -40,6 +41,15 @@ void drawText(QPainter& p, const QRectF& rect, const QString& text, const QFont&
     p.setFont(f);
     p.setPen(c);
     p.drawText(rect, flags, text);
+}
+
+// A text from the shop's catalogue in `rect`: the whole lines that fit (at most `maxLines`, 0: any
+// number), the last ending in an ellipsis where text is left, never a line cut through.
+void drawLines(QPainter& p, const QRectF& rect, const QString& text, const QFont& f,
+               const QColor& c, int maxLines, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+    p.setPen(c);
+    platform::drawTextLines(p, platform::layOutText(text, f, rect.size(), maxLines, alignment),
+                            rect.topLeft());
 }
 
 // A pill with a text, its width fitted to the text; answers the pill's rectangle.
@@ -367,8 +377,8 @@ void ProductPageController::loadView() {
         const double x = s.margin + 4;
         double y = imageHeight + 28;
         const QString title = product ? product->title : QString();
-        drawText(p, QRectF(x, y, b.width() - 2 * x, 32), title, shopFont("Circular-Bold", 26),
-                 s.ink);
+        drawLines(p, QRectF(x, y, b.width() - 2 * x, 32), title, shopFont("Circular-Bold", 26),
+                  s.ink, 1, Qt::AlignLeft | Qt::AlignVCenter);
         y += 42;
         if (product) {
             const QString sale = price(product->discount > 0 ? product->discount : product->price,
@@ -387,9 +397,9 @@ void ProductPageController::loadView() {
             }
         }
         y += 44;
-        drawText(p, QRectF(x, y, b.width() - 2 * x, 66), product ? product->description : QString(),
-                 shopFont("Circular-Regular", 15), s.secondaryInk,
-                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+        drawLines(p, QRectF(x, y, b.width() - 2 * x, 66),
+                  product ? product->description : QString(), shopFont("Circular-Regular", 15),
+                  s.secondaryInk, 0);
         y += 76;
         drawText(p, QRectF(x, y, b.width(), 22), QStringLiteral("Size (EU)"),
                  shopFont("Circular-Bold", 15), s.ink);

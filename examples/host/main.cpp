@@ -13,6 +13,7 @@
 #include <tarsio/platform/screen.h>
 #include <tarsio/quiz/korvi_api_environment.h>
 #include <tarsio/showserver/show_server.h>
+#include <tarsio/showserver/timeline.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -85,6 +86,11 @@ int main(int argc, char** argv) {
         QStringLiteral("media"),
         QStringLiteral("Folder the embedded server serves under /media/ (the stream demo.mp4)."),
         QStringLiteral("dir"), defaultMediaDir());
+    const QCommandLineOption timelineOption(
+        QStringLiteral("timeline"),
+        QStringLiteral("The show the embedded server plays (see tarsio-show-server --help); "
+                       "default: its built-in demo show."),
+        QStringLiteral("file"));
     const QCommandLineOption failOption(
         QStringLiteral("fail"),
         QStringLiteral("Make the embedded server fail a start-up step: STEP:KIND[=VALUE][*TIMES] "
@@ -105,7 +111,7 @@ int main(int argc, char** argv) {
                        "through the window system)."));
     const QCommandLineOption widthOption = tarsio::examples::phoneWidthOption();
     parser.addOptions({outputOption, apiOption, socketOption, featureOption, mediaOption,
-                       failOption, scaleOption, widthOption, verboseOption, printScreensOption});
+                       timelineOption, failOption, scaleOption, widthOption, verboseOption, printScreensOption});
     parser.process(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -147,6 +153,14 @@ int main(int argc, char** argv) {
     } else {
         tarsio::showserver::ShowServerOptions options;
         options.mediaDir = parser.value(mediaOption);
+        if (parser.isSet(timelineOption)) {
+            auto timeline = tarsio::showserver::loadTimeline(parser.value(timelineOption));
+            if (!timeline) {
+                err << "invalid --timeline: " << timeline.error() << Qt::endl;
+                return 1;
+            }
+            options.timeline = std::move(*timeline);
+        }
         // The secret the shop signs with (host_app.cpp), so that setting it keeps the two in step.
         options.appSecret = qEnvironmentVariable("TARSIO_APP_SECRET", options.appSecret);
         for (const QString& text : parser.values(failOption)) {

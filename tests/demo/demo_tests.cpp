@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -290,6 +291,37 @@ TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
     }
     EXPECT_GT(video, all * 3 / 4) << video << " of " << all;
     EXPECT_TRUE(white(page, 176, 530));
+}
+
+// The embedded show playing a show of real content (a 99-character product name, Thai, Chinese
+// and Indonesian names, promo descriptions in Indonesian, Chinese and Burmese, a Burmese pinned
+// message, a mixed Thai and English share text, counts in the millions), on the narrowest phone
+// in Thai and the widest in Burmese: every stage is saved and no text on any is cut through.
+TEST(DemoEmbeddedShow, ReadsWholeWithRealContent) {
+    const struct {
+        const char* width;
+        const char* locale;
+    } runs[] = {{"320", "th_TH.UTF-8"}, {"430", "my_MM"}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(std::string(r.width) + " " + r.locale);
+        const QByteArray locale = qgetenv("LC_ALL");
+        qputenv("LC_ALL", r.locale);
+        QTemporaryDir output;
+        const DemoRun run = runDemo(
+            {QStringLiteral("--width"), QString::fromLatin1(r.width), QStringLiteral("--scale"),
+             QStringLiteral("1"), QStringLiteral("--timeline"),
+             tarsio::test::sourceRoot() +
+                 QStringLiteral("/tools/show-server/timelines/multilingual.json")},
+            output.path());
+        if (locale.isNull()) {
+            qunsetenv("LC_ALL");
+        } else {
+            qputenv("LC_ALL", locale);
+        }
+        EXPECT_EQ(run.exitCode, kCompleted) << run.err.toStdString();
+        EXPECT_EQ(stageNames(run.files).size(), 15) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("demo:"))) << run.err.toStdString();
+    }
 }
 
 // A start-up that fails leaves the user on the no-live-show screen: the walk saves it, names the

@@ -1,6 +1,7 @@
 // The catalog and the vouchers over the live show: the catalog in the bottom panel for a "THB"
 // user and for a user of another currency (no prices), the won-voucher card and the promo-code
 // list.
+#include "content.h"
 #include "gallery.h"
 #include "overlays_scenery.h"
 
@@ -98,10 +99,11 @@ void renderCatalog(Page& page, const QString& currency) {
     catalog->setUser(std::make_shared<core::UserSettings>(QStringLiteral("u-1"),
                                                           QStringLiteral("Ploy"), currency));
     catalog->setDataSource(std::make_shared<ProductDataSource>(std::vector{
-        product(QStringLiteral("p-101"), QStringLiteral("Runner Lite"), 2490, 1990),
-        product(QStringLiteral("p-102"), QStringLiteral("Court Classic leather sneaker, white"),
+        product(QStringLiteral("p-101"), gallery::shown(QStringLiteral("Runner Lite")), 2490, 1990),
+        product(QStringLiteral("p-102"),
+                gallery::shown(QStringLiteral("Court Classic leather sneaker, white")),
                 3290, 3290),
-        product(QStringLiteral("p-103"), QStringLiteral("Trail Grip"), 3990, 2990),
+        product(QStringLiteral("p-103"), gallery::shown(QStringLiteral("Trail Grip")), 3990, 2990),
     }));
     auto* panel = new PopupPanelController(screen);
     panel->dismissOnTapOutside = true;
@@ -135,13 +137,13 @@ public:
         completion(VoucherList{
             std::make_shared<const VoucherValue>(QStringLiteral("v-1"), QStringLiteral("SPRING10"),
                                                  QStringLiteral("10% off"),
-                                                 QStringLiteral("10% off any sneaker in the show")),
+                                                 gallery::shown(QStringLiteral("10% off any sneaker in the show"))),
             std::make_shared<const VoucherValue>(
                 QStringLiteral("v-2"), QStringLiteral("FREESHIP"), QStringLiteral("Free delivery"),
-                QStringLiteral("Free delivery on orders from ฿1,000")),
+                gallery::shown(QStringLiteral("Free delivery on orders from ฿1,000"))),
             std::make_shared<const VoucherValue>(
                 QStringLiteral("v-3"), QStringLiteral("SOCKS"), QStringLiteral("Gift"),
-                QStringLiteral("A pair of trail socks with any Trail Grip")),
+                gallery::shown(QStringLiteral("A pair of trail socks with any Trail Grip"))),
         });
     }
     std::shared_ptr<ShowVouchersFetching> make() override {

@@ -1,5 +1,6 @@
 // The chat: its panel over the show with the pinned message and a long conversation, and the
 // preview button with the latest lines on the live show screen.
+#include "content.h"
 #include "gallery.h"
 #include "overlays_scenery.h"
 
@@ -68,7 +69,8 @@ ChatController* presentChat(gallery::Page& page, std::shared_ptr<ChatDataSource>
     ChatController::setGetChatPinnedMessageFactory(
         std::make_shared<DefaultGetChatPinnedMessageFactory>(
             nullptr,
-            QStringLiteral("Free shipping on everything tonight. Use code LIVE50 at checkout!")));
+            gallery::shown(QStringLiteral(
+                "Free shipping on everything tonight. Use code LIVE50 at checkout!"))));
     auto* chat = new ChatController();
     chat->loadViewIfNeeded();
     chat->setDataSource(std::move(list));
@@ -121,7 +123,7 @@ TARSIO_GALLERY_PAGE(chatPreview, "chat-preview",
                     "chat bubble, under the pinned message") {
     auto* screen = new LiveShowController(&page.window());
     screen->loadViewIfNeeded();
-    screen->setTitle(QStringLiteral("Autumn Sale Live with Ploy"));
+    screen->setTitle(gallery::shown(QStringLiteral("Autumn Sale Live with Ploy")));
     // The show's picture: a studio still in the video's place.
     gallery::add(*screen->videoController()->view(), new gallery::ShowStill(),
                  gallery::screenBounds());
@@ -130,7 +132,7 @@ TARSIO_GALLERY_PAGE(chatPreview, "chat-preview",
     screen->setViewers(1248);
     screen->setLikesCount(3420);
     page.show();
-    screen->display(QStringLiteral("Free shipping on every order tonight only"));
+    screen->display(gallery::shown(QStringLiteral("Free shipping on every order tonight only")));
     screen->setChatDataSource(conversation());
     page.advance(0.5);
     settle(page);

@@ -1,5 +1,6 @@
 // Live show gallery pages: the show screen before the start, live with its badges, with hearts in
 // flight, with its controls faded out and with its promo codes open; and the screen for no show.
+#include "content.h"
 #include "gallery.h"
 
 #include <tarsio/catalog/fetch_all_show_vouchers.h>
@@ -94,14 +95,16 @@ LiveShowController* makeScreen(gallery::Page& page) {
     screen->loadViewIfNeeded();
     screen->setShowCartButton(true);
     screen->setLikesCount(0);
-    screen->setTitle(QStringLiteral("Autumn Sale Live with Ploy"));
+    screen->setTitle(gallery::shown(QStringLiteral("Autumn Sale Live with Ploy")));
     screen->setShowId(QStringLiteral("autumn-sale"));
     screen->setChatDataSource(std::make_shared<ChatDataSource>(std::vector{
-        std::make_shared<ChatMessage>(QStringLiteral("Mina"),
-                                      QStringLiteral("Love the green one!")),
-        std::make_shared<ChatMessage>(QStringLiteral("Tom"), QStringLiteral("Is it wool?")),
-        std::make_shared<ChatMessage>(QStringLiteral("Ploy"),
-                                      QStringLiteral("Yes, merino, and machine washable")),
+        std::make_shared<ChatMessage>(gallery::shown(QStringLiteral("Mina")),
+                                      gallery::shown(QStringLiteral("Love the green one!"))),
+        std::make_shared<ChatMessage>(gallery::shown(QStringLiteral("Tom")),
+                                      gallery::shown(QStringLiteral("Is it wool?"))),
+        std::make_shared<ChatMessage>(
+            QStringLiteral("Ploy"),
+            gallery::shown(QStringLiteral("Yes, merino, and machine washable"))),
     }));
     screen->videoController()->view()->setFrame(studioFrame());
     page.window().setRootViewController(screen);
@@ -116,7 +119,7 @@ LiveShowController* makeLiveScreen(gallery::Page& page) {
     screen->setLikesCount(3420);
     page.show();
     page.advance(10.5);  // the promo-code button, and the hearts of the first count, are done
-    screen->display(QStringLiteral("Free shipping on every order tonight only"));
+    screen->display(gallery::shown(QStringLiteral("Free shipping on every order tonight only")));
     return screen;
 }
 

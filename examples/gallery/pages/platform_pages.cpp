@@ -1,5 +1,6 @@
 // Pages that show the platform layer at work: block animations, navigation, presentation and the
 // share sheet.
+#include "content.h"
 #include "gallery.h"
 
 #include <tarsio/platform/animation.h>
@@ -151,8 +152,8 @@ TARSIO_GALLERY_PAGE(shareSheet, "share-sheet",
     page.window().setRootViewController(screen);
     page.show();
     ShareService::shared().share(
-        {QStringLiteral("Join me at tonight's live show: the autumn collection, with a quiz and "
-                        "vouchers to win!"),
+        {tarsio::gallery::shown(QStringLiteral("Join me at tonight's live show: the autumn collection, "
+                                       "with a quiz and vouchers to win!")),
          QStringLiteral("https://shop.example/live?show=autumn")},
         screen->view());
     page.advance(0.15);

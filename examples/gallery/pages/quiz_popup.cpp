@@ -1,4 +1,5 @@
 // Quiz gallery page: a question popup over the live show, through its countdown to the result.
+#include "content.h"
 #include "gallery.h"
 
 #include <tarsio/backend/socket_event_models.h>
@@ -23,7 +24,7 @@ std::shared_ptr<QuestionnaireSocketEvent> question(bool longTexts = false) {
     q->title = longTexts ? QStringLiteral(
                                "Our designer sketched tonight's jacket on a train, then sewed "
                                "the first one by hand. Where is her studio?")
-                         : QStringLiteral("Which city hosts tonight's live show?");
+                         : gallery::shown(QStringLiteral("Which city hosts tonight's live show?"));
     const std::pair<const char*, bool> shortAnswers[] = {
         {"Bangkok", false}, {"Chiang Mai", true}, {"Phuket", false}};
     const std::pair<const char*, bool> longAnswers[] = {
@@ -34,7 +35,7 @@ std::shared_ptr<QuestionnaireSocketEvent> question(bool longTexts = false) {
     for (const auto& [text, right] : answers) {
         Choice choice;
         choice.choiceID = QString::fromLatin1(text).toLower();
-        choice.answer = QString::fromLatin1(text);
+        choice.answer = gallery::shown(QString::fromLatin1(text));
         choice.isCorrentAnswer = right;
         q->choices.push_back(choice);
     }

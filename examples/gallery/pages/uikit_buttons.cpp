@@ -71,21 +71,27 @@ TARSIO_GALLERY_PAGE(uikitLiveButtons, "uikit-live-buttons",
     auto* close = add(*video, new CloseButton(), QRectF(right - 60, 58, 44, 44));
     close->updateConfig([](CloseButton::Configuration& c) { c.tintColor = Qt::white; });
 
-    double y = 508;
+    // The column of buttons ends 40 points above the bottom on a short phone, at 508 on a tall one.
+    constexpr double kButton = 56;
+    constexpr double kStep = 70;
+    double y = std::min(508.0, video->bounds().height() - 40 - (3 * kStep + kButton));
+    RoundButton* share = nullptr;
     for (RoundButton* button : std::initializer_list<RoundButton*>{
              new ChatButton(), new CartButton(), new PromoCodeButton(), new ShareButton()}) {
-        add(*video, button, QRectF(right - 72, y, 56, 56));
-        y += 70;
+        share = add(*video, button, QRectF(right - 72, y, kButton, kButton));
+        y += kStep;
     }
     page.show();
     page.capture(QStringLiteral("rest"));
 
-    // A finger on the share button: the whole button shrinks to 90 %.
+    // A finger on the share button, wherever the phone's width and height put it: the whole
+    // button shrinks to 90 %.
+    const QPointF finger = share->mapTo(&window, QPointF(kButton / 2, kButton / 2));
     platform::TouchSimulator touch(&window);
-    touch.press(QPointF(346, 746));
+    touch.press(finger);
     page.advance(0.2);
     page.capture(QStringLiteral("pressed"));
-    touch.release(QPointF(346, 746));
+    touch.release(finger);
     page.advance(0.2);
 }
 

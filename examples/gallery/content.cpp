@@ -1,0 +1,68 @@
+#include "content.h"
+
+#include <QHash>
+
+namespace tarsio::gallery {
+
+namespace {
+
+bool& multilingual() {
+    static bool on = false;
+    return on;
+}
+
+// Each stock text and what a real show sends in its place (tools/show-server/timelines/
+// multilingual.json carries the same).
+const QHash<QString, QString>& counterparts() {
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("Runner Lite"),
+         QString::fromUtf8("Ultralight Trail Runner Pro with Carbon Plate, Recycled Knit Upper and Reflective Heel Tab, Navy 42")},
+        {QStringLiteral("Court Classic leather sneaker, white"),
+         QString::fromUtf8("รองเท้าผ้าใบวิ่งเทรลน้ำหนักเบา พื้นยางกันลื่นพิเศษ สำหรับทุกสภาพถนนและทางวิบาก")},
+        {QStringLiteral("Trail Grip"),
+         QString::fromUtf8("超輕量越野跑鞋，碳纖維中底，回收針織鞋面，夜間反光設計")},
+        {QStringLiteral("10% off any sneaker in the show"),
+         QString::fromUtf8("Diskon 15% untuk semua sepatu lari selama siaran langsung, minimal belanja Rp250.000, berlaku untuk pengguna baru dan lama")},
+        {QStringLiteral("Free delivery on orders from ฿1,000"),
+         QString::fromUtf8("全場跑鞋八五折，直播期間限定，每位用戶限用一次，不可與其他優惠同時使用")},
+        {QStringLiteral("A pair of trail socks with any Trail Grip"),
+         QString::fromUtf8("တိုက်ရိုက်ထုတ်လွှင့်နေစဉ် ပြေးဖိနပ်အားလုံး ၁၅ ရာခိုင်နှုန်း လျှော့စျေး")},
+        {QStringLiteral("Free shipping on everything tonight. Use code LIVE50 at checkout!"),
+         QString::fromUtf8("ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။ မေးခွန်းများကို ဖြေဆိုပြီး ဘောက်ချာ ရယူပါ။")},
+        {QStringLiteral("Free shipping on every order tonight only"),
+         QString::fromUtf8("ตอบควิซให้ถูกเพื่อลุ้นรับบัตรกำนัล! Jawab kuis untuk memenangkan voucher! ဘောက်ချာ ရယူရန် မေးခွန်းကို ဖြေပါ။")},
+        {QStringLiteral("Autumn Sale Live with Ploy"),
+         QString::fromUtf8("Spring Sneaker Drop: รองเท้าวิ่งลดราคาพิเศษ, 超輕量越野跑鞋 and more")},
+        {QStringLiteral("Love the green one!"),
+         QString::fromUtf8("สวัสดีค่ะ จากเชียงใหม่! รอดูรองเท้าวิ่งรุ่นใหม่อยู่เลย")},
+        {QStringLiteral("Is it wool?"),
+         QString::fromUtf8("Harga Trail Grip turun! Masih ada ukuran 43?")},
+        {QStringLiteral("Yes, merino, and machine washable"),
+         QString::fromUtf8("答對了！這雙鞋真的很輕 :) ကြည့်နေပါတယ်!")},
+        {QStringLiteral("Mina"),
+         QString::fromUtf8("มะลิ จากเชียงใหม่")},
+        {QStringLiteral("Tom"),
+         QString::fromUtf8("Niran Wongsawat-Phetchaburi")},
+        {QStringLiteral("Join me at tonight's live show: the autumn collection, with a quiz and vouchers to win!"),
+         QString::fromUtf8("มาดูไลฟ์สดคืนนี้กัน! Trail Runner Pro ลดราคาพิเศษ 40% พร้อมควิซลุ้นรับบัตรกำนัล ส่งฟรีทั่วประเทศ Free shipping on every order tonight, ของแถมสำหรับ 100 คนแรก")},
+        {QStringLiteral("Which city hosts tonight's live show?"),
+         QString::fromUtf8("รองเท้าคู่ไหนมีส่วนบนเป็นผ้าถัก และเหมาะกับการวิ่งระยะไกลในวันที่อากาศร้อนที่สุด?")},
+        {QStringLiteral("Bangkok"),
+         QString::fromUtf8("Ultralight Trail Runner Pro with Carbon Plate")},
+        {QStringLiteral("Chiang Mai"),
+         QString::fromUtf8("รองเท้าหนังสีขาวคลาสสิก")},
+        {QStringLiteral("Phuket"),
+         QString::fromUtf8("超輕量越野跑鞋")},
+    };
+    return table;
+}
+
+}  // namespace
+
+void setMultilingualContent(bool on) { multilingual() = on; }
+
+QString shown(const QString& stock) {
+    return multilingual() ? counterparts().value(stock, stock) : stock;
+}
+
+}  // namespace tarsio::gallery
