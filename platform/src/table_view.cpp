@@ -505,8 +505,11 @@ void TableView::layoutRows() {
                 if (fresh) {
                     if (auto* d = delegate()) d->willDisplayCell(*this, *cell, row);
                 }
+                // A row taller than the sight is drawn wherever it stands: hidden, it would leave
+                // the whole list blank (its end need not reach the bottom edge: a footer, or a
+                // list grown since it scrolled, may show under it).
                 const bool cutAtTop = hidesRowCutAtTop_ && !dragging_ && rowTop < top - 0.5 &&
-                                      rowTop + h < bottom - 0.5;
+                                      rowTop + h < bottom - 0.5 && h < bottom - top - 0.5;
                 cell->setVisible(!cutAtTop);
             }
         }

@@ -466,6 +466,38 @@ TEST_F(TableViewTest, AFlickCarriesTheListOnAndSlowsItToAStop) {
     EXPECT_EQ(table->presentedContentOffset().y(), 1200);
 }
 
+// With rows cut at the top hidden, a row taller than the sight is drawn wherever it stands: scrolled
+// to its end, and when the list then grows so that the footer shows under it (where its end no
+// longer reaches the list's bottom edge). A row that fits the sight and is cut at the top is not.
+TEST_F(TableViewTest, ARowTallerThanTheSightIsAlwaysDrawn) {
+    source.rows = 3;
+    source.heights = {40, 40, 500};
+    auto* footer = new View();
+    footer->resize(390, 60);
+    table->setTableFooterView(footer);
+    table->setHidesRowCutAtTop(true);
+    table->setFrame(QRectF(0, 0, 390, 300));
+    table->reloadData();
+    table->scrollToRow(2, TableScrollPosition::bottom, false);
+    table->layoutIfNeeded();
+    ASSERT_NE(table->cellForRow(2), nullptr);
+    EXPECT_TRUE(table->cellForRow(2)->isVisibleTo(table.get()));
+
+    table->setFrame(QRectF(0, 0, 390, 400));  // the sheet grows: the offset keeps the footer in
+    table->layoutIfNeeded();
+    ASSERT_NE(table->cellForRow(2), nullptr);
+    EXPECT_LT(table->cellForRow(2)->frame().bottom(), 400);
+    EXPECT_TRUE(table->cellForRow(2)->isVisibleTo(table.get()));
+
+    source.rows = 9;  // the second row, cut at the top, fits the sight: hidden
+    source.heights = {40, 200, 40, 40, 40, 40, 40, 40, 40};
+    table->reloadData();
+    table->setContentOffset(QPointF(0, 100));
+    table->layoutIfNeeded();
+    ASSERT_NE(table->cellForRow(1), nullptr);
+    EXPECT_FALSE(table->cellForRow(1)->isVisibleTo(table.get()));
+}
+
 TEST(TableViewHeights, ASelfSizingRowThatMeasuresZeroKeepsTheEstimateAndSaysSoOnce) {
     ManualClock clock;
     // Rows without a Qt layout: nothing tells their height.
