@@ -1,10 +1,18 @@
 #include <tarsio/core/event_tracker.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
 
 namespace tarsio::core {
 
@@ -26,6 +34,39 @@ bool worthRetrying(const APIError& error) {
 
 QString iso(const QDateTime& date) {
     return date.toUTC().toString(Qt::ISODateWithMs);
+}
+
+// What an application's quit waits for: the trackers alive, and the last batches of destroyed
+// ones still under way. All on the main thread.
+struct QuitWait {
+    std::set<EventTracker*> trackers;
+    // Each last batch's "answered" flag, held by its completion: a completion dropped unanswered
+    // (its adapter gone) is not waited for either.
+    std::vector<std::weak_ptr<const bool>> lastBatches;
+    QPointer<QCoreApplication> hookedTo;  // the application whose aboutToQuit calls us
+
+    bool lastBatchesUnderWay() {
+        std::erase_if(lastBatches, [](const auto& weak) {
+            const auto answered = weak.lock();
+            return !answered || *answered;
+        });
+        return !lastBatches.empty();
+    }
+};
+
+QuitWait& quitWait() {
+    // Never destroyed: a tracker held by a static object may go after every static of this file.
+    static auto* wait = new QuitWait;
+    return *wait;
+}
+
+void hookQuit() {
+    QCoreApplication* app = QCoreApplication::instance();
+    QuitWait& wait = quitWait();
+    if (app == nullptr || wait.hookedTo == app) return;
+    wait.hookedTo = app;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app,
+                     [] { EventTracker::sendAllBeforeQuit(); });
 }
 
 QJsonObject collection(const QString& showId, const QString& collectionId,
@@ -205,15 +246,20 @@ EventTracker::EventTracker(std::shared_ptr<APIManager> api, QString appId, Optio
     : api_(std::move(api)), appId_(std::move(appId)), options_(options) {
     options_.maxBatchSize = std::max(1, options_.maxBatchSize);
     options_.maxQueuedEvents = std::max(options_.maxBatchSize, options_.maxQueuedEvents);
+    quitWait().trackers.insert(this);
+    hookQuit();
 }
 
 EventTracker::EventTracker(std::shared_ptr<APIManager> api, QString appId)
     : EventTracker(std::move(api), std::move(appId), Options{}) {}
 
 EventTracker::~EventTracker() {
+    quitWait().trackers.erase(this);
+    if (inFlight_ > 0 && inFlightAnswered_) quitWait().lastBatches.push_back(inFlightAnswered_);
     timer_.cancel();
     // Whatever is still waiting goes out in one last batch. The adapter is kept alive by its own
-    // completion until the answer (or its time limit) comes; nobody is told the outcome.
+    // completion until the answer (or its time limit) comes; nobody is told the outcome, but a
+    // quit waits for it.
     const std::size_t waiting = queue_.size() - inFlight_;
     if (waiting == 0 || !api_) return;
     QJsonArray events;
@@ -223,7 +269,42 @@ EventTracker::~EventTracker() {
     auto http = api_->makeHTTPRequest(request);
     if (!http) return;
     std::shared_ptr<HTTPAdapter> adapter = api_->adapter();
-    if (adapter) adapter->send(*http, [adapter](HTTPResult) {});
+    if (!adapter) return;
+    auto answered = std::make_shared<bool>(false);
+    quitWait().lastBatches.push_back(answered);
+    adapter->send(*http, [adapter, answered](HTTPResult) { *answered = true; });
+}
+
+void EventTracker::sendAllBeforeQuit(std::chrono::milliseconds limit) {
+    QuitWait& wait = quitWait();
+    // A copy: a tracker's callback may destroy another.
+    const std::set<EventTracker*> trackers = wait.trackers;
+    for (EventTracker* tracker : trackers) {
+        if (!wait.trackers.contains(tracker)) continue;
+        // No time is left for a pause.
+        if (tracker->retryPause_) {
+            tracker->timer_.cancel();
+            tracker->retryPause_ = false;
+        }
+        tracker->sendWaiting();
+    }
+    const auto settled = [&wait] {
+        if (wait.lastBatchesUnderWay()) return false;
+        return std::all_of(wait.trackers.begin(), wait.trackers.end(), [](EventTracker* t) {
+            return t->queue_.empty() || !t->api_ || (t->inFlight_ == 0 && t->retryPause_);
+        });
+    };
+    if (settled() || QCoreApplication::instance() == nullptr) return;
+    // The answers come through the event loop; the platform scheduler may stand still (a
+    // manual clock), so the wait is on the real clock, and a failed batch is not waited for.
+    const QDeadlineTimer deadline(limit);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (settled() || deadline.hasExpired()) loop.quit();
+    });
+    check.start(10);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 QJsonObject EventTracker::record(const Event& event, const QString& profileId, const QString& appId,
@@ -264,6 +345,25 @@ void EventTracker::flush() {
     sendBatch();
 }
 
+void EventTracker::sendWaiting() {
+    if (queue_.empty()) return;
+    draining_ = true;
+    flush();
+}
+
+void EventTracker::sendNext(bool full) {
+    if (queue_.empty()) {
+        draining_ = false;
+        return;
+    }
+    // Straight from the answer, not through the scheduler: a quit's wait runs on its own.
+    if (draining_) {
+        sendBatch();
+        return;
+    }
+    schedule(full ? 0 : options_.batchDelay);
+}
+
 void EventTracker::schedule(double delay) {
     timer_.cancel();
     std::weak_ptr<bool> alive = alive_;
@@ -287,12 +387,18 @@ void EventTracker::sendBatch() {
     if (inFlight_ > 0 || queue_.empty() || !api_) return;
     inFlight_ = std::min(queue_.size(), static_cast<std::size_t>(options_.maxBatchSize));
     std::weak_ptr<bool> alive = alive_;
+    // The batch outlives the tracker: its adapter stays until the answer comes, and a quit
+    // waits for it (see the destructor).
+    auto answered = std::make_shared<bool>(false);
+    inFlightAnswered_ = answered;
     api_->sendRequest(
         batchRequest(inFlight_),
-        [this, alive] {
+        [this, alive, answered, adapter = api_->adapter()] {
+            *answered = true;
             if (!alive.expired()) batchSucceeded();
         },
-        [this, alive](const APIError& error) {
+        [this, alive, answered, adapter = api_->adapter()](const APIError& error) {
+            *answered = true;
             if (!alive.expired()) batchFailed(error);
         });
 }
@@ -303,10 +409,7 @@ void EventTracker::batchSucceeded() {
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(inFlight_));
     inFlight_ = 0;
     failures_ = 0;
-    if (!queue_.empty()) {
-        const bool full = queue_.size() >= static_cast<std::size_t>(options_.maxBatchSize);
-        schedule(full ? 0 : options_.batchDelay);
-    }
+    sendNext(queue_.size() >= static_cast<std::size_t>(options_.maxBatchSize));
     std::weak_ptr<bool> alive = alive_;
     for (auto& callback : callbacks) {
         if (alive.expired()) return;
@@ -321,7 +424,7 @@ void EventTracker::dropBatch() {
     dropped_ += static_cast<int>(inFlight_);
     inFlight_ = 0;
     failures_ = 0;
-    if (!queue_.empty()) schedule(0);
+    sendNext(true);
     std::weak_ptr<bool> alive = alive_;
     for (auto& callback : callbacks) {
         if (alive.expired()) return;

@@ -21,6 +21,7 @@
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -226,7 +227,11 @@ int main(int argc, char** argv) {
         }
         if (!result.failure.isEmpty())
             err << "The show did not start: " << result.failure << "." << Qt::endl;
-        return result.exitStatus();
+        // The app quits through its event loop, as on a display: the library sends what it still
+        // holds (the analytics of the walk, a failed start-up's error) before the app ends.
+        const int code = result.exitStatus();
+        QTimer::singleShot(0, &app, [code] { QCoreApplication::exit(code); });
+        return app.exec();
     }
 
     // The window fits the screen it opens on: scaled down as a whole when the screen is smaller.

@@ -294,6 +294,7 @@ void TarsioLiveCommerce::dismiss(std::function<void()> completion) {
             showId(), *sessionStarted_, platform::Scheduler::main().currentDate()));
     }
     track(core::EventTracker::Event::showClosed(showId()));
+    coreSDK_->eventTracker()->sendWaiting();  // the session's last events go now, not in 5 s
     if (!client) return;
     // Only the library's own screens: once they are gone (a second dismissal) the host screen
     // is not asked to dismiss itself.

@@ -5,6 +5,9 @@
 
 #include <QJsonArray>
 
+#include <chrono>
+#include <utility>
+
 #include "support/fake_http_adapter.h"
 
 using namespace tarsio::core;
@@ -109,6 +112,57 @@ TEST_F(EventTrackerTest, FailedBatchIsRetriedFirstWithGrowingPauses) {
     EXPECT_EQ(batches(), (Batches{{"1", "2"}, {"1", "2"}, {"1", "2"}, {"3", "4"}}));
     EXPECT_EQ(delivered, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(tracker->droppedCount(), 0);
+}
+
+// The show dismissed: every waiting event goes at once, each batch as soon as the one before is
+// through; afterwards a batch waits for its delay again.
+TEST_F(EventTrackerTest, SendWaitingSendsEverythingBatchAfterBatch) {
+    http->setHandler([](const HTTPRequest&) { return FakeHTTPAdapter::makeResult(200, "{}"); });
+    auto tracker = makeTracker({.maxBatchSize = 2, .batchDelay = 5.0});
+    for (int i = 1; i <= 5; ++i) tracker->send(numbered(i));
+    tracker->sendWaiting();
+    http->runCompletions();  // the clock stands still
+    EXPECT_EQ(batches(), (Batches{{"1", "2"}, {"3", "4"}, {"5"}}));
+    EXPECT_EQ(tracker->pendingCount(), 0);
+
+    tracker->send(numbered(6));
+    clock.advance(4.9);
+    http->runCompletions();
+    EXPECT_EQ(batches().size(), 3u);
+    clock.advance(0.2);
+    EXPECT_EQ(batches().back(), (std::vector<QString>{"6"}));
+}
+
+// Quitting: every tracker sends what it holds, a retry pause cut short, and the quit waits for
+// the answers, a destroyed tracker's last batch included; a backend that does not answer is not
+// waited for past the limit. The clock never moves: the wait is the event loop's.
+TEST_F(EventTrackerTest, AQuitSendsWhatIsWaitingAndWaitsForTheAnswers) {
+    bool failNext = true;
+    http->setHandler([&](const HTTPRequest&) {
+        if (std::exchange(failNext, false)) return FakeHTTPAdapter::makeResult(503, "");
+        return FakeHTTPAdapter::makeResult(200, "{}");
+    });
+    auto tracker = makeTracker({.maxBatchSize = 2, .batchDelay = 5.0, .retryDelay = 30.0});
+    std::vector<bool> delivered;
+    tracker->send(numbered(1), [&](bool ok) { delivered.push_back(ok); });
+    tracker->flush();
+    http->runCompletions();  // refused for now: a 30 s pause
+    for (int i = 2; i <= 3; ++i) tracker->send(numbered(i), [&](bool ok) { delivered.push_back(ok); });
+    auto gone = makeTracker({});
+    gone->send(numbered(10));
+    gone.reset();  // its last batch is under way, unanswered
+
+    EventTracker::sendAllBeforeQuit();
+    EXPECT_EQ(batches(), (Batches{{"1"}, {"10"}, {"1", "2"}, {"3"}}));
+    EXPECT_EQ(delivered, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(tracker->pendingCount(), 0);
+    EXPECT_EQ(http->answeredCount(), 0u) << "every answer came within the wait";
+
+    http->holdAnswers(true);
+    tracker->send(numbered(4));
+    EventTracker::sendAllBeforeQuit(std::chrono::milliseconds(50));
+    EXPECT_EQ(http->heldCount(), 1u);  // sent, never answered
+    EXPECT_EQ(tracker->pendingCount(), 1);
 }
 
 TEST_F(EventTrackerTest, RetryPausesStopGrowingAtTheirCap) {

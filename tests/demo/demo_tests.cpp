@@ -3,15 +3,22 @@
 // checked by the PNG files it saves, what it prints and its exit code.
 #include "support/test_support.h"
 
+#include <tarsio/showserver/show_server.h>
+
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -427,6 +434,46 @@ TEST(DemoNothingScheduled, SaysNoShowIsOnAndExitsZero) {
         "screen")))
         << run.out.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("did not start"))) << run.err.toStdString();
+}
+
+// The demo quits through its event loop, as an app does: what the library still holds reaches
+// the backend before the demo ends. After a failed start-up that is the "initialization_error";
+// the backend here is the show server in this process, failing the step as `--fail` makes the
+// embedded one fail it.
+TEST(DemoStartupFailure, ReportsTheErrorToTheBackendBeforeTheDemoEnds) {
+    tarsio::showserver::ShowServerOptions options;
+    options.mediaDir = tarsio::test::sourceRoot() + QStringLiteral("/tools/show-server/media");
+    options.startupFaults = {*tarsio::showserver::StartupFault::parse(
+        QStringLiteral("upcoming:malformed"))};
+    tarsio::showserver::ShowServer server(options);
+    ASSERT_TRUE(server.start());
+    QTemporaryDir output;
+    QProcess demo;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    demo.setProcessEnvironment(environment);
+    demo.start(QStringLiteral(TARSIO_DEMO_HOST),
+               {QStringLiteral("--api"), server.baseUrl().toString(), QStringLiteral("--socket"),
+                server.socketUrl().toString(), QStringLiteral("--output"), output.path()});
+    // The server answers from this process's event loop while the demo runs.
+    const QDeadlineTimer deadline(kWalkMs);
+    while (demo.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    ASSERT_EQ(demo.state(), QProcess::NotRunning) << "the demo did not finish";
+    EXPECT_EQ(demo.exitCode(), kStartupFailed);
+
+    QStringList received;
+    for (const tarsio::showserver::RecordedRequest& request : server.requests()) {
+        if (request.path != QLatin1String("/v1/analytics/events")) continue;
+        for (const QJsonValue& event : request.jsonBody().value(QLatin1String("events")).toArray())
+            received << event.toObject().value(QLatin1String("name")).toString();
+    }
+    EXPECT_TRUE(received.contains(QStringLiteral("initialization_error")))
+        << received.join(u' ').toStdString() << "\n"
+        << demo.readAllStandardError().toStdString();
 }
 
 // The loading stage is saved once the shop's logo has faded in over the spinner: the logo's box

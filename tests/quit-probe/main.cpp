@@ -2,7 +2,9 @@
 // show server in its own process, walks the show to the stage named on its command line, then
 // quits the way an app does (the event loop ends, then everything is torn down in the order main
 // made it, the application object last). Its exit code is what the tests read: 0 when it got there
-// and ended cleanly, 2 when the stage never came; a crash ends it by a signal.
+// and ended cleanly, 2 when the stage never came; a crash ends it by a signal. Last it prints the
+// analytics events its show server received, in order, by name and the screen of a
+// "screen_shown" ("analytics: session_start screen_shown:loading_screen ...").
 //
 //     tarsio_quit_probe STAGE MEDIA_DIR
 //
@@ -33,6 +35,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTextStream>
 #include <QTimer>
 
@@ -206,5 +210,19 @@ int main(int argc, char** argv) {
     }
     QTextStream(stdout) << "quitting at " << stage << Qt::endl;
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return app.exec();
+    const int code = app.exec();
+    QStringList received;
+    for (const showserver::RecordedRequest& request : server->requests()) {
+        if (request.path != QLatin1String("/v1/analytics/events")) continue;
+        for (const QJsonValue& value : request.jsonBody().value(QLatin1String("events")).toArray()) {
+            const QJsonObject event = value.toObject();
+            QString name = event.value(QLatin1String("name")).toString();
+            const QJsonValue screen =
+                event.value(QLatin1String("properties")).toObject().value(QLatin1String("screen"));
+            if (screen.isString()) name += u':' + screen.toString();
+            received << name;
+        }
+    }
+    QTextStream(stdout) << "analytics: " << received.join(u' ') << Qt::endl;
+    return code;
 }

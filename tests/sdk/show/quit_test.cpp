@@ -1,14 +1,18 @@
 // Quitting the app at any moment of the show ends it cleanly: a small host app presents the show
 // against the show server, walks to a stage and quits, offscreen and on a virtual X display, each
 // stage more than once. A decoder thread left running into the teardown ends the app by a signal.
+// What the library tracked up to the quit reaches the show server before the app ends: the
+// analytics it received, as the app prints them, end with the stage's last event.
 #include "support/test_support.h"
 #include "support/x_display.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,12 +41,19 @@ TEST(QuitTest, TheAppEndsCleanlyWhenQuitAtEveryStageOfTheShow) {
     QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    const QStringList stages = {QStringLiteral("loading"), QStringLiteral("countdown"),
-                                QStringLiteral("live"),    QStringLiteral("chat"),
-                                QStringLiteral("quiz"),    QStringLiteral("catalog"),
-                                QStringLiteral("pip"),     QStringLiteral("ended")};
+    // Each stage, and what the library tracked last before the quit there.
+    const std::vector<std::pair<QString, QStringList>> stages = {
+        {QStringLiteral("loading"), {"session_start", "screen_shown:loading_screen"}},
+        {QStringLiteral("countdown"), {"screen_shown:live_show_screen"}},
+        {QStringLiteral("live"), {"screen_shown:live_show_screen"}},
+        {QStringLiteral("chat"), {"chat_opened"}},
+        {QStringLiteral("quiz"), {"screen_shown:live_show_screen"}},
+        {QStringLiteral("catalog"), {"catalog_shown"}},
+        {QStringLiteral("pip"), {"product_image_tapped", "screen_shown:client_screen"}},
+        {QStringLiteral("ended"), {"session_duration", "show_closed"}},
+    };
     // A stage's runs go at once, each app with its own show server.
-    for (const QString& stage : stages) {
+    for (const auto& [stage, trackedLast] : stages) {
         std::vector<ProbeRun> runs;
         for (int i = 0; i < kRunsPerStage; ++i) {
             runs.push_back({stage, QStringLiteral("offscreen"), startProbe(stage, offscreen)});
@@ -59,6 +70,16 @@ TEST(QuitTest, TheAppEndsCleanlyWhenQuitAtEveryStageOfTheShow) {
             EXPECT_EQ(run.process->exitCode(), 0)
                 << run.stage.toStdString() << " on " << run.platform.toStdString() << ":\n"
                 << output.toStdString();
+            static const QRegularExpression analytics(QStringLiteral("^analytics: (.*)$"),
+                                                      QRegularExpression::MultilineOption);
+            const QStringList received =
+                analytics.match(output).captured(1).split(u' ', Qt::SkipEmptyParts);
+            for (const QString& event : trackedLast) {
+                EXPECT_TRUE(received.contains(event))
+                    << event.toStdString() << " quitting at " << run.stage.toStdString()
+                    << " on " << run.platform.toStdString() << ":\n"
+                    << output.toStdString();
+            }
         }
     }
 }

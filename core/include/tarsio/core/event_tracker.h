@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -23,7 +24,14 @@ namespace tarsio::core {
 // address that cannot be built) is dropped and counted, and later events go on; the first refusal
 // of each status is logged once on "tarsio.core.analytics". Sending never blocks: send() queues
 // and returns; the posting runs on the main scheduler. Events still waiting when the tracker is
-// destroyed go out in one last batch.
+// destroyed go out in one last batch, and a batch under way then is not cut short: both keep the
+// HTTP adapter until their answers come.
+//
+// The end of a session loses nothing that can still go: sendWaiting() (the entry object calls it
+// when dismissed) sends every waiting event at once, and when the application quits
+// (QCoreApplication::aboutToQuit) every tracker sends what is waiting and the quit waits for the
+// answers, last batches of trackers already destroyed included, for kQuitWait at most
+// (sendAllBeforeQuit()).
 class EventTracker {
 public:
     // The screen of a screenShown event.
@@ -139,6 +147,18 @@ public:
 
     // Starts a batch now instead of waiting for the batch delay (not during a retry pause).
     void flush();
+    // Sends every waiting event now, batch after batch without the batch delay, until none is
+    // left; events sent meanwhile follow. A failed batch is retried as usual, the rest after it.
+    void sendWaiting();
+
+    // The longest an application's quit waits for analytics.
+    static constexpr std::chrono::milliseconds kQuitWait{1000};
+    // Every tracker sends what is waiting at once (a retry pause cut short), then the call runs
+    // the event loop (user input left out) until each batch, last batches of trackers already
+    // destroyed included, is answered or `limit` has passed; never longer. Called when the
+    // application is about to quit; a host that leaves main() without ending the event loop may
+    // call it itself.
+    static void sendAllBeforeQuit(std::chrono::milliseconds limit = kQuitWait);
 
     // Events waiting or under way.
     int pendingCount() const { return static_cast<int>(queue_.size()); }
@@ -162,6 +182,8 @@ private:
     void batchSucceeded();
     void batchFailed(const APIError& error);
     void dropBatch();
+    // After a batch is through: the next one, at once when draining, else when it is due.
+    void sendNext(bool full);
     APIRequest batchRequest(std::size_t count) const;
 
     std::shared_ptr<APIManager> api_;
@@ -175,6 +197,8 @@ private:
     std::set<int> reportedRefusals_;  // statuses already logged
     platform::TimerHandle timer_;
     bool retryPause_ = false;
+    bool draining_ = false;  // sendWaiting(): the next batch goes as soon as one is through
+    std::shared_ptr<bool> inFlightAnswered_;  // set by the answer to the batch under way
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
