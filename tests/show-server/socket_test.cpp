@@ -2,6 +2,7 @@
 #include "show_server_fixture.h"
 
 #include <utility>
+#include <vector>
 
 namespace tarsio::showserver::test {
 namespace {
@@ -261,6 +262,43 @@ TEST_F(SocketTest, BroadcastHookSendsToEveryConnectedClientNow) {
                   .data().toObject().value(QStringLiteral("show")).toObject()
                   .value(QStringLiteral("pin_message")).toObject().value(QStringLiteral("message")).toString(),
               QStringLiteral("Now!"));
+}
+
+// A broadcast is encoded once for every client: each gets the very same frame, with one offset
+// in it, whatever its size, and a session lost meanwhile gets that same frame when it comes back.
+TEST_F(SocketTest, ABroadcastIsOneFrameForEveryClient) {
+    std::vector<std::unique_ptr<RawSocket>> sockets;
+    for (int i = 0; i < 3; ++i) sockets.push_back(registeredSocket());
+    RawSocket& lost = *sockets[2];
+    const QString pid = connectReply(lost).value(QStringLiteral("pid")).toString();
+    const QString offset = lost.events().last().at(2).toString();
+    lost.ws.abort();
+    ASSERT_TRUE(waitUntil([&] { return server->connectedClientCount() == 2; }));
+
+    // Lengths that take each of the three forms of a frame's length.
+    for (const int length : {10, 300, 70'000}) {
+        server->broadcast(QStringLiteral("chat_message"),
+                          {{QStringLiteral("message"), QString(length, u'\u0e01')}});
+    }
+    const auto lines = [](const RawSocket& socket) {
+        QStringList out;
+        for (const QString& frame : socket.frames) {
+            if (frame.startsWith(QLatin1String("42[\"chat_message\""))) out << frame;
+        }
+        return out;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] { return lines(*sockets[0]).size() == 3 && lines(*sockets[1]).size() == 3; }));
+    EXPECT_EQ(lines(*sockets[0]), lines(*sockets[1]));
+    EXPECT_EQ(sockets[0]->events().last().at(1).toObject().value(QStringLiteral("message")),
+              QString(70'000, u'\u0e01'));
+
+    RawSocket again(socketAddress());
+    ASSERT_TRUE(again.waitOpen());
+    again.send(QStringLiteral("40{\"token\":\"%1\",\"pid\":\"%2\",\"offset\":\"%3\"}")
+                   .arg(token, pid, offset));
+    ASSERT_TRUE(waitUntil([&] { return lines(again).size() == 3; }));
+    EXPECT_EQ(lines(again), lines(*sockets[0]));
 }
 
 // Connection state recovery: the connect reply names a private session, each event ends with its

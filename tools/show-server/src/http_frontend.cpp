@@ -176,6 +176,8 @@ struct HttpFrontend::Shared {
     int connections = 0;
     QHash<QString, int> connectionsPerPeer;
     qint64 bodyBytesInFlight = 0;
+    // Sockets handed to webSockets(), by peer address and port, until taken or gone.
+    QHash<QPair<QString, quint16>, QPointer<QTcpSocket>> handedOver;
 };
 
 namespace {
@@ -507,6 +509,13 @@ private:
         socket_ = nullptr;
         QObject::disconnect(socket, nullptr, this, nullptr);
         socket->setReadBufferSize(0);
+        const QPair<QString, quint16> peer{socket->peerAddress().toString(), socket->peerPort()};
+        shared_->handedOver.insert(peer, socket);
+        QObject::connect(socket, &QObject::destroyed, [shared = shared_, peer, socket] {
+            const auto it = shared->handedOver.constFind(peer);
+            if (it != shared->handedOver.constEnd() && (it->isNull() || it->data() == socket))
+                shared->handedOver.erase(it);
+        });
         shared_->webSockets.handleConnection(socket);
         deleteLater();
     }
@@ -550,6 +559,10 @@ QString HttpFrontend::errorString() const {
 }
 QWebSocketServer& HttpFrontend::webSockets() {
     return shared_->webSockets;
+}
+
+QTcpSocket* HttpFrontend::takeWebSocketConnection(const QHostAddress& peer, quint16 peerPort) {
+    return shared_->handedOver.take({peer.toString(), peerPort}).data();
 }
 
 int HttpFrontend::connectionCount() const {

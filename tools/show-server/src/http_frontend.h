@@ -41,6 +41,7 @@
 #include <memory>
 
 class QTcpServer;
+class QTcpSocket;
 
 namespace tarsio::showserver {
 
@@ -103,6 +104,9 @@ public:
     QString errorString() const;
 
     QWebSocketServer& webSockets();
+    // The TCP socket under a WebSocket that webSockets() accepted, found by its peer (once:
+    // later calls find nothing): the server writes frames it encoded itself straight to it.
+    QTcpSocket* takeWebSocketConnection(const QHostAddress& peer, quint16 peerPort);
 
     // Open TCP connections (those handed to webSockets() included), and the bytes of request
     // bodies read and not yet answered.

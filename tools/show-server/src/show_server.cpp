@@ -136,14 +136,20 @@ void ShowServer::Impl::sendToUsers(const QString& event, const QJsonObject& payl
         if (!userId.isEmpty() && (!client->registered || client->userId != userId)) continue;
         targets.push_back(client.get());
     }
-    for (SocketClient* client : targets) sendEvent(client, event, payload);
+    // Encoded once, with one offset, for every client and every session; a client without a
+    // session (recovery off) gets it without the offset, encoded once too.
+    std::optional<SentEvent> numbered;
+    std::optional<SentEvent> plain;
+    const auto encoded = [&](bool withOffset) -> const SentEvent& {
+        std::optional<SentEvent>& slot = withOffset ? numbered : plain;
+        if (!slot) slot = encodeEvent(event, payload, withOffset ? ++nextOffset : 0);
+        return *slot;
+    };
+    for (SocketClient* client : targets) sendEvent(client, encoded(client->session != nullptr));
     // Lost connections get it when they come back.
-    const double now = Scheduler::main().now();
-    qint64 bytes = -1;
     for (const auto& session : std::as_const(lostSessions)) {
         if (!userId.isEmpty() && (!session->registered || session->userId != userId)) continue;
-        if (bytes < 0) bytes = keptBytes(event, payload);
-        keep(*session, SentEvent{++nextOffset, event, payload, now, bytes});
+        keep(*session, encoded(true));
     }
 }
 

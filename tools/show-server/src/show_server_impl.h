@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <deque>
@@ -64,13 +65,16 @@ private:
     qint64 maxBytes_ = 16 * 1024 * 1024;
 };
 
-// An event sent to a session, kept so that it can be sent again after a lost connection.
+// An event as sent, kept for a session so that it can be sent again after a lost connection.
+// An event broadcast is encoded once: every client gets the same offset and the same frame.
 struct SentEvent {
     qint64 offset = 0;
     QString event;
     QJsonObject payload;
     double sentAt = 0;  // scheduler time
     qint64 bytes = 0;   // about how many it takes kept
+    QByteArray frame;   // the WebSocket frame carrying it
+    qint64 packetSize = 0;  // its Socket.IO packet, in characters (what the record counts)
 };
 
 class RecoveryStore;
@@ -126,6 +130,8 @@ private:
 
 struct SocketClient {
     std::unique_ptr<QWebSocket> ws;
+    // The connection under it, where encoded frames are written straight (null: through ws).
+    QPointer<QTcpSocket> tcp;
     std::shared_ptr<RecoverySession> session;  // none when recovery is off
     QString engineSid;
     QString socketId;  // set once the Socket.IO connect succeeded
@@ -221,7 +227,12 @@ struct ShowServer::Impl {
     void onPacket(SocketClient* client, const QString& frame);
     void onEvent(SocketClient* client, const QJsonArray& args, std::optional<qint64> ackId,
                  qint64 size);
+    // The event with the offset (none when 0), encoded.
+    SentEvent encodeEvent(const QString& event, const QJsonObject& payload, qint64 offset) const;
+    // To one client, numbered in its session.
     void sendEvent(SocketClient* client, const QString& event, const QJsonObject& payload);
+    // An event encoded already: kept in the client's session, the live faults played.
+    void sendEvent(SocketClient* client, const SentEvent& sent);
     void writeEvent(SocketClient* client, const SentEvent& sent);
     void releaseHeld(SocketClient* client);
     void keep(RecoverySession& session, SentEvent sent);
@@ -261,7 +272,5 @@ struct ShowServer::Impl {
 };
 
 QString randomHex(int bytes);
-// About what an event takes kept for recovery: its record, its name and its payload as sent.
-qint64 keptBytes(const QString& event, const QJsonObject& payload);
 
 }  // namespace tarsio::showserver

@@ -29,11 +29,6 @@ QJsonObject errorMessage(const QString& message) {
 
 }  // namespace
 
-qint64 keptBytes(const QString& event, const QJsonObject& payload) {
-    return static_cast<qint64>(sizeof(SentEvent)) + event.size() * 2 +
-           QJsonDocument(payload).toJson(QJsonDocument::Compact).size();
-}
-
 RecoverySession::~RecoverySession() {
     if (store) store->forget(*this);
 }
@@ -97,6 +92,7 @@ void ShowServer::Impl::acceptWebSockets() {
         ws->setMaxAllowedIncomingMessageSize(static_cast<quint64>(options.maxPayload));
         auto client = std::make_unique<SocketClient>();
         client->engineSid = randomHex(10);
+        client->tcp = http->takeWebSocketConnection(ws->peerAddress(), ws->peerPort());
         QWebSocket* raw = ws.get();
         client->ws = std::move(ws);
         QObject::connect(raw, &QWebSocket::textMessageReceived, q,
@@ -270,18 +266,34 @@ void ShowServer::Impl::onEvent(SocketClient* client, const QJsonArray& args,
     acknowledge();
 }
 
+SentEvent ShowServer::Impl::encodeEvent(const QString& event, const QJsonObject& payload,
+                                       qint64 offset) const {
+    SentEvent sent;
+    sent.offset = offset;
+    sent.event = event;
+    sent.payload = payload;
+    sent.sentAt = Scheduler::main().now();
+    QJsonArray arguments{event, payload};
+    if (offset > 0) arguments.append(QString::number(offset));
+    const QString packet =
+        wire::encodePacket({PacketType::Event, QStringLiteral("/"), std::nullopt, arguments});
+    sent.packetSize = packet.size();
+    sent.frame = wire::webSocketTextFrame(packet);
+    sent.bytes = static_cast<qint64>(sizeof(SentEvent)) + event.size() * 2 + sent.frame.size();
+    return sent;
+}
+
 void ShowServer::Impl::sendEvent(SocketClient* client, const QString& event,
                                  const QJsonObject& payload) {
-    SentEvent sent{0, event, payload, Scheduler::main().now()};
-    if (client->session) {
-        sent.offset = ++nextOffset;
-        sent.bytes = keptBytes(event, payload);
-        keep(*client->session, sent);
-    }
+    sendEvent(client, encodeEvent(event, payload, client->session ? ++nextOffset : 0));
+}
+
+void ShowServer::Impl::sendEvent(SocketClient* client, const SentEvent& sent) {
+    if (client->session) keep(*client->session, sent);
     std::optional<StartupFault> fault;
     if (client->registered) fault = takeFault(StartupFault::Step::live);
     if (fault && fault->kind == StartupFault::Kind::reorder && !client->held) {
-        client->held = std::move(sent);
+        client->held = sent;
         client->heldTimer = Scheduler::main().after(
             1.0, [this, client] { releaseHeld(client); }, q);
         return;
@@ -296,16 +308,22 @@ void ShowServer::Impl::releaseHeld(SocketClient* client) {
     if (auto held = std::exchange(client->held, std::nullopt)) writeEvent(client, *held);
 }
 
-// The event's frame; a session's events carry their offset as the last argument.
+// The event's frame, as encoded once for every client: written to the connection under the
+// WebSocket, so that a broadcast is not encoded again for each client. The WebSocket writes
+// whole frames to it too, so the two never interleave.
 void ShowServer::Impl::writeEvent(SocketClient* client, const SentEvent& sent) {
-    QJsonArray frame{sent.event, sent.payload};
-    if (sent.offset > 0) frame.append(QString::number(sent.offset));
-    const QString text =
-        wire::encodePacket({PacketType::Event, QStringLiteral("/"), std::nullopt, frame});
     record({RecordedSocketEvent::Direction::Sent, client->socketId, sent.event,
             QJsonArray{sent.payload}},
-           text.size());
-    sendRaw(client, text);
+           sent.packetSize);
+    if (client->ws->state() != QAbstractSocket::ConnectedState) return;
+    if (client->tcp) {
+        client->tcp->write(sent.frame);
+        return;
+    }
+    QJsonArray arguments{sent.event, sent.payload};
+    if (sent.offset > 0) arguments.append(QString::number(sent.offset));
+    sendRaw(client,
+            wire::encodePacket({PacketType::Event, QStringLiteral("/"), std::nullopt, arguments}));
 }
 
 // Keeps what a client may still ask for after a lost connection: the events of the last window

@@ -84,4 +84,23 @@ QString encodePacket(const Packet& packet) {
     return out;
 }
 
+QByteArray webSocketTextFrame(const QString& text) {
+    const QByteArray payload = text.toUtf8();
+    const auto size = static_cast<quint64>(payload.size());
+    QByteArray frame;
+    frame.reserve(payload.size() + 10);
+    frame.append(char(0x81));  // the last frame of its message, text
+    if (size < 126) {
+        frame.append(char(size));
+    } else if (size <= 0xFFFF) {
+        frame.append(char(126));
+        for (int shift = 8; shift >= 0; shift -= 8) frame.append(char((size >> shift) & 0xFF));
+    } else {
+        frame.append(char(127));
+        for (int shift = 56; shift >= 0; shift -= 8) frame.append(char((size >> shift) & 0xFF));
+    }
+    frame.append(payload);
+    return frame;
+}
+
 }  // namespace tarsio::showserver::wire

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>
@@ -45,5 +46,8 @@ std::optional<Packet> parsePacket(QStringView text);
 
 // The whole frame, Engine.IO "4" included.
 QString encodePacket(const Packet& packet);
+
+// A WebSocket text frame as a server sends it (whole, unmasked) carrying `text`.
+QByteArray webSocketTextFrame(const QString& text);
 
 }  // namespace tarsio::showserver::wire

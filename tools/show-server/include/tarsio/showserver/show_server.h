@@ -227,7 +227,8 @@ public:
     bool timelineStarted() const;
     bool showFinished() const;
 
-    // Sends an event to every connected client now (recorded like any other).
+    // Sends an event to every connected client now (recorded like any other), encoded once: every
+    // client, and every session kept for a lost connection, gets the same frame, one offset in it.
     void broadcast(const QString& event, const QJsonObject& payload);
     // Closes every client's connection, as a network loss would: their sessions can be recovered.
     void disconnectClients();
