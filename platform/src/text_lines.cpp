@@ -15,6 +15,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -127,22 +130,120 @@ Measured measured(const QTextLine& line) {
     return {line.ascent(), line.ascent() + line.descent() + std::max(0.0, line.leading())};
 }
 
-// A paragraph laid out in lines of `width` (unbounded when not positive).
-void layOutParagraph(QTextLayout& layout, const QString& paragraph, const QFont& font,
-                     double width, bool wrap) {
-    layout.setText(paragraph);
+// `text` laid out on one line, unbounded, from x = 0 whatever its direction.
+void layOutLine(QTextLayout& layout, const QString& text, const QFont& font) {
+    layout.setText(text);
     layout.setFont(font);
-    layout.setFormats(fallbackWeights(paragraph, font));
-    QTextOption option;
-    option.setWrapMode(wrap && width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                         : QTextOption::NoWrap);
+    layout.setFormats(fallbackWeights(text, font));
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    QTextLine line = layout.createLine();
+    line.setLineWidth(std::numeric_limits<double>::max() / 4);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+}
+
+// ICU's line breaker takes a while to make: one a thread, kept.
+icu::BreakIterator* lineBreaker() {
+    thread_local std::unique_ptr<icu::BreakIterator> breaker = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    return breaker.get();
+}
+
+// Where a line of `text` may end, in order, its end last: the line-break opportunities of UAX #14
+// as ICU finds them, between the words of Thai, Burmese, Lao and Khmer too (by its dictionaries).
+// Qt's own line breaker has no such dictionary for Burmese and breaks it between any two
+// graphemes, inside a syllable as much as between words.
+std::vector<qsizetype> lineBreaks(const QString& text) {
+    std::vector<qsizetype> found;
+    icu::BreakIterator* breaker = lineBreaker();
+    UErrorCode status = U_ZERO_ERROR;
+    UText source = UTEXT_INITIALIZER;
+    utext_openUChars(&source, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
+    if (breaker != nullptr && U_SUCCESS(status)) {
+        breaker->setText(&source, status);
+        for (int32_t at = U_SUCCESS(status) ? breaker->next() : icu::BreakIterator::DONE;
+             at != icu::BreakIterator::DONE; at = breaker->next()) {
+            found.push_back(at);
+        }
+    }
+    utext_close(&source);
+    if (found.empty() || found.back() != text.size()) found.push_back(text.size());
+    return found;
+}
+
+qsizetype lineEnd(const QTextLine& line) { return line.textStart() + line.textLength(); }
+
+// Lays `line`, which held up to past `end` within `width`, out again to end at `end`: at the
+// narrowest width that takes it there (the advance up to `end` first, then halving the rest).
+void endLineAt(QTextLine& line, qsizetype end, const QString& text, double width) {
+    qsizetype inked = end;  // a line's trailing space takes no room
+    while (inked > line.textStart() && text.at(inked - 1).isSpace()) --inked;
+    const double guess =
+        std::abs(line.cursorToX(int(inked)) - line.cursorToX(line.textStart())) + 1.0 / 64;
+    line.setLineWidth(guess);
+    if (lineEnd(line) == end) return;
+    double low = 0;  // too narrow to reach `end`, unless 0
+    double high = width;  // wide enough
+    (lineEnd(line) > end ? high : low) = guess;
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        const double middle = (low + high) / 2;
+        line.setLineWidth(middle);
+        if (lineEnd(line) == end) return;
+        (lineEnd(line) > end ? high : low) = middle;
+    }
+    // Only zero-width characters after `end` stand between its ends: they may go with it.
+    line.setLineWidth(high);
+}
+
+// One line of a paragraph.
+struct Piece {
+    QString text;     // what the line shows, its trailing space (where it broke) aside
+    qsizetype start;  // where it starts in the text
+    std::shared_ptr<QTextLayout> layout;
+    int line;
+};
+
+// The lines of `paragraph` within `width` (one line when it is not positive): each as long as
+// fits and ending where a line may break (lineBreaks); a run with no break in it that is wider
+// than a line alone is broken between graphemes.
+std::vector<Piece> paragraphLines(const QString& paragraph, const QFont& font, double width) {
+    // An empty line is as tall as a space.
+    const QString shaped = paragraph.isEmpty() ? QStringLiteral(" ") : paragraph;
+    auto layout = std::make_shared<QTextLayout>(shaped, font);
+    layout->setFormats(fallbackWeights(shaped, font));
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    // Qt finds how much fits, between any two graphemes; the line then ends at the last break in
+    // that.
+    option.setWrapMode(width > 0 ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
+    layout->setTextOption(option);
+    const std::vector<qsizetype> breaks =
+        width > 0 ? lineBreaks(paragraph) : std::vector<qsizetype>{};
+    std::vector<Piece> lines;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLineWidth(width > 0 ? width : std::numeric_limits<double>::max() / 4);
         line.setPosition(QPointF(0, 0));
+        const qsizetype start = line.textStart();
+        if (width > 0 && lineEnd(line) < paragraph.size()) {
+            const auto after = std::upper_bound(breaks.begin(), breaks.end(), lineEnd(line));
+            if (after != breaks.begin() && *std::prev(after) > start &&
+                *std::prev(after) < lineEnd(line)) {
+                endLineAt(line, *std::prev(after), paragraph, width);
+            }
+        }
+        qsizetype end = std::min(lineEnd(line), paragraph.size());
+        while (end > start && paragraph.at(end - 1).isSpace()) --end;
+        lines.push_back({paragraph.mid(start, end - start), start, layout, line.lineNumber()});
     }
-    layout.endLayout();
+    layout->endLayout();
+    return lines;
 }
 
 // The line's glyphs moved so that its start sits at `x` and its baseline at `baseline`.
@@ -178,24 +279,13 @@ TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, 
     const double width = box.width();
     const double height = box.height();
 
-    struct Piece {
-        int layout;
-        int line;
-        qsizetype start;  // in `text`
-    };
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    std::vector<std::unique_ptr<QTextLayout>> layouts;
     std::vector<Piece> pieces;
     qsizetype paragraphStart = 0;
-    for (const QString& paragraph : paragraphs) {
-        auto layout = std::make_unique<QTextLayout>();
-        layOutParagraph(*layout, paragraph.isEmpty() ? QStringLiteral(" ") : paragraph, font,
-                        width, true);
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            pieces.push_back({int(layouts.size()), i,
-                              paragraphStart + (paragraph.isEmpty() ? 0 : layout->lineAt(i).textStart())});
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        for (Piece& line : paragraphLines(paragraph, font, width)) {
+            line.start += paragraphStart;
+            pieces.push_back(std::move(line));
         }
-        layouts.push_back(std::move(layout));
         paragraphStart += paragraph.size() + 1;
     }
 
@@ -206,8 +296,7 @@ TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, 
         double used = 0;
         std::size_t fitting = 0;
         for (; fitting < kept; ++fitting) {
-            const Piece& p = pieces[fitting];
-            used += measured(layouts[std::size_t(p.layout)]->lineAt(p.line)).height;
+            used += measured(pieces[fitting].layout->lineAt(pieces[fitting].line)).height;
             if (used > height + kTolerance) break;
         }
         kept = std::max<std::size_t>(1, fitting);
@@ -221,12 +310,8 @@ TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, 
     };
     std::vector<Shown> shown;
     for (std::size_t i = 0; i < kept; ++i) {
-        const Piece& p = pieces[i];
-        const QTextLine line = layouts[std::size_t(p.layout)]->lineAt(p.line);
-        QString piece = paragraphs.at(p.layout).mid(line.textStart(), line.textLength());
-        // A wrapped line's trailing space is where it broke, not part of what shows.
-        while (!piece.isEmpty() && piece.back().isSpace()) piece.chop(1);
-        shown.push_back({piece, line, measured(line)});
+        const QTextLine line = pieces[i].layout->lineAt(pieces[i].line);
+        shown.push_back({pieces[i].text, line, measured(line)});
     }
 
     // The last line of a cut text: as much of the rest as fits, then an ellipsis.
@@ -241,7 +326,7 @@ TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, 
             QString cut = metrics.elidedText(rest, Qt::ElideRight, room);
             if (!cut.endsWith(kEllipsis)) cut = last.text.trimmed() + kEllipsis;
             ellipsisLayout = std::make_unique<QTextLayout>();
-            layOutParagraph(*ellipsisLayout, cut, font, 0, false);
+            layOutLine(*ellipsisLayout, cut, font);
             const QTextLine line = ellipsisLayout->lineAt(0);
             last = {cut, line, measured(line)};
             // Weights set apart from the font's own may make it a little wider than measured.

@@ -12,7 +12,12 @@
 #include <QLabel>
 #include <QRawFont>
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 
 using namespace tarsio::platform;
@@ -28,6 +33,22 @@ const QString kThai =
     QString::fromUtf8("รองเท้าผ้าใบวิ่งเทรล น้ำหนักเบา พื้นยางกันลื่น สำหรับทุกสภาพถนน ใส่สบายตลอดวัน");
 const QString kLatin = QStringLiteral(
     "Ultralight Trail Runner Pro with Carbon Plate, Recycled Knit Upper and Reflective Heel Tab");
+const QString kChinese = QString::fromUtf8("直播期间全场跑鞋八五折，前一百名下单再送运动袜一双。");
+
+// Where ICU lets a line of `text` end (UAX #14, with its dictionaries for Thai and Burmese).
+std::set<qsizetype> lineBreakOpportunities(const QString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    const icu::UnicodeString source(reinterpret_cast<const UChar*>(text.utf16()),
+                                    int32_t(text.size()));
+    breaks->setText(source);
+    std::set<qsizetype> found;
+    for (int32_t at = breaks->next(); at != icu::BreakIterator::DONE; at = breaks->next()) {
+        found.insert(at);
+    }
+    return found;
+}
 
 // Where a line's letters and marks are inked, in the box.
 QRectF ink(const TextLine& line) {
@@ -63,6 +84,60 @@ TEST(TextLines, NoLinesMarksRunIntoTheNextLine) {
             EXPECT_GE(lines.lines[i].rect.top(), lines.lines[i - 1].rect.bottom() - 1e-6);
         }
         EXPECT_GE(needed.height(), ink(lines.lines.back()).bottom());
+    }
+}
+
+// A line breaks only where a line may: between words (Thai and Burmese words found by ICU's
+// dictionaries, so never inside a syllable), between Chinese characters, after a space; and as
+// late as it can. Only a word wider than the line alone is broken, between letters with their
+// marks. No line starts with a combining mark or a dependent sign (Burmese asat, vowel signs,
+// medials).
+TEST(TextLines, LinesBreakOnlyWhereALineMayAndAsLateAsTheyCan) {
+    const QFont font = Fonts::systemFont(15);
+    const auto advance = [&](const QString& text) {
+        return layOutText(text, font, QSizeF(), 0, Qt::AlignLeft).lines.front().rect.width();
+    };
+    const QString burmesePromo = QString::fromUtf8(
+        "တိုက်ရိုက်ထုတ်လွှင့်နေစဉ် ပြေးဖိနပ်အားလုံး ၁၅ ရာခိုင်နှုန်း လျှော့စျေး");
+    for (const QString& text : {kBurmese, burmesePromo, kThai, kChinese, kLatin}) {
+        const std::set<qsizetype> opportunities = lineBreakOpportunities(text);
+        for (const double width : {45.0, 80.0, 120.0, 170.0, 250.0}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(text).arg(width).toStdString());
+            const TextLines lines = layOutText(text, font, QSizeF(width, 0), 0, Qt::AlignLeft);
+            ASSERT_FALSE(lines.cut);
+            std::vector<qsizetype> starts;
+            qsizetype at = 0;
+            for (const TextLine& line : lines.lines) {
+                while (at < text.size() && text.at(at).isSpace()) ++at;
+                ASSERT_EQ(text.mid(at, line.text.size()), line.text) << "lines leave text out";
+                starts.push_back(at);
+                at += line.text.size();
+                EXPECT_LE(line.rect.width(), width + 0.5) << line.text.toStdString();
+            }
+            EXPECT_EQ(text.mid(at).trimmed(), QString());
+            starts.push_back(text.size());
+            for (std::size_t i = 1; i + 1 < starts.size(); ++i) {
+                const QString line = lines.lines[i].text;
+                const auto category = QChar::category(line.at(0).unicode());
+                EXPECT_NE(category, QChar::Mark_NonSpacing) << line.toStdString();
+                EXPECT_NE(category, QChar::Mark_SpacingCombining) << line.toStdString();
+                // Before a break inside a word stands a word wider than a line alone.
+                const auto inside = opportunities.upper_bound(starts[i - 1]);
+                const bool wordWiderThanALine = *inside > starts[i];
+                if (!wordWiderThanALine) {
+                    EXPECT_TRUE(opportunities.contains(starts[i])) << line.toStdString();
+                } else {
+                    EXPECT_GT(advance(text.mid(starts[i - 1], *inside - starts[i - 1])), width);
+                }
+                // The next line's first word would not have fitted on this one.
+                const qsizetype nextWordEnd = *opportunities.upper_bound(starts[i]);
+                if (!wordWiderThanALine) {
+                    EXPECT_GT(advance(text.mid(starts[i - 1], nextWordEnd - starts[i - 1]).trimmed()),
+                              width - 0.5)
+                        << line.toStdString();
+                }
+            }
+        }
     }
 }
 

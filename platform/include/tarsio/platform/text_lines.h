@@ -15,6 +15,12 @@
 // has only a regular and a bold face sets its Thai in bold, next to the Latin medium, rather than
 // in the lighter regular.
 //
+// Breaks. A line ends only where a line may break (Unicode's line-breaking rules as ICU applies
+// them): after a space, between Chinese characters, and between the words of Thai and Burmese,
+// which are written without spaces and found by ICU's dictionaries, so never inside a syllable.
+// Each line holds as much as fits. A word wider than a line alone is broken between graphemes (a
+// letter with its marks).
+//
 // Cutting. A text that needs more room than its box ends on its last whole line, and that line
 // ends in an ellipsis ("…").
 
@@ -47,8 +53,8 @@ struct TextLines {
     [[nodiscard]] QSizeF size() const;
 };
 
-// Lays `text` out in `font` within `box`: wrapped at word boundaries (inside a word only where it
-// is wider than the line) when the box has a width, else one line a paragraph; at most `maxLines`
+// Lays `text` out in `font` within `box`: wrapped where a line may break (inside a word only where
+// it is wider than the line) when the box has a width, else one line a paragraph; at most `maxLines`
 // lines (0: any number) and, when the box has a height, as many whole lines as it holds (the first
 // line always). The block of lines is placed in the box by `alignment`: across left, centred or
 // right, and down at the top, the middle or the bottom (the top in a box without a height).
