@@ -54,6 +54,11 @@ std::optional<double> topOfBottomPanels(const View& view) {
 
 // Lays the toast out again whenever a bottom panel comes, goes, moves or is resized on the screen
 // the toast is shown on, so the bubble keeps clear of a panel opened while it is up.
+//
+// Its events come also from widgets being destroyed (a window closed with a toast over an open
+// panel tears down the screen, the panel and the toast together): inside ~QWidget a view is no
+// longer a View, so the guarded pointers are of QWidget, compared as they are and cast back to a
+// View only by qobject_cast, which answers null for a view half torn down.
 class PanelWatcher : public QObject {
 public:
     explicit PanelWatcher(View* layoutView) : QObject(layoutView), layoutView_(layoutView) {}
@@ -95,11 +100,11 @@ private:
         if (qobject_cast<PopupPanel*>(child) != nullptr) child->installEventFilter(this);
     }
     void relayout() {
-        if (layoutView_) layoutView_->setNeedsLayout();
+        if (auto* view = qobject_cast<View*>(layoutView_.data())) view->setNeedsLayout();
     }
 
-    QPointer<View> layoutView_;
-    QPointer<View> screen_;
+    QPointer<QWidget> layoutView_;
+    QPointer<QWidget> screen_;
 };
 
 }  // namespace

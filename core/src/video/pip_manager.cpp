@@ -22,7 +22,9 @@ namespace {
 using platform::View;
 using platform::Window;
 
-// Keeps the card above whatever the window gains later (a pushed or presented screen).
+// Keeps the card above whatever the window gains later (a pushed or presented screen). The card
+// is held as a QWidget: read while it is being destroyed, a pointer of View would cast the widget
+// half torn down back to a View.
 class KeepOnTop : public QObject {
 public:
     KeepOnTop(Window* window, View* card) : QObject(window), card_(card) {
@@ -33,7 +35,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::ChildAdded && card_ &&
             static_cast<QChildEvent*>(event)->child() != card_.data()) {
-            const QPointer<View> card = card_;
+            const QPointer<QWidget> card = card_;
             platform::Scheduler::main().nextPass([card] {
                 if (card) card->raise();
             }, this);
@@ -42,7 +44,7 @@ protected:
     }
 
 private:
-    QPointer<View> card_;
+    QPointer<QWidget> card_;
 };
 
 struct PIPState {

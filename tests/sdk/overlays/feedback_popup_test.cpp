@@ -4,12 +4,15 @@
 
 #include <tarsio/overlays/feedback_popup_view_controller.h>
 #include <tarsio/overlays/popup_panel.h>
+#include <tarsio/overlays/popup_panel_controller.h>
 #include <tarsio/platform/gestures.h>
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPointer>
+
+#include <memory>
 
 namespace tarsio {
 namespace {
@@ -113,6 +116,32 @@ TEST_F(FeedbackPopupTest, HostileMessagesShowAsPlainTextInsideTheScreen) {
         ui.advance(3.0);
         EXPECT_TRUE(ui.screen()->children().isEmpty());
     }
+}
+
+// A window closed with a toast over an open panel (the app quits just after a code was copied):
+// the screen, the panel and the toast go together, and the toast, which watches the panels of its
+// screen, reads none of them half torn down (the sanitizer build tells).
+TEST_F(FeedbackPopupTest, AWindowClosedWithAToastOverAnOpenPanelTakesThemAll) {
+    auto window = std::make_unique<platform::Window>();
+    auto* screen = new platform::ViewController(window.get());
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    QObject keeper;  // holds the panel, as the entry object does
+    const QPointer<PopupPanelController> panel = new PopupPanelController(&keeper);
+    panel->present(screen, new platform::View(), nullptr, false);
+    ui.settle();
+    const QPointer<FeedbackPopupViewController> toast = showToast(screen, "Code copied");
+    const QPointer<QWidget> card = panel->popupPanel();
+    const QPointer<QWidget> bubble = toast->view()->findChild<QWidget*>("bubbleView");
+    ASSERT_TRUE(card && bubble);
+    EXPECT_LT(bubble->mapTo(window.get(), QPoint(0, bubble->height())).y(),
+              card->mapTo(window.get(), QPoint()).y());  // above the card, so watching it
+
+    window.reset();
+    EXPECT_TRUE(card.isNull());
+    EXPECT_TRUE(bubble.isNull());
+    EXPECT_TRUE(toast.isNull());
+    ui.advance(3.0);  // the toast's removal went with it
 }
 
 TEST_F(FeedbackPopupTest, AToastWhoseScreenIsGoneDoesNothingLater) {
