@@ -73,21 +73,20 @@ bool waitUntil(platform::ManualClock& clock, const std::function<bool()>& reache
 }
 
 // Real time passes for the network and the decoder; the show's clock moves with it, faster: a
-// quarter second of the show after each 40 ms and 20 passes of the event loop, so that the
-// show's own traffic keeps up however little time a busy machine gives the process. Stops early
-// when `reached` holds; `showSeconds` of the show at most.
+// quarter second of the show after each 40 ms (and one pass of the event loop at least, however
+// little time a busy machine gives the process). Stops early when `reached` holds;
+// `showSeconds` of the show at most.
 bool walk(platform::ManualClock& clock, double showSeconds,
           const std::function<bool()>& reached = [] { return false; }) {
     constexpr int kStepMs = 40;
-    constexpr int kStepPasses = 20;
     for (double t = 0; t <= showSeconds; t += 0.25) {
         QElapsedTimer real;
         real.start();
-        for (int pass = 0; real.elapsed() < kStepMs || pass < kStepPasses; ++pass) {
+        do {
             if (reached()) return true;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             clock.flush();
-        }
+        } while (real.elapsed() < kStepMs);
         clock.advance(0.25);
     }
     return reached();

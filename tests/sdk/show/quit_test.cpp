@@ -18,7 +18,9 @@
 namespace {
 
 constexpr int kRunsPerStage = 2;
-constexpr int kRunTimeoutMs = 120000;
+// A run walks up to two minutes of the show, a quarter second each 40 ms at least, and more on a
+// busy machine or under the sanitizers; it ends as soon as the app does.
+constexpr int kRunTimeoutMs = 300000;
 
 struct ProbeRun {
     QString stage;

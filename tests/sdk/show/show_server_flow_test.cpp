@@ -116,14 +116,45 @@ protected:
     void advance(double seconds) {
         for (double t = 0; t < seconds; t += 0.5) {
             clock.advance(std::min(0.5, seconds - t));
-            showserver::test::settle([] { return false; }, 5);
+            settleTraffic([] { return false; }, 20);
         }
     }
 
     // Waits for the condition, moving the manual clock on a second at a time, at most
     // `maxSeconds`.
     bool waitFor(const std::function<bool()>& condition, double maxSeconds = 60) {
-        return showserver::test::stepUntil(clock, condition, maxSeconds, 1.0) >= 0;
+        for (double t = 0; t <= maxSeconds; t += 1.0) {
+            if (settleTraffic(condition, 50)) return true;
+            clock.advance(1.0);
+        }
+        return condition();
+    }
+
+    // Runs the event loop until the condition holds, or until the traffic between the library
+    // and the server has settled: the server has heard nothing new for `quietMs`. So the show's
+    // clock moves on only once what the last step set off has been answered, and a busy machine,
+    // which slows the traffic down, does not make the show's time run ahead of it (a start-up that
+    // took ten steps of the clock instead of two would miss the show's first events). At most
+    // kRealTimeWaitMs.
+    bool settleTraffic(const std::function<bool()>& condition, int quietMs) {
+        const auto heard = [this] {
+            return server->requests().size() + server->socketEvents().size();
+        };
+        QElapsedTimer total;
+        total.start();
+        QElapsedTimer quiet;
+        quiet.start();
+        qsizetype last = heard();
+        while (total.elapsed() < test::kRealTimeWaitMs) {
+            if (showserver::test::settle(condition, 10)) return true;
+            if (const qsizetype now = heard(); now != last) {
+                last = now;
+                quiet.restart();
+            } else if (quiet.elapsed() >= quietMs) {
+                return false;
+            }
+        }
+        return condition();
     }
 
     // The analytics events the server has received, in order, once the tracker has sent them.
