@@ -1,35 +1,19 @@
 #!/usr/bin/env bash
 # Builds every suite with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer into
-# build-asan/ (or $TARSIO_ASAN_BUILD_DIR) and runs them. Any report fails its suite. Extra
-# arguments go to ctest. TARSIO_SANITIZE_JOBS sets the parallel jobs of the build and the run
-# (all processors by default).
-#
-# --ci builds and runs only the suites CI can afford on its two cores (building every suite takes
-# about 20 minutes there): the platform, the core, the show server and the socket interop, which
-# hold the parsers, the network code and the object lifetimes everything else stands on. The
-# library's own suites are left to the whole run.
+# build-asan/ (or $TARSIO_ASAN_BUILD_DIR) and runs them; CI runs it whole. Any report fails its
+# suite. Extra arguments go to ctest. TARSIO_SANITIZE_JOBS sets the parallel jobs of the build and
+# the run (all processors by default).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TARSIO_ASAN_BUILD_DIR:-$root/build-asan}"
 jobs="${TARSIO_SANITIZE_JOBS:-$(nproc)}"
-suites=()
-if [ "${1:-}" = "--ci" ]; then
-    shift
-    suites=(platform_tests core_tests show_server_tests interop_tests)
-fi
 "$root/scripts/setup.sh"
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARSIO_BUILD_BENCHMARKS=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-selection=()
-if ((${#suites[@]})); then
-    cmake --build "$build" -j "$jobs" --target "${suites[@]}"
-    selection=(-R "^($(IFS='|'; echo "${suites[*]}"))\$")
-else
-    cmake --build "$build" -j "$jobs"
-fi
+cmake --build "$build" -j "$jobs"
 
 # Full stacks on allocation (the system libraries keep no frame pointers), so that a leak is
 # traced to its caller and the suppressions match by function.
@@ -43,4 +27,4 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 # instead, as offscreen.
 export QT_XCB_GL_INTEGRATION=none
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error \
-    -j "$jobs" "${selection[@]}" "$@"
+    -j "$jobs" "$@"
