@@ -58,46 +58,69 @@ public:
     void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {}
 };
 
-// Real time only, the show's clock standing still (the stream's first frames, what the network
-// still owes), at most `ms`.
-bool waitUntil(platform::ManualClock& clock, const std::function<bool()>& reached,
-               int ms = test::kRealTimeWaitMs) {
-    QElapsedTimer real;
-    real.start();
-    while (real.elapsed() < ms) {
-        if (reached()) return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        clock.flush();
-    }
-    return reached();
-}
+// The show's clock, moved as the stages need it, against the server of this process.
+class Walk {
+public:
+    Walk(platform::ManualClock& clock, const showserver::ShowServer& server)
+        : clock_(clock), server_(server) {}
 
-// Real time passes for the network and the decoder; the show's clock moves with it, faster: a
-// quarter second of the show after each 40 ms (and one pass of the event loop at least, however
-// little time a busy machine gives the process). Stops early when `reached` holds;
-// `showSeconds` of the show at most.
-bool walk(platform::ManualClock& clock, double showSeconds,
-          const std::function<bool()>& reached = [] { return false; }) {
-    constexpr int kStepMs = 40;
-    for (double t = 0; t <= showSeconds; t += 0.25) {
+    // Real time only, the show's clock standing still (the stream's first frames, what the
+    // network still owes), at most `ms`.
+    bool waitUntil(const std::function<bool()>& reached, int ms = test::kRealTimeWaitMs) {
         QElapsedTimer real;
         real.start();
-        do {
+        while (real.elapsed() < ms) {
             if (reached()) return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            clock.flush();
-        } while (real.elapsed() < kStepMs);
-        clock.advance(0.25);
+            pass();
+        }
+        return reached();
     }
-    return reached();
-}
 
-// Walks the show until `reached` holds, `showSeconds` at most, then waits in real time for what
-// the network or the decoder still owes.
-bool walkUntil(platform::ManualClock& clock, const std::function<bool()>& reached,
-               double showSeconds) {
-    return walk(clock, showSeconds, reached) || waitUntil(clock, reached);
-}
+    // Real time passes for the network and the decoder; the show's clock moves with it, faster:
+    // a quarter second of the show after each 40 ms in which the server heard nothing new, so
+    // that on a busy machine, which slows the traffic down, the show's time does not run ahead
+    // of it (a step waits kRealTimeWaitMs at most). Stops early when `reached` holds;
+    // `showSeconds` of the show at most.
+    bool walk(
+        double showSeconds, const std::function<bool()>& reached = [] { return false; }) {
+        constexpr int kStepMs = 40;
+        for (double t = 0; t <= showSeconds; t += 0.25) {
+            QElapsedTimer real;
+            real.start();
+            QElapsedTimer quiet;
+            quiet.start();
+            qsizetype last = heard();
+            do {
+                if (reached()) return true;
+                pass();
+                if (const qsizetype now = heard(); now != last) {
+                    last = now;
+                    quiet.restart();
+                }
+            } while ((real.elapsed() < kStepMs || quiet.elapsed() < kStepMs) &&
+                     real.elapsed() < test::kRealTimeWaitMs);
+            clock_.advance(0.25);
+        }
+        return reached();
+    }
+
+    // Walks the show until `reached` holds, `showSeconds` at most, then waits in real time for
+    // what the network or the decoder still owes.
+    bool walkUntil(const std::function<bool()>& reached, double showSeconds) {
+        return walk(showSeconds, reached) || waitUntil(reached);
+    }
+
+private:
+    void pass() {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        clock_.flush();
+    }
+    // What the server has heard so far: requests and socket events.
+    qsizetype heard() const { return server_.requests().size() + server_.socketEvents().size(); }
+
+    platform::ManualClock& clock_;
+    const showserver::ShowServer& server_;
+};
 
 template <typename T>
 T* shown(QWidget& window) {
@@ -130,6 +153,7 @@ int main(int argc, char** argv) {
     if (!server->start()) return 1;
     core::CoreEnvironment::setCurrent({server->baseUrl(), server->socketUrl()});
     ProductionKorviAPIEnvironment::setDefaultHost(server->baseUrl());
+    Walk show(clock, *server);
 
     platform::Window window;
     auto* home = new platform::ViewController();
@@ -157,54 +181,55 @@ int main(int argc, char** argv) {
 
     bool reached = true;
     if (stage == QLatin1String("loading")) {
-        walk(clock, 0.25);
+        show.walk(0.25);
     } else if (stage == QLatin1String("countdown")) {
-        reached = walkUntil(clock, [&] { return screen() != nullptr; }, 10);
+        reached = show.walkUntil([&] { return screen() != nullptr; }, 10);
     } else {
         // The show starts 15 s after the registration; the stream's first frames come in real time.
-        reached = walkUntil(
-                      clock, [&] { return screen() && !screen()->liveView()->isHidden(); }, 30) &&
-                  waitUntil(clock, playing);
+        reached =
+            show.walkUntil([&] { return screen() && !screen()->liveView()->isHidden(); }, 30) &&
+            show.waitUntil(playing);
         if (reached && stage == QLatin1String("chat")) {
             tap(window, screen()->chatButton());
-            reached = walkUntil(clock, [&] { return shown<ChatInputField>(window) != nullptr; }, 2);
+            reached = show.walkUntil([&] { return shown<ChatInputField>(window) != nullptr; }, 2);
             if (reached) {
                 shown<ChatInputField>(window)->textField()->becomeFirstResponder();
-                walk(clock, 0.5);
+                show.walk(0.5);
             }
         } else if (reached && stage == QLatin1String("quiz")) {
-            reached = walkUntil(
-                clock, [&] { return shown<ChoiceTableViewCell>(window) != nullptr; }, 30);
+            reached =
+                show.walkUntil([&] { return shown<ChoiceTableViewCell>(window) != nullptr; }, 30);
         } else if (reached && stage == QLatin1String("catalog")) {
             tap(window, screen()->cartButton());
-            reached = walkUntil(clock, [&] { return shown<ProductCell>(window) != nullptr; }, 2);
+            reached = show.walkUntil([&] { return shown<ProductCell>(window) != nullptr; }, 2);
             // The stream plays on under the sheet meanwhile.
-            if (reached) walk(clock, 0.5);
+            if (reached) show.walk(0.5);
         } else if (reached && stage == QLatin1String("pip")) {
             tap(window, screen()->cartButton());
-            reached = walkUntil(clock, [&] { return shown<ProductCell>(window) != nullptr; }, 2);
+            reached = show.walkUntil([&] { return shown<ProductCell>(window) != nullptr; }, 2);
             if (reached) {
-                walk(clock, 1);  // the sheet has come up
+                show.walk(1);  // the sheet has come up
                 // The first row's picture.
                 ProductCell* first = nullptr;
                 for (ProductCell* cell : window.findChildren<ProductCell*>()) {
                     if (cell->isVisibleTo(&window) &&
-                        (!first || cell->mapTo(&window, QPoint()).y() <
-                                       first->mapTo(&window, QPoint()).y()))
+                        (!first ||
+                         cell->mapTo(&window, QPoint()).y() < first->mapTo(&window, QPoint()).y()))
                         first = cell;
                 }
                 tap(window, first->picView());
                 core::VideoController* video = screen()->videoController();
                 const int frames = video->frameCount();
-                reached = walkUntil(clock, [] { return core::PIPManager::isPIP(); }, 2) &&
-                          waitUntil(clock, [&] { return video->frameCount() > frames + 2; });
+                reached = show.walkUntil([] { return core::PIPManager::isPIP(); }, 2) &&
+                          show.waitUntil([&] { return video->frameCount() > frames + 2; });
             }
         } else if (reached && stage == QLatin1String("ended")) {
-            reached = walkUntil(clock, [&] { return weakLive.expired(); }, 120);
+            reached = show.walkUntil([&] { return weakLive.expired(); }, 120);
         }
     }
     if (!reached) {
-        QTextStream(stderr) << "the stage " << stage << " never came\n";
+        QTextStream(stderr) << "the stage " << stage << " never came (the show's clock at "
+                            << clock.now() << " s)\n";
         return kStageNotReached;
     }
     QTextStream(stdout) << "quitting at " << stage << Qt::endl;
