@@ -39,15 +39,26 @@ QString iso(const QDateTime& date) {
 // What an application's quit waits for: the trackers alive, and the last batches of destroyed
 // ones still under way. All on the main thread.
 struct QuitWait {
+    // A destroyed tracker's last batch: its "answered" flag, held by the batch's completion, and
+    // the adapter that carries it, kept here (not by the completion, which the adapter itself
+    // holds) until the answer comes or the adapter drops the completion unanswered.
+    struct LastBatch {
+        std::weak_ptr<const bool> answered;
+        std::shared_ptr<HTTPAdapter> adapter;
+    };
+
     std::set<EventTracker*> trackers;
-    // Each last batch's "answered" flag, held by its completion: a completion dropped unanswered
-    // (its adapter gone) is not waited for either.
-    std::vector<std::weak_ptr<const bool>> lastBatches;
+    std::vector<LastBatch> lastBatches;
     QPointer<QCoreApplication> hookedTo;  // the application whose aboutToQuit calls us
 
+    void keep(std::weak_ptr<const bool> answered, std::shared_ptr<HTTPAdapter> adapter) {
+        lastBatchesUnderWay();
+        lastBatches.push_back({std::move(answered), std::move(adapter)});
+    }
+
     bool lastBatchesUnderWay() {
-        std::erase_if(lastBatches, [](const auto& weak) {
-            const auto answered = weak.lock();
+        std::erase_if(lastBatches, [](const LastBatch& batch) {
+            const auto answered = batch.answered.lock();
             return !answered || *answered;
         });
         return !lastBatches.empty();
@@ -255,11 +266,11 @@ EventTracker::EventTracker(std::shared_ptr<APIManager> api, QString appId)
 
 EventTracker::~EventTracker() {
     quitWait().trackers.erase(this);
-    if (inFlight_ > 0 && inFlightAnswered_) quitWait().lastBatches.push_back(inFlightAnswered_);
+    if (inFlight_ > 0 && inFlightAnswered_ && api_)
+        quitWait().keep(inFlightAnswered_, api_->adapter());
     timer_.cancel();
-    // Whatever is still waiting goes out in one last batch. The adapter is kept alive by its own
-    // completion until the answer (or its time limit) comes; nobody is told the outcome, but a
-    // quit waits for it.
+    // Whatever is still waiting goes out in one last batch. The adapter is kept alive until the
+    // answer (or its time limit) comes; nobody is told the outcome, but a quit waits for it.
     const std::size_t waiting = queue_.size() - inFlight_;
     if (waiting == 0 || !api_) return;
     QJsonArray events;
@@ -271,8 +282,8 @@ EventTracker::~EventTracker() {
     std::shared_ptr<HTTPAdapter> adapter = api_->adapter();
     if (!adapter) return;
     auto answered = std::make_shared<bool>(false);
-    quitWait().lastBatches.push_back(answered);
-    adapter->send(*http, [adapter, answered](HTTPResult) { *answered = true; });
+    quitWait().keep(answered, adapter);
+    adapter->send(*http, [answered](HTTPResult) { *answered = true; });
 }
 
 void EventTracker::sendAllBeforeQuit(std::chrono::milliseconds limit) {
@@ -387,17 +398,17 @@ void EventTracker::sendBatch() {
     if (inFlight_ > 0 || queue_.empty() || !api_) return;
     inFlight_ = std::min(queue_.size(), static_cast<std::size_t>(options_.maxBatchSize));
     std::weak_ptr<bool> alive = alive_;
-    // The batch outlives the tracker: its adapter stays until the answer comes, and a quit
-    // waits for it (see the destructor).
+    // The batch outlives the tracker: the destructor keeps its adapter until the answer comes,
+    // and a quit waits for it.
     auto answered = std::make_shared<bool>(false);
     inFlightAnswered_ = answered;
     api_->sendRequest(
         batchRequest(inFlight_),
-        [this, alive, answered, adapter = api_->adapter()] {
+        [this, alive, answered] {
             *answered = true;
             if (!alive.expired()) batchSucceeded();
         },
-        [this, alive, answered, adapter = api_->adapter()](const APIError& error) {
+        [this, alive, answered](const APIError& error) {
             *answered = true;
             if (!alive.expired()) batchFailed(error);
         });

@@ -271,6 +271,7 @@ TEST_F(EventTrackerTest, EachKindOfRefusalIsLoggedOnce) {
 }
 
 TEST_F(EventTrackerTest, WaitingEventsGoOutWhenTheTrackerIsDestroyed) {
+    http->holdAnswers(true);
     auto tracker = makeTracker({.maxBatchSize = 10, .batchDelay = 5.0});
     tracker->send(numbered(1));
     tracker->send(numbered(2));
@@ -278,6 +279,18 @@ TEST_F(EventTrackerTest, WaitingEventsGoOutWhenTheTrackerIsDestroyed) {
     EXPECT_EQ(batches(), (Batches{{"1", "2"}}));
     clock.advance(10);
     EXPECT_EQ(http->requests().size(), 1u);
+
+    // Nothing else holds the adapter now; it stays until the batch is answered, then goes.
+    const std::weak_ptr<FakeHTTPAdapter> adapter = http;
+    FakeHTTPAdapter& held = *http;
+    api.reset();
+    http.reset();
+    ASSERT_FALSE(adapter.expired());
+    EventTracker::sendAllBeforeQuit(std::chrono::milliseconds(0));
+    ASSERT_FALSE(adapter.expired()) << "let go before its answer";
+    EXPECT_EQ(held.deliver(), 1);
+    EventTracker::sendAllBeforeQuit(std::chrono::milliseconds(0));
+    EXPECT_TRUE(adapter.expired());
 }
 
 TEST(EventTrackerEvent, CasesCarryTheirPayloadInOrder) {
