@@ -34,7 +34,7 @@
 #include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/view_controller.h>
-#include <tarsio/show/tarsio_live_commerce.h>
+#include <tarsio/show/live_commerce_session.h>
 #include <tarsio/showserver/show_server.h>
 #include <tarsio/showserver/timeline.h>
 
@@ -257,13 +257,15 @@ public:
         entry->present(host);
         waitUntil(
             [&] {
-                auto* navigation = entry->navigationController();
-                return navigation && entry->liveShowController() &&
-                       navigation->topViewController() == entry->liveShowController() &&
+                auto* navigation = LiveCommerceSession::of(*entry).navigationController();
+                return navigation && LiveCommerceSession::of(*entry).liveShowController() &&
+                       navigation->topViewController() ==
+                           LiveCommerceSession::of(*entry).liveShowController() &&
                        !navigation->isTransitioning();
             },
             "the live screen was not shown");
-        auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+        auto* screen =
+            qobject_cast<LiveShowController*>(LiveCommerceSession::of(*entry).liveShowController());
         if (screen == nullptr) fail("no live screen");
         screen->onChatTapped()();
         tarsio::bench::runFor(1000);
@@ -369,7 +371,8 @@ void Flood_live(benchmark::State& state) {
         state.counters["heap_end_mb"] = heapEnd;
         state.counters["lines_per_second"] = static_cast<double>(lines) / kFloodSeconds;
         state.counters["likes_per_second"] = static_cast<double>(likes) / kFloodSeconds;
-        state.counters["chat_lines_kept"] = entry->chatDataSource()->count();
+        state.counters["chat_lines_kept"] =
+            LiveCommerceSession::of(*entry).chatDataSource()->count();
     }
 }
 BENCHMARK(Flood_live)->Name("Flood/live")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

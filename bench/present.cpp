@@ -26,11 +26,11 @@
 #include <tarsio/core/http.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/tarsio_core.h>
-#include <tarsio/platform/navigation_controller.h>
 #include <tarsio/core/video_controller.h>
 #include <tarsio/liveshow/live_show_controller.h>
+#include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/view_controller.h>
-#include <tarsio/show/tarsio_live_commerce.h>
+#include <tarsio/show/live_commerce_session.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -175,8 +175,9 @@ std::shared_ptr<TarsioLiveCommerce> openLibrary(Stage& s) {
 }
 
 bool settled(const TarsioLiveCommerce& entry) {
-    auto* navigation = entry.navigationController();
-    return navigation && navigation->topViewController() == entry.liveShowController() &&
+    auto* navigation = LiveCommerceSession::of(entry).navigationController();
+    return navigation &&
+           navigation->topViewController() == LiveCommerceSession::of(entry).liveShowController() &&
            !navigation->isTransitioning();
 }
 
@@ -202,7 +203,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (painted_ || event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
-        platform::ViewController* screen = entry_.liveShowController();
+        platform::ViewController* screen = LiveCommerceSession::of(entry_).liveShowController();
         if (!screen || !screen->isViewLoaded()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         if (widget == screen->view() || screen->view()->isAncestorOf(widget)) painted_ = true;
@@ -215,7 +216,8 @@ private:
 };
 
 bool hasVideoFrame(const TarsioLiveCommerce& entry) {
-    auto* screen = dynamic_cast<LiveShowController*>(entry.liveShowController());
+    auto* screen =
+        dynamic_cast<LiveShowController*>(LiveCommerceSession::of(entry).liveShowController());
     return screen && screen->videoController() && screen->videoController()->frameCount() > 0;
 }
 
@@ -238,7 +240,8 @@ void Present_library(benchmark::State& state) {
         std::optional<double> onStack;
         waitUntil(
             [&] {
-                if (!onStack && entry->liveShowController() != nullptr) onStack = ms(elapsed);
+                if (!onStack && LiveCommerceSession::of(*entry).liveShowController() != nullptr)
+                    onStack = ms(elapsed);
                 return firstPaint->painted();
             },
             "the live screen was not painted");
@@ -384,8 +387,9 @@ void OpenClose_cycles(benchmark::State& state) {
     for (auto _ : state) {
         for (int cycle = 1; cycle <= 100; ++cycle) {
             auto entry = openLibrary(s);
-            waitUntil([&] { return entry->liveShowController() != nullptr; },
-                      "the live screen was not shown");
+            waitUntil(
+                [&] { return LiveCommerceSession::of(*entry).liveShowController() != nullptr; },
+                "the live screen was not shown");
             closeLibrary(s, entry);
             if (cycle == 1) afterFirst = static_cast<double>(heapInUse());
         }

@@ -1,6 +1,9 @@
-# Shared build settings. Every target of the project gets the same warning policy.
+# Shared build settings. Every target of the project gets the same warning policy, and is built
+# without Qt's keyword macros (`emit` is a method of the socket client, `slots` a name in tests).
+# Both stay private to the project's targets: a host that links the package keeps Qt's keywords.
 function(tarsio_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
 endfunction()
 
 # Under Ninja, moc reruns only when one of the files it saw last time changes, so a Q_OBJECT

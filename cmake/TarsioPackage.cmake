@@ -54,6 +54,8 @@ while(todo)
         continue()
     endif()
     list(APPEND tarsio_installed_headers ${header})
+    # A header that comes to include another changes what is installed: configure again then.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${header})
     file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^#include <tarsio/")
     foreach(line IN LISTS includes)
         string(REGEX REPLACE "^#include <(tarsio/[^>]+)>.*" "\\1" included "${line}")

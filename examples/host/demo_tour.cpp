@@ -27,12 +27,13 @@
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/share_service.h>
 #include <tarsio/platform/table_view.h>
-#include <tarsio/platform/text_lines.h>
 #include <tarsio/platform/text_field.h>
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
 #include <tarsio/quiz/question_view_controller.h>
 #include <tarsio/quiz/question_view_model.h>
 #include <tarsio/quiz/result_indicator_view.h>
+#include <tarsio/show/live_commerce_session.h>
 #include <tarsio/uikit/cachable_image_view.h>
 #include <tarsio/uikit/round_button.h>
 
@@ -323,7 +324,9 @@ C* DemoTour::screenShown() const {
 
 LiveShowController* DemoTour::liveScreen() const {
     const auto live = app_.live();
-    return live ? qobject_cast<LiveShowController*>(live->liveShowController()) : nullptr;
+    return live ? qobject_cast<LiveShowController*>(
+                      LiveCommerceSession::of(*live).liveShowController())
+                : nullptr;
 }
 
 bool DemoTour::isLive() const {
@@ -361,7 +364,7 @@ QString DemoTour::whatShows() const {
 DemoTour::Outcome DemoTour::startupOutcome() const {
     const auto live = app_.live();
     if (!live) return Outcome::closed;
-    if (live->liveShowController()) return Outcome::live;
+    if (LiveCommerceSession::of(*live).liveShowController()) return Outcome::live;
     if (screenShown<NoLiveShowController>()) return Outcome::noLiveShow;
     return Outcome::pending;
 }

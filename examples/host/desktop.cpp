@@ -14,6 +14,7 @@
 #include <tarsio/platform/share_service.h>
 #include <tarsio/platform/text_field.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
+#include <tarsio/show/live_commerce_session.h>
 #include <tarsio/uikit/cachable_image_view.h>
 #include <tarsio/uikit/close_button.h>
 #include <tarsio/uikit/round_button.h>
@@ -185,7 +186,8 @@ QString DesktopWindow::describe() const {
         return QStringLiteral("no-live-show") +
                describeAt(*this, window, QStringLiteral("close"), noShow->closeButton());
     }
-    auto* screen = qobject_cast<LiveShowController*>(show->liveShowController());
+    auto* screen =
+        qobject_cast<LiveShowController*>(LiveCommerceSession::of(*show).liveShowController());
     if (!screen) return QStringLiteral("loading");
 
     QString name = screen->liveView()->isHidden() ? QStringLiteral("countdown")
@@ -216,7 +218,8 @@ QString DesktopWindow::describe() const {
         targets += describeAt(*this, window, QStringLiteral("field"), input->textField()) +
                    describeAt(*this, window, QStringLiteral("send"), input->sendButton()) +
                    QStringLiteral(" typed=") + quoted(input->textField()->text());
-        if (const auto& lines = show->chatDataSource(); lines && !lines->isEmpty()) {
+        if (const auto& lines = LiveCommerceSession::of(*show).chatDataSource();
+            lines && !lines->isEmpty()) {
             targets += QStringLiteral(" last-line=") + quoted(lines->items().back()->text);
         }
     }

@@ -9,6 +9,7 @@
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/share_service.h>
 #include <tarsio/quiz/question_view_controller.h>
+#include <tarsio/show/live_commerce_session.h>
 
 #include <QTextStream>
 
@@ -91,7 +92,8 @@ bool HostApp::closeTopmost() {
         return true;
     }
     // The chat or the catalog in the bottom panel.
-    if (auto* panel = qobject_cast<PopupPanelController*>(show->popupController());
+    if (auto* panel =
+            qobject_cast<PopupPanelController*>(LiveCommerceSession::of(*show).popupController());
         panel && panel->isPresented()) {
         panel->dismiss(true);
         return true;

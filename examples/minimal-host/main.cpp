@@ -24,19 +24,23 @@ using namespace tarsio;
 
 namespace {
 
-void say(const QString& line) {
-    QTextStream(stdout) << "shop: " << line << Qt::endl;
-}
+// What the shop hears from the show, told on as a Qt signal to whoever listens (here its own slot
+// that prints it), and its "Watch live" button as a slot: a Qt class like any other of a host app,
+// with Qt's keywords. The library holds it weakly; main() keeps it.
+class Shop : public QObject,
+             public TarsioCommerceSDKDelegate,
+             public TarsioCommerceSDKPIPDelegate,
+             public TarsioCommerceVoucherDelegate,
+             public TarsioCommerceQuizDelegate,
+             public std::enable_shared_from_this<Shop> {
+    Q_OBJECT
 
-// What the shop hears from the show. The library holds it weakly; main() keeps it.
-class ShopDelegates : public TarsioCommerceSDKDelegate,
-                      public TarsioCommerceSDKPIPDelegate,
-                      public TarsioCommerceVoucherDelegate,
-                      public TarsioCommerceQuizDelegate {
 public:
+    explicit Shop(platform::ViewController* home) : home_(home) {}
+
     platform::ViewController* productViewController(const std::shared_ptr<Product>&,
                                                     std::function<void()> onBack) override {
-        say(QStringLiteral("product page asked"));
+        emit heard(QStringLiteral("product page asked"));
         // The shop's product page: here a label, and a tap anywhere goes back to the show.
         auto* page = new platform::ViewController();
         auto* back = new platform::Control(page->view());
@@ -48,45 +52,55 @@ public:
         return page;
     }
     void didSelectProduct(const std::shared_ptr<Product>&, platform::ViewController*) override {
-        say(QStringLiteral("add to bag"));
+        emit heard(QStringLiteral("add to bag"));
     }
     void didTapOnPIPCloseButton() override {
-        say(QStringLiteral("picture-in-picture closed"));
+        emit heard(QStringLiteral("picture-in-picture closed"));
         if (auto show = live.lock()) show->dismiss();
     }
     void didTapOnPIP() override {
-        say(QStringLiteral("picture-in-picture tapped"));
+        emit heard(QStringLiteral("picture-in-picture tapped"));
         if (auto show = live.lock()) show->popToLiveStreamController();
     }
     void didWinVoucher(const std::shared_ptr<UserSettings>&,
                        const std::shared_ptr<const Voucher>&) override {
-        say(QStringLiteral("voucher code copied"));
+        emit heard(QStringLiteral("voucher code copied"));
     }
     void didAnswerCorrectlyQuestion(const std::shared_ptr<UserSettings>&, const QString& question,
                                     const QString& answer) override {
-        say(QStringLiteral("quiz \"%1\": \"%2\", right").arg(question, answer));
+        emit heard(QStringLiteral("quiz \"%1\": \"%2\", right").arg(question, answer));
     }
     void didAnswerIncorrectlyQuestion(const std::shared_ptr<UserSettings>&,
                                       const QString& question, const QString& answer) override {
-        say(QStringLiteral("quiz \"%1\": \"%2\", wrong").arg(question, answer));
+        emit heard(QStringLiteral("quiz \"%1\": \"%2\", wrong").arg(question, answer));
     }
 
     std::weak_ptr<TarsioLiveCommerce> live;
-};
 
-// The "Watch live" button: a new entry object, presented from the home screen.
-void watchLive(platform::ViewController* home, const std::shared_ptr<ShopDelegates>& shop) {
-    if (!shop->live.expired()) return;  // already on
-    auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
-                                               QStringLiteral("Anong"), QStringLiteral("THB"));
-    auto live = TarsioLiveCommerce::create(
-        QStringLiteral("tarsio-demo"),
-        qEnvironmentVariable("TARSIO_APP_SECRET", QStringLiteral("tarsio-demo-secret")),
-        QStringLiteral("th"), user, false, shop, shop, shop, shop, QStringLiteral("home"));
-    if (!live->present(home)) return;  // refused: the log's warning says why
-    shop->live = live;  // the home screen's view keeps `live` from here on
-    say(QStringLiteral("presented"));
-}
+signals:
+    void heard(const QString& what);
+
+public slots:
+    // The "Watch live" button: a new entry object, presented from the home screen.
+    void watchLive() {
+        if (!live.expired()) return;  // already on
+        auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
+                                                   QStringLiteral("Anong"), QStringLiteral("THB"));
+        auto show = TarsioLiveCommerce::create(
+            QStringLiteral("tarsio-demo"),
+            qEnvironmentVariable("TARSIO_APP_SECRET", QStringLiteral("tarsio-demo-secret")),
+            QStringLiteral("th"), user, false, shared_from_this(), shared_from_this(),
+            shared_from_this(), shared_from_this(), QStringLiteral("home"));
+        if (!show->present(home_)) return;  // refused: the log's warning says why
+        live = show;                        // the home screen's view keeps `show` from here on
+        emit heard(QStringLiteral("presented"));
+    }
+    // Writes down what the shop heard.
+    void note(const QString& what) { QTextStream(stdout) << "shop: " << what << Qt::endl; }
+
+private:
+    platform::ViewController* home_;
+};
 
 }  // namespace
 
@@ -116,15 +130,16 @@ int main(int argc, char** argv) {
     }
     platform::Bundle::registerMain(QStringLiteral(SHOP_FILES_DIR));
 
-    const auto shop = std::make_shared<ShopDelegates>();
     platform::Window window;
     auto* home = new platform::ViewController();
+    const auto shop = std::make_shared<Shop>(home);
+    QObject::connect(shop.get(), &Shop::heard, shop.get(), &Shop::note);
     auto* button = new platform::Control(home->view());
     button->setGeometry(40, 300, 295, 56);
     auto* title = new platform::Label(QStringLiteral("Watch live"), button);
     title->setGeometry(button->rect());
     title->setTextAlignment(Qt::AlignHCenter);
-    button->onTouchUpInside = [home, shop] { watchLive(home, shop); };
+    button->onTouchUpInside = [shop] { shop->watchLive(); };
     window.setRootViewController(home);
     window.makeKeyAndVisible();
 
@@ -135,3 +150,5 @@ int main(int argc, char** argv) {
     });
     return app.exec();
 }
+
+#include "main.moc"

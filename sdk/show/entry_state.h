@@ -8,7 +8,7 @@
 
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/platform/scheduler.h>
-#include <tarsio/show/tarsio_live_commerce.h>
+#include <tarsio/show/live_commerce_session.h>
 
 #include <QPointer>
 
@@ -16,7 +16,7 @@
 
 namespace tarsio {
 
-class TarsioLiveCommerce::Screens {
+class LiveCommerceSession::Screens {
 public:
     // Strong: presented on the host screen (which then owns it) or, without one, a QObject child
     // of the entry object.
@@ -50,7 +50,7 @@ public:
 
 // The socket step of the chain: its completion runs once, when the server acknowledges the
 // registration, refuses it or the time limit passes.
-struct TarsioLiveCommerce::Handshake {
+struct LiveCommerceSession::Handshake {
     std::function<void(bool)> completion;
     platform::TimerHandle deadline;
 };
@@ -62,7 +62,7 @@ inline bool isLive(LiveShowController& screen) {
 
 // Runs `work` with the entry object when it still exists.
 template <class F>
-auto weakly(const std::weak_ptr<TarsioLiveCommerce>& weak, F work) {
+auto weakly(const std::weak_ptr<LiveCommerceSession>& weak, F work) {
     return [weak, work = std::move(work)](auto&&... args) {
         if (auto self = weak.lock()) work(*self, std::forward<decltype(args)>(args)...);
     };

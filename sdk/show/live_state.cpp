@@ -14,7 +14,7 @@ namespace tarsio {
 
 namespace json = core::json;
 
-void TarsioLiveCommerce::listenSocket(const std::shared_ptr<core::SocketManager>& socketManager) {
+void LiveCommerceSession::listenSocket(const std::shared_ptr<core::SocketManager>& socketManager) {
     if (!socketManager) return;
     // Once per manager: a second registration (after a reconnect) must not handle every event
     // twice.
@@ -24,36 +24,37 @@ void TarsioLiveCommerce::listenSocket(const std::shared_ptr<core::SocketManager>
     }
     liveStateSockets_.push_back(socketManager);
 
-    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
+    const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
     const core::ListenerOwner owner(socketListenerOwner_);
     const auto on =
         [&](const char* event,
-            std::function<void(TarsioLiveCommerce&, const core::SocketEvent&)> handler) {
+            std::function<void(LiveCommerceSession&, const core::SocketEvent&)> handler) {
             socketManager->listen(QString::fromLatin1(event), weakly(weak, std::move(handler)),
                                   owner);
         };
     // A count is taken only as a whole JSON number, and a burst shows its latest once a frame.
-    const auto count = [](const char* key, FrameCount TarsioLiveCommerce::*frame,
-                          void (TarsioLiveCommerce::*store)(std::optional<int>)) {
-        return [key, frame, store](TarsioLiveCommerce& self, const core::SocketEvent& event) {
+    const auto count = [](const char* key, FrameCount LiveCommerceSession::*frame,
+                          void (LiveCommerceSession::*store)(std::optional<int>)) {
+        return [key, frame, store](LiveCommerceSession& self, const core::SocketEvent& event) {
             const auto value = event.payload()[key].integer<int>();
             if (value) self.storeCount(self.*frame, *value, store);
         };
     };
-    on("chat_message",
-       [](TarsioLiveCommerce& self, const core::SocketEvent& event) { self.onChatMessage(event); });
-    on("active_live_users", count("active_live_users", &TarsioLiveCommerce::viewersFrame_,
-                                  &TarsioLiveCommerce::setLiveStateOnlineCount));
-    on("like_count", count("like_count", &TarsioLiveCommerce::likesFrame_,
-                           &TarsioLiveCommerce::setLiveStateLikesCount));
+    on("chat_message", [](LiveCommerceSession& self, const core::SocketEvent& event) {
+        self.onChatMessage(event);
+    });
+    on("active_live_users", count("active_live_users", &LiveCommerceSession::viewersFrame_,
+                                  &LiveCommerceSession::setLiveStateOnlineCount));
+    on("like_count", count("like_count", &LiveCommerceSession::likesFrame_,
+                           &LiveCommerceSession::setLiveStateLikesCount));
     on("finish_show",
-       [](TarsioLiveCommerce& self, const core::SocketEvent&) { self.finishShow(); });
-    on("collection_update", [](TarsioLiveCommerce& self, const core::SocketEvent& event) {
+       [](LiveCommerceSession& self, const core::SocketEvent&) { self.finishShow(); });
+    on("collection_update", [](LiveCommerceSession& self, const core::SocketEvent& event) {
         self.onCollectionUpdate(event);
     });
 }
 
-void TarsioLiveCommerce::onChatMessage(const core::SocketEvent& event) {
+void LiveCommerceSession::onChatMessage(const core::SocketEvent& event) {
     // Read in place: a chat line builds no JSON object on its way to the list.
     const core::SocketValue data = event.payload();
     const std::optional<QString> sender = data["sender_id"].string();
@@ -71,7 +72,7 @@ void TarsioLiveCommerce::onChatMessage(const core::SocketEvent& event) {
     appendChatLines({std::move(line)});
 }
 
-void TarsioLiveCommerce::appendChatLines(std::vector<std::shared_ptr<ChatMessage>> lines) {
+void LiveCommerceSession::appendChatLines(std::vector<std::shared_ptr<ChatMessage>> lines) {
     // Lines that come before the next frame wait for it and go in together, in order; a frame
     // without new lines ends the wait.
     chatFrame_ = platform::Scheduler::main().after(
@@ -87,8 +88,8 @@ void TarsioLiveCommerce::appendChatLines(std::vector<std::shared_ptr<ChatMessage
     }
 }
 
-void TarsioLiveCommerce::storeCount(FrameCount& count, int value,
-                                    void (TarsioLiveCommerce::*store)(std::optional<int>)) {
+void LiveCommerceSession::storeCount(FrameCount& count, int value,
+                                     void (LiveCommerceSession::*store)(std::optional<int>)) {
     if (count.frame.isActive()) {
         count.waiting = value;  // a burst shows its latest count
         return;
@@ -103,11 +104,11 @@ void TarsioLiveCommerce::storeCount(FrameCount& count, int value,
     (this->*store)(value);
 }
 
-void TarsioLiveCommerce::finishShow() {
-    if (core::PIPManager::isPIP()) {
+void LiveCommerceSession::finishShow() {
+    if (ownsPictureInPicture() && core::PIPManager::isPIP()) {
         // The user is on the host's product page: the window goes, and the library with it when
         // the user next heads back to the show.
-        core::PIPManager::dismiss(true);
+        closeOwnPictureInPicture(true);
         if (LiveShowController* screen = screens_->liveShow) screen->stopVideo();
         dimissOnBackToLiveStream_ = true;
         return;
@@ -115,7 +116,7 @@ void TarsioLiveCommerce::finishShow() {
     dismiss();
 }
 
-void TarsioLiveCommerce::onCollectionUpdate(const core::SocketEvent& event) {
+void LiveCommerceSession::onCollectionUpdate(const core::SocketEvent& event) {
     if (!event.hasObject()) return;
     const std::optional<QJsonObject> object = json::object(event.object(), u"active_collection");
     if (!object) return;

@@ -21,15 +21,15 @@ constexpr double kChatPanelHeight = 300;
 
 }  // namespace
 
-void TarsioLiveCommerce::presentCatalog(platform::ViewController* from) {
+void LiveCommerceSession::presentCatalog(platform::ViewController* from) {
     openPanel(PopupPanel::catalog, from);
 }
 
-void TarsioLiveCommerce::presentChat(platform::ViewController* from) {
+void LiveCommerceSession::presentChat(platform::ViewController* from) {
     openPanel(PopupPanel::chat, from);
 }
 
-void TarsioLiveCommerce::openPanel(PopupPanel panel, platform::ViewController* from) {
+void LiveCommerceSession::openPanel(PopupPanel panel, platform::ViewController* from) {
     const QPointer<LiveShowController> screen = qobject_cast<LiveShowController*>(from);
     if (!screen) return;
     PopupPanelController* open = screens_->popup;
@@ -45,9 +45,9 @@ void TarsioLiveCommerce::openPanel(PopupPanel panel, platform::ViewController* f
     activePopupPanel_ = panel;
     auto* popup = new PopupPanelController(this);
     if (open) open->deleteLater();
-    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
+    const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
     popup->dismissOnTapOutside = true;
-    popup->onDismiss = weakly(weak, [panel, screen](TarsioLiveCommerce& self) {
+    popup->onDismiss = weakly(weak, [panel, screen](LiveCommerceSession& self) {
         self.panelClosed(panel);
         if (screen) screen->toggleUIEnabled = true;
     });
@@ -59,16 +59,16 @@ void TarsioLiveCommerce::openPanel(PopupPanel panel, platform::ViewController* f
         popup->panelMinimumHeight = screen->view()->frame().height() * 2.0 / 3.0;
         popup->present(screen, catalog, catalog->tableView(), true);
         catalog->onImageTapped =
-            weakly(weak, [](TarsioLiveCommerce& self, const std::shared_ptr<Product>& product) {
+            weakly(weak, [](LiveCommerceSession& self, const std::shared_ptr<Product>& product) {
                 self.productImageTapped(product);
             });
         catalog->onViewItemTapped =
-            weakly(weak, [](TarsioLiveCommerce& self, const std::shared_ptr<Product>& product) {
+            weakly(weak, [](LiveCommerceSession& self, const std::shared_ptr<Product>& product) {
                 self.viewItemTapped(product);
             });
         screens_->popup = popup;
         const auto shown = [](bool expanded) {
-            return [expanded](TarsioLiveCommerce& self) {
+            return [expanded](LiveCommerceSession& self) {
                 self.track(Event::catalogShown(self.showId(), self.collectionId(),
                                                self.collectionName(), expanded));
             };
@@ -82,8 +82,8 @@ void TarsioLiveCommerce::openPanel(PopupPanel panel, platform::ViewController* f
     chat->loadViewIfNeeded();
     chat->setDataSource(chat_);
     chat->onMessageSend = weakly(
-        weak, [](TarsioLiveCommerce& self, const QString& text) { self.sendChatMessage(text); });
-    popup->onKeyboardAppearanceChanged = weakly(weak, [](TarsioLiveCommerce& self, bool shown) {
+        weak, [](LiveCommerceSession& self, const QString& text) { self.sendChatMessage(text); });
+    popup->onKeyboardAppearanceChanged = weakly(weak, [](LiveCommerceSession& self, bool shown) {
         self.track(Event::chatKeyboardToggled(self.showId(), shown));
     });
     popup->maximizingDisabled = true;
@@ -96,7 +96,7 @@ void TarsioLiveCommerce::openPanel(PopupPanel panel, platform::ViewController* f
     track(Event::chatOpened(showId()));
 }
 
-void TarsioLiveCommerce::panelClosed(PopupPanel panel) {
+void LiveCommerceSession::panelClosed(PopupPanel panel) {
     if (panel == PopupPanel::catalog) {
         track(Event::catalogClosed(showId(), collectionId(), collectionName()));
     } else {
@@ -105,57 +105,57 @@ void TarsioLiveCommerce::panelClosed(PopupPanel panel) {
     activePopupPanel_.reset();
 }
 
-void TarsioLiveCommerce::closeProductDialog() {
+void LiveCommerceSession::closeProductDialog() {
     PopupPanelController* panel = screens_->popup;
     if (!panel || !panel->isPresented() || activePopupPanel_ != PopupPanel::catalog) return;
     panel->dismiss(true);
 }
 
-void TarsioLiveCommerce::sendChatMessage(const QString& text) {
+void LiveCommerceSession::sendChatMessage(const QString& text) {
     chatSender_->toastHost = screens_->liveShow.data();
     chatSender_->send(
         text, coreSDK_->apiManager(), liveShow_, profile_,
-        weakly(weak_from_this(), [text](TarsioLiveCommerce& self, ChatSendResult result) {
+        weakly(weak_from_this(), [text](LiveCommerceSession& self, ChatSendResult result) {
             if (result == ChatSendResult::refused) return;
             self.track(Event::chatMessageSent(self.showId(), text, self.collectionId(),
                                               self.collectionName()));
         }));
 }
 
-void TarsioLiveCommerce::productImageTapped(const std::shared_ptr<Product>& product) {
+void LiveCommerceSession::productImageTapped(const std::shared_ptr<Product>& product) {
     if (!product) return;
     presentClientViewController(product);
     track(Event::productImageTapped(showId(), product->id, product->clientProductId));
 }
 
-void TarsioLiveCommerce::viewItemTapped(const std::shared_ptr<Product>& product) {
+void LiveCommerceSession::viewItemTapped(const std::shared_ptr<Product>& product) {
     LiveShowController* screen = screens_->liveShow;
     if (!product || !screen) return;
     presentClientViewController(product, screen);
     track(Event::viewItemTapped(showId(), product->id, product->clientProductId));
 }
 
-void TarsioLiveCommerce::presentClientViewController(const std::shared_ptr<Product>& product) {
+void LiveCommerceSession::presentClientViewController(const std::shared_ptr<Product>& product) {
     const std::shared_ptr<TarsioCommerceSDKDelegate> host = delegate();
     if (!host) return;
     platform::ViewController* page = host->productViewController(
         product, weakly(weak_from_this(),
-                        [](TarsioLiveCommerce& self) { self.popToLiveStreamController(); }));
+                        [](LiveCommerceSession& self) { self.popToLiveStreamController(); }));
     if (!page) return;  // the host has no page for it
     if (screens_->navigation) screens_->navigation->push(page, true);
     togglePIP(true);
     track(Event::screenShown(showId(), core::EventTracker::Screen::clientScreen));
 }
 
-void TarsioLiveCommerce::presentClientViewController(const std::shared_ptr<Product>& product,
-                                                     platform::ViewController* from) {
+void LiveCommerceSession::presentClientViewController(const std::shared_ptr<Product>& product,
+                                                      platform::ViewController* from) {
     if (const std::shared_ptr<TarsioCommerceSDKDelegate> host = delegate()) {
         host->didSelectProduct(product, from);
     }
 }
 
-void TarsioLiveCommerce::togglePIP(std::optional<bool> visible) {
-    if (core::PIPManager::isActive()) {
+void LiveCommerceSession::togglePIP(std::optional<bool> visible) {
+    if (ownsPictureInPicture() && core::PIPManager::isActive()) {
         core::PIPManager::toggle(visible);
         return;
     }
@@ -166,17 +166,17 @@ void TarsioLiveCommerce::togglePIP(std::optional<bool> visible) {
     core::PIPManager::show(container);
     screens_->pip = container;
     // The window's actions go through the runtime names a host may call too.
-    const QPointer<TarsioLiveCommerce> self(this);
-    core::PIPManager::onClosePipTapped() = [self] {
-        if (self) QMetaObject::invokeMethod(self, "pipCloseTapped");
+    const QPointer<TarsioLiveCommerce> entry = entry_;
+    core::PIPManager::onClosePipTapped() = [entry] {
+        if (entry) QMetaObject::invokeMethod(entry, "pipCloseTapped");
     };
     container->view()->addGestureRecognizer(
-        new platform::TapGestureRecognizer([self](platform::GestureRecognizer&) {
-            if (self) QMetaObject::invokeMethod(self, "pipTapped");
+        new platform::TapGestureRecognizer([entry](platform::GestureRecognizer&) {
+            if (entry) QMetaObject::invokeMethod(entry, "pipTapped");
         }));
 }
 
-void TarsioLiveCommerce::share(platform::ViewController* from) {
+void LiveCommerceSession::share(platform::ViewController* from) {
     if (!from) return;
     QStringList items;
     if (const std::optional<QString>& text = coreSDK_->shareText()) items << *text;

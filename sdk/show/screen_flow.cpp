@@ -15,7 +15,7 @@ using Screen = core::EventTracker::Screen;
 
 }  // namespace
 
-platform::ViewController* TarsioLiveCommerce::presentLoader() {
+platform::ViewController* LiveCommerceSession::presentLoader() {
     auto* loading = new LoadingController();
     loading->loadViewIfNeeded();
     loading->setLogoImage(coreSDK_->appLogo(), false);
@@ -28,15 +28,15 @@ platform::ViewController* TarsioLiveCommerce::presentLoader() {
     screens_->navigation = navigation;
     screens_->loading = loading;
     loading->setOnCloseTapped(
-        weakly(weak_from_this(), [](TarsioLiveCommerce& self) { self.dismiss(); }));
+        weakly(weak_from_this(), [](LiveCommerceSession& self) { self.dismiss(); }));
     // Only for a screen on view: one the host screen refused is seen by nobody.
     if (clientViewController_ && navigation->QObject::parent() == this) return loading;
     track(Event::screenShown(showId(), Screen::loadingScreen));
     return loading;
 }
 
-void TarsioLiveCommerce::presentNoLiveShow(std::function<void()> onBack,
-                                           std::function<void()> onClose) {
+void LiveCommerceSession::presentNoLiveShow(std::function<void()> onBack,
+                                            std::function<void()> onClose) {
     NavigationController* navigation = screens_->navigation;
     if (!navigation || presentation_ != Presentation::presented) return;
     auto* screen = new NoLiveShowController();
@@ -47,7 +47,7 @@ void TarsioLiveCommerce::presentNoLiveShow(std::function<void()> onBack,
     track(Event::screenShown(showId(), Screen::noLiveShowScreen));
 }
 
-void TarsioLiveCommerce::presentNetworkError(std::function<void()> onRetry) {
+void LiveCommerceSession::presentNetworkError(std::function<void()> onRetry) {
     LiveShowController* screen = screens_->liveShow;
     if (!screen) return;
     NetworkErrorController* card = NetworkErrorController::presentPopup(screen, true);
@@ -58,11 +58,11 @@ void TarsioLiveCommerce::presentNetworkError(std::function<void()> onRetry) {
     track(Event::screenShown(showId(), Screen::networkErrorScreen));
 }
 
-void TarsioLiveCommerce::showConnectionLost() {
+void LiveCommerceSession::showConnectionLost() {
     // One card, however many times the connection is found gone.
     if (screens_->networkError && screens_->networkError->parent()) return;
     // Retry opens a new connection, which the server greets with a new "connection" event.
-    presentNetworkError(weakly(weak_from_this(), [](TarsioLiveCommerce& self) {
+    presentNetworkError(weakly(weak_from_this(), [](LiveCommerceSession& self) {
         if (auto socket = self.coreSDK_->socketManager()) {
             socket->disconnect();
             socket->connect();
@@ -70,9 +70,9 @@ void TarsioLiveCommerce::showConnectionLost() {
     }));
 }
 
-void TarsioLiveCommerce::presentLiveShow(std::optional<QDateTime> willStartAt,
-                                         std::optional<QUrl> videoURL,
-                                         std::function<void()> onClose) {
+void LiveCommerceSession::presentLiveShow(std::optional<QDateTime> willStartAt,
+                                          std::optional<QUrl> videoURL,
+                                          std::function<void()> onClose) {
     NavigationController* navigation = screens_->navigation;
     // Dismissed (or its host screen gone): nothing more goes on screen, nothing plays.
     if (!navigation || presentation_ != Presentation::presented) return;
@@ -108,13 +108,13 @@ void TarsioLiveCommerce::presentLiveShow(std::optional<QDateTime> willStartAt,
         start(false);
     }
 
-    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
-    screen->onToggleUI = weakly(weak, [](TarsioLiveCommerce& self, bool visible) {
+    const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
+    screen->onToggleUI = weakly(weak, [](LiveCommerceSession& self, bool visible) {
         self.track(Event::controlsToggled(self.showId(), visible));
     });
     // One like request per screen once one has gone through; a failed one may be tried again.
     const auto likeSent = std::make_shared<bool>(false);
-    screen->setOnLikeTapped(weakly(weak, [likeSent](TarsioLiveCommerce& self) {
+    screen->setOnLikeTapped(weakly(weak, [likeSent](LiveCommerceSession& self) {
         self.track(Event::likeTapped(self.showId(), self.collectionId(), self.collectionName(),
                                      self.latency_));
         const std::shared_ptr<core::APIManager> api = self.coreSDK_->apiManager();
@@ -125,13 +125,13 @@ void TarsioLiveCommerce::presentLiveShow(std::optional<QDateTime> willStartAt,
         });
     }));
     screen->setOnCloseTapped(std::move(onClose));
-    screen->setOnShareTapped(weakly(weak, [weakScreen](TarsioLiveCommerce& self) {
+    screen->setOnShareTapped(weakly(weak, [weakScreen](LiveCommerceSession& self) {
         if (weakScreen) self.share(weakScreen);
     }));
-    screen->setOnCartTapped(weakly(weak, [weakScreen](TarsioLiveCommerce& self) {
+    screen->setOnCartTapped(weakly(weak, [weakScreen](LiveCommerceSession& self) {
         if (weakScreen) self.presentCatalog(weakScreen);
     }));
-    screen->setOnChatTapped(weakly(weak, [weakScreen](TarsioLiveCommerce& self) {
+    screen->setOnChatTapped(weakly(weak, [weakScreen](LiveCommerceSession& self) {
         if (weakScreen) self.presentChat(weakScreen);
     }));
 

@@ -40,14 +40,17 @@ bool hasProducts(const std::shared_ptr<ActiveCollection>& collection) {
 
 }  // namespace
 
-bool TarsioLiveCommerce::present(platform::ViewController* from) {
+bool LiveCommerceSession::present(platform::ViewController* from) {
     if (const QString refusal = presentRefusal(from); !refusal.isEmpty()) {
         qCWarning(lcShow).noquote() << "present() refused:" << refusal;
         return false;
     }
     // The host view keeps the object from now on, also while it waits for the host screen.
-    core::ObjectContainerView::add(shared_from_this(), from->view());
+    core::ObjectContainerView::add(sharedEntry_.lock(), from->view());
     clientViewController_ = from;
+    // Hidden, the window shows the show to nobody: the session then ends (hostWindowHidden).
+    hostWindow_ = from->containingWindow();
+    hostWindow_->installEventFilter(this);
     presentation_ = Presentation::waiting;
     // Whatever happens to the library's screens, nothing stays on screen or plays once the host
     // screen is gone.
@@ -59,15 +62,21 @@ bool TarsioLiveCommerce::present(platform::ViewController* from) {
     return presentation_ != Presentation::dismissed;
 }
 
-QString TarsioLiveCommerce::presentRefusal(platform::ViewController* from) const {
+QString LiveCommerceSession::presentRefusal(platform::ViewController* from) const {
     if (presentation_ != Presentation::none) {
         return QStringLiteral("this entry object was presented already; one object runs one "
                               "session, create another for the next");
     }
     if (from == nullptr) return QStringLiteral("no host screen was given");
-    if (from->containingWindow() == nullptr) {
+    const platform::Window* window = from->containingWindow();
+    if (window == nullptr) {
         return QStringLiteral("the host screen is not inside a platform::Window, so nothing the "
                               "library shows could be seen; present from a screen of the window");
+    }
+    if (!window->isVisible()) {
+        return QStringLiteral(
+            "the host screen's window is hidden, so nothing the library shows "
+            "could be seen; present once the window is shown");
     }
     const platform::ViewController* shown = from->presentedViewController();
     if (shown != nullptr && !shown->isBeingDismissed()) {
@@ -78,8 +87,8 @@ QString TarsioLiveCommerce::presentRefusal(platform::ViewController* from) const
     return {};
 }
 
-void TarsioLiveCommerce::presentAfterDismissal(const QPointer<platform::ViewController>& from,
-                                               double waited) {
+void LiveCommerceSession::presentAfterDismissal(const QPointer<platform::ViewController>& from,
+                                                double waited) {
     // A dismissal lasts one transition; one that is still going on well after that is not
     // going to end by itself.
     constexpr double kLookEvery = 0.05;
@@ -101,15 +110,15 @@ void TarsioLiveCommerce::presentAfterDismissal(const QPointer<platform::ViewCont
     presentNow();
 }
 
-void TarsioLiveCommerce::giveUpPresenting(platform::ViewController* from, const QString& why) {
-    const std::shared_ptr<TarsioLiveCommerce> self = shared_from_this();  // to the end of this
+void LiveCommerceSession::giveUpPresenting(platform::ViewController* from, const QString& why) {
+    const std::shared_ptr<LiveCommerceSession> self = shared_from_this();  // to the end of this
     qCWarning(lcShow).noquote() << "present() given up:" << why;
     presentation_ = Presentation::dismissed;
     QObject::disconnect(screens_->hostDestroyed);
-    if (from) core::ObjectContainerView::remove(this, from->view());
+    if (from) core::ObjectContainerView::remove(entry_.data(), from->view());
 }
 
-void TarsioLiveCommerce::presentNow() {
+void LiveCommerceSession::presentNow() {
     presentation_ = Presentation::presented;
     presentLoader();
     if (!screens_->navigation || !screens_->navigation->presentingViewController()) {
@@ -119,7 +128,7 @@ void TarsioLiveCommerce::presentNow() {
         return;
     }
     prepare(weakly(weak_from_this(),
-                   [](TarsioLiveCommerce& self, const std::shared_ptr<ProfileResponse>& profile,
+                   [](LiveCommerceSession& self, const std::shared_ptr<ProfileResponse>& profile,
                       const std::shared_ptr<UpcomingResponse>& answer) {
                        self.finishStartup(profile, answer);
                    }));
@@ -127,7 +136,8 @@ void TarsioLiveCommerce::presentNow() {
     sessionStarted_ = platform::Scheduler::main().currentDate();
 }
 
-void TarsioLiveCommerce::reportFailure(const QString& step, const std::optional<QString>& message) {
+void LiveCommerceSession::reportFailure(const QString& step,
+                                        const std::optional<QString>& message) {
     if (std::exchange(startupFailed_, true)) return;
     if (presentation_ != Presentation::presented) {
         // Dismissed before the chain ended: nobody is waiting for an answer any more.
@@ -138,15 +148,15 @@ void TarsioLiveCommerce::reportFailure(const QString& step, const std::optional<
     // A step after the socket registered may fail: the show is not coming, so the socket must not
     // go on hearing it (its end would close the error screen) nor stay connected.
     endSocketSession();
-    auto close = weakly(weak_from_this(), [](TarsioLiveCommerce& self) { self.dismiss(); });
+    auto close = weakly(weak_from_this(), [](LiveCommerceSession& self) { self.dismiss(); });
     presentNoLiveShow(close, close);
     track(Event::initializationError(
         showId(), message.value_or(QStringLiteral("API Initialization.") + step), latency_));
 }
 
-void TarsioLiveCommerce::prepare(PrepareCompletion completion) {
+void LiveCommerceSession::prepare(PrepareCompletion completion) {
     startupFailed_ = false;
-    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
+    const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
     const auto fail = [weak](const QString& step, const std::optional<QString>& message = {}) {
         if (auto self = weak.lock()) self->reportFailure(step, message);
     };
@@ -192,7 +202,7 @@ void TarsioLiveCommerce::prepare(PrepareCompletion completion) {
         fail);
 }
 
-void TarsioLiveCommerce::prepareSocket(std::function<void(bool)> completion) {
+void LiveCommerceSession::prepareSocket(std::function<void(bool)> completion) {
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
     if (!socket) {
         if (completion) completion(false);
@@ -212,26 +222,26 @@ void TarsioLiveCommerce::prepareSocket(std::function<void(bool)> completion) {
             QJsonArray{QJsonObject{{QStringLiteral("result"), QStringLiteral("success")}}}});
         return;
     }
-    socket->connect(weakly(weak_from_this(), [](TarsioLiveCommerce& self, bool connected) {
+    socket->connect(weakly(weak_from_this(), [](LiveCommerceSession& self, bool connected) {
         if (!connected) self.finishHandshake(false);
     }));
 }
 
-void TarsioLiveCommerce::installHandshakeListeners(
+void LiveCommerceSession::installHandshakeListeners(
     const std::shared_ptr<core::SocketManager>& socket) {
     if (contains(handshakeSockets_, socket)) return;
     handshakeSockets_.push_back(socket);
-    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
+    const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
     const core::ListenerOwner owner(socketListenerOwner_);
     socket->on(core::ClientEvent::ping,
                weakly(weak,
-                      [](TarsioLiveCommerce& self, const core::ClientEventData&) {
+                      [](LiveCommerceSession& self, const core::ClientEventData&) {
                           self.pingStart_ = platform::Scheduler::main().now();
                       }),
                owner);
     socket->on(core::ClientEvent::pong,
                weakly(weak,
-                      [](TarsioLiveCommerce& self, const core::ClientEventData&) {
+                      [](LiveCommerceSession& self, const core::ClientEventData&) {
                           if (!self.pingStart_) return;
                           // The scheduler's clock never goes back, so the time is never negative.
                           const double ms =
@@ -241,23 +251,23 @@ void TarsioLiveCommerce::installHandshakeListeners(
                       }),
                owner);
     socket->on(QStringLiteral("connection"),
-               weakly(weak, [](TarsioLiveCommerce& self,
+               weakly(weak, [](LiveCommerceSession& self,
                                const core::SocketEvent& event) { self.onConnection(event); }),
                owner);
     socket->on(QStringLiteral("registration_ack"),
-               weakly(weak, [](TarsioLiveCommerce& self,
+               weakly(weak, [](LiveCommerceSession& self,
                                const core::SocketEvent&) { self.onRegistrationAck(); }),
                owner);
     // A connection that ends for good (refused, ended by the server, retries given up) is known
     // once the client has decided whether to try again: on the next pass.
-    const auto lost = weakly(weak, [](TarsioLiveCommerce& self, const core::ClientEventData&) {
+    const auto lost = weakly(weak, [](LiveCommerceSession& self, const core::ClientEventData&) {
         platform::Scheduler::main().nextPass([&self] { self.onConnectionLost(); }, &self);
     });
     socket->on(core::ClientEvent::disconnect, lost, owner);
     socket->on(core::ClientEvent::error, lost, owner);
 }
 
-void TarsioLiveCommerce::endSocketSession() {
+void LiveCommerceSession::endSocketSession() {
     socketListenerOwner_ = std::make_shared<const int>(0);
     liveStateSockets_.clear();
     for (const auto& weak : std::exchange(handshakeSockets_, {})) {
@@ -265,7 +275,7 @@ void TarsioLiveCommerce::endSocketSession() {
     }
 }
 
-void TarsioLiveCommerce::onConnection(const core::SocketEvent& event) {
+void LiveCommerceSession::onConnection(const core::SocketEvent& event) {
     const QJsonObject registration{{QStringLiteral("userId"), userSettings_->userId},
                                    {QStringLiteral("language"), sdkSettings_.language},
                                    {QStringLiteral("appId"), sdkSettings_.appId}};
@@ -283,7 +293,7 @@ void TarsioLiveCommerce::onConnection(const core::SocketEvent& event) {
     showConnectionLost();
 }
 
-void TarsioLiveCommerce::onRegistrationAck() {
+void LiveCommerceSession::onRegistrationAck() {
     if (auto socket = coreSDK_->socketManager()) listenSocket(socket);
     if (handshake_ && handshake_->completion) {
         finishHandshake(true);
@@ -293,7 +303,7 @@ void TarsioLiveCommerce::onRegistrationAck() {
     if (showPresented_) refreshShow();
 }
 
-void TarsioLiveCommerce::onConnectionLost() {
+void LiveCommerceSession::onConnectionLost() {
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
     if (!socket || socket->isConnectionWanted()) return;
     if (handshake_ && handshake_->completion) {
@@ -303,7 +313,7 @@ void TarsioLiveCommerce::onConnectionLost() {
     showConnectionLost();
 }
 
-void TarsioLiveCommerce::finishHandshake(bool registered) {
+void LiveCommerceSession::finishHandshake(bool registered) {
     if (!handshake_ || !handshake_->completion) return;
     const std::function<void(bool)> completion = std::move(handshake_->completion);
     handshake_->completion = nullptr;
@@ -315,8 +325,8 @@ void TarsioLiveCommerce::finishHandshake(bool registered) {
     completion(registered);
 }
 
-void TarsioLiveCommerce::finishStartup(const std::shared_ptr<ProfileResponse>& profile,
-                                       const std::shared_ptr<UpcomingResponse>& answer) {
+void LiveCommerceSession::finishStartup(const std::shared_ptr<ProfileResponse>& profile,
+                                        const std::shared_ptr<UpcomingResponse>& answer) {
     if (presentation_ != Presentation::presented) return;  // dismissed meanwhile
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
     if (!socket) {
@@ -329,7 +339,7 @@ void TarsioLiveCommerce::finishStartup(const std::shared_ptr<ProfileResponse>& p
     const std::shared_ptr<LiveShow> show = answer ? answer->show : nullptr;
     prepareViews(show);
 
-    const auto close = weakly(weak_from_this(), [](TarsioLiveCommerce& self) { self.dismiss(); });
+    const auto close = weakly(weak_from_this(), [](LiveCommerceSession& self) { self.dismiss(); });
     const std::optional<QDateTime> showAt = show ? show->showAt() : std::nullopt;
     const std::optional<QDateTime> serverTime = show ? show->serverTime() : std::nullopt;
     if (!showAt || !serverTime) {
@@ -345,7 +355,7 @@ void TarsioLiveCommerce::finishStartup(const std::shared_ptr<ProfileResponse>& p
     presentLiveShow(start, show->videoURL(), close);
 }
 
-void TarsioLiveCommerce::prepareViews(const std::shared_ptr<LiveShow>& show) {
+void LiveCommerceSession::prepareViews(const std::shared_ptr<LiveShow>& show) {
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
     std::optional<QString> pinned;
     if (show && show->pinMessage) pinned = show->pinMessage->message();
@@ -368,11 +378,11 @@ void TarsioLiveCommerce::prepareViews(const std::shared_ptr<LiveShow>& show) {
     };
 }
 
-void TarsioLiveCommerce::refreshShow() {
+void LiveCommerceSession::refreshShow() {
     const std::shared_ptr<core::APIManager> api = coreSDK_->apiManager();
     if (refreshing_ || !screens_->liveShow || !api) return;
     refreshing_ = true;
-    const std::weak_ptr<TarsioLiveCommerce> weak = weak_from_this();
+    const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
     const std::weak_ptr<core::APIManager> weakApi = api;
     // A step that fails leaves the show as it is: it keeps playing on what it has.
     const auto give = [weak](const char* step) {
@@ -402,8 +412,8 @@ void TarsioLiveCommerce::refreshShow() {
     });
 }
 
-void TarsioLiveCommerce::applyRefresh(const std::shared_ptr<ProfileResponse>& profile,
-                                      const std::shared_ptr<UpcomingResponse>& answer) {
+void LiveCommerceSession::applyRefresh(const std::shared_ptr<ProfileResponse>& profile,
+                                       const std::shared_ptr<UpcomingResponse>& answer) {
     refreshing_ = false;
     const std::shared_ptr<LiveShow> show = answer ? answer->show : nullptr;
     if (!show || show->isDone) {

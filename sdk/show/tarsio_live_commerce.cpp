@@ -1,20 +1,12 @@
-#include "entry_state.h"
+// The entry object a host holds: what the host calls, handed to its session
+// (live_commerce_session.h), and the object's own lifetime.
 
 #include "foundation/logging.h"
 
-#include <tarsio/catalog/voucher_dependency.h>
-#include <tarsio/chat/chat_message_sender.h>
-#include <tarsio/core/extensions.h>
-#include <tarsio/core/object_container_view.h>
-#include <tarsio/core/pip_manager.h>
-#include <tarsio/core/video_controller.h>
-#include <tarsio/core/socket_manager.h>
-#include <tarsio/core/tarsio_core.h>
 #include <tarsio/foundation/configuration.h>
 #include <tarsio/foundation/language.h>
 #include <tarsio/platform/media_backend.h>
-#include <tarsio/quiz/track_answer_selection.h>
-#include <tarsio/show/dependencies.h>
+#include <tarsio/show/live_commerce_session.h>
 
 #include <QDebug>
 
@@ -27,21 +19,6 @@ std::weak_ptr<TarsioLiveCommerce>& sharedSlot() {
     return slot;
 }
 
-TarsioLiveCommerce::CoreFactory& coreFactorySlot() {
-    static TarsioLiveCommerce::CoreFactory slot;
-    return slot;
-}
-
-// Whether two products read alike field by field (Product's == compares the ids only).
-bool sameProductData(const std::shared_ptr<Product>& a, const std::shared_ptr<Product>& b) {
-    if (a == b) return true;
-    if (!a || !b) return false;
-    return a->id == b->id && a->title == b->title && a->clientProductId == b->clientProductId &&
-           a->description == b->description && a->currencySymbol == b->currencySymbol &&
-           a->imageURLString == b->imageURLString && a->price == b->price &&
-           a->discount == b->discount;
-}
-
 // Whether two weak references name the same object (also once it is being destroyed).
 template <class T>
 bool sameOwner(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
@@ -49,6 +26,14 @@ bool sameOwner(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
 }
 
 }  // namespace
+
+// A host may delete the object itself (it is a QObject: delete, deleteLater()) while
+// std::shared_ptrs of it are still held, the host view's among them. The deleter then must not
+// delete it a second time, and the destructor must know which of the two ended it.
+struct TarsioLiveCommerce::Ownership {
+    bool releasedByOwners = false;  // the last std::shared_ptr went: the deleter deletes it
+    bool destroyed = false;
+};
 
 UserSettings::UserSettings(QString userId, QString name, QString currency,
                            std::optional<QString> email, std::optional<QString> mobile,
@@ -71,54 +56,35 @@ std::shared_ptr<TarsioLiveCommerce> TarsioLiveCommerce::create(
         qCWarning(lcShow).noquote() << "create: the language" << language
                                     << "is none of th, en, zh-Hant-HK, my, id; it is sent as given";
     }
-    std::shared_ptr<TarsioLiveCommerce> entry(new TarsioLiveCommerce(
-        appId, appSecret, language, std::move(userSettings), verbose, std::move(entryPoint)));
-    entry->delegate_ = delegate;
-    entry->pipDelegate_ = pipDelegate;
-    entry->voucherDelegate_ = voucherDelegate;
-    entry->quizDelegate_ = quizDelegate;
+    auto ownership = std::make_shared<Ownership>();
+    std::shared_ptr<TarsioLiveCommerce> entry(new TarsioLiveCommerce(),
+                                              [ownership](TarsioLiveCommerce* object) {
+                                                  if (ownership->destroyed) return;
+                                                  ownership->releasedByOwners = true;
+                                                  delete object;
+                                              });
+    entry->ownership_ = std::move(ownership);
+    entry->session_ = std::make_shared<LiveCommerceSession>(*entry, entry, appId, appSecret,
+                                                            language, std::move(userSettings),
+                                                            verbose, std::move(entryPoint));
+    LiveCommerceSession& session = *entry->session_;
+    session.setDelegate(delegate);
+    session.setPipDelegate(pipDelegate);
+    session.setVoucherDelegate(voucherDelegate);
+    session.setQuizDelegate(quizDelegate);
     setShared(entry);
-    injectDepedencies();
+    LiveCommerceSession::injectDepedencies();
     return entry;
 }
 
-TarsioLiveCommerce::TarsioLiveCommerce(const QString& appId, const QString& appSecret,
-                                       const QString& language,
-                                       std::shared_ptr<UserSettings> userSettings, bool verbose,
-                                       std::optional<QString> entryPoint)
-    : catalog_(std::make_shared<ProductDataSource>()),
-      chat_(std::make_shared<ChatDataSource>()),
-      chatSender_(std::make_unique<ChatMessageSender>(chat_)),
-      screens_(std::make_unique<Screens>()) {
-    verbose_ = verbose;
-    const CoreArguments arguments{appId, appSecret, sdkVersion(), userSettings, verbose};
-    if (const CoreFactory& factory = coreFactorySlot()) coreSDK_ = factory(arguments);
-    if (!coreSDK_) {
-        coreSDK_ = std::make_unique<core::TarsioCore>(arguments.appId, arguments.appSecret,
-                                                      arguments.sdkVersion, arguments.userSettings,
-                                                      verbose);
-    }
-    sdkSettings_ = SDKSettings{appId, appSecret, language, verbose};
-    userSettings_ = std::move(userSettings);
-    entryPoint_ = std::move(entryPoint);
-}
-
 TarsioLiveCommerce::~TarsioLiveCommerce() {
-    if (sameOwner(sharedSlot(), weak_from_this())) sharedSlot().reset();
-    if (handshake_) handshake_->deadline.cancel();
-    // Its floating video would stay over the app with nobody to answer its buttons, and its
-    // player would play on for nobody: a host screen that outlives its window keeps the library's
-    // screens (their views went with the window) after the window let this object go.
-    closeOwnPictureInPicture();
-    if (LiveShowController* screen = screens_->liveShow) screen->stopVideo();
-    // The session is over: nobody listens to the socket any more, even if a class-level slot of
-    // the screens still holds it. (Asking the core for it would make one where there was none.)
-    for (const auto& weak : handshakeSockets_) {
-        if (auto socket = weak.lock()) socket->disconnect();
-    }
+    ownership_->destroyed = true;
+    const std::shared_ptr<LiveCommerceSession> session = std::move(session_);
+    if (sameOwner(sharedSlot(), session->sharedEntry())) sharedSlot().reset();
+    // Deleted by the host while owners still held it: their pointers are about to dangle, the
+    // host view's first, so the session ends here rather than with the last of them.
+    if (!ownership_->releasedByOwners) session->entryDeleted();
 }
-
-// ---- Class-level members
 
 std::shared_ptr<TarsioLiveCommerce> TarsioLiveCommerce::shared() {
     return sharedSlot().lock();
@@ -135,224 +101,25 @@ QString TarsioLiveCommerce::sdkVersion() {
     return QStringLiteral("1.0.0");
 }
 
-void TarsioLiveCommerce::setCoreFactory(CoreFactory factory) {
-    coreFactorySlot() = std::move(factory);
+bool TarsioLiveCommerce::present(platform::ViewController* from) {
+    return session_->present(from);
 }
-
-void TarsioLiveCommerce::resetCoreFactory() {
-    coreFactorySlot() = nullptr;
-}
-
-const std::vector<std::shared_ptr<Dependency>>& dependencies() {
-    // Each feature's wiring, in the order it runs.
-    static const std::vector<std::shared_ptr<Dependency>> list = {
-        std::make_shared<VoucherDependency>(),
-        std::make_shared<TrackAnswerSelectionDependency>(),
-    };
-    return list;
-}
-
-void TarsioLiveCommerce::injectDepedencies() {
-    for (const auto& dependency : dependencies()) dependency->inject();
-}
-
-// ---- What the live show screen reports
-
-void TarsioLiveCommerce::didWinVoucher(const std::shared_ptr<const Voucher>& voucher) {
-    if (const auto host = voucherDelegate()) host->didWinVoucher(userSettings_, voucher);
-}
-
-void TarsioLiveCommerce::didAnswerCorrectlyQuestion(const QString& question,
-                                                    const QString& answer) {
-    if (const auto host = quizDelegate())
-        host->didAnswerCorrectlyQuestion(userSettings_, question, answer);
-}
-
-void TarsioLiveCommerce::didAnswerIncorrectlyQuestion(const QString& question,
-                                                      const QString& answer) {
-    if (const auto host = quizDelegate())
-        host->didAnswerIncorrectlyQuestion(userSettings_, question, answer);
-}
-
-// ---- Fields and their observers
-
-platform::NavigationController* TarsioLiveCommerce::navigationController() const {
-    return screens_->navigation;
-}
-
-platform::ViewController* TarsioLiveCommerce::liveShowController() const {
-    return screens_->liveShow;
-}
-
-platform::ViewController* TarsioLiveCommerce::popupController() const {
-    return screens_->popup;
-}
-
-platform::ViewController* TarsioLiveCommerce::topVisibleController() const {
-    if (!screens_->navigation) return nullptr;
-    return core::topVisibleController(screens_->navigation);
-}
-
-void TarsioLiveCommerce::setUserSettings(std::shared_ptr<UserSettings> settings) {
-    Q_ASSERT_X(settings, "TarsioLiveCommerce::setUserSettings", "the user settings are required");
-    if (settings) userSettings_ = std::move(settings);
-}
-
-void TarsioLiveCommerce::setProfile(std::shared_ptr<ProfileResponse> profile) {
-    profile_ = std::move(profile);
-    coreSDK_->eventTracker()->setProfileId(profile_ ? profile_->id : QString());
-}
-
-void TarsioLiveCommerce::setLiveShow(std::shared_ptr<LiveShow> show) {
-    liveShow_ = std::move(show);
-    setCollection(liveShow_ ? liveShow_->activeCollection : nullptr);
-}
-
-void TarsioLiveCommerce::setCollection(std::shared_ptr<ActiveCollection> collection) {
-    collection_ = std::move(collection);
-    ProductList products = collection_ ? collection_->products : ProductList();
-    const ProductList& shown = catalog_->items();
-    // The same products in the same order keep the list, unless a price, title, picture or
-    // other detail changed: a withdrawn price must not stay on sale. The rows then show the new
-    // data where they are (the catalog keeps its place in the list).
-    if (sameProducts(shown, products) &&
-        std::equal(shown.begin(), shown.end(), products.begin(), products.end(),
-                   [](const std::shared_ptr<Product>& a, const std::shared_ptr<Product>& b) {
-                       return sameProductData(a, b);
-                   })) {
-        return;
-    }
-    catalog_->setItems(std::move(products));
-}
-
-// A negative count is no count (a backend's fault): the last one stays, on screen too.
-void TarsioLiveCommerce::setLiveStateLikesCount(std::optional<int> count) {
-    if (count && *count < 0) return;
-    liveStateLikesCount_ = count;
-    liveStateLikesCountUpdated();
-}
-
-void TarsioLiveCommerce::setLiveStateOnlineCount(std::optional<int> count) {
-    if (count && *count < 0) return;
-    liveStateOnlineCount_ = count;
-    liveStateOnlineCountUpdated();
-}
-
-void TarsioLiveCommerce::setHasProductItem(std::optional<bool> has) {
-    hasProductItem_ = has;
-    liveStateCartButtonUpdated();
-}
-
-void TarsioLiveCommerce::liveStateLikesCountUpdated() {
-    if (LiveShowController* screen = screens_->liveShow) {
-        screen->setLikesCount(liveStateLikesCount_.value_or(0));
-    }
-}
-
-void TarsioLiveCommerce::liveStateOnlineCountUpdated() {
-    if (LiveShowController* screen = screens_->liveShow) {
-        screen->setViewers(liveStateOnlineCount_, true);
-    }
-}
-
-void TarsioLiveCommerce::liveStateCartButtonUpdated() {
-    LiveShowController* screen = screens_->liveShow;
-    if (!screen) return;
-    screen->setShowCartButton(hasProductItem_.value_or(false));
-    if (!screen->showCartButton()) closeProductDialog();
-}
-
-QString TarsioLiveCommerce::showId() const {
-    return liveShow_ ? liveShow_->id : QString();
-}
-QString TarsioLiveCommerce::collectionId() const {
-    return collection_ ? collection_->id : QString();
-}
-QString TarsioLiveCommerce::collectionName() const {
-    return collection_ ? collection_->name : QString();
-}
-
-void TarsioLiveCommerce::track(const core::EventTracker::Event& event) {
-    coreSDK_->eventTracker()->send(event);
-}
-
-// ---- Leaving the show
 
 void TarsioLiveCommerce::dismiss(std::function<void()> completion) {
-    // Removing the object from the host view may let go of its last owner; it stays until the
-    // end of this call.
-    const std::shared_ptr<TarsioLiveCommerce> self = shared_from_this();
-    delegate_.reset();
-    screens_->presentWait.cancel();
-    if (presentation_ != Presentation::none) presentation_ = Presentation::dismissed;
-    QPointer<platform::ViewController> client = clientViewController_;
-    if (client) core::ObjectContainerView::remove(this, client->view());
-    if (LiveShowController* screen = screens_->liveShow) screen->stopVideo();
-    core::PIPManager::dismiss(true);
-    if (sessionStarted_) {
-        track(core::EventTracker::Event::sessionDuration(
-            showId(), *sessionStarted_, platform::Scheduler::main().currentDate()));
-    }
-    track(core::EventTracker::Event::showClosed(showId()));
-    coreSDK_->eventTracker()->sendWaiting();  // the session's last events go now, not in 5 s
-    if (!client) return;
-    // Only the library's own screens: once they are gone (a second dismissal) the host screen
-    // is not asked to dismiss itself.
-    if (screens_->navigation && client->presentedViewController() == screens_->navigation) {
-        client->dismiss(true, std::move(completion));
-    } else if (completion) {
-        platform::Scheduler::main().nextPass(std::move(completion));
-    }
-}
-
-void TarsioLiveCommerce::hostScreenDestroyed() {
-    // The library's screens go with the host screen (it presented them), the player with them.
-    presentation_ = Presentation::dismissed;
-    screens_->presentWait.cancel();
-    closeOwnPictureInPicture();
-}
-
-void TarsioLiveCommerce::closeOwnPictureInPicture() {
-    if (!screens_->pip || core::PIPManager::container() != screens_->pip) return;
-    core::PIPManager::dismiss(false);
+    // Removing the object from the host view may let go of its last owner: the session stays
+    // until the end of the call.
+    const std::shared_ptr<LiveCommerceSession> session = session_;
+    session->dismiss(std::move(completion));
 }
 
 void TarsioLiveCommerce::popToLiveStreamController(std::function<void()> completion) {
-    if (dimissOnBackToLiveStream_) {
-        dismiss();
-        return;
-    }
-    LiveShowController* screen = screens_->liveShow;
-    if (core::PIPManager::isPIP()) {
-        core::PIPManager::dismiss(true);
-        if (screen) screen->embedVideoPlayer();
-    }
-    NavigationController* navigation = screens_->navigation;
-    const QList<platform::ViewController*> stack =
-        navigation ? navigation->viewControllers() : QList<platform::ViewController*>();
-    platform::ViewController* last = stack.isEmpty() ? nullptr : stack.last();
-    const bool needsPop = last != screen;
-    auto popStep = [weak = weak_from_this(), completion] {
-        auto self = weak.lock();
-        if (!self || !self->screens_->navigation) return;
-        NavigationController* navigation = self->screens_->navigation;
-        if (navigation->popToRoot(true).isEmpty() && !navigation->isTransitioning()) return;
-        // The completion goes with the pop's transition.
-        if (completion) navigation->afterTransition(completion);
-    };
-    if (last && last->presentedViewController()) {
-        last->presentedViewController()->dismiss(
-            true, needsPop ? std::function<void()>(popStep) : completion);
-        return;
-    }
-    popStep();
+    const std::shared_ptr<LiveCommerceSession> session = session_;
+    session->popToLiveStreamController(std::move(completion));
 }
 
 void TarsioLiveCommerce::presentViewController(platform::ViewController* controller,
                                                bool animated) {
-    platform::ViewController* top = topVisibleController();
-    if (!top || !controller) return;
-    top->present(controller, animated, [] { core::PIPManager::showIfNeeds(); });
+    session_->presentViewController(controller, animated);
 }
 
 void TarsioLiveCommerce::dismissViewController(std::function<void()> completion) {
@@ -364,19 +131,63 @@ void TarsioLiveCommerce::dismissViewControllerWithCompletion(std::function<void(
 }
 
 void TarsioLiveCommerce::pipTapped() {
-    if (auto pip = pipDelegate()) {
-        pip->didTapOnPIP();
-        return;
-    }
-    popToLiveStreamController([] { qCDebug(lcShow, "Closed"); });
+    const std::shared_ptr<LiveCommerceSession> session = session_;
+    session->pipTapped();
 }
 
 void TarsioLiveCommerce::pipCloseTapped() {
-    if (auto pip = pipDelegate()) {
-        pip->didTapOnPIPCloseButton();
-        return;
-    }
-    dismiss();
+    const std::shared_ptr<LiveCommerceSession> session = session_;
+    session->pipCloseTapped();
+}
+
+std::shared_ptr<TarsioCommerceSDKDelegate> TarsioLiveCommerce::delegate() const {
+    return session_->delegate();
+}
+void TarsioLiveCommerce::setDelegate(const std::shared_ptr<TarsioCommerceSDKDelegate>& delegate) {
+    session_->setDelegate(delegate);
+}
+std::shared_ptr<TarsioCommerceSDKPIPDelegate> TarsioLiveCommerce::pipDelegate() const {
+    return session_->pipDelegate();
+}
+void TarsioLiveCommerce::setPipDelegate(
+    const std::shared_ptr<TarsioCommerceSDKPIPDelegate>& delegate) {
+    session_->setPipDelegate(delegate);
+}
+std::shared_ptr<TarsioCommerceVoucherDelegate> TarsioLiveCommerce::voucherDelegate() const {
+    return session_->voucherDelegate();
+}
+void TarsioLiveCommerce::setVoucherDelegate(
+    const std::shared_ptr<TarsioCommerceVoucherDelegate>& delegate) {
+    session_->setVoucherDelegate(delegate);
+}
+std::shared_ptr<TarsioCommerceQuizDelegate> TarsioLiveCommerce::quizDelegate() const {
+    return session_->quizDelegate();
+}
+void TarsioLiveCommerce::setQuizDelegate(
+    const std::shared_ptr<TarsioCommerceQuizDelegate>& delegate) {
+    session_->setQuizDelegate(delegate);
+}
+
+const std::shared_ptr<UserSettings>& TarsioLiveCommerce::userSettings() const {
+    return session_->userSettings();
+}
+void TarsioLiveCommerce::setUserSettings(std::shared_ptr<UserSettings> settings) {
+    session_->setUserSettings(std::move(settings));
+}
+bool TarsioLiveCommerce::verbose() const {
+    return session_->verbose();
+}
+void TarsioLiveCommerce::setVerbose(bool verbose) {
+    session_->setVerbose(verbose);
+}
+const SDKSettings& TarsioLiveCommerce::sdkSettings() const {
+    return session_->sdkSettings();
+}
+const std::optional<QString>& TarsioLiveCommerce::entryPoint() const {
+    return session_->entryPoint();
+}
+platform::ViewController* TarsioLiveCommerce::clientViewController() const {
+    return session_->clientViewController();
 }
 
 }  // namespace tarsio

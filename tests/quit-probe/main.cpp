@@ -26,7 +26,7 @@
 #include <tarsio/platform/view_controller.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
 #include <tarsio/quiz/korvi_api_environment.h>
-#include <tarsio/show/tarsio_live_commerce.h>
+#include <tarsio/show/live_commerce_session.h>
 #include <tarsio/showserver/show_server.h>
 #include <tarsio/uikit/cachable_image_view.h>
 #include <tarsio/uikit/round_button.h>
@@ -172,7 +172,9 @@ int main(int argc, char** argv) {
     }
     const auto screen = [&]() -> LiveShowController* {
         auto live = weakLive.lock();
-        return live ? qobject_cast<LiveShowController*>(live->liveShowController()) : nullptr;
+        return live ? qobject_cast<LiveShowController*>(
+                          LiveCommerceSession::of(*live).liveShowController())
+                    : nullptr;
     };
     const auto playing = [&] {
         return screen() && screen()->videoController() &&

@@ -6,7 +6,7 @@
 #include <tarsio/core/tarsio_core.h>
 #include <tarsio/quiz/track_answer_selection.h>
 #include <tarsio/show/backend_addresses.h>
-#include <tarsio/show/tarsio_live_commerce.h>
+#include <tarsio/show/live_commerce_session.h>
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,9 @@ BackendAddresses addressesOfANewEntryObject() {
         std::make_shared<UserSettings>(QStringLiteral("u"), QStringLiteral("n"),
                                        QStringLiteral("THB")),
         false, delegate);
-    const auto& environment = entry->coreSDK().environment();
-    EXPECT_EQ(entry->coreSDK().apiManager()->baseURL(), environment.apiBaseURL);
+    const auto& environment = LiveCommerceSession::of(*entry).coreSDK().environment();
+    EXPECT_EQ(LiveCommerceSession::of(*entry).coreSDK().apiManager()->baseURL(),
+              environment.apiBaseURL);
     // Both features read the one slot each that the entry object's creation filled.
     EXPECT_EQ(FetchAllShowVouchersKorviAPI::environment->host(),
               TrackAnswerSelectionKorviAPI::environment->host());

@@ -22,7 +22,7 @@
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/view_controller.h>
-#include <tarsio/show/tarsio_live_commerce.h>
+#include <tarsio/show/live_commerce_session.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -172,7 +172,7 @@ public:
         http->setHandler(
             [this](const core::HTTPRequest& request) { return backend.answer(request); });
         socketServer.requiredToken = QStringLiteral("token-1");
-        TarsioLiveCommerce::setCoreFactory([this](const TarsioLiveCommerce::CoreArguments& a) {
+        LiveCommerceSession::setCoreFactory([this](const LiveCommerceSession::CoreArguments& a) {
             return std::make_unique<core::TarsioCore>(
                 a.appId, a.appSecret, a.sdkVersion, a.userSettings, a.verbose, http,
                 core::CoreEnvironment{QUrl(QStringLiteral("https://api.test/")),
@@ -195,7 +195,7 @@ public:
             core::ObjectContainerView::remove(entry.get(), host->view());
         entry.reset();
         core::PIPManager::reset();
-        TarsioLiveCommerce::resetCoreFactory();
+        LiveCommerceSession::resetCoreFactory();
         core::DefaultSocketServiceFactory::setSocketManager(nullptr);
         run();
         // Without a running event loop, processEvents() leaves deleteLater() alone: the screens
@@ -223,7 +223,7 @@ public:
         backend.show = FakeBackend::defaultShow(0);
         present();
         completeHandshake();
-        screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+        screen = qobject_cast<LiveShowController*>(session().liveShowController());
         ASSERT_TRUE(screen);
     }
 
@@ -256,7 +256,7 @@ public:
 
     // The analytics events posted so far, in order.
     std::vector<SentEvent> sentEvents() {
-        if (entry) entry->coreSDK().eventTracker()->flush();
+        if (entry) session().coreSDK().eventTracker()->flush();
         run(6.0);
         std::vector<SentEvent> events;
         for (const core::HTTPRequest& request : http->requests()) {
@@ -286,7 +286,9 @@ public:
         return paths;
     }
 
-    platform::NavigationController* navigation() const { return entry->navigationController(); }
+    // The entry object's session: its screens, lists and steps.
+    LiveCommerceSession& session() const { return LiveCommerceSession::of(*entry); }
+    platform::NavigationController* navigation() const { return session().navigationController(); }
     platform::ViewController* top() const {
         return navigation() ? navigation()->topViewController() : nullptr;
     }

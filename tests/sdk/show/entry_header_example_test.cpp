@@ -8,6 +8,7 @@
 
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/show/live_commerce_session.h>
 
 #include <QScopeGuard>
 
@@ -36,7 +37,11 @@ TEST(EntryHeaderExample, BringsTheLiveShowUpAgainstTheShowServer) {
     auto live = shop->live.lock();
     ASSERT_TRUE(live);
     EXPECT_TRUE(home->presentedViewController());  // the loading screen, at once
-    EXPECT_GE(stepUntil(clock, [&] { return live->liveShowController() != nullptr; }, 60, 1.0), 0);
+    EXPECT_GE(
+        stepUntil(
+            clock, [&] { return LiveCommerceSession::of(*live).liveShowController() != nullptr; },
+            60, 1.0),
+        0);
     EXPECT_EQ(server.connectedClientCount(), 1);
     live->dismiss();
     EXPECT_GE(stepUntil(clock, [&] { return home->presentedViewController() == nullptr; }, 5, 0.5),

@@ -2,10 +2,14 @@
 // the host's product page with picture-in-picture and the actions invokable by name.
 #include "entry_fixture.h"
 
+#include "support/log_capture.h"
+
 #include <tarsio/catalog/voucher.h>
 #include <tarsio/core/object_container_view.h>
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/quiz/track_answer_selection.h>
+
+#include <QApplication>
 
 using namespace tarsio;
 using namespace tarsio::test;
@@ -43,7 +47,9 @@ public:
 
 class EntryObjectTest : public EntryFixture {
 protected:
-    std::shared_ptr<Product> product() const { return entry->catalogDataSource()->items().at(0); }
+    std::shared_ptr<Product> product() const {
+        return session().catalogDataSource()->items().at(0);
+    }
 };
 
 TEST_F(EntryObjectTest, SharedNamesTheLatestObjectAndOnlyItsOwnEndClearsIt) {
@@ -81,6 +87,127 @@ TEST_F(EntryObjectTest, TheHostScreenKeepsItUntilDismissWhichRunsToItsEnd) {
     }
     EXPECT_EQ(names.mid(names.size() - 2),
               (QStringList{QStringLiteral("session_duration"), QStringLiteral("show_closed")}));
+}
+
+// A host deletes the entry object as it would any QObject, while the host screen's view still
+// holds it (the host itself keeps a weak_ptr): the session ends as dismiss() ends it, the view's
+// hold with it, and the show's close button, tapped on the screens sliding away, finds nothing to
+// act on.
+class EntryDeletionTest : public EntryFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EntryDeletionTest, DeletingTheEntryObjectEndsItsSessionAsDismissDoes) {
+    const bool later = GetParam();
+    presentLiveShow();
+    const std::weak_ptr<TarsioLiveCommerce> weak = entry;
+    TarsioLiveCommerce* raw = entry.get();
+    const std::function<void()> closeTapped = screen->onCloseTapped();
+    const QPointer<core::VideoController> video = screen->videoController();
+    entry.reset();
+    ASSERT_FALSE(weak.expired());
+
+    if (later) {
+        raw->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } else {
+        delete raw;
+    }
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(core::ObjectContainerView::contains(raw, host->view()));
+    EXPECT_EQ(TarsioLiveCommerce::shared(), nullptr);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->state(), core::VideoController::State::stopped);
+    closeTapped();
+    run();
+    EXPECT_EQ(host->presentedViewController(), nullptr);
+    const std::vector<QString> names = sentEventNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(
+        std::vector<QString>(names.end() - 2, names.end()),
+        (std::vector<QString>{QStringLiteral("session_duration"), QStringLiteral("show_closed")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(DeleteOrDeleteLater, EntryDeletionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "DeleteLater" : "Delete");
+                         });
+
+// The floating window belongs to the show on screen: an older entry object, dismissed, that the
+// host still calls (its PIP delegate, its product page's way back) leaves it alone.
+TEST_F(EntryObjectTest, AnOldEntryObjectLeavesTheCurrentShowsPictureInPictureAlone) {
+    presentLiveShow();
+    const std::shared_ptr<TarsioLiveCommerce> old = entry;
+    old->dismiss();
+    run();
+    ASSERT_EQ(host->presentedViewController(), nullptr);
+
+    presentLiveShow();
+    ASSERT_NE(entry, old);
+    session().productImageTapped(product());
+    run();
+    ASSERT_TRUE(core::PIPManager::isPIP());
+    auto* container = core::PIPManager::container();
+
+    old->dismiss();
+    old->popToLiveStreamController();
+    old->presentViewController(new platform::ViewController(), false);
+    run();
+    EXPECT_TRUE(core::PIPManager::isPIP());
+    EXPECT_EQ(core::PIPManager::container(), container);
+    EXPECT_EQ(container->videoController(), screen->videoController());
+    EXPECT_EQ(navigation()->viewControllers().size(), 2);  // the user is still on the product page
+}
+
+// A host window hidden, or closed while the application lives on without it, shows the show to
+// nobody: the session ends as dismissed. A presentation from a screen of a hidden window is
+// refused as one from no window.
+TEST_F(EntryObjectTest, AHiddenHostWindowEndsTheShowAndTakesNoNewOne) {
+    const bool quitOnLastWindowClosed = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    const std::vector<std::pair<const char*, std::function<void(platform::Window&)>>> ways = {
+        {"hide", [](platform::Window& w) { w.hide(); }},
+        {"close", [](platform::Window& w) { w.close(); }},
+    };
+    for (const auto& [name, hideWindow] : ways) {
+        SCOPED_TRACE(name);
+        window.makeKeyAndVisible();
+        presentLiveShow();
+        const QPointer<core::VideoController> video = screen->videoController();
+        const std::size_t eventsBefore = sentEvents().size();
+
+        hideWindow(window);
+        run();
+        EXPECT_EQ(host->presentedViewController(), nullptr);
+        EXPECT_TRUE(!video || video->state() == core::VideoController::State::stopped);
+        const std::vector<SentEvent> events = sentEvents();
+        ASSERT_EQ(events.size(), eventsBefore + 2);
+        EXPECT_EQ(events[eventsBefore].name, QStringLiteral("session_duration"));
+        EXPECT_EQ(events[eventsBefore + 1].name, QStringLiteral("show_closed"));
+
+        const LogCapture log;
+        entry = create();
+        EXPECT_FALSE(entry->present(host));
+        run();
+        EXPECT_EQ(host->presentedViewController(), nullptr);
+        EXPECT_EQ(log.lines(),
+                  QStringList{QStringLiteral(
+                      "tarsio.show: present() refused: the host screen's window is hidden, so "
+                      "nothing the library shows could be seen; present once the window is "
+                      "shown")});
+    }
+    QApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
+}
+
+// A window hidden and shown again within one pass (the host changing its flags) has not gone,
+// nor has a minimised one: the show goes on.
+TEST_F(EntryObjectTest, AWindowShownAgainAtOnceOrMinimisedKeepsTheShow) {
+    presentLiveShow();
+    window.hide();
+    window.show();
+    window.showMinimized();
+    run();
+    EXPECT_EQ(host->presentedViewController(), navigation());
+    EXPECT_NE(screen->videoController()->state(), core::VideoController::State::stopped);
+    window.showNormal();
 }
 
 // What the live show screen reports (a copied code, an answered question) reaches the host's
@@ -126,7 +253,7 @@ TEST_F(EntryObjectTest, DelegatesAreHeldWeakly) {
 
 TEST_F(EntryObjectTest, TheProductPageTakesTheVideoIntoPictureInPictureAndBack) {
     presentLiveShow();
-    entry->productImageTapped(product());
+    session().productImageTapped(product());
     run();
     ASSERT_EQ(delegate->requested.size(), 1u);
     EXPECT_EQ(navigation()->viewControllers().size(), 2);
@@ -136,10 +263,10 @@ TEST_F(EntryObjectTest, TheProductPageTakesTheVideoIntoPictureInPictureAndBack) 
 
     // A second picture-tap toggles the window instead of opening another.
     auto* container = core::PIPManager::container();
-    entry->togglePIP(false);
+    session().togglePIP(false);
     EXPECT_EQ(core::PIPManager::container(), container);
     EXPECT_FALSE(core::PIPManager::isPIP());
-    entry->togglePIP(true);
+    session().togglePIP(true);
 
     bool returned = false;
     entry->popToLiveStreamController([&] { returned = true; });
@@ -170,9 +297,9 @@ TEST_F(EntryObjectTest, AWindowClosedUnderAHostScreenItDoesNotOwnEndsThePictureI
     entry = create();
     ASSERT_TRUE(entry->present(ownHost));
     completeHandshake();
-    screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    screen = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(screen);
-    entry->productImageTapped(product());
+    session().productImageTapped(product());
     run();
     ASSERT_TRUE(core::PIPManager::isPIP());
     const QPointer<core::VideoController> video = screen->videoController();
@@ -190,10 +317,10 @@ TEST_F(EntryObjectTest, AWindowClosedUnderAHostScreenItDoesNotOwnEndsThePictureI
 
 TEST_F(EntryObjectTest, ViewItemGoesToTheHostAndNowhereElse) {
     presentLiveShow();
-    entry->viewItemTapped(product());
+    session().viewItemTapped(product());
     run();
     ASSERT_EQ(delegate->selected.size(), 1u);
-    EXPECT_EQ(delegate->selectedFrom, entry->liveShowController());
+    EXPECT_EQ(delegate->selectedFrom, session().liveShowController());
     EXPECT_EQ(navigation()->viewControllers().size(), 1);
     EXPECT_FALSE(core::PIPManager::isActive());
     const auto first = sentEventNames();
@@ -201,8 +328,8 @@ TEST_F(EntryObjectTest, ViewItemGoesToTheHostAndNowhereElse) {
     EXPECT_EQ(first.back(), QStringLiteral("view_item_tapped"));
 
     delegate.reset();  // without a host delegate only the events go
-    entry->productImageTapped(product());
-    entry->viewItemTapped(product());
+    session().productImageTapped(product());
+    session().viewItemTapped(product());
     run();
     const auto names = sentEventNames();
     ASSERT_GE(names.size(), 2u);
@@ -216,7 +343,7 @@ TEST_F(EntryObjectTest, TheWindowsActionsGoByTheirRuntimeNames) {
     auto pip = std::make_shared<PipDelegate>();
     pipDelegate = pip;
     presentLiveShow();
-    entry->productImageTapped(product());
+    session().productImageTapped(product());
     run();
 
     // The window's close button and a tap on it reach the host's delegate given to create(), by
@@ -232,11 +359,11 @@ TEST_F(EntryObjectTest, TheWindowsActionsGoByTheirRuntimeNames) {
                                           Q_ARG(std::function<void()>, [&] { returned = true; })));
     run();
     EXPECT_TRUE(returned);
-    EXPECT_EQ(top(), entry->liveShowController());
+    EXPECT_EQ(top(), session().liveShowController());
     EXPECT_EQ(host->presentedViewController(), navigation());
 
     // Without a PIP delegate the close button closes the library.
-    entry->productImageTapped(product());
+    session().productImageTapped(product());
     run();
     entry->setPipDelegate(nullptr);
     EXPECT_TRUE(QMetaObject::invokeMethod(entry.get(), "pipCloseTapped"));

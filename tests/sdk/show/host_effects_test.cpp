@@ -49,7 +49,7 @@ protected:
         return fresh;
     }
     PopupPanelController* panel() const {
-        return qobject_cast<PopupPanelController*>(entry->popupController());
+        return qobject_cast<PopupPanelController*>(session().popupController());
     }
     std::size_t seen = 0;
 };
@@ -67,7 +67,7 @@ TEST_F(HostEffectsTest, AWholeSessionAsTheHostAndTheAnalyticsSeeIt) {
                                R"(session_start {"entry_point":"home-banner"})",
                            }));
     completeHandshake();
-    screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    screen = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(screen);
     EXPECT_EQ(newEvents(), (QStringList{
                                R"(screen_shown {"screen":"live_show_screen","show_id":"show-1"})",
@@ -75,7 +75,7 @@ TEST_F(HostEffectsTest, AWholeSessionAsTheHostAndTheAnalyticsSeeIt) {
     // The socket's round trip, as the like and share events carry it.
     socketServer.ping();
     run();
-    EXPECT_EQ(entry->latency(), QStringLiteral("12 ms"));
+    EXPECT_EQ(session().latency(), QStringLiteral("12 ms"));
 
     screen->onLikeTapped()();
     screen->toggleUIComponents();
@@ -134,14 +134,14 @@ TEST_F(HostEffectsTest, AWholeSessionAsTheHostAndTheAnalyticsSeeIt) {
                                  {QStringLiteral("products"),
                                   QJsonArray{FakeBackend::product(QStringLiteral("p-9"))}}}}});
     run();
-    const std::shared_ptr<Product> product = entry->catalogDataSource()->items().at(0);
+    const std::shared_ptr<Product> product = session().catalogDataSource()->items().at(0);
     EXPECT_EQ(newEvents(), (QStringList{
                                R"(collection_updated {"collection_id":"col-2","collection_name":"Trail"})",
                            }));
 
     // View item: the host's didSelectProduct with the product and the live show screen, nothing
     // pushed.
-    entry->viewItemTapped(product);
+    session().viewItemTapped(product);
     run();
     ASSERT_EQ(delegate->selected.size(), 1u);
     EXPECT_EQ(delegate->selected[0], product);
@@ -152,7 +152,7 @@ TEST_F(HostEffectsTest, AWholeSessionAsTheHostAndTheAnalyticsSeeIt) {
     // whose tap and close button reach the host's PIP delegate.
     auto pip = std::make_shared<PipRecorder>();
     entry->setPipDelegate(pip);
-    entry->productImageTapped(product);
+    session().productImageTapped(product);
     run();
     ASSERT_EQ(delegate->requested.size(), 1u);
     EXPECT_EQ(delegate->requested[0], product);
@@ -200,7 +200,7 @@ TEST_F(HostEffectsTest, AWholeSessionAsTheHostAndTheAnalyticsSeeIt) {
 
     // dismiss(): the product delegate let go, the host view's hold ended, the video stopped, the
     // screens gone, the session reported from its start, the completion run.
-    const QDateTime started = *entry->sessionStarted();
+    const QDateTime started = *session().sessionStarted();
     run(30.0);
     const QDateTime ended = platform::Scheduler::main().currentDate();
     bool dismissed = false;
@@ -245,15 +245,15 @@ TEST_F(HostEffectsTest, AFailedStepReportsItsMessageAndTheLatency) {
 // library.
 TEST_F(HostEffectsTest, WithoutAPipDelegateTheWindowReturnsOrCloses) {
     presentLiveShow();
-    const std::shared_ptr<Product> product = entry->catalogDataSource()->items().at(0);
-    entry->productImageTapped(product);
+    const std::shared_ptr<Product> product = session().catalogDataSource()->items().at(0);
+    session().productImageTapped(product);
     run();
     ASSERT_TRUE(core::PIPManager::isPIP());
     entry->pipTapped();
     run();
     EXPECT_FALSE(core::PIPManager::isActive());
     EXPECT_EQ(top(), screen);
-    entry->productImageTapped(product);
+    session().productImageTapped(product);
     run();
     entry->pipCloseTapped();
     run();
@@ -265,7 +265,7 @@ TEST_F(HostEffectsTest, WithoutAPipDelegateTheWindowReturnsOrCloses) {
 // the host's product page: the floating window closes, and the player goes with the screens.
 TEST_F(HostEffectsTest, PictureInPictureEndsWithItsHostScreen) {
     presentLiveShow();
-    entry->productImageTapped(entry->catalogDataSource()->items().at(0));
+    session().productImageTapped(session().catalogDataSource()->items().at(0));
     run();
     ASSERT_TRUE(core::PIPManager::isActive());
     const QPointer<core::VideoController> video = screen->videoController();

@@ -31,7 +31,7 @@ protected:
     }
     QStringList chatLines() const {
         QStringList lines;
-        for (const auto& line : entry->chatDataSource()->items())
+        for (const auto& line : session().chatDataSource()->items())
             lines << line->name + QStringLiteral(": ") + line->text;
         return lines;
     }
@@ -58,7 +58,7 @@ TEST_F(LiveStateTest, ChatLinesOfOthersAreAddedAndBadOnesIgnored) {
     http->holdAnswers(false);
     http->deliver();
     run();
-    ASSERT_TRUE(entry->profile());
+    ASSERT_TRUE(session().profile());
 
     send(QStringLiteral("chat_message"),
          line("host-user-7", QStringLiteral("Anong"), QStringLiteral("own")));
@@ -73,9 +73,9 @@ TEST_F(LiveStateTest, ChatLinesOfOthersAreAddedAndBadOnesIgnored) {
     send(QStringLiteral("chat_message"), QStringLiteral("not an object"));
     ASSERT_EQ(chatLines(),
               (QStringList{QStringLiteral("Anong: before"), QStringLiteral("Mali: hello")}));
-    EXPECT_FALSE(entry->chatDataSource()->items().back()->isSelf);
+    EXPECT_FALSE(session().chatDataSource()->items().back()->isSelf);
     // The live screen's preview beside the chat button shows the same lines.
-    auto* live = qobject_cast<LiveShowController*>(entry->liveShowController());
+    auto* live = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(live && live->chatButton());
     EXPECT_EQ(live->chatButton()->tableView()->numberOfRows(), 2);
 }
@@ -86,7 +86,7 @@ TEST_F(LiveStateTest, ABurstOfChatLinesReachesTheListInOrderOnceAFrame) {
     presentLiveShow();
     QObject counter;
     int changes = 0;
-    entry->chatDataSource()->addObserver(&counter, [&] { ++changes; });
+    session().chatDataSource()->addObserver(&counter, [&] { ++changes; });
     const auto burst = [&](int first, int count) {
         for (int i = first; i < first + count; ++i) {
             socketServer.inject(QStringLiteral("chat_message"),
@@ -97,7 +97,8 @@ TEST_F(LiveStateTest, ABurstOfChatLinesReachesTheListInOrderOnceAFrame) {
     };
     const auto texts = [&] {
         std::vector<int> out;
-        for (const auto& line : entry->chatDataSource()->items()) out.push_back(line->text.toInt());
+        for (const auto& line : session().chatDataSource()->items())
+            out.push_back(line->text.toInt());
         return out;
     };
     const auto run = [](int first, int count) {
@@ -107,7 +108,7 @@ TEST_F(LiveStateTest, ABurstOfChatLinesReachesTheListInOrderOnceAFrame) {
     };
 
     burst(0, 4000);
-    EXPECT_EQ(entry->chatDataSource()->count(), 1);  // the first at once, the rest a frame later
+    EXPECT_EQ(session().chatDataSource()->count(), 1);  // the first at once, the rest a frame later
     clock.advance(platform::Scheduler::frameInterval);
     EXPECT_EQ(texts(), run(0, 4000));
     EXPECT_EQ(changes, 2);
@@ -118,9 +119,9 @@ TEST_F(LiveStateTest, ABurstOfChatLinesReachesTheListInOrderOnceAFrame) {
 
     burst(4001, 6000);
     this->run();
-    const int kept = entry->chatDataSource()->count();
-    EXPECT_GE(kept, TarsioLiveCommerce::kChatLinesKept);
-    EXPECT_LE(kept, TarsioLiveCommerce::kChatLinesKept * 11 / 10);
+    const int kept = session().chatDataSource()->count();
+    EXPECT_GE(kept, LiveCommerceSession::kChatLinesKept);
+    EXPECT_LE(kept, LiveCommerceSession::kChatLinesKept * 11 / 10);
     EXPECT_EQ(texts(), run(10'001 - kept, kept));
 }
 
@@ -133,9 +134,9 @@ TEST_F(LiveStateTest, ABurstOfCountsShowsItsLatestOnceAFrame) {
         std::function<std::optional<int>()> stored;
         std::function<QString()> shown;
     } counts[] = {
-        {"like_count", [&] { return entry->liveStateLikesCount(); },
+        {"like_count", [&] { return session().liveStateLikesCount(); },
          [&] { return QString::number(screen->likesCount()); }},
-        {"active_live_users", [&] { return entry->liveStateOnlineCount(); },
+        {"active_live_users", [&] { return session().liveStateOnlineCount(); },
          [&] { return viewersText(*screen); }},
     };
     for (const auto& c : counts) {
@@ -179,8 +180,8 @@ TEST_F(LiveStateTest, CountsReachTheScreenOnlyAsWholeNumbers) {
     EXPECT_EQ(screen->likesCount(), 25);
     EXPECT_EQ(screen->likeButton()->label()->text(), QStringLiteral("25"));
     EXPECT_EQ(viewersText(*screen), QStringLiteral("48"));
-    EXPECT_EQ(entry->liveStateLikesCount(), 25);
-    EXPECT_EQ(entry->liveStateOnlineCount(), 48);
+    EXPECT_EQ(session().liveStateLikesCount(), 25);
+    EXPECT_EQ(session().liveStateOnlineCount(), 48);
 }
 
 // Counts that came between the registration and the end of the start-up: the new screen shows
@@ -202,7 +203,7 @@ TEST_F(LiveStateTest, CountsHeardBeforeTheScreenExistedShowOnItAtOnce) {
     http->holdAnswers(false);
     http->deliver();
     run();
-    screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    screen = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->likesCount(), 1500);
     EXPECT_EQ(screen->likeButton()->label()->text(), QStringLiteral("1.5K"));
@@ -223,7 +224,7 @@ TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
     presentLiveShow();
     int notifications = 0;
     QObject observer;
-    entry->catalogDataSource()->addObserver(&observer, [&] { ++notifications; });
+    session().catalogDataSource()->addObserver(&observer, [&] { ++notifications; });
     const auto update = [this](const QJsonArray& products, const QString& name) {
         send(QStringLiteral("collection_update"),
              QJsonObject{{QStringLiteral("active_collection"),
@@ -235,12 +236,12 @@ TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
     update(QJsonArray{FakeBackend::product(QStringLiteral("p-1"))}, QStringLiteral("Same"));
     EXPECT_EQ(notifications, 0);
     EXPECT_TRUE(screen->showCartButton());
-    EXPECT_EQ(entry->hasProductItem(), true);
+    EXPECT_EQ(session().hasProductItem(), true);
     // The same product with a new price and title: the catalog shows the new data (a withdrawn
     // price must not stay on sale), in the same single row, also on the open catalog.
     screen->onCartTapped()();
     run();
-    auto* popup = qobject_cast<PopupPanelController*>(entry->popupController());
+    auto* popup = qobject_cast<PopupPanelController*>(session().popupController());
     ASSERT_TRUE(popup);
     auto* catalog = qobject_cast<CatalogController*>(popup->contentViewController());
     ASSERT_TRUE(catalog);
@@ -250,9 +251,9 @@ TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
     repriced[QStringLiteral("symbol")] = QStringLiteral("฿");
     update(QJsonArray{repriced}, QStringLiteral("Same"));
     EXPECT_EQ(notifications, 1);
-    ASSERT_EQ(entry->catalogDataSource()->count(), 1);
-    EXPECT_EQ(entry->catalogDataSource()->items()[0]->title, QStringLiteral("New title"));
-    EXPECT_EQ(entry->catalogDataSource()->items()[0]->price, 1290);
+    ASSERT_EQ(session().catalogDataSource()->count(), 1);
+    EXPECT_EQ(session().catalogDataSource()->items()[0]->title, QStringLiteral("New title"));
+    EXPECT_EQ(session().catalogDataSource()->items()[0]->price, 1290);
     run();
     auto* row = qobject_cast<ProductCell*>(catalog->tableView()->cellForRow(0));
     ASSERT_TRUE(row);
@@ -265,20 +266,20 @@ TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
                       FakeBackend::product(QStringLiteral("p-1"))},
            QStringLiteral("Two"));
     EXPECT_EQ(notifications, 2);
-    EXPECT_EQ(entry->catalogDataSource()->count(), 2);
-    EXPECT_EQ(entry->collection()->name, QStringLiteral("Two"));
-    EXPECT_EQ(entry->liveShow()->activeCollection->name,
+    EXPECT_EQ(session().catalogDataSource()->count(), 2);
+    EXPECT_EQ(session().collection()->name, QStringLiteral("Two"));
+    EXPECT_EQ(session().liveShow()->activeCollection->name,
               QStringLiteral("Sneakers"));  // the show keeps its own
 
     update(QJsonArray{}, QStringLiteral("Empty"));
     EXPECT_FALSE(screen->showCartButton());
-    EXPECT_EQ(entry->catalogDataSource()->count(), 0);
+    EXPECT_EQ(session().catalogDataSource()->count(), 0);
 
     // Without a collection object nothing happens.
     send(QStringLiteral("collection_update"),
          QJsonObject{{QStringLiteral("active_collection"), QJsonArray{}}});
     send(QStringLiteral("collection_update"), QJsonObject());
-    EXPECT_EQ(entry->collection()->name, QStringLiteral("Empty"));
+    EXPECT_EQ(session().collection()->name, QStringLiteral("Empty"));
 
     std::vector<QString> updates;
     for (const SentEvent& e : sentEvents()) {
@@ -304,16 +305,14 @@ TEST_F(LiveStateTest, TheEndOfTheShowDismissesTheLibraryAndReportsTheSession) {
 
 TEST_F(LiveStateTest, TheEndOfTheShowDuringPictureInPictureWaitsForTheWayBack) {
     presentLiveShow();
-    auto* container = new core::PIPContainerController();
-    container->embed(screen->videoController());
-    core::PIPManager::show(container);
+    session().togglePIP(true);
     run();
     ASSERT_TRUE(core::PIPManager::isPIP());
 
     send(QStringLiteral("finish_show"), QJsonObject());
     EXPECT_FALSE(core::PIPManager::isPIP());
     EXPECT_EQ(screen->videoController()->state(), core::VideoController::State::stopped);
-    EXPECT_TRUE(entry->dimissOnBackToLiveStream());
+    EXPECT_TRUE(session().dimissOnBackToLiveStream());
     EXPECT_EQ(host->presentedViewController(), navigation());
 
     bool completed = false;
@@ -345,7 +344,7 @@ TEST_F(LiveStateTest, RegisteringAgainBringsTheSameScreenUpToDate) {
                                     QStringLiteral("v1/shows/upcoming"),
                                     QStringLiteral("v1/shows/show-1/join")}));
     EXPECT_EQ(navigation()->viewControllers().size(), 1);
-    EXPECT_EQ(entry->liveShowController(), screen);
+    EXPECT_EQ(session().liveShowController(), screen);
     EXPECT_EQ(screen->title(), QStringLiteral("Renamed Drop"));
     EXPECT_FALSE(screen->showCartButton());
 
@@ -354,7 +353,7 @@ TEST_F(LiveStateTest, RegisteringAgainBringsTheSameScreenUpToDate) {
          QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("v")},
                      {QStringLiteral("name"), QStringLiteral("Mali")},
                      {QStringLiteral("message"), QStringLiteral("back")}});
-    EXPECT_EQ(entry->chatDataSource()->count(), 1);
+    EXPECT_EQ(session().chatDataSource()->count(), 1);
     const auto screens = sentEventNames();
     EXPECT_EQ(std::count(screens.begin(), screens.end(), QStringLiteral("screen_shown")), 2);
 }
@@ -369,7 +368,7 @@ TEST_F(LiveStateTest, AnotherShowFoundOnTheWayBackGivesTheScreenItsId) {
     socketServer.closeConnection();
     run(5.0);
     completeHandshake();
-    EXPECT_EQ(entry->liveShowController(), screen);
+    EXPECT_EQ(session().liveShowController(), screen);
     EXPECT_EQ(screen->title(), QStringLiteral("Evening Drop"));
     EXPECT_EQ(screen->showId(), std::optional<QString>(QStringLiteral("show-2")));
     const auto paths = restPaths();

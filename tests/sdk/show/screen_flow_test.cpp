@@ -28,7 +28,7 @@ protected:
         EntryFixture::TearDown();
     }
     PopupPanelController* panel() const {
-        return qobject_cast<PopupPanelController*>(entry->popupController());
+        return qobject_cast<PopupPanelController*>(session().popupController());
     }
     bool panelOpen() const { return panel() && panel()->isPresented(); }
     ChatController* chat() const {
@@ -58,7 +58,7 @@ TEST_F(ScreenFlowTest, ThePanelButtonsOpenCloseAndSwapOnePanel) {
     screen->onCartTapped()();
     run();
     ASSERT_TRUE(panelOpen());
-    EXPECT_EQ(entry->activePopupPanel(), TarsioLiveCommerce::PopupPanel::catalog);
+    EXPECT_EQ(session().activePopupPanel(), LiveCommerceSession::PopupPanel::catalog);
     EXPECT_DOUBLE_EQ(panel()->panelMinimumHeight, screen->view()->frame().height() * 2.0 / 3.0);
     EXPECT_FALSE(panel()->maximizingDisabled);
     EXPECT_FALSE(screen->toggleUIEnabled);
@@ -66,7 +66,7 @@ TEST_F(ScreenFlowTest, ThePanelButtonsOpenCloseAndSwapOnePanel) {
     screen->onChatTapped()();  // swaps: the catalog closes, then the chat opens
     run();
     ASSERT_TRUE(chat());
-    EXPECT_EQ(entry->activePopupPanel(), TarsioLiveCommerce::PopupPanel::chat);
+    EXPECT_EQ(session().activePopupPanel(), LiveCommerceSession::PopupPanel::chat);
     EXPECT_DOUBLE_EQ(panel()->panelMinimumHeight, 300);
     EXPECT_TRUE(panel()->maximizingDisabled);
 
@@ -75,7 +75,7 @@ TEST_F(ScreenFlowTest, ThePanelButtonsOpenCloseAndSwapOnePanel) {
     screen->onCartTapped()();  // its own button closes it
     run();
     EXPECT_FALSE(panelOpen());
-    EXPECT_FALSE(entry->activePopupPanel());
+    EXPECT_FALSE(session().activePopupPanel());
     EXPECT_TRUE(screen->toggleUIEnabled);
     EXPECT_EQ(newEvents(), (std::vector<QString>{
                                QStringLiteral("catalog_shown"), QStringLiteral("catalog_closed"),
@@ -120,15 +120,15 @@ TEST_F(ScreenFlowTest, PanelsOpenedAndClosedManyTimesAreLetGo) {
 TEST_F(ScreenFlowTest, AnEmptyCollectionClosesTheCatalogButNotTheChat) {
     presentLiveShow();
     for (const auto opened :
-         {TarsioLiveCommerce::PopupPanel::catalog, TarsioLiveCommerce::PopupPanel::chat}) {
-        entry->setHasProductItem(true);
-        opened == TarsioLiveCommerce::PopupPanel::catalog ? entry->presentCatalog(screen)
-                                                          : entry->presentChat(screen);
+         {LiveCommerceSession::PopupPanel::catalog, LiveCommerceSession::PopupPanel::chat}) {
+        session().setHasProductItem(true);
+        opened == LiveCommerceSession::PopupPanel::catalog ? session().presentCatalog(screen)
+                                                           : session().presentChat(screen);
         run();
-        entry->setHasProductItem(false);
+        session().setHasProductItem(false);
         run();
         EXPECT_FALSE(screen->showCartButton());
-        EXPECT_EQ(panelOpen(), opened == TarsioLiveCommerce::PopupPanel::chat);
+        EXPECT_EQ(panelOpen(), opened == LiveCommerceSession::PopupPanel::chat);
         if (panelOpen()) panel()->dismiss(false);
         run();
     }
@@ -140,9 +140,9 @@ TEST_F(ScreenFlowTest, AChatLineShowsAtOnceAndAFailedOneIsToldAndGivenBack) {
     run();
     ASSERT_TRUE(chat());
     chat()->onMessageSend(QStringLiteral("Which size runs small?"));
-    ASSERT_EQ(entry->chatDataSource()->count(), 1);
-    EXPECT_TRUE(entry->chatDataSource()->items()[0]->isSelf);
-    EXPECT_EQ(entry->chatDataSource()->items()[0]->name, QStringLiteral("Anong"));
+    ASSERT_EQ(session().chatDataSource()->count(), 1);
+    EXPECT_TRUE(session().chatDataSource()->items()[0]->isSelf);
+    EXPECT_EQ(session().chatDataSource()->items()[0]->name, QStringLiteral("Anong"));
     run();
     const QJsonObject body = FakeHTTPAdapter::jsonBody(http->requests().back());
     EXPECT_EQ(body.value(QLatin1String("message")).toString(),
@@ -152,7 +152,7 @@ TEST_F(ScreenFlowTest, AChatLineShowsAtOnceAndAFailedOneIsToldAndGivenBack) {
     backend.failures[QStringLiteral("v1/shows/broadcast/message")] = 500;
     chat()->onMessageSend(QStringLiteral("Lost line"));
     run();
-    EXPECT_EQ(entry->chatDataSource()->count(), 1);  // not shown as sent
+    EXPECT_EQ(session().chatDataSource()->count(), 1);  // not shown as sent
     run();                                           // the field is refilled on the next pass
     EXPECT_EQ(chat()->inputField()->textField()->text(), QStringLiteral("Lost line"));
     const auto toasts = screen->findChildren<FeedbackPopupViewController*>();
@@ -200,7 +200,7 @@ TEST_F(ScreenFlowTest, ShareHandsOverTheShareTextOrNothing) {
     run();
     present();
     completeHandshake();
-    qobject_cast<LiveShowController*>(entry->liveShowController())->onShareTapped()();
+    qobject_cast<LiveShowController*>(session().liveShowController())->onShareTapped()();
     ASSERT_EQ(shared.size(), 2u);
     EXPECT_EQ(shared[0], QStringList{QStringLiteral("Watch with me")});
     EXPECT_EQ(shared[1], QStringList());
@@ -222,7 +222,7 @@ TEST_F(ScreenFlowTest, TheCloseButtonsLeaveAndAStreamWithoutAddressIsNotPlayed) 
     backend.show->remove(QStringLiteral("live_url"));
     present();
     completeHandshake();
-    auto* live = qobject_cast<LiveShowController*>(entry->liveShowController());
+    auto* live = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(live);
     EXPECT_EQ(live->videoController()->state(), core::VideoController::State::stopped);
     live->onVideoErrorOccured()();

@@ -21,7 +21,7 @@
 #include <tarsio/quiz/korvi_api_environment.h>
 #include <tarsio/quiz/question_view_controller.h>
 #include <tarsio/show/backend_addresses.h>
-#include <tarsio/show/tarsio_live_commerce.h>
+#include <tarsio/show/live_commerce_session.h>
 #include <tarsio/showserver/timeline.h>
 
 #include <iostream>
@@ -108,7 +108,7 @@ protected:
     }
 
     platform::ViewController* top() const {
-        auto* navigation = entry->navigationController();
+        auto* navigation = session().navigationController();
         return navigation ? navigation->topViewController() : nullptr;
     }
 
@@ -159,7 +159,7 @@ protected:
 
     // The analytics events the server has received, in order, once the tracker has sent them.
     QStringList recordedEvents(const char* property = nullptr) {
-        if (entry) entry->coreSDK().eventTracker()->flush();
+        if (entry) session().coreSDK().eventTracker()->flush();
         advance(6.0);
         QStringList names;
         for (const auto& request : server->requests()) {
@@ -209,8 +209,8 @@ protected:
     bool sentEventsArrived() {
         return waitUntil(
             [&] {
-                return entry->liveStateLikesCount() == lastSent("like_count") &&
-                       entry->liveStateOnlineCount() == lastSent("active_live_users") &&
+                return session().liveStateLikesCount() == lastSent("like_count") &&
+                       session().liveStateOnlineCount() == lastSent("active_live_users") &&
                        chatTexts().size() >= sentChatTexts().size();
             },
             3000);
@@ -219,7 +219,7 @@ protected:
     // The chat lines on the screen, in order.
     QStringList chatTexts() const {
         QStringList texts;
-        for (const auto& line : entry->chatDataSource()->items()) texts << line->text;
+        for (const auto& line : session().chatDataSource()->items()) texts << line->text;
         return texts;
     }
 
@@ -243,12 +243,13 @@ protected:
     platform::ViewController* host = nullptr;
     std::shared_ptr<NoProductPage> delegate = std::make_shared<NoProductPage>();
     std::shared_ptr<TarsioLiveCommerce> entry;
+    LiveCommerceSession& session() const { return LiveCommerceSession::of(*entry); }
 };
 
 TEST_F(ShowServerFlowTest, TheWholeStartUpReachesTheLiveShowAndItsAnalyticsArriveInOrder) {
     start();
     present();
-    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
     advance(1.0);  // the push
     EXPECT_EQ(requestPaths(),
               (QStringList{QStringLiteral("/v1/app/validate"), QStringLiteral("/v1/user/login"),
@@ -256,10 +257,10 @@ TEST_F(ShowServerFlowTest, TheWholeStartUpReachesTheLiveShowAndItsAnalyticsArriv
                            QStringLiteral("/v1/shows/demo-show/join"),
                            // the show's promo codes, from the feature backend (the same server)
                            QStringLiteral("/v1/show/demo-show/vouchers")}));
-    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->title(), QStringLiteral("Spring Sneaker Drop"));
-    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
+    EXPECT_EQ(session().navigationController()->viewControllers().size(), 1);
 
     // The countdown of the demo show, then the live show.
     EXPECT_TRUE(screen->liveView()->isHidden());  // the countdown
@@ -268,20 +269,20 @@ TEST_F(ShowServerFlowTest, TheWholeStartUpReachesTheLiveShowAndItsAnalyticsArriv
     EXPECT_EQ(screen->videoController()->url().path(), QStringLiteral("/media/demo.mp4"));
     EXPECT_NE(screen->videoController()->state(), core::VideoController::State::stopped);
     sentEventsArrived();
-    EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
-    EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
+    EXPECT_EQ(session().liveStateOnlineCount(), lastSent("active_live_users"));
+    EXPECT_EQ(session().liveStateLikesCount(), lastSent("like_count"));
     EXPECT_EQ(
-        entry->chatDataSource()->count(),
+        session().chatDataSource()->count(),
         std::count_if(server->socketEvents().begin(), server->socketEvents().end(),
                       [](const auto& e) { return e.event == QLatin1String("chat_message"); }));
-    EXPECT_GE(entry->chatDataSource()->count(), 2);
+    EXPECT_GE(session().chatDataSource()->count(), 2);
 
     screen->onLikeTapped()();
     screen->toggleUIComponents();
     screen->onShareTapped()();
     advance(40.0);  // the collection changes at 54 s
-    ASSERT_TRUE(entry->collection());
-    EXPECT_EQ(entry->collection()->name, QStringLiteral("Trail week"));
+    ASSERT_TRUE(session().collection());
+    EXPECT_EQ(session().collection()->name, QStringLiteral("Trail week"));
     entry->dismiss();
     ASSERT_TRUE(waitFor([&] { return host->presentedViewController() == nullptr; }, 5));
 
@@ -338,11 +339,11 @@ TEST_P(ServerFaultTest, EndsOnTheNoLiveShowScreenWithTheErrorEvent) {
         waitUntil([] { return false; }, 20);
     }
     ASSERT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
-    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
+    EXPECT_EQ(session().navigationController()->viewControllers().size(), 1);
     // Nothing of the start-up runs on: the socket, registered or not, is disconnected and carries
     // no listener.
     EXPECT_EQ(server->connectedClientCount(), 0);
-    const auto socket = entry->coreSDK().socketManager();
+    const auto socket = session().coreSDK().socketManager();
     ASSERT_TRUE(socket);
     EXPECT_FALSE(socket->isConnectionWanted());
     EXPECT_EQ(socket->listenerCount(), 0);
@@ -429,10 +430,10 @@ TEST_P(SocketDropTest, ASocketDroppedMidShowComesBackWithoutDuplicates) {
     if (!GetParam()) options.recoveryWindow = 0;
     start(options);
     present();
-    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
-    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
     advance(5.0);  // the first chat lines and like count
-    ASSERT_GE(entry->chatDataSource()->count(), 1);
+    ASSERT_GE(session().chatDataSource()->count(), 1);
     const int registrations = static_cast<int>(
         std::count_if(server->socketEvents().begin(), server->socketEvents().end(),
                       [](const auto& e) { return e.event == QLatin1String("registration"); }));
@@ -443,14 +444,14 @@ TEST_P(SocketDropTest, ASocketDroppedMidShowComesBackWithoutDuplicates) {
 
     // Every line once, one screen, and the counts of the show.
     QStringList texts;
-    for (const auto& line : entry->chatDataSource()->items()) texts << line->text;
+    for (const auto& line : session().chatDataSource()->items()) texts << line->text;
     EXPECT_EQ(texts.removeDuplicates(), 0) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("We're live!")));
-    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
-    EXPECT_EQ(entry->liveShowController(), screen);
+    EXPECT_EQ(session().navigationController()->viewControllers().size(), 1);
+    EXPECT_EQ(session().liveShowController(), screen);
     sentEventsArrived();
-    EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
-    EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
+    EXPECT_EQ(session().liveStateLikesCount(), lastSent("like_count"));
+    EXPECT_EQ(session().liveStateOnlineCount(), lastSent("active_live_users"));
     const int registrationsAfter = static_cast<int>(
         std::count_if(server->socketEvents().begin(), server->socketEvents().end(),
                       [](const auto& e) { return e.event == QLatin1String("registration"); }));
@@ -471,8 +472,8 @@ class LiveFaultTest : public ShowServerFlowTest,
 TEST_P(LiveFaultTest, EveryLineOnceAndOneScreen) {
     start();
     present();
-    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
-    auto* screen = entry->liveShowController();
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    auto* screen = session().liveShowController();
     const auto fault = StartupFault::parse(QString::fromLatin1(GetParam()));
     ASSERT_TRUE(fault);
     server->setStartupFaults({*fault});
@@ -487,11 +488,11 @@ TEST_P(LiveFaultTest, EveryLineOnceAndOneScreen) {
     sent.sort();
     EXPECT_EQ(shown, sent);
     EXPECT_GE(sent.size(), 5);
-    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
-    EXPECT_EQ(entry->liveShowController(), screen);
+    EXPECT_EQ(session().navigationController()->viewControllers().size(), 1);
+    EXPECT_EQ(session().liveShowController(), screen);
     sentEventsArrived();
-    EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
-    EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
+    EXPECT_EQ(session().liveStateLikesCount(), lastSent("like_count"));
+    EXPECT_EQ(session().liveStateOnlineCount(), lastSent("active_live_users"));
     const QStringList screens = recordedEvents("screen").filter(QStringLiteral("screen_shown"));
     EXPECT_EQ(screens.size(), 2) << screens.join(u'|').toStdString();
 }
@@ -561,8 +562,8 @@ TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing)
     options.startupFaults = {*StartupFault::parse(QStringLiteral("live:reorder"))};
     start(options);
     present();
-    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
-    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(screen);
 
     std::mt19937 random(pattern);
@@ -578,7 +579,7 @@ TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing)
         advance(1.0);
         if (second == 60) {
             listenersAtFirstMinute = LiveShowController::socketManager()->listenerCount();
-            observersAtFirstMinute = entry->chatDataSource()->observerCount();
+            observersAtFirstMinute = session().chatDataSource()->observerCount();
         }
     }
     ASSERT_TRUE(waitFor([&] { return server->connectedClientCount() == 1; }, 30));
@@ -596,22 +597,22 @@ TEST_F(ShowServerFlowTest, ALongShowWithRandomSocketDropsLosesAndRepeatsNothing)
     sent.sort();
     EXPECT_EQ(texts, sent);
     EXPECT_EQ(texts.size(), minutes * 30);
-    EXPECT_EQ(entry->liveStateLikesCount(), minutes * 60 * 3);
-    EXPECT_EQ(entry->liveStateLikesCount(), lastSent("like_count"));
-    EXPECT_EQ(entry->liveStateOnlineCount(), lastSent("active_live_users"));
+    EXPECT_EQ(session().liveStateLikesCount(), minutes * 60 * 3);
+    EXPECT_EQ(session().liveStateLikesCount(), lastSent("like_count"));
+    EXPECT_EQ(session().liveStateOnlineCount(), lastSent("active_live_users"));
 
-    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
-    EXPECT_EQ(entry->liveShowController(), screen);
-    EXPECT_EQ(entry->navigationController()->findChildren<core::VideoController*>().size(), 1);
+    EXPECT_EQ(session().navigationController()->viewControllers().size(), 1);
+    EXPECT_EQ(session().liveShowController(), screen);
+    EXPECT_EQ(session().navigationController()->findChildren<core::VideoController*>().size(), 1);
     EXPECT_EQ(LiveShowController::socketManager()->listenerCount(), listenersAtFirstMinute);
-    EXPECT_EQ(entry->chatDataSource()->observerCount(), observersAtFirstMinute);
+    EXPECT_EQ(session().chatDataSource()->observerCount(), observersAtFirstMinute);
 }
 
 TEST_F(ShowServerFlowTest, AKickMidShowShowsTheConnectionErrorAndRetryBringsTheShowBack) {
     start();
     present();
-    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
-    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
     server->kickClients();
     NetworkErrorController* card = nullptr;
     ASSERT_TRUE(waitFor(
@@ -622,11 +623,11 @@ TEST_F(ShowServerFlowTest, AKickMidShowShowsTheConnectionErrorAndRetryBringsTheS
             return card != nullptr;
         },
         5));
-    EXPECT_EQ(entry->navigationController()->topViewController(), screen);
+    EXPECT_EQ(session().navigationController()->topViewController(), screen);
     card->onRetryTapped()();
     ASSERT_TRUE(waitFor([&] { return server->connectedClientCount() == 1; }, 10));
     advance(3.0);
-    EXPECT_EQ(entry->navigationController()->viewControllers().size(), 1);
+    EXPECT_EQ(session().navigationController()->viewControllers().size(), 1);
     EXPECT_TRUE(
         recordedEvents("screen").contains(QStringLiteral("screen_shown network_error_screen")));
 }
@@ -636,8 +637,8 @@ TEST_F(ShowServerFlowTest, AKickMidShowShowsTheConnectionErrorAndRetryBringsTheS
 // countdown runs out, the result shows and the popup closes. The feature backend is the show
 // server's only through the one call that moved every address (start()).
 void ShowServerFlowTest::answerTheFirstQuestion(QPointer<QuestionViewController>& popup) {
-    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
-    auto* screen = entry->liveShowController();
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    auto* screen = session().liveShowController();
     ASSERT_TRUE(waitFor(
         [&] {
             for (auto* child : screen->children()) {
@@ -741,16 +742,16 @@ TEST_F(HostLifecycleTest, OnePresentationAtATimePerHostScreen) {
     EXPECT_FALSE(entry->present(host));  // the same object again
     auto second = make();
     EXPECT_FALSE(second->present(host));  // another one from the same screen
-    EXPECT_EQ(host->presentedViewController(), entry->navigationController());
-    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    EXPECT_EQ(host->presentedViewController(), session().navigationController());
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
     advance(2.0);
-    EXPECT_EQ(second->navigationController(), nullptr);
+    EXPECT_EQ(LiveCommerceSession::of(*second).navigationController(), nullptr);
     EXPECT_EQ(requestsTo("/v1/app/validate"), 1);
     EXPECT_EQ(requestsTo("/v1/user/login"), 1);
     EXPECT_EQ(server->connectedClientCount(), 1);
     EXPECT_EQ(recordedEvents().count(QStringLiteral("session_start")), 1);
 
-    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(screen);
     EXPECT_TRUE(screen->isVisible());
     screen->onCloseTapped()();
@@ -770,18 +771,21 @@ TEST_F(HostLifecycleTest, PresentDuringADismissalWaitsForItAndThenShows) {
     start();
     entry = make();
     ASSERT_TRUE(entry->present(host));
-    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
     advance(1.0);
     entry->dismiss();
     ASSERT_TRUE(host->presentedViewController() &&
                 host->presentedViewController()->isBeingDismissed());
     auto next = make();
     EXPECT_TRUE(next->present(host));
-    EXPECT_EQ(next->navigationController(), nullptr);  // not yet: the dismissal runs
-    ASSERT_TRUE(waitFor([&] { return next->liveShowController() != nullptr; }, 30));
+    EXPECT_EQ(LiveCommerceSession::of(*next).navigationController(),
+              nullptr);  // not yet: the dismissal runs
+    ASSERT_TRUE(waitFor(
+        [&] { return LiveCommerceSession::of(*next).liveShowController() != nullptr; }, 30));
     advance(1.0);
-    EXPECT_EQ(host->presentedViewController(), next->navigationController());
-    EXPECT_TRUE(next->liveShowController()->isVisible());
+    EXPECT_EQ(host->presentedViewController(),
+              LiveCommerceSession::of(*next).navigationController());
+    EXPECT_TRUE(LiveCommerceSession::of(*next).liveShowController()->isVisible());
     // Two sessions, each with its screens once.
     const QStringList events = recordedEvents("screen");
     EXPECT_EQ(events.count(QStringLiteral("session_start")), 2);
@@ -798,7 +802,7 @@ TEST_F(HostLifecycleTest, AStartUpEndingAfterTheDismissalShowsAndPlaysNothing) {
     entry->dismiss();
     advance(20.0);
     EXPECT_EQ(host->presentedViewController(), nullptr);
-    EXPECT_EQ(entry->liveShowController(), nullptr);
+    EXPECT_EQ(session().liveShowController(), nullptr);
     for (const auto& request : server->requests()) {
         EXPECT_FALSE(request.path.startsWith(QLatin1String("/media/demo"))) << "the video played";
     }
@@ -817,10 +821,10 @@ TEST_F(HostLifecycleTest, AHostScreenOutsideAnyWindowIsRefusedAtOnce) {
     EXPECT_FALSE(entry->present(loose));
     EXPECT_FALSE(entry->present(nullptr));
     advance(3.0);
-    EXPECT_EQ(entry->navigationController(), nullptr);
+    EXPECT_EQ(session().navigationController(), nullptr);
     EXPECT_EQ(requestPaths(), QStringList());
     EXPECT_EQ(server->connectedClientCount(), 0);
-    EXPECT_FALSE(entry->sessionStarted());
+    EXPECT_FALSE(session().sessionStarted());
     EXPECT_FALSE(core::ObjectContainerView::contains(entry.get(), loose->view()));
     // It was never presented: it may still be, from a screen of the window.
     EXPECT_TRUE(entry->present(host));
@@ -835,8 +839,8 @@ TEST_F(HostLifecycleTest, RepeatedQuestionsAndWonVouchersShowOnce) {
     const auto resetHost = qScopeGuard([] { ProductionKorviAPIEnvironment::resetDefaultHost(); });
     entry = make();
     ASSERT_TRUE(entry->present(host));
-    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
-    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
     server->setStartupFaults({*StartupFault::parse(QStringLiteral("live:repeat*19"))});
     const QStringList kinds = popupsShown(screen, 86);
     ASSERT_TRUE(server->startupFaults().isEmpty()) << "the fault was not played in full";
@@ -907,8 +911,8 @@ TEST_F(HostLifecycleTest, AQuestionOrVoucherSentAgainAsANewEventShowsOnce) {
     auto vouchers = std::make_shared<RecordingVoucherDelegate>();
     entry->setVoucherDelegate(vouchers);
     ASSERT_TRUE(entry->present(host));
-    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
-    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(screen);
 
     // The question comes 20 s in: its first row (the right answer) tapped, as the user does.
@@ -964,15 +968,15 @@ TEST_F(HostLifecycleTest, PictureInPictureOfTheRealStreamEndsWithItsHostScreen) 
     start(options);
     entry = make(std::make_shared<ProductPage>());
     ASSERT_TRUE(entry->present(host));
-    ASSERT_TRUE(waitFor([&] { return entry->liveShowController() != nullptr; }));
-    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(screen);
     advance(16.0);  // the countdown
     const QPointer<core::VideoController> video = screen->videoController();
     ASSERT_TRUE(waitUntil([&] { return video->frameCount() > 0; }))
         << "error: " << video->lastError().toStdString();
 
-    entry->productImageTapped(entry->catalogDataSource()->items().at(0));
+    session().productImageTapped(session().catalogDataSource()->items().at(0));
     advance(1.0);
     ASSERT_TRUE(core::PIPManager::isPIP());
     ASSERT_EQ(core::PIPManager::container()->videoController(), video);

@@ -40,19 +40,19 @@ TEST_F(StartupTest, TheFullChainRegistersJoinsAndPushesTheLiveShow) {
 
     // The loading screen left the stack: the live show screen is the root.
     ASSERT_EQ(navigation()->viewControllers().size(), 1);
-    EXPECT_EQ(top(), entry->liveShowController());
-    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    EXPECT_EQ(top(), session().liveShowController());
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->title(), QStringLiteral("Spring Drop"));
     EXPECT_TRUE(isStarted(*screen));
     EXPECT_EQ(screen->videoController()->url(),
               QUrl(QStringLiteral("http://127.0.0.1:9/none.mp4")));
-    ASSERT_TRUE(entry->profile() && entry->liveShow());
-    EXPECT_EQ(entry->coreSDK().eventTracker()->profileId(), QStringLiteral("profile-1"));
-    EXPECT_EQ(entry->catalogDataSource()->count(), 1);
+    ASSERT_TRUE(session().profile() && session().liveShow());
+    EXPECT_EQ(session().coreSDK().eventTracker()->profileId(), QStringLiteral("profile-1"));
+    EXPECT_EQ(session().catalogDataSource()->count(), 1);
 
     // The screens' injection points are on this socket.
-    const auto socket = entry->coreSDK().socketManager();
+    const auto socket = session().coreSDK().socketManager();
     EXPECT_EQ(core::DefaultSocketServiceFactory::socketManager(), socket);
     EXPECT_EQ(LiveShowController::socketManager(), socket);
     ASSERT_TRUE(LiveShowController::getChatPinnedMessageFactory());
@@ -136,7 +136,7 @@ std::vector<FailingStep> failingSteps() {
              t.socketServer.inject(
                  QStringLiteral("connection"),
                  QJsonObject{{QStringLiteral("result"), QStringLiteral("success")}});
-             t.run(TarsioLiveCommerce::kHandshakeTimeout);
+             t.run(LiveCommerceSession::kHandshakeTimeout);
          },
          QStringLiteral("API Initialization.prepareSocket")},
         {"ProfileError",
@@ -160,11 +160,11 @@ TEST_P(FailingStepTest, EndsOnTheNoLiveShowScreenWithOneErrorEvent) {
     if (step.arrange) step.arrange(*this);
     present();
     if (step.socket) step.socket(*this);
-    run(TarsioLiveCommerce::kHandshakeTimeout);  // nothing else comes, however long one waits
+    run(LiveCommerceSession::kHandshakeTimeout);  // nothing else comes, however long one waits
 
     EXPECT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
     EXPECT_EQ(navigation()->viewControllers().size(), 1);
-    EXPECT_FALSE(entry->liveShowController());
+    EXPECT_FALSE(session().liveShowController());
     const std::vector<SentEvent> events = sentEvents();
     std::vector<QString> names;
     for (const SentEvent& e : events) names.push_back(e.name);
@@ -192,8 +192,8 @@ TEST_F(StartupTest, AShowWithoutItsTimesGivesTheNoLiveShowScreenWithoutAnError) 
     present();
     completeHandshake();
     EXPECT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
-    EXPECT_FALSE(entry->profile());
-    EXPECT_FALSE(entry->liveShow());
+    EXPECT_FALSE(session().profile());
+    EXPECT_FALSE(session().liveShow());
     const auto names = sentEventNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), QStringLiteral("initialization_error")), 0);
 }
@@ -204,17 +204,17 @@ TEST_F(StartupTest, AnUpcomingShowWithoutIdIsNotJoined) {
     completeHandshake();
     ASSERT_FALSE(restPaths().empty());
     EXPECT_EQ(restPaths().back(), QStringLiteral("v1/shows/upcoming"));
-    ASSERT_TRUE(entry->liveShow());
-    EXPECT_EQ(entry->liveShow()->name, QStringLiteral("Spring Drop"));
+    ASSERT_TRUE(session().liveShow());
+    EXPECT_EQ(session().liveShow()->name, QStringLiteral("Spring Drop"));
 }
 
 TEST_F(StartupTest, TheJoinAnswerReplacesTheUpcomingShow) {
     backend.joinedShow = FakeBackend::defaultShow(0, QStringLiteral("Joined Drop"));
     present();
     completeHandshake();
-    ASSERT_TRUE(entry->liveShow());
-    EXPECT_EQ(entry->liveShow()->name, QStringLiteral("Joined Drop"));
-    EXPECT_EQ(entry->liveShowController()->title(), QStringLiteral("Joined Drop"));
+    ASSERT_TRUE(session().liveShow());
+    EXPECT_EQ(session().liveShow()->name, QStringLiteral("Joined Drop"));
+    EXPECT_EQ(session().liveShowController()->title(), QStringLiteral("Joined Drop"));
 }
 
 TEST_F(StartupTest, TheCountdownLastsAsLongAsTheServerSays) {
@@ -228,7 +228,7 @@ TEST_F(StartupTest, TheCountdownLastsAsLongAsTheServerSays) {
     const QDateTime before = platform::Scheduler::main().currentDate();
     completeHandshake();
     const QDateTime after = platform::Scheduler::main().currentDate();
-    auto* screen = qobject_cast<LiveShowController*>(entry->liveShowController());
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
     ASSERT_TRUE(screen && countdownDate(*screen));
     // 90 s from when the answer came, somewhere in between.
     EXPECT_GE(*countdownDate(*screen), before.addSecs(90));
@@ -264,11 +264,11 @@ TEST_F(StartupTest, LatencyIsThePingToPongTimeInWholeMilliseconds) {
     socketServer.probeDelay = 0.0129;
     present();
     completeHandshake();
-    EXPECT_EQ(entry->latency(), QString());
+    EXPECT_EQ(session().latency(), QString());
     socketServer.ping();  // answered, then the client's round-trip probe leaves
     clock.advance(0.0129);
     clock.flush();
-    EXPECT_EQ(entry->latency(), QStringLiteral("12 ms"));
+    EXPECT_EQ(session().latency(), QStringLiteral("12 ms"));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+// Public API: a host application reaches this header through the public models
+// (tarsio/backend/live_show_models.h), whose fields it declares.
+//
 // Strict-kind JSON reading and the model mapper every REST model uses.
 //
 // Reading never converts between kinds: a text field takes only a JSON string, a flag only true or

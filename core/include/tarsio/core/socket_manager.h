@@ -226,7 +226,12 @@ public:
     void on(ClientEvent event, ClientEventCallback callback, ListenerOwner owner = {});
 
     // Sends the event with the object as its one argument. Returns false when it was dropped.
+    // (Qt's keyword `emit` is an empty macro: a file that uses Qt's keywords still reads this
+    // declaration, though only the project's own code, built without them, calls it.)
+#pragma push_macro("emit")
+#undef emit
     bool emit(const QString& event, const QJsonObject& data);
+#pragma pop_macro("emit")
 
     // Whether the client still means to be connected: connect() was called and neither
     // disconnect(), a refusal, a disconnect by the server nor exhausted retries has ended that.

@@ -1,5 +1,8 @@
 #pragma once
 
+// Public API: a host application reaches this header through view.h: the block animations of
+// its views and the library's.
+
 #include <tarsio/platform/transform.h>
 
 #include <QColor>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Public API: a host application reaches this header through view.h and view_controller.h.
+
 #include <QPointer>
 
 #include <type_traits>

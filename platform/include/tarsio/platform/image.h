@@ -1,5 +1,7 @@
 #pragma once
 
+// Public API: a host application reaches this header through bundle.h and view.h.
+
 #include <QColor>
 #include <QPixmap>
 #include <QSizeF>

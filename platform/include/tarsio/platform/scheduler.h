@@ -1,5 +1,8 @@
 #pragma once
 
+// Public API: a host application reaches this header through view.h: the main scheduler its
+// views' layout and animations run on.
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Public API: a host application reaches this header through view.h.
+
 #include <QPointF>
 #include <QTransform>
 

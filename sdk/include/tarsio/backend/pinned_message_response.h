@@ -1,5 +1,7 @@
 #pragma once
 
+// Public API: a host application reaches this header through tarsio/backend/live_show_models.h.
+//
 // The pinned message of a show: the record both the socket event "pin_message" and the show's
 // "pin_message" member decode into, and the protocol the chat's pinned-message stack reads.
 

@@ -18,9 +18,11 @@ namespace platform {
 class ViewController;
 }
 
-class Product;
-class UserSettings;
-class Voucher;
+// The types the delegates are given, each in its own public header: a host that reads them
+// includes it.
+class Product;       // tarsio/backend/live_show_models.h: id, title, prices, picture
+class UserSettings;  // tarsio/show/settings.h (the entry header includes it)
+class Voucher;       // tarsio/catalog/voucher.h: code(), title(), description()
 
 // The product delegate, the one the host must give.
 class TarsioCommerceSDKDelegate {
