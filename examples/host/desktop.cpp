@@ -10,7 +10,6 @@
 #include <tarsio/liveshow/like_button.h>
 #include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/overlays/no_live_show_controller.h>
-#include <tarsio/platform/gestures.h>
 #include <tarsio/platform/share_service.h>
 #include <tarsio/platform/text_field.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
@@ -19,93 +18,18 @@
 #include <tarsio/uikit/close_button.h>
 #include <tarsio/uikit/round_button.h>
 
-#include <QApplication>
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QKeySequence>
-#include <QMouseEvent>
 #include <QShortcut>
 #include <QTextStream>
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tarsio::demo {
 
 namespace {
 
-// Room the window manager takes around a window: the title bar and the borders.
-constexpr int kFrameHeight = 48;
-constexpr int kFrameWidth = 16;
 constexpr int kPollMilliseconds = 150;
-
-// The view a phone window too large for the screen is drawn in, scaled down. It gives the window
-// back when it goes, since the host owns it.
-//
-// The mouse. The window's views take touches by their own hit testing, from mouse events that
-// reach widgets of the window; the graphics view would hand its mouse events to whatever widget Qt
-// picks under the point, through the scene. So the view's own mouse events are taken first (an
-// application-wide filter, installed after the window's touch routing, sees them before it) and
-// sent to the window instead, at the point of the window under the mouse.
-class ScaledPhoneView : public QGraphicsView {
-public:
-    ScaledPhoneView(platform::Window& window, double scale) : window_(&window) {
-        auto* scene = new QGraphicsScene(this);
-        proxy_ = scene->addWidget(&window);
-        setScene(scene);
-        setTransform(QTransform::fromScale(scale, scale));
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
-                       QPainter::TextAntialiasing);
-        setBackgroundBrush(Qt::black);
-        setSceneRect(QRectF(QPointF(0, 0), window.size()));
-        setFixedSize(static_cast<int>(std::ceil(window.width() * scale)),
-                     static_cast<int>(std::ceil(window.height() * scale)));
-        setWindowTitle(window.windowTitle());
-        { platform::TapGestureRecognizer routing; }  // the touch routing is installed by now
-        qApp->installEventFilter(this);
-    }
-    ~ScaledPhoneView() override {
-        qApp->removeEventFilter(this);
-        if (proxy_) proxy_->setWidget(nullptr);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const auto type = event->type();
-        if (watched != viewport() || !window_ ||
-            (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
-             type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)) {
-            return false;
-        }
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPointF point = mapToScene(mouse->position().toPoint());
-        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-            QWidget* picked = window_->childAt(point.toPoint());
-            pressed_ = picked ? picked : window_.data();
-        } else if (!pressed_) {
-            return true;  // a hover: the window's views take no hover
-        }
-        QPointer<QWidget> target = pressed_;
-        if (type == QEvent::MouseButtonRelease) pressed_ = nullptr;
-        QMouseEvent copy(type, target->mapFrom(window_, point), point, mouse->globalPosition(),
-                         mouse->button(), mouse->buttons(), mouse->modifiers(),
-                         mouse->pointingDevice());
-        copy.setTimestamp(mouse->timestamp());
-        QApplication::sendEvent(target, &copy);
-        return true;
-    }
-
-private:
-    QPointer<platform::Window> window_;
-    QPointer<QGraphicsProxyWidget> proxy_;
-    QPointer<QWidget> pressed_;
-};
 
 QString describeAt(const DesktopWindow& desktop, platform::Window& window, const QString& key,
                    QWidget* widget) {
@@ -122,17 +46,10 @@ QString quoted(QString text) {
 
 }  // namespace
 
-double fittingScale(const QSizeF& phone, const QRect& available) {
-    if (phone.isEmpty() || available.isEmpty()) return 1;
-    const double byHeight = (available.height() - kFrameHeight) / phone.height();
-    const double byWidth = (available.width() - kFrameWidth) / phone.width();
-    return std::clamp(std::min(byHeight, byWidth), 0.1, 1.0);
-}
-
 DesktopWindow::DesktopWindow(HostApp& app, double scale) : app_(app) {
-    if (scale < 1) view_ = std::make_unique<ScaledPhoneView>(app.window(), scale);
+    // The platform's window fits the screen it opens on; the demo may ask for less.
+    app.window().setDesktopScale(scale);
     app.window().makeKeyAndVisible();
-    if (view_) view_->show();
     // Escape closes what is on top (HostApp::closeTopmost); Ctrl+Q closes the window, which
     // quits, as the window manager's close button does.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), topLevel());
@@ -140,21 +57,17 @@ DesktopWindow::DesktopWindow(HostApp& app, double scale) : app_(app) {
     connect(escape, &QShortcut::activated, this, [this] { app_.closeTopmost(); });
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), topLevel());
     quit->setContext(Qt::ApplicationShortcut);
-    connect(quit, &QShortcut::activated, this, [this] { topLevel()->close(); });
+    connect(quit, &QShortcut::activated, this, [this] { app_.window().close(); });
 }
 
 DesktopWindow::~DesktopWindow() = default;
 
-QWidget* DesktopWindow::topLevel() const {
-    return view_ ? static_cast<QWidget*>(view_.get()) : &app_.window();
-}
+QWidget* DesktopWindow::topLevel() const { return app_.window().desktopWidget(); }
 
 QPoint DesktopWindow::displayPoint(const QPointF& windowPoint) const {
-    const QPointF logical =
-        view_ ? QPointF(view_->viewport()->mapToGlobal(view_->mapFromScene(windowPoint)))
-              : app_.window().mapToGlobal(windowPoint);
     const QWindow* native = topLevel()->windowHandle();
-    return (logical * (native ? native->devicePixelRatio() : 1.0)).toPoint();
+    return (app_.window().mapToDesktop(windowPoint) * (native ? native->devicePixelRatio() : 1.0))
+        .toPoint();
 }
 
 void DesktopWindow::printScreens() {

@@ -1,36 +1,27 @@
 #pragma once
 
-// The demo on a desktop display: the phone window fitted to the screen it opens on, the keys a
-// desktop user expects (Escape, Ctrl+Q), and, for scripts that drive the demo through the window
-// system, a line for each screen the user comes to with where its controls are.
+// The demo on a desktop display: the phone window (which the platform fits to the screen it opens
+// on), the keys a desktop user expects (Escape, Ctrl+Q), and, for scripts that drive the demo
+// through the window system, a line for each screen the user comes to with where its controls are.
 
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <QRect>
-#include <QSizeF>
 #include <QString>
 #include <QTimer>
 
-#include <memory>
-
-class QGraphicsView;
 class QWidget;
 
 namespace tarsio::demo {
 
 class HostApp;
 
-// The ratio at which a window of `phone` points fits the screen's free area `available` (with
-// room for a title bar and borders); 1 when it fits as it is.
-double fittingScale(const QSizeF& phone, const QRect& available);
-
 class DesktopWindow : public QObject {
     Q_OBJECT
 public:
-    // Shows the host's phone window, `scale` times the desktop's size. Below 1 it is drawn scaled
-    // down as a whole, inside a view of the scaled size: Qt's own scale factor leaves widgets
-    // unscaled and cut off below 1.
+    // Shows the host's phone window, at most `scale` times the desktop's size (below 1 the
+    // platform draws it scaled down as a whole: Qt's own scale factor leaves widgets unscaled and
+    // cut off below 1).
     DesktopWindow(HostApp& app, double scale);
     ~DesktopWindow() override;
 
@@ -48,7 +39,6 @@ private:
     QString describe() const;
 
     HostApp& app_;
-    std::unique_ptr<QGraphicsView> view_;
     QTimer poll_;
     QString seen_;
     QString printed_;

@@ -19,7 +19,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QScreen>
 #include <QTextStream>
 #include <QTimer>
 
@@ -234,14 +233,11 @@ int main(int argc, char** argv) {
         return app.exec();
     }
 
-    // The window fits the screen it opens on: scaled down as a whole when the screen is smaller.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double fit = tarsio::demo::fittingScale(
-        host.window().size(), screen ? screen->availableGeometry() : QRect());
-    const double windowScale = std::min(askedScale, fit);
-    tarsio::demo::DesktopWindow desktop(host, windowScale);
+    // The window fits the screen it opens on (the platform's window scales itself down as a
+    // whole when the screen is smaller); --scale below 1 asks for less.
+    tarsio::demo::DesktopWindow desktop(host, std::min(askedScale, 1.0));
     out << "Desktop window: " << desktop.topLevel()->width() << " x "
-        << desktop.topLevel()->height() << " (" << windowScale << " of the phone's "
+        << desktop.topLevel()->height() << " (" << host.window().desktopScale() << " of the phone's "
         << host.window().width() << " x " << host.window().height() << " points)" << Qt::endl;
     if (parser.isSet(printScreensOption)) desktop.printScreens();
     return app.exec();

@@ -5,10 +5,14 @@
 
 #include "controller_internal.h"
 #include "logging.h"
+#include "scaled_window.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
 namespace tarsio::platform {
 
@@ -555,6 +559,8 @@ Window::Window(const QSizeF& size, QWidget* parent) : View(parent) {
 
 Window::~Window() {
     if (keyWindowSlot() == this) keyWindowSlot() = nullptr;
+    // The view would delete what it draws: it gives the window back first.
+    if (auto scaled = std::move(scaled_)) scaled->release();
 }
 
 void Window::setRootViewController(ViewController* controller) {
@@ -588,7 +594,12 @@ void Window::setRootViewController(ViewController* controller) {
 
 void Window::makeKeyAndVisible() {
     keyWindowSlot() = this;
+    if (!shown_ && !isVisible()) fitToScreen();
     show();
+    if (scaled_) {
+        scaled_->show();
+        scaled_->raise();
+    }
     if (shown_) return;
     shown_ = true;
     if (root_) {
@@ -612,6 +623,65 @@ ViewController* Window::topPresentedController() const {
 
 void Window::layoutSubviews() {
     if (root_ && root_->viewIfLoaded()) root_->viewIfLoaded()->setFrame(bounds());
+}
+
+void Window::setDesktopScale(double scale) {
+    if (!(scale > 0)) {
+        qCWarning(lcPlatform) << "Window::setDesktopScale: a ratio must be above 0, not" << scale;
+        return;
+    }
+    desktopScale_ = std::min(scale, 1.0);
+}
+
+double Window::desktopScale() const { return scaled_ ? scaled_->scale() : 1.0; }
+
+QWidget* Window::desktopWidget() {
+    return scaled_ ? static_cast<QWidget*>(scaled_.get()) : this;
+}
+
+QPointF Window::mapToDesktop(const QPointF& point) const {
+    if (!scaled_) return mapToGlobal(point);
+    return scaled_->viewport()->mapToGlobal(scaled_->viewportTransform().map(point));
+}
+
+void Window::fitToScreen() {
+    // Offscreen nobody sees a screen (its size is made up) and the window is rendered whole.
+    const QString platform = QGuiApplication::platformName();
+    if (parentWidget() != nullptr || platform == QLatin1String("offscreen") ||
+        platform == QLatin1String("minimal")) {
+        return;
+    }
+    const QScreen* on = screen();
+    const double scale =
+        std::min(desktopScale_, internal::fittingScale(size(), on ? on->availableGeometry()
+                                                                  : QRect()));
+    if (scale >= 1) return;
+    scaled_ = std::make_unique<internal::ScaledWindowView>(*this, scale);
+    qCDebug(lcPlatform) << "the window is drawn at" << scale << "of its size to fit the screen";
+}
+
+void Window::showEvent(QShowEvent* event) {
+    View::showEvent(event);
+    if (scaled_ && !scaled_->isVisible()) scaled_->show();
+}
+
+void Window::hideEvent(QHideEvent* event) {
+    View::hideEvent(event);
+    if (scaled_ && scaled_->isVisible() && !isVisible()) scaled_->hide();
+}
+
+// Closed by the host, the window closes the view it is drawn in, as the window manager would: the
+// application's rule for its last window closed then holds as for the window itself.
+void Window::closeEvent(QCloseEvent* event) {
+    View::closeEvent(event);
+    if (event->isAccepted() && scaled_ && scaled_->isVisible()) scaled_->close();
+}
+
+void Window::changeEvent(QEvent* event) {
+    View::changeEvent(event);
+    if (scaled_ && event->type() == QEvent::WindowTitleChange) {
+        scaled_->setWindowTitle(windowTitle());
+    }
 }
 
 }  // namespace tarsio::platform

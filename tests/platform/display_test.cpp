@@ -25,3 +25,20 @@ TEST(DisplayTest, TheDisplayShowsWhatTheWindowRendersThroughAnAnimation) {
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << report.toStdString();
     EXPECT_EQ(probe.exitCode(), 0) << report.toStdString();
 }
+
+// On a 1024 x 768 screen the phone window (390 x 844 points) is fitted to the screen, drawn
+// scaled down whole, and a click on its bottom edge, given through the window system, reaches the
+// view there; hiding or closing either what the display shows or the window hides both.
+TEST(DisplayTest, TheWindowFitsASmallerScreenAndTakesClicksAlongItsBottomEdge) {
+    const tarsio::test::XDisplay display(QStringLiteral("1024x768x24"));
+    ASSERT_TRUE(display.isRunning()) << "Xvfb did not start (scripts/setup.sh installs it)";
+    QProcess probe;
+    probe.setProcessEnvironment(display.environment());
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QStringLiteral(TARSIO_FIT_PROBE));
+    ASSERT_TRUE(probe.waitForFinished(2 * tarsio::test::kRealTimeWaitMs));
+    const QString report = QString::fromLocal8Bit(probe.readAll());
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << report.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("FAILED"))) << report.toStdString();
+}

@@ -14,12 +14,13 @@ namespace tarsio::test {
 
 class XDisplay {
 public:
-    XDisplay() {
+    // `screen`: the screen's width x height x depth.
+    explicit XDisplay(const QString& screen = QStringLiteral("1280x1024x24")) {
         // Xvfb picks a free number and writes it to the descriptor given (its standard output).
         xvfb_.setProgram(QStringLiteral("Xvfb"));
         xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
                             QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                            screen, QStringLiteral("-nolisten"),
                             QStringLiteral("tcp")});
         xvfb_.start();
         if (!xvfb_.waitForStarted(kRealTimeWaitMs)) return;

@@ -12,12 +12,17 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tarsio::platform {
 
 class NavigationController;
 class Window;
+
+namespace internal {
+class ScaledWindowView;
+}
 
 enum class ModalPresentationStyle {
     // Covers the window; when the transition ends the covered controllers disappear (their
@@ -199,7 +204,15 @@ private:
 };
 
 // The top-level, phone-shaped view that shows a root controller and everything presented over
-// it. Offscreen it is rendered with grab(); on a desktop it is a fixed-size window.
+// it. Offscreen it is rendered with grab(); on a display it is a fixed-size window.
+//
+// On a display the window fits the screen it opens on: when makeKeyAndVisible() finds the free
+// area of that screen (less a title bar and borders) smaller than the window, the window is drawn
+// scaled down as a whole inside a top-level view of the scaled size, desktopWidget(). The window
+// keeps its size in points and its own coordinates; taps and keys reach its views as before, and
+// hiding or closing either one hides the other (the window manager's close button closes the
+// view). A window inside another widget, or on a platform without a display (offscreen), is never
+// scaled.
 class Window : public View {
     Q_OBJECT
 
@@ -215,7 +228,8 @@ public:
     // old root disappears and the new one appears.
     void setRootViewController(ViewController* controller);
     ViewController* rootViewController() const { return root_; }
-    // Shows the window and makes the root controller appear.
+    // Shows the window and makes the root controller appear; the first time on a display, the
+    // window is fitted to its screen (see above).
     void makeKeyAndVisible();
     bool isKeyWindow() const;
     static Window* keyWindow();
@@ -223,12 +237,31 @@ public:
     // The controller at the top: follows the presented controllers from the root.
     ViewController* topPresentedController() const;
 
+    // The largest ratio the window is drawn at on a display, for a host that wants it smaller than
+    // its screen allows: 1 by default, taken within (0, 1]. Read by the first makeKeyAndVisible().
+    void setDesktopScale(double scale);
+    // The ratio the window is drawn at on the display: 1, or below 1 when it is scaled down.
+    [[nodiscard]] double desktopScale() const;
+    // The top-level widget on the display: the window itself, or the view it is drawn in.
+    [[nodiscard]] QWidget* desktopWidget();
+    // A point of the window in global coordinates, as QWidget::mapToGlobal gives them.
+    [[nodiscard]] QPointF mapToDesktop(const QPointF& point) const;
+
 protected:
     void layoutSubviews() override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void fitToScreen();
+
     QPointer<ViewController> root_;
     bool shown_ = false;
+    double desktopScale_ = 1;
+    // The view the window is drawn in, scaled down; none when it is drawn as it is.
+    std::unique_ptr<internal::ScaledWindowView> scaled_;
 };
 
 }  // namespace tarsio::platform
