@@ -17,6 +17,7 @@ packages=(
     openssl                                 # makes the certificate of the wss interop tests
     clang-19 libfuzzer-19-dev libclang-rt-19-dev  # the fuzz targets (fuzz/), their sanitizers
     llvm-19                                 # llvm-symbolizer: readable fuzz crash reports
+    clang-format-19                         # the style check of CI (scripts/format-check.sh)
     linux-perf heaptrack                    # profiles of the benchmarks (README, Performance)
     xvfb xdotool x11-utils                  # the demo on a virtual display (desktop-check.sh), the display and quit tests
 )
