@@ -2,6 +2,7 @@
 
 #include <tarsio/chat/chat_cell.h>
 #include <tarsio/core/base_view.h>
+#include <tarsio/overlays/feedback_popup_view_controller.h>
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/keyboard.h>
@@ -225,7 +226,7 @@ void ChatController::scrollToTheLastMessage(bool animated) {
 
 void ChatController::messageDidFailToSend(const QString& text, const QString& reason) {
     // Over the whole show when the chat sits in its panel, so the bubble is not squeezed into it.
-    chat_detail::showToast(parent() != nullptr ? parent() : this, reason);
+    Toast::show(parent() != nullptr ? parent() : this, reason);
     restoreUnsentText(text);
 }
 

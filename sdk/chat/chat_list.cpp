@@ -1,7 +1,6 @@
 #include "chat/chat_list.h"
 
 #include <tarsio/chat/chat_cell.h>
-#include <tarsio/overlays/feedback_popup_view_controller.h>
 #include <tarsio/platform/scheduler.h>
 
 #include <QPointer>
@@ -74,16 +73,6 @@ platform::TableViewCell* chatCell(platform::TableView& table, const ChatDataSour
         chat->setMessage((*message)->name, (*message)->text, (*message)->isSelf);
     }
     return cell;
-}
-
-void showToast(platform::ViewController* host, const QString& message) {
-    if (host == nullptr || !host->isViewLoaded()) return;
-    auto* toast = new FeedbackPopupViewController();
-    toast->setMessage(message);
-    host->addChild(toast);
-    toast->view()->setFrame(host->view()->bounds());
-    host->view()->addSubview(toast->view());
-    toast->didMove(host);
 }
 
 }  // namespace tarsio::chat_detail

@@ -35,7 +35,4 @@ void registerChatCell(platform::TableView& table, double estimatedRowHeight, boo
 // A ChatCell from the table's pool showing the list's line at `row`.
 platform::TableViewCell* chatCell(platform::TableView& table, const ChatDataSource* list, int row);
 
-// The library's toast with `message` over `host`'s view (nothing without a host or a loaded view).
-void showToast(platform::ViewController* host, const QString& message);
-
 }  // namespace tarsio::chat_detail

@@ -3,8 +3,7 @@
 #include <tarsio/backend/requests.h>
 #include <tarsio/chat/chat_controller.h>
 #include <tarsio/foundation/localizable.h>
-
-#include "chat/chat_list.h"
+#include <tarsio/overlays/feedback_popup_view_controller.h>
 
 #include <algorithm>
 
@@ -58,7 +57,7 @@ void ChatMessageSender::didFail(const QString& text) {
         screen_->messageDidFailToSend(text, failureMessage());
         return;
     }
-    chat_detail::showToast(toastHost, failureMessage());
+    Toast::show(toastHost, failureMessage());
     unsent_ = unsent_ ? *unsent_ + QLatin1Char(' ') + text : text;
 }
 

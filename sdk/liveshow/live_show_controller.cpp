@@ -723,18 +723,8 @@ void LiveShowController::showPromoCodesPopup() {
 }
 
 void LiveShowController::didWinVoucher(const std::shared_ptr<const Voucher>& voucher) {
-    presentFeedbackPopup(QString::fromUtf8(kVoucherCopiedMessage));
+    Toast::show(this, QString::fromUtf8(kVoucherCopiedMessage));
     if (VoucherDelegate* delegate = voucherDelegate.get()) delegate->didWinVoucher(voucher);
-}
-
-void LiveShowController::presentFeedbackPopup(const QString& message) {
-    auto* toast = new FeedbackPopupViewController();
-    toast->setMessage(message);
-    toast->view()->setFrame(view()->bounds());
-    // On top of everything, the bottom panel included; it takes no touch.
-    addChild(toast);
-    view()->addSubview(toast->view());
-    toast->didMove(this);
 }
 
 // ---- Quiz questions

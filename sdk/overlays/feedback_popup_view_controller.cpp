@@ -203,4 +203,15 @@ void FeedbackPopupViewController::viewDidAppear(bool animated) {
         this);
 }
 
+FeedbackPopupViewController* Toast::show(platform::ViewController* parent, const QString& text) {
+    if (parent == nullptr || !parent->isViewLoaded()) return nullptr;
+    auto* toast = new FeedbackPopupViewController();
+    toast->setMessage(text);
+    parent->addChild(toast);
+    toast->view()->setFrame(parent->view()->bounds());
+    parent->view()->addSubview(toast->view());
+    toast->didMove(parent);
+    return toast;
+}
+
 }  // namespace tarsio

@@ -28,15 +28,6 @@ StillScreen* showStill(gallery::Page& page) {
     return screen;
 }
 
-void showToast(platform::ViewController* screen, const QString& message) {
-    auto* toast = new FeedbackPopupViewController();
-    toast->setMessage(message);
-    screen->addChild(toast);
-    toast->view()->setFrame(screen->view()->bounds());
-    screen->view()->addSubview(toast->view());
-    toast->didMove(screen);
-}
-
 // A popup on the popup base: a dimmed screen and a white card announcing a reward.
 class RewardPopup : public PopUpViewController {
 public:
@@ -115,12 +106,12 @@ TARSIO_GALLERY_PAGE(overlaysNetworkError, "overlays-network-error",
 TARSIO_GALLERY_PAGE(overlaysToast, "overlays-toast",
                     "Feedback toast over the show; a long message wrapping") {
     StillScreen* screen = showStill(page);
-    showToast(screen, QStringLiteral("Voucher code copied to the clipboard"));
+    Toast::show(screen, QStringLiteral("Voucher code copied to the clipboard"));
     page.advance(0.1);
     page.capture(QStringLiteral("short"));
     page.advance(3.0);
-    showToast(screen, QStringLiteral("Copied LIVE15-SPRING-WEEKEND-EXCLUSIVE-FOR-FOLLOWERS-ONLY. "
-                                     "Paste it at checkout to take 15% off your next order."));
+    Toast::show(screen, QStringLiteral("Copied LIVE15-SPRING-WEEKEND-EXCLUSIVE-FOR-FOLLOWERS-ONLY. "
+                                       "Paste it at checkout to take 15% off your next order."));
     page.advance(0.1);
     page.capture(QStringLiteral("long"));
 }

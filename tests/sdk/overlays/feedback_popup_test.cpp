@@ -19,14 +19,9 @@ namespace {
 
 class FeedbackPopupTest : public ::testing::Test {
 protected:
-    // Shows a toast over `screen` the way the live show screen does.
+    // Shows a toast over `screen` as the library does, and lets it appear.
     FeedbackPopupViewController* showToast(platform::ViewController* screen, const QString& text) {
-        auto* toast = new FeedbackPopupViewController();
-        toast->setMessage(text);
-        screen->addChild(toast);
-        toast->view()->setFrame(screen->view()->bounds());
-        screen->view()->addSubview(toast->view());
-        toast->didMove(screen);
+        auto* toast = Toast::show(screen, text);
         ui.settle();
         return toast;
     }
@@ -154,6 +149,15 @@ TEST_F(FeedbackPopupTest, AToastWhoseScreenIsGoneDoesNothingLater) {
     delete screen;
     EXPECT_TRUE(toast.isNull());
     ui.advance(3.0);  // the removal was dropped with its owner
+}
+
+// A screen not yet loaded is not forced to load for a toast: it gets none, as no screen does.
+TEST_F(FeedbackPopupTest, NoToastWithoutAScreenOrBeforeItsViewLoads) {
+    EXPECT_EQ(Toast::show(nullptr, "Code copied"), nullptr);
+    auto screen = std::make_unique<platform::ViewController>();
+    EXPECT_EQ(Toast::show(screen.get(), "Code copied"), nullptr);
+    EXPECT_FALSE(screen->isViewLoaded());
+    EXPECT_TRUE(screen->children().isEmpty());
 }
 
 }  // namespace

@@ -332,8 +332,6 @@ private:
     // Opens the show's promo codes in a bottom panel; taps on the video leave the controls alone
     // until it closes.
     void showPromoCodesPopup();
-    // The toast over the whole screen.
-    void presentFeedbackPopup(const QString& message);
     // Launches the next waiting heart, and schedules the one after it.
     void launchNextHeart();
 

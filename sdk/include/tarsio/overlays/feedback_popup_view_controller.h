@@ -29,14 +29,9 @@ struct FeedbackPopupView {
 }  // namespace Ui
 
 // A short message over a screen: a child controller whose view covers its parent's view and that
-// removes itself 3.0 s after it appeared. It never takes a touch.
+// removes itself 3.0 s after it appeared. It never takes a touch. Toast::show (below) puts one up:
 //
-//     auto* toast = new FeedbackPopupViewController();
-//     toast->setMessage(QStringLiteral("Code copied to the clipboard"));
-//     screen->addChild(toast);
-//     toast->view()->setFrame(screen->view()->bounds());
-//     screen->view()->addSubview(toast->view());
-//     toast->didMove(screen);
+//     Toast::show(screen, QStringLiteral("Code copied to the clipboard"));
 //
 // The message is plain text; a long one wraps and never makes the bubble larger than the screen.
 // A toast whose parent is destroyed first goes with it, and its removal then does nothing.
@@ -69,6 +64,15 @@ private:
     std::optional<QString> message_;
     QPointer<QLabel> messageLabel_;
     Ui::FeedbackPopupView ui_;
+};
+
+// The library's toast in one call.
+class Toast {
+public:
+    // Shows `text` in a new FeedbackPopupViewController, a child of `parent` whose view covers
+    // `parent`'s and lies above everything in it (a bottom panel included), and returns it; nothing
+    // (nullptr) without a parent or before the parent's view has loaded.
+    static FeedbackPopupViewController* show(platform::ViewController* parent, const QString& text);
 };
 
 }  // namespace tarsio
