@@ -144,7 +144,7 @@ void APIManager::send(const APIRequest& request, std::function<void(const HTTPRe
                       APIErrorCallback onError) {
     const QString label = httpMethodName(request.method) + u' ' + request.endpoint;
     auto http = makeHTTPRequest(request);
-    std::weak_ptr<bool> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     if (!http) {
         if (verbose_)
             qCInfo(lcCore).noquote()
@@ -153,16 +153,16 @@ void APIManager::send(const APIRequest& request, std::function<void(const HTTPRe
         const APIError error = http.error();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [alive, error, onError] {
-                if (!alive.expired() && onError) onError(error);
+            [life, error, onError] {
+                if (!life.ended() && onError) onError(error);
             },
             Qt::QueuedConnection);
         return;
     }
     const bool verbose = verbose_;
-    adapter_->send(*http, [alive, label, verbose, onSuccess = std::move(onSuccess),
+    adapter_->send(*http, [life, label, verbose, onSuccess = std::move(onSuccess),
                            onError = std::move(onError)](HTTPResult result) {
-        if (alive.expired()) return;
+        if (life.ended()) return;
         if (result) {
             if (verbose)
                 qCInfo(lcCore).noquote() << "[TarsioCore]" << label << "->" << result->status;

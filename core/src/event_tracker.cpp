@@ -377,9 +377,9 @@ void EventTracker::sendNext(bool full) {
 
 void EventTracker::schedule(double delay) {
     timer_.cancel();
-    std::weak_ptr<bool> alive = alive_;
-    auto work = [this, alive] {
-        if (alive.expired()) return;
+    const platform::Lifetime::Watch life = lifetime_.watch();
+    auto work = [this, life] {
+        if (life.ended()) return;
         retryPause_ = false;
         sendBatch();
     };
@@ -397,20 +397,20 @@ APIRequest EventTracker::batchRequest(std::size_t count) const {
 void EventTracker::sendBatch() {
     if (inFlight_ > 0 || queue_.empty() || !api_) return;
     inFlight_ = std::min(queue_.size(), static_cast<std::size_t>(options_.maxBatchSize));
-    std::weak_ptr<bool> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     // The batch outlives the tracker: the destructor keeps its adapter until the answer comes,
     // and a quit waits for it.
     auto answered = std::make_shared<bool>(false);
     inFlightAnswered_ = answered;
     api_->sendRequest(
         batchRequest(inFlight_),
-        [this, alive, answered] {
+        [this, life, answered] {
             *answered = true;
-            if (!alive.expired()) batchSucceeded();
+            if (!life.ended()) batchSucceeded();
         },
-        [this, alive, answered](const APIError& error) {
+        [this, life, answered](const APIError& error) {
             *answered = true;
-            if (!alive.expired()) batchFailed(error);
+            if (!life.ended()) batchFailed(error);
         });
 }
 
@@ -421,9 +421,9 @@ void EventTracker::batchSucceeded() {
     inFlight_ = 0;
     failures_ = 0;
     sendNext(queue_.size() >= static_cast<std::size_t>(options_.maxBatchSize));
-    std::weak_ptr<bool> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     for (auto& callback : callbacks) {
-        if (alive.expired()) return;
+        if (life.ended()) return;
         if (callback) callback(true);
     }
 }
@@ -436,9 +436,9 @@ void EventTracker::dropBatch() {
     inFlight_ = 0;
     failures_ = 0;
     sendNext(true);
-    std::weak_ptr<bool> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     for (auto& callback : callbacks) {
-        if (alive.expired()) return;
+        if (life.ended()) return;
         if (callback) callback(false);
     }
 }

@@ -108,11 +108,11 @@ void TarsioCore::sendSigned(APIRequest request, std::function<void(const QJsonOb
     const HTTPHeaders signature = signedHeaders();
     for (auto it = signature.cbegin(); it != signature.cend(); ++it)
         request.headers.insert(it.key(), it.value());
-    std::weak_ptr<bool> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     api_->requestJSONObject(
         request, QStringLiteral("data"), onData,
-        [this, alive, request, onData, onError, retried](const APIError& error) {
-            if (alive.expired()) return;
+        [this, life, request, onData, onError, retried](const APIError& error) {
+            if (life.ended()) return;
             // A device whose clock is off signs with a timestamp the server refuses; once, the
             // call goes again signed with the server's time, which later calls keep using.
             if (const auto offset = clockOffsetOfRefusal(error); offset && !retried) {
@@ -131,11 +131,11 @@ void TarsioCore::log(const QString& line) const {
 }
 
 void TarsioCore::validateApplication(ValidationSuccess success, ValidationFailure failure) {
-    std::weak_ptr<bool> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     sendSigned(
         APIRequest(HTTPMethod::post, QString::fromLatin1(validateEndpoint)),
-        [this, alive, success = std::move(success)](const QJsonObject& data) {
-            if (alive.expired()) return;
+        [this, life, success = std::move(success)](const QJsonObject& data) {
+            if (life.ended()) return;
             const auto answer = mapObject<ValidationAnswer>(data);
             log(QStringLiteral("validate: %1").arg(answer.valid ? "valid" : "not valid"));
             if (answer.valid) {
@@ -144,8 +144,8 @@ void TarsioCore::validateApplication(ValidationSuccess success, ValidationFailur
             }
             if (success) success(answer.valid);
         },
-        [this, alive, failure = std::move(failure)](const APIError& error) {
-            if (alive.expired()) return;
+        [this, life, failure = std::move(failure)](const APIError& error) {
+            if (life.ended()) return;
             log(QStringLiteral("validate failed: %1").arg(error.message()));
             if (failure) failure(QStringLiteral("validate"), error.message());
         });
@@ -157,25 +157,25 @@ void TarsioCore::fetchLogo(const QUrl& url) {
         log(QStringLiteral("logo address not usable"));
         return;
     }
-    std::weak_ptr<bool> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     const quint64 generation = ++logoGeneration_;
     // A plain request: the logo host is not the API and gets no token.
-    adapter_->send(HTTPRequest(HTTPMethod::get, url), [this, alive, generation](HTTPResult result) {
-        if (alive.expired()) return;
+    adapter_->send(HTTPRequest(HTTPMethod::get, url), [this, life, generation](HTTPResult result) {
+        if (life.ended()) return;
         if (!result || !result->body) {
             log(QStringLiteral("logo not fetched"));
             return;
         }
         // Decoding a picture of any size takes long; it is done off the main thread, and the
         // result comes back to it. A later validation's logo wins over an earlier one.
-        QThreadPool::globalInstance()->start([this, alive, generation, bytes = *result->body] {
+        QThreadPool::globalInstance()->start([this, life, generation, bytes = *result->body] {
             QImage image = QImage::fromData(bytes);
             QCoreApplication* app = QCoreApplication::instance();
             if (app == nullptr) return;
             QMetaObject::invokeMethod(
                 app,
-                [this, alive, generation, image = std::move(image)] {
-                    if (alive.expired() || generation != logoGeneration_) return;
+                [this, life, generation, image = std::move(image)] {
+                    if (life.ended() || generation != logoGeneration_) return;
                     if (image.isNull()) {
                         log(QStringLiteral("logo is not an image"));
                         return;
@@ -193,14 +193,14 @@ void TarsioCore::fetchLogo(const QUrl& url) {
 void TarsioCore::login(const UserSettings& userSettings, std::function<void(bool)> completion) {
     APIRequest request(HTTPMethod::post, QString::fromLatin1(loginEndpoint));
     request.parameters = userSettings.toJSON();
-    std::weak_ptr<bool> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
     // Signed like the validation, so that only the application holding the secret can sign its
     // users in.
     sendSigned(
         std::move(request),
-        [this, alive, done](const QJsonObject& data) {
-            if (alive.expired()) return;
+        [this, life, done](const QJsonObject& data) {
+            if (life.ended()) return;
             const auto answer = mapObject<LoginAnswer>(data);
             const bool ok = !answer.accessToken.isEmpty();
             if (ok) {
@@ -211,8 +211,8 @@ void TarsioCore::login(const UserSettings& userSettings, std::function<void(bool
             log(ok ? QStringLiteral("login: signed in") : QStringLiteral("login: no token"));
             if (*done) (*done)(ok);
         },
-        [this, alive, done](const APIError& error) {
-            if (alive.expired()) return;
+        [this, life, done](const APIError& error) {
+            if (life.ended()) return;
             log(QStringLiteral("login failed: %1").arg(error.message()));
             if (*done) (*done)(false);
         });

@@ -93,7 +93,7 @@ TriggerQuestionTarsioAPI::TriggerQuestionTarsioAPI(
 void TriggerQuestionTarsioAPI::subscribeToTriggeredQuestion(
     std::function<void(const TriggeredQuestionResult&)> completion) {
     if (!socketManager_ || !completion) return;
-    std::weak_ptr<int> adapter = alive_;
+    const platform::Lifetime::Watch adapter = lifetime_.watch();
     socketManager_->listen(
         QString::fromLatin1(eventName), [adapter, completion](const core::SocketEvent& event) {
             const core::SocketValue payload = event.payload();
@@ -103,7 +103,7 @@ void TriggerQuestionTarsioAPI::subscribeToTriggeredQuestion(
                     QString::fromLatin1(invalidDataMessage))));
                 return;
             }
-            if (adapter.expired()) return;
+            if (adapter.ended()) return;
             if (auto read = decodeInPlace(payload)) {
                 completion(std::make_shared<const TriggerQuestionTarsioAPIJSONResponse>(std::move(*read)));
                 return;
@@ -135,11 +135,11 @@ TarsioSocketAPI::TarsioSocketAPI(std::shared_ptr<core::SocketManager> socketMana
 void TarsioSocketAPI::subscribeToGetPinnedMessage(
     std::function<void(const PinnedMessageResult&)> completion) {
     if (!socketManager_ || !completion) return;
-    std::weak_ptr<int> adapter = alive_;
+    const platform::Lifetime::Watch adapter = lifetime_.watch();
     socketManager_->listen(
         QString::fromLatin1(eventName),
         [adapter, completion](const core::SocketEvent& event) {
-            if (adapter.expired()) return;
+            if (adapter.ended()) return;
             const core::SocketValue payload = event.payload();
             if (!payload.isObject()) return;
             using Keys = TarsioSocketAPIGetPinnedMessageResponse::ContainerCodingKeys;
@@ -159,7 +159,7 @@ void TarsioSocketAPI::subscribeToGetPinnedMessage(
             completion(std::make_shared<const TarsioSocketAPIGetPinnedMessageResponse>(
                 std::move(*decoded)));
         },
-        core::ListenerOwner(alive_));
+        core::ListenerOwner(lifetime_.token()));
 }
 
 }  // namespace tarsio

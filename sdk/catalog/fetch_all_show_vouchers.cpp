@@ -35,7 +35,7 @@ FetchAllShowVouchers::FetchAllShowVouchers() {
 
 FetchAllShowVouchers::~FetchAllShowVouchers() {
     // Before the gateway goes: it may answer while it is torn down.
-    alive_.reset();
+    lifetime_.end();
 }
 
 void FetchAllShowVouchers::resetSlots() {
@@ -45,24 +45,24 @@ void FetchAllShowVouchers::resetSlots() {
 
 void FetchAllShowVouchers::fetchAllShowVouchers(const QString& showId,
                                                 ShowVouchersCompletion completion) {
-    const std::weak_ptr<char> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     if (missing_) {
         // Later, like a gateway's answer, so that callers see one order whatever happened.
         platform::Scheduler::main().nextPass(
-            [alive, error = *missing_, completion = std::move(completion)] {
-                if (!alive.expired() && completion) completion(std::unexpected(Error(error)));
+            [life, error = *missing_, completion = std::move(completion)] {
+                if (!life.ended() && completion) completion(std::unexpected(Error(error)));
             });
         return;
     }
     const VoucherList cached = cacheVoucherGateway_->getAll(showId);
     if (!cached.empty() && completion) {
         completion(cached);
-        if (alive.expired()) return;  // the caller let go of this use case in its completion
+        if (life.ended()) return;  // the caller let go of this use case in its completion
     }
     showVoucherGateway_->fetchAllShowVouchers(
-        showId, [this, alive, showId,
-                 completion = std::move(completion)](const ShowVouchersResult& result) {
-            if (alive.expired()) return;
+        showId,
+        [this, life, showId, completion = std::move(completion)](const ShowVouchersResult& result) {
+            if (life.ended()) return;
             if (result) cacheVoucherGateway_->cache(showId, *result);
             if (completion) completion(result);
         });

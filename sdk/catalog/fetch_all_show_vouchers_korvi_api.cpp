@@ -64,7 +64,7 @@ FetchAllShowVouchersKorviAPI::FetchAllShowVouchersKorviAPI() {
 
 FetchAllShowVouchersKorviAPI::~FetchAllShowVouchersKorviAPI() {
     // Before the adapter goes: it completes its requests under way while it is torn down.
-    alive_.reset();
+    lifetime_.end();
 }
 
 void FetchAllShowVouchersKorviAPI::resetSlots() {
@@ -75,19 +75,19 @@ void FetchAllShowVouchersKorviAPI::resetSlots() {
 
 void FetchAllShowVouchersKorviAPI::fetchAllShowVouchers(const QString& showId,
                                                         ShowVouchersCompletion completion) {
-    const std::weak_ptr<char> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     auto request = makeHTTPRequest(showId);
     if (!request) {
         // Later, like an adapter's answer, so that callers see one order whatever happened.
         platform::Scheduler::main().nextPass(
-            [alive, error = request.error(), completion = std::move(completion)] {
-                if (!alive.expired() && completion) completion(std::unexpected(error));
+            [life, error = request.error(), completion = std::move(completion)] {
+                if (!life.ended() && completion) completion(std::unexpected(error));
             });
         return;
     }
     httpService_->send(*request,
-                       [this, alive, completion = std::move(completion)](core::HTTPResult result) {
-                           if (alive.expired() || !completion) return;
+                       [this, life, completion = std::move(completion)](core::HTTPResult result) {
+                           if (life.ended() || !completion) return;
                            completion(makeResponse(result));
                        });
 }

@@ -14,15 +14,15 @@ std::shared_ptr<UserWinningVoucherSubscribingGatewayFactory>
 
 namespace {
 
-// Tells `completion` of a wiring error on a later pass, while `alive` lives.
+// Tells `completion` of a wiring error on a later pass, while `life` lasts.
 template <class Result, class Wrap>
-void failLater(std::weak_ptr<char> alive, const MissingDependency& missing,
+void failLater(platform::Lifetime::Watch life, const MissingDependency& missing,
                std::function<void(const Result&)> completion, Wrap wrap) {
     missing.logOnce();
-    platform::Scheduler::main().nextPass([alive = std::move(alive), error = wrap(Error(missing)),
-                                          completion = std::move(completion)] {
-        if (!alive.expired() && completion) completion(std::unexpected(error));
-    });
+    platform::Scheduler::main().nextPass(
+        [life = std::move(life), error = wrap(Error(missing)), completion = std::move(completion)] {
+            if (!life.ended() && completion) completion(std::unexpected(error));
+        });
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ UserWinningVoucherSubscriberKorviAPI::UserWinningVoucherSubscriberKorviAPI() = d
 
 UserWinningVoucherSubscriberKorviAPI::~UserWinningVoucherSubscriberKorviAPI() {
     // Before the service goes, so that nothing it delivers on its way out reaches a subscriber.
-    alive_.reset();
+    lifetime_.end();
 }
 
 void UserWinningVoucherSubscriberKorviAPI::subscribeToUserWinningVoucher(
@@ -57,17 +57,17 @@ void UserWinningVoucherSubscriberKorviAPI::subscribeToUserWinningVoucher(
     using GatewayError = UserWinningVoucherSubscribingGatewayError;
     if (!socketService_ && socketServiceFactory) socketService_ = socketServiceFactory->make();
     if (!socketService_) {
-        failLater(alive_,
+        failLater(lifetime_.watch(),
                   MissingDependency{
                       QStringLiteral("UserWinningVoucherSubscriberKorviAPI.socketServiceFactory")},
                   std::move(completion), &GatewayError::unknown);
         return;
     }
-    const std::weak_ptr<char> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     socketService_->listen(
         QString::fromLatin1(eventName),
-        [alive, completion = std::move(completion)](const core::SocketEvent& event) {
-            if (alive.expired() || !completion) return;
+        [life, completion = std::move(completion)](const core::SocketEvent& event) {
+            if (life.ended() || !completion) return;
             if (!event.hasObject()) {
                 completion(std::unexpected(GatewayError::unknown(
                     UserWinningVoucherSubscriberKorviAPIError::decodingError())));
@@ -90,7 +90,7 @@ UserWinningVoucherSubscriberKorviAPIFactory::make() {
 UserWinningVoucherSubscriber::UserWinningVoucherSubscriber() = default;
 
 UserWinningVoucherSubscriber::~UserWinningVoucherSubscriber() {
-    alive_.reset();
+    lifetime_.end();
 }
 
 bool UserWinningVoucherSubscriber::hasAlreadySubscribed(const SubscriberKey& target) {
@@ -107,17 +107,17 @@ void UserWinningVoucherSubscriber::subscribeToUserWinningVoucher(
         gateway_ = userWinningVoucherSubscribingGatewayFactory->make();
     }
     if (!gateway_) {
-        failLater(alive_,
+        failLater(lifetime_.watch(),
                   MissingDependency{QStringLiteral(
                       "UserWinningVoucherSubscriber.userWinningVoucherSubscribingGatewayFactory")},
                   std::move(completion), &SubscriberError::unknown);
         return;
     }
     targets_.push_back(target);
-    const std::weak_ptr<char> alive = alive_;
-    gateway_->subscribeToUserWinningVoucher([alive, target, completion = std::move(completion)](
+    const platform::Lifetime::Watch life = lifetime_.watch();
+    gateway_->subscribeToUserWinningVoucher([life, target, completion = std::move(completion)](
                                                 const UserWinningVoucherGatewayResult& result) {
-        if (alive.expired() || !target.isAlive() || !completion) return;
+        if (life.ended() || !target.isAlive() || !completion) return;
         if (result) {
             completion(*result);
         } else {

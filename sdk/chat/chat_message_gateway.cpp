@@ -16,14 +16,14 @@ void ChatMessageGateway::subscribeToGetPinnedMessage(
     const std::shared_ptr<const void>& subscriber, ChatPinnedMessageGatewayCompletion completion) {
     if (!subscriber || !completion) return;
     registerSubscriber(subscriber, std::move(completion));
-    std::weak_ptr<int> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     findExistingPinnedMessage(subscriber);
-    if (alive.expired()) return;  // a completion released the gateway
+    if (life.ended()) return;  // a completion released the gateway
     requestOnceToSubscribeToGetPinnedMessage(
-        [this, alive](const ChatPinnedMessageGatewayResult& result) {
-            if (alive.expired()) return;
+        [this, life](const ChatPinnedMessageGatewayResult& result) {
+            if (life.ended()) return;
             if (result) savePinnedMessage(*result);
-            if (alive.expired()) return;
+            if (life.ended()) return;
             notifyToAllSubscribers(result);
         });
 }
@@ -47,10 +47,10 @@ void ChatMessageGateway::findExistingPinnedMessage(const std::shared_ptr<const v
 void ChatMessageGateway::notify(const std::shared_ptr<const void>& subscriber,
                                 const QString& pinnedMessage) {
     const ChatPinnedMessageGatewayResult result(pinnedMessage);
-    std::weak_ptr<int> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     for (const auto& completion : subscriberStore_.getCompletion(subscriber)) {
         completion(result);
-        if (alive.expired()) return;
+        if (life.ended()) return;
     }
 }
 
@@ -81,10 +81,10 @@ void ChatMessageGateway::savePinnedMessage(const QString& pinnedMessage) {
 
 void ChatMessageGateway::notifyToAllSubscribers(const ChatPinnedMessageGatewayResult& result) {
     const auto completions = subscriberStore_.all();  // a subscription made now waits a round
-    std::weak_ptr<int> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     for (const auto& completion : completions) {
         completion(result);
-        if (alive.expired()) return;
+        if (life.ended()) return;
     }
 }
 

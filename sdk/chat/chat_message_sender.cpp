@@ -33,10 +33,10 @@ void ChatMessageSender::send(const QString& text, const std::shared_ptr<core::AP
     }
     auto line = std::make_shared<ChatMessage>(profile->name, text, true);
     chatDataSource_->append(line);
-    std::weak_ptr<int> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     sendMessage(*api, text, show->id, *profile,
-                [this, alive, line, text, completion = std::move(completion)](bool sent) {
-                    if (alive.expired()) return;
+                [this, life, line, text, completion = std::move(completion)](bool sent) {
+                    if (life.ended()) return;
                     if (!sent) {
                         // The line must not look sent: it leaves the list (wherever it is by now).
                         std::vector<std::shared_ptr<ChatMessage>> items = chatDataSource_->items();

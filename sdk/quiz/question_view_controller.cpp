@@ -187,12 +187,11 @@ QuestionViewController::QuestionViewController(QObject* parent) : PopUpViewContr
 QuestionViewController::~QuestionViewController() = default;
 
 QuestionViewControllerDelegate* QuestionViewController::delegate() const {
-    return delegateAlive_.expired() ? nullptr : delegate_;
+    return delegate_.get();
 }
 
 void QuestionViewController::setDelegate(QuestionViewControllerDelegate* delegate) {
     delegate_ = delegate;
-    delegateAlive_ = delegate ? std::weak_ptr<char>(delegate->alive_) : std::weak_ptr<char>();
 }
 
 Color QuestionViewController::progressColor() const {

@@ -16,7 +16,7 @@ TrackAnswerSelectionKorviAPI::TrackAnswerSelectionKorviAPI() = default;
 
 TrackAnswerSelectionKorviAPI::~TrackAnswerSelectionKorviAPI() {
     // Before the adapter goes: it may complete its requests while it is torn down.
-    alive_.reset();
+    lifetime_.end();
 }
 
 void TrackAnswerSelectionKorviAPI::resetSlots() {
@@ -34,17 +34,17 @@ void TrackAnswerSelectionKorviAPI::trackAnswerSelection(
                                          "answer tracking has no HTTP adapter factory"))
                                    : request.error();
         // Later, like an adapter's answer, so callers see one order whatever happened.
-        const std::weak_ptr<char> alive = alive_;
-        platform::Scheduler::main().nextPass([alive, error, completion = std::move(completion)] {
-            if (!alive.expired() && completion) completion(std::unexpected(error));
+        const platform::Lifetime::Watch life = lifetime_.watch();
+        platform::Scheduler::main().nextPass([life, error, completion = std::move(completion)] {
+            if (!life.ended() && completion) completion(std::unexpected(error));
         });
         return;
     }
     if (!httpService_) httpService_ = httpServiceFactory->make();
-    const std::weak_ptr<char> alive = alive_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
     httpService_->send(*request,
-                       [alive, completion = std::move(completion)](core::HTTPResult result) {
-                           if (alive.expired() || !completion) return;
+                       [life, completion = std::move(completion)](core::HTTPResult result) {
+                           if (life.ended() || !completion) return;
                            if (result) {
                                completion({});
                            } else {

@@ -1,5 +1,7 @@
 #include <tarsio/core/socket_service.h>
 
+#include <tarsio/platform/lifetime.h>
+
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSocket)
@@ -13,8 +15,8 @@ std::shared_ptr<SocketManager>& slot() {
     return manager;
 }
 
-// Listeners are bound to the service's own lifetime token, so they end with the service while
-// the connection itself lives on.
+// Listeners are bound to the service's own lifetime, so they end with the service while the
+// connection itself lives on.
 class ManagerSocketService final : public SocketService {
 public:
     explicit ManagerSocketService(std::shared_ptr<SocketManager> manager) : manager_(std::move(manager)) {}
@@ -25,12 +27,12 @@ public:
             qCWarning(lcSocket).noquote() << "no socket connection yet; not listening for" << event;
             return;
         }
-        manager_->listen(event, std::move(callback), std::weak_ptr<const int>(alive_));
+        manager_->listen(event, std::move(callback), lifetime_.token());
     }
 
 private:
     std::shared_ptr<SocketManager> manager_;
-    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <tarsio/core/http.h>
 #include <tarsio/core/json.h>
+#include <tarsio/platform/lifetime.h>
 
 #include <QJsonObject>
 #include <QString>
@@ -144,7 +145,7 @@ private:
     QString token_;
     bool verbose_;
     // Callbacks hold this weakly, so that none runs after the manager is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace tarsio::core

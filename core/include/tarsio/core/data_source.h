@@ -7,6 +7,8 @@
 // round; one added during a round first hears the next change. The list is used on the main
 // thread only.
 
+#include <tarsio/platform/lifetime.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -126,14 +128,14 @@ private:
     bool notify() {
         prune();
         const auto round = observers_;  // observers added by a handler wait for the next change
-        std::weak_ptr<bool> alive = alive_;
+        const platform::Lifetime::Watch life = lifetime_.watch();
         for (const auto& observer : round) {
-            if (alive.expired()) return false;  // a handler destroyed the list
+            if (life.ended()) return false;  // a handler destroyed the list
             if (!observer->isLive()) continue;
             const auto handler = observer->handler;  // the observer may be removed while it runs
             handler();
         }
-        return !alive.expired();
+        return !life.ended();
     }
 
     std::vector<T> items_;
@@ -141,7 +143,7 @@ private:
     std::optional<int> appendedFrom_;
     std::optional<int> removedFromFront_;
     std::vector<std::shared_ptr<Observer>> observers_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace tarsio::core

@@ -3,6 +3,7 @@
 // Analytics: events are queued, batched and posted to v1/analytics/events as {"events":[...]}.
 
 #include <tarsio/core/api_manager.h>
+#include <tarsio/platform/lifetime.h>
 #include <tarsio/platform/scheduler.h>
 
 #include <QDateTime>
@@ -199,7 +200,7 @@ private:
     bool retryPause_ = false;
     bool draining_ = false;  // sendWaiting(): the next batch goes as soon as one is through
     std::shared_ptr<bool> inFlightAnswered_;  // set by the answer to the batch under way
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace tarsio::core

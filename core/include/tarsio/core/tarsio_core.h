@@ -9,6 +9,7 @@
 #include <tarsio/core/http.h>
 #include <tarsio/core/socket_transport.h>
 #include <tarsio/core/user_settings.h>
+#include <tarsio/platform/lifetime.h>
 
 #include <QImage>
 #include <QString>
@@ -107,7 +108,7 @@ private:
     std::optional<QImage> appLogo_;
     quint64 logoGeneration_ = 0;  // of the latest logo fetch
     std::optional<QString> shareText_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace tarsio::core

@@ -7,6 +7,7 @@
 #include <tarsio/backend/pinned_message_response.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/foundation/error.h>
+#include <tarsio/platform/lifetime.h>
 
 #include <QJsonObject>
 
@@ -64,7 +65,7 @@ public:
 
 private:
     std::shared_ptr<core::SocketManager> socketManager_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace tarsio

@@ -6,6 +6,7 @@
 #include <tarsio/backend/decoding_failure.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/foundation/error.h>
+#include <tarsio/platform/lifetime.h>
 
 #include <QJsonObject>
 #include <QString>
@@ -142,7 +143,7 @@ public:
 
 private:
     std::shared_ptr<core::SocketManager> socketManager_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace tarsio

@@ -22,6 +22,7 @@
 #include <tarsio/catalog/missing_dependency.h>
 #include <tarsio/catalog/show_vouchers_fetching.h>
 #include <tarsio/liveshow/hosted_features.h>
+#include <tarsio/platform/lifetime.h>
 
 #include <QString>
 
@@ -88,7 +89,7 @@ private:
     std::shared_ptr<ShowVouchersFetching> showVoucherGateway_;
     std::shared_ptr<VoucherCaching> cacheVoucherGateway_;
     std::optional<MissingDependency> missing_;
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace tarsio

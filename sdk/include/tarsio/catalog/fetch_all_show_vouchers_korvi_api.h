@@ -17,6 +17,7 @@
 
 #include <tarsio/catalog/show_vouchers_fetching.h>
 #include <tarsio/core/http.h>
+#include <tarsio/platform/lifetime.h>
 #include <tarsio/quiz/korvi_api_environment.h>
 
 #include <QUrl>
@@ -51,7 +52,7 @@ private:
 
     std::shared_ptr<core::HTTPAdapter> httpService_;
     std::shared_ptr<core::JSONDecoder> jsonDecoder_;
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    platform::Lifetime lifetime_;
 };
 
 class KorviAPIFetchAllShowVouchersGatewayFactory : public FetchAllShowVouchersGatewayFactory {

@@ -21,6 +21,7 @@
 #include <tarsio/core/socket_service.h>
 #include <tarsio/foundation/error.h>
 #include <tarsio/foundation/queue.h>
+#include <tarsio/platform/lifetime.h>
 
 #include <QJsonObject>
 #include <QString>
@@ -154,7 +155,7 @@ public:
 
 private:
     std::shared_ptr<core::SocketService> socketService_;
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    platform::Lifetime lifetime_;
 };
 
 class UserWinningVoucherSubscriberKorviAPIFactory
@@ -185,7 +186,7 @@ private:
     // Made on the first subscription.
     std::shared_ptr<UserWinningVoucherSubscribingGateway> gateway_;
     std::vector<SubscriberKey> targets_;
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    platform::Lifetime lifetime_;
 };
 
 class DefaultUserWinningVoucherSubscriberFactory : public UserWinningVoucherSubscribingFactory {

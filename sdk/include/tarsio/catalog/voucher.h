@@ -8,6 +8,8 @@
 // shared, immutable `Voucher`s and hands them to the host unchanged. The live show screen and the
 // entry object take these types from here (hosted_features.h includes this file).
 
+#include <tarsio/foundation/weak_delegate.h>
+
 #include <QString>
 
 #include <memory>
@@ -49,37 +51,6 @@ private:
     QString code_;
     QString title_;
     QString description_;
-};
-
-// A base of interfaces whose holders refer to them weakly: a reference taken with WeakDelegate
-// reads as none once the object is destroyed, whatever owns it (a controller, a shared object).
-class WeaklyReferenced {
-public:
-    WeaklyReferenced() : alive_(std::make_shared<char>(0)) {}
-    WeaklyReferenced(const WeaklyReferenced&) : WeaklyReferenced() {}
-    WeaklyReferenced& operator=(const WeaklyReferenced&) { return *this; }
-    virtual ~WeaklyReferenced() = default;
-
-private:
-    template <class T>
-    friend class WeakDelegate;
-    std::shared_ptr<char> alive_;
-};
-
-template <class T>
-class WeakDelegate {
-public:
-    WeakDelegate() = default;
-    WeakDelegate(T* delegate)  // NOLINT: assigned like a plain pointer
-        : delegate_(delegate), alive_(delegate != nullptr ? delegate->alive_ : nullptr) {}
-
-    T* get() const { return alive_.expired() ? nullptr : delegate_; }
-    T* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-
-private:
-    T* delegate_ = nullptr;
-    std::weak_ptr<char> alive_;
 };
 
 // Told once for every voucher code the user copies (from a won-voucher card or the promo-code

@@ -14,7 +14,7 @@
 //   FetchAllShowVouchersKorviAPI        httpServiceFactory, jsonDecoderFactory (the core's
 //                                       defaults), environment (production)
 
-#include <tarsio/show/dependency.h>
+#include <tarsio/foundation/dependency.h>
 
 namespace tarsio {
 

@@ -12,6 +12,7 @@
 #include <tarsio/chat/chat_message_storage.h>
 #include <tarsio/foundation/error.h>
 #include <tarsio/foundation/queue.h>
+#include <tarsio/platform/lifetime.h>
 
 #include <QString>
 
@@ -111,7 +112,7 @@ private:
     std::shared_ptr<ChatMessageStorage> chatMessageStorage_;
     SubscriberStore<ChatPinnedMessageGatewayCompletion> subscriberStore_;
     bool hasAlreadyRequestedToGetPinnedMessage_ = false;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // what the source's handler holds
+    platform::Lifetime lifetime_;  // what the source's handler holds
 };
 
 // Answers every subscription at once, before returning, with the fixed text "Be water my

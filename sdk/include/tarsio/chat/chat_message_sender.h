@@ -4,6 +4,7 @@
 #include <tarsio/backend/response_models.h>
 #include <tarsio/chat/chat_data_source.h>
 #include <tarsio/core/api_manager.h>
+#include <tarsio/platform/lifetime.h>
 #include <tarsio/platform/view_controller.h>
 
 #include <QPointer>
@@ -76,7 +77,7 @@ private:
     std::shared_ptr<ChatDataSource> chatDataSource_;
     QPointer<ChatController> screen_;
     std::optional<QString> unsent_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace tarsio

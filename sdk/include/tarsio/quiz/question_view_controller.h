@@ -28,6 +28,7 @@
 #include <tarsio/backend/quiz_models.h>
 #include <tarsio/backend/socket_event_models.h>
 #include <tarsio/foundation/keyboard_support.h>
+#include <tarsio/foundation/weak_delegate.h>
 #include <tarsio/overlays/popup_controller.h>
 #include <tarsio/overlays/popup_view_controller.h>
 #include <tarsio/platform/audio_player.h>
@@ -60,23 +61,11 @@ class ZelCircularProgress;
 
 // The popup's report of the locked-in choice, once the result is on screen. The popup holds its
 // delegate weakly: a destroyed delegate reads as none.
-class QuestionViewControllerDelegate {
+class QuestionViewControllerDelegate : public virtual WeaklyReferenced {
 public:
-    QuestionViewControllerDelegate() : alive_(std::make_shared<char>(0)) {}
-    QuestionViewControllerDelegate(const QuestionViewControllerDelegate&)
-        : QuestionViewControllerDelegate() {}
-    QuestionViewControllerDelegate& operator=(const QuestionViewControllerDelegate&) {
-        return *this;
-    }
-    virtual ~QuestionViewControllerDelegate() = default;
-
     // `choiceIndex` is the 0-based row, `choice` its choice, `event` the question's event.
     virtual void userDidSelectedChoice(int choiceIndex, const Choice& choice,
                                        const std::shared_ptr<QuestionnaireSocketEvent>& event) = 0;
-
-private:
-    friend class QuestionViewController;
-    std::shared_ptr<char> alive_;
 };
 
 namespace Ui {
@@ -224,8 +213,7 @@ private:
     platform::TimerHandle timer_;
     double timerCurrentCount_ = timerMaxCount;
     std::function<void()> displayCompletion_;
-    QuestionViewControllerDelegate* delegate_ = nullptr;
-    std::weak_ptr<char> delegateAlive_;
+    WeakDelegate<QuestionViewControllerDelegate> delegate_;
     std::unique_ptr<platform::AudioPlayer> soundEffectAudioPlayer_;
     bool interfaceSetUp_ = false;
     bool countdownStarted_ = false;

@@ -14,8 +14,9 @@
 // TrackAnswerSelectionDependency fills when the entry object is created; tests put their own in.
 
 #include <tarsio/core/http.h>
+#include <tarsio/foundation/dependency.h>
+#include <tarsio/platform/lifetime.h>
 #include <tarsio/quiz/korvi_api_environment.h>
-#include <tarsio/show/dependency.h>
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -84,7 +85,7 @@ private:
     std::shared_ptr<core::HTTPAdapter> httpService_;
     std::shared_ptr<core::JSONEncoder> jsonEncoder_;
     // Ends first on destruction, so a reply that the adapter's own teardown delivers is dropped.
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    platform::Lifetime lifetime_;
 };
 
 // Fills the slots of TrackAnswerSelectionKorviAPI: the production environment, the core

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <tarsio/show/dependency.h>
+#include <tarsio/foundation/dependency.h>
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/foundation/animator.h>
+#include <tarsio/foundation/weak_delegate.h>
 #include <tarsio/platform/table_view.h>
 
 #include <memory>
@@ -13,19 +14,10 @@ namespace tarsio {
 class BaseTableViewCell;
 
 // Receives a row's selection report. The cell holds its delegate weakly: a destroyed delegate
-// reads as none (the liveness token below ends with the delegate).
-class BaseTableViewCellDelegate {
+// reads as none.
+class BaseTableViewCellDelegate : public virtual WeaklyReferenced {
 public:
-    BaseTableViewCellDelegate() : alive_(std::make_shared<char>(0)) {}
-    BaseTableViewCellDelegate(const BaseTableViewCellDelegate&) : BaseTableViewCellDelegate() {}
-    BaseTableViewCellDelegate& operator=(const BaseTableViewCellDelegate&) { return *this; }
-    virtual ~BaseTableViewCellDelegate() = default;
-
     virtual void didSelectTableViewCell(BaseTableViewCell* cell) = 0;
-
-private:
-    friend class BaseTableViewCell;
-    std::shared_ptr<char> alive_;
 };
 
 // The built-in layouts a table row is made with. The library's rows lay out their own content,
@@ -47,8 +39,8 @@ public:
     TableViewCellStyle style() const { return style_; }
 
     // None after construction and once the delegate is destroyed.
-    BaseTableViewCellDelegate* delegate() const;
-    void setDelegate(BaseTableViewCellDelegate* delegate);
+    BaseTableViewCellDelegate* delegate() const { return delegate_.get(); }
+    void setDelegate(BaseTableViewCellDelegate* delegate) { delegate_ = delegate; }
 
     // The shared animation switch with its animate and layout functions, for subclasses.
     Animator& animator() const { return Animator::shared(); }
@@ -59,8 +51,7 @@ public:
 
 private:
     TableViewCellStyle style_ = TableViewCellStyle::defaultStyle;
-    BaseTableViewCellDelegate* delegate_ = nullptr;
-    std::weak_ptr<char> delegateAlive_;
+    WeakDelegate<BaseTableViewCellDelegate> delegate_;
 };
 
 }  // namespace tarsio
