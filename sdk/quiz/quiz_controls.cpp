@@ -63,10 +63,4 @@ void RadioButton::draw(QPainter& painter) {
     }
 }
 
-void LayoutConstraint::setConstant(double constant) {
-    if (constant_ == constant) return;
-    constant_ = constant;
-    if (owner_) owner_->setNeedsLayout();
-}
-
 }  // namespace tarsio

@@ -11,9 +11,11 @@
 //
 // "id", "code" and "description" are required texts; "title" may be missing or null (the empty
 // text). Other keys are ignored. One bad element fails the whole list: no partial list results.
+// The result, ShowVouchersResult, is the live show screen's (hosted_features.h).
 
 #include <tarsio/catalog/voucher.h>
 #include <tarsio/foundation/error.h>
+#include <tarsio/liveshow/hosted_features.h>
 
 #include <QJsonObject>
 #include <QString>
@@ -23,12 +25,6 @@
 #include <memory>
 
 namespace tarsio {
-
-// A success with the show's vouchers in the backend's order, or the lower layer's error (the
-// HTTP adapter's, or a DecodingFailure) unchanged. The live show screen takes it from here
-// (hosted_features.h).
-using ShowVouchersResult = std::expected<VoucherList, Error>;
-using ShowVouchersCompletion = std::function<void(const ShowVouchersResult&)>;
 
 class FetchAllShowVoucherResponse {
 public:

@@ -7,12 +7,11 @@
 // crash, no half-shown screen.
 
 #include <tarsio/backend/response_models.h>
-#include <tarsio/catalog/show_vouchers_fetching.h>
-#include <tarsio/catalog/voucher.h>
 #include <tarsio/chat/chat_data_source.h>
 #include <tarsio/chat/get_chat_pinned_message.h>
 #include <tarsio/core/data_source.h>
 #include <tarsio/foundation/error.h>
+#include <tarsio/liveshow/hosted_vouchers.h>
 #include <tarsio/platform/view_controller.h>
 
 #include <QPointer>
@@ -29,7 +28,12 @@ namespace tarsio {
 class LiveShowController;
 class PopupPanelController;
 
-// ---- Vouchers: `Voucher`, `VoucherDelegate` and the weak references come from the catalog.
+// ---- Vouchers: `Voucher` and `VoucherDelegate` are in hosted_vouchers.h.
+
+// A success with a show's vouchers in the backend's order, or the lower layer's error (the HTTP
+// adapter's, or a DecodingFailure) unchanged.
+using ShowVouchersResult = std::expected<VoucherList, Error>;
+using ShowVouchersCompletion = std::function<void(const ShowVouchersResult&)>;
 
 // Told of every answered quiz question, right or wrong, with the question and answer texts.
 class QuizDelegate : public virtual WeaklyReferenced {

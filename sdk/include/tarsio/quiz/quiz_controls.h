@@ -1,8 +1,9 @@
 #pragma once
 
-// Two small pieces the quiz's interface files use: a radio button with an image per control state,
-// and a layout constraint whose constant a layout pass reads.
+// A small piece the quiz's interface files use: a radio button with an image per control state.
+// Their layout constraints are foundation's LayoutConstraint.
 
+#include <tarsio/foundation/layout_constraint.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/image.h>
 
@@ -47,21 +48,6 @@ private:
     QColor selectedRing_;
     platform::Image normalImage_;
     platform::Image selectedImage_;
-};
-
-// The constant of one layout rule (a width, a height, an offset). Changing it asks the view that
-// applies it for a layout pass; the view reads the constant in layoutSubviews.
-class LayoutConstraint {
-public:
-    explicit LayoutConstraint(platform::View* layoutOwner = nullptr, double constant = 0)
-        : owner_(layoutOwner), constant_(constant) {}
-
-    double constant() const { return constant_; }
-    void setConstant(double constant);
-
-private:
-    QPointer<platform::View> owner_;
-    double constant_;
 };
 
 }  // namespace tarsio
