@@ -159,7 +159,7 @@ void TarsioSocketAPI::subscribeToGetPinnedMessage(
             completion(std::make_shared<const TarsioSocketAPIGetPinnedMessageResponse>(
                 std::move(*decoded)));
         },
-        core::ListenerOwner(lifetime_.token()));
+        core::ListenerOwner(lifetime_));
 }
 
 }  // namespace tarsio

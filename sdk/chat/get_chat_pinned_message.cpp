@@ -12,17 +12,16 @@ GetChatPinnedMessage::GetChatPinnedMessage(
     : chatMessageGateway_(std::move(chatMessageGateway)) {}
 
 GetChatPinnedMessage::~GetChatPinnedMessage() {
-    if (chatMessageGateway_) chatMessageGateway_->unsubscribeToGetPinnedMessage(identity_);
+    if (chatMessageGateway_) chatMessageGateway_->unsubscribeToGetPinnedMessage(subscriber());
 }
 
 void GetChatPinnedMessage::subscribe(
     std::function<void(const GetChatPinnedMessageResult&)> completion) {
     if (!chatMessageGateway_ || !completion) return;
-    std::weak_ptr<const int> self = identity_;
     chatMessageGateway_->subscribeToGetPinnedMessage(
-        identity_,
-        [self, completion = std::move(completion)](const ChatPinnedMessageGatewayResult& result) {
-            if (self.expired()) return;
+        subscriber(), [life = lifetime_.watch(), completion = std::move(completion)](
+                          const ChatPinnedMessageGatewayResult& result) {
+            if (life.ended()) return;
             notify(completion, result);
         });
 }

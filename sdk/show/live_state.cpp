@@ -25,7 +25,7 @@ void LiveCommerceSession::listenSocket(const std::shared_ptr<core::SocketManager
     liveStateSockets_.push_back(socketManager);
 
     const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
-    const core::ListenerOwner owner(socketListenerOwner_);
+    const core::ListenerOwner owner(socketListeners_);
     const auto on =
         [&](const char* event,
             std::function<void(LiveCommerceSession&, const core::SocketEvent&)> handler) {

@@ -232,7 +232,7 @@ void LiveCommerceSession::installHandshakeListeners(
     if (contains(handshakeSockets_, socket)) return;
     handshakeSockets_.push_back(socket);
     const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
-    const core::ListenerOwner owner(socketListenerOwner_);
+    const core::ListenerOwner owner(socketListeners_);
     socket->on(core::ClientEvent::ping,
                weakly(weak,
                       [](LiveCommerceSession& self, const core::ClientEventData&) {
@@ -268,7 +268,7 @@ void LiveCommerceSession::installHandshakeListeners(
 }
 
 void LiveCommerceSession::endSocketSession() {
-    socketListenerOwner_ = std::make_shared<const int>(0);
+    socketListeners_.renew();
     liveStateSockets_.clear();
     for (const auto& weak : std::exchange(handshakeSockets_, {})) {
         if (auto socket = weak.lock()) socket->disconnect();

@@ -27,7 +27,7 @@ public:
             qCWarning(lcSocket).noquote() << "no socket connection yet; not listening for" << event;
             return;
         }
-        manager_->listen(event, std::move(callback), lifetime_.token());
+        manager_->listen(event, std::move(callback), lifetime_);
     }
 
 private:

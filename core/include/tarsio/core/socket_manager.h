@@ -2,6 +2,7 @@
 
 #include <tarsio/core/socket_transport.h>
 #include <tarsio/core/socket_value.h>
+#include <tarsio/platform/lifetime.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -103,7 +104,7 @@ using SocketEventCallback = std::function<void(const SocketEvent&)>;
 using ClientEventCallback = std::function<void(const ClientEventData&)>;
 
 // What a listener is bound to. An unbound listener lives as long as the manager; a bound one
-// ends when its owner (a QObject, or an object held by shared_ptr) is destroyed.
+// ends when its owner (a QObject, an object held by shared_ptr, or a Lifetime) is gone.
 class ListenerOwner {
 public:
     ListenerOwner() = default;
@@ -114,6 +115,8 @@ public:
     template <class T>
     ListenerOwner(const std::shared_ptr<T>& owner)  // NOLINT
         : kind_(Kind::pointer), pointer_(std::weak_ptr<const void>(owner)) {}
+    ListenerOwner(const platform::Lifetime& owner)  // NOLINT
+        : kind_(Kind::pointer), pointer_(owner.token()) {}
 
     bool isBound() const { return kind_ != Kind::none; }
     bool isAlive() const;

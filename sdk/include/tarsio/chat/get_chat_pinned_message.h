@@ -19,6 +19,7 @@
 #include <tarsio/chat/chat_message_storage.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/foundation/error.h>
+#include <tarsio/platform/lifetime.h>
 
 #include <QString>
 
@@ -79,9 +80,13 @@ private:
     static GetChatPinnedMessageError getChatPinnedMessageError(
         const ChatPinnedMessageGatewayError& gatewayError);
 
+    // The use case as its gateway's subscriber: the shared token of its life, whose identity the
+    // gateway keys on and never keeps.
+    std::shared_ptr<const void> subscriber() const { return lifetime_.token().lock(); }
+
     std::shared_ptr<SubscribingChatMessageGateway> chatMessageGateway_;
-    // The use case as its gateway's subscriber: it lives exactly as long as the use case.
-    std::shared_ptr<const int> identity_ = std::make_shared<const int>(0);
+    // The use case's life; its gateway knows the use case as a subscriber by it.
+    platform::Lifetime lifetime_;
 };
 
 class GetChatPinnedMessageFactory {

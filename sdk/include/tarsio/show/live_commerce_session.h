@@ -34,6 +34,7 @@
 #include <tarsio/core/data_source.h>
 #include <tarsio/core/event_tracker.h>
 #include <tarsio/liveshow/hosted_features.h>
+#include <tarsio/platform/lifetime.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/show/tarsio_live_commerce.h>
 
@@ -182,8 +183,8 @@ public:
     // The show on screen; its collection becomes collection().
     const std::shared_ptr<LiveShow>& liveShow() const { return liveShow_; }
     void setLiveShow(std::shared_ptr<LiveShow> show);
-    // The show's current collection; the catalog list takes its products unless their ids are the
-    // same, in the same order.
+    // The show's current collection; the catalog list takes its products unless they are the same
+    // products in the same order with every detail (price, title, picture...) unchanged.
     const std::shared_ptr<ActiveCollection>& collection() const { return collection_; }
     void setCollection(std::shared_ptr<ActiveCollection> collection);
 
@@ -365,8 +366,8 @@ private:
     // Socket managers that already carry this session's listeners.
     std::vector<std::weak_ptr<core::SocketManager>> handshakeSockets_;
     std::vector<std::weak_ptr<core::SocketManager>> liveStateSockets_;
-    // What those listeners are bound to: replaced when a start-up fails, which ends them.
-    std::shared_ptr<const int> socketListenerOwner_ = std::make_shared<const int>(0);
+    // What those listeners are bound to: renewed when a start-up fails, which ends them.
+    platform::Lifetime socketListeners_;
     bool showPresented_ = false;  // the start-up chain has put its final screen up
     // Where present() stands: once presented (or waiting to be), never again.
     enum class Presentation { none, waiting, presented, dismissed };
