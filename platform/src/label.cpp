@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -149,6 +150,99 @@ void Label::draw(QPainter& painter) {
     if (text_.isEmpty() || box.isEmpty()) return;
     painter.setPen(textColor_);
     drawTextLines(painter, laidOut(box.size()));
+}
+
+TextLabel::TextLabel(QWidget* parent) : TextLabel(QString(), parent) {}
+
+TextLabel::TextLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+}
+
+void TextLabel::setMaximumLines(int lines) {
+    lines = std::max(0, lines);
+    if (lines == maxLines_) return;
+    maxLines_ = lines;
+    updateGeometry();
+    update();
+}
+
+QMarginsF TextLabel::textMargins() const {
+    return QMarginsF(contentsMargins()) + margin();
+}
+
+QRectF TextLabel::textBox() const {
+    return QRectF(rect()) - textMargins();
+}
+
+TextLines TextLabel::linesWithin(const QSizeF& box, Qt::Alignment alignment) const {
+    if (text().isEmpty()) return {};
+    if (wordWrap()) return layOutText(text(), font(), box, maxLines_, alignment);
+    // A line a paragraph, each within the width when there is one.
+    const int paragraphs = int(text().count(QLatin1Char('\n'))) + 1;
+    return layOutText(text(), font(), box, paragraphs, alignment);
+}
+
+double TextLabel::textHeight(double width) const {
+    if (width <= 0) return 0;
+    return linesWithin(QSizeF(width, 0), Qt::AlignLeft).size().height();
+}
+
+QSize TextLabel::sizeHint() const {
+    // The text on a line a paragraph, as wide as its widest line; a wrapping label's height is
+    // that of its lines at that width, within maximumLines.
+    const QMarginsF margins = textMargins();
+    const QSizeF text = linesWithin(QSizeF(), Qt::AlignLeft).size();
+    const int width = int(std::ceil(text.width() + margins.left() + margins.right()));
+    if (wordWrap()) return {width, heightForWidth(width)};
+    return {width, int(std::ceil(text.height() + margins.top() + margins.bottom()))};
+}
+
+QSize TextLabel::minimumSizeHint() const {
+    if (!wordWrap()) return sizeHint();
+    return {0, 0};
+}
+
+int TextLabel::heightForWidth(int width) const {
+    const QMarginsF margins = textMargins();
+    return int(std::ceil(textHeight(width - margins.left() - margins.right()) + margins.top() +
+                         margins.bottom()));
+}
+
+TextLines TextLabel::shownLines() const {
+    const QRectF box = textBox();
+    if (text().isEmpty() || box.isEmpty()) return {};
+    const Qt::Alignment alignment = QStyle::visualAlignment(layoutDirection(), this->alignment());
+    if (!kept_ || kept_->text != text() || kept_->font != font() || kept_->box != box.size() ||
+        kept_->alignment != alignment || kept_->wrap != wordWrap() ||
+        kept_->maxLines != maxLines_) {
+        kept_ = Kept{text(),
+                     font(),
+                     box.size(),
+                     alignment,
+                     wordWrap(),
+                     maxLines_,
+                     linesWithin(box.size(), alignment)};
+    }
+    TextLines lines = kept_->lines;
+    for (TextLine& line : lines.lines) {  // from the box's coordinates to the label's
+        line.rect.translate(box.topLeft());
+        line.baseline += box.top();
+        for (QGlyphRun& run : line.glyphs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions) p += box.topLeft();
+            const QRectF bounds = run.boundingRect();
+            run.setPositions(positions);
+            run.setBoundingRect(bounds.translated(box.topLeft()));
+        }
+    }
+    return lines;
+}
+
+void TextLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    drawTextLines(painter, shownLines());
 }
 
 namespace {

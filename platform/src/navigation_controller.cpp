@@ -1,3 +1,4 @@
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/screen.h>
@@ -24,7 +25,7 @@ void NavigationController::loadView() {
     view->setBackgroundColor(Qt::white);
     auto* bar = new View(view);
     bar->setBackgroundColor(QColor(248, 248, 248));
-    auto* title = new QLabel(bar);
+    auto* title = new TextLabel(bar);
     title->setObjectName(QStringLiteral("title"));
     title->setAlignment(Qt::AlignCenter);
     title->setTextFormat(Qt::PlainText);

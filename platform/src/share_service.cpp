@@ -130,14 +130,19 @@ protected:
         if (isTouchInside()) painter.fillRect(box, look::kPressedColour);
         const QColor colour = isEnabled() ? look::kActionColour : look::kDisabledColour;
         painter.setPen(colour);
-        painter.setFont(
-            Fonts::systemFont(look::kActionSize, emphasised_ ? QFont::DemiBold : QFont::Normal));
-        if (glyph_ == Glyph::none) {
-            painter.drawText(box, Qt::AlignCenter, title_);
-            return;
-        }
-        painter.drawText(box.adjusted(look::kTextPadding, 0, 0, 0), Qt::AlignVCenter, title_);
+        const QFont font =
+            Fonts::systemFont(look::kActionSize, emphasised_ ? QFont::DemiBold : QFont::Normal);
         constexpr double kGlyph = 20;
+        // One line, ended with an ellipsis short of the glyph.
+        const QRectF textBox =
+            glyph_ == Glyph::none
+                ? box
+                : box.adjusted(look::kTextPadding, 0, -(2 * look::kTextPadding + kGlyph), 0);
+        drawTextLines(painter,
+                      layOutText(title_, font, textBox.size(), 1,
+                                 glyph_ == Glyph::none ? Qt::AlignCenter : Qt::AlignVCenter),
+                      textBox.topLeft());
+        if (glyph_ == Glyph::none) return;
         const QRectF glyphBox(box.right() - look::kTextPadding - kGlyph,
                               box.center().y() - kGlyph / 2, kGlyph, kGlyph);
         QPen pen(colour, 1.6);

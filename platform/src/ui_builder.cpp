@@ -1,6 +1,7 @@
 #include <tarsio/platform/ui_builder.h>
 
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 
 #include <QFont>
 
@@ -22,14 +23,14 @@ void MessageCard::setupUi(View* root) {
         card->setShadowOffset(QPointF(0, 4));
     });
 
-    titleLabel = new QLabel(card);
+    titleLabel = new TextLabel(card);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     titleLabel->setFont(Fonts::systemFont(20, QFont::Bold));
     titleLabel->setGeometry(16, 16, static_cast<int>(size.width()) - 32, 40);
 
-    messageLabel = new QLabel(card);
+    messageLabel = new TextLabel(card);
     messageLabel->setObjectName(QStringLiteral("messageLabel"));
     messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setWordWrap(true);

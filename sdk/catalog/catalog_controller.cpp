@@ -60,26 +60,19 @@ double StrikethroughLabel::strikethroughThickness() const {
 }
 
 void StrikethroughLabel::paintEvent(QPaintEvent* event) {
-    QLabel::paintEvent(event);
-    if (!struckThrough_ || text().isEmpty()) return;
+    platform::TextLabel::paintEvent(event);
+    if (!struckThrough_) return;
     const QFontMetricsF metrics(font());
-    const QRectF area = contentsRect();
-    // One line of text, placed as QLabel places it for the label's alignment.
-    const double width = std::min<double>(metrics.horizontalAdvance(text()), area.width());
-    double x = area.left();
-    if (alignment() & Qt::AlignHCenter) x += (area.width() - width) / 2;
-    if (alignment() & Qt::AlignRight) x = area.right() - width;
-    double top = area.top();
-    if (alignment() & Qt::AlignVCenter) top += (area.height() - metrics.height()) / 2;
-    if (alignment() & Qt::AlignBottom) top = area.bottom() - metrics.height();
-    const double y = top + metrics.ascent() - metrics.strikeOutPos();
-
+    const double thickness = strikethroughThickness();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(palette().color(QPalette::WindowText));
-    const double thickness = strikethroughThickness();
-    painter.drawRect(QRectF(x, y - thickness / 2, width, thickness));
+    // Across each line as drawn, an elided one too, at the font's strike-out height.
+    for (const platform::TextLine& line : shownLines().lines) {
+        const double y = line.baseline - metrics.strikeOutPos();
+        painter.drawRect(QRectF(line.rect.left(), y - thickness / 2, line.rect.width(), thickness));
+    }
 }
 
 // ---- Ui::ProductCell

@@ -4,6 +4,7 @@
 #include <tarsio/foundation/color.h>
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 
 #include <QLabel>
 
@@ -28,7 +29,7 @@ QColor hairline() {
 }  // namespace style
 
 QLabel* makeTextLabel(QWidget* parent, const QString& font, double size, const QColor& colour) {
-    auto* label = new QLabel(parent);
+    auto* label = new platform::TextLabel(parent);
     styleTextLabel(label, font, size, colour);
     return label;
 }

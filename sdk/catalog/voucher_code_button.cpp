@@ -2,6 +2,7 @@
 
 #include <tarsio/core/base_view.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 
 #include <QEvent>
 #include <QLabel>
@@ -15,7 +16,7 @@ int index(VoucherCodeButton::State state) {
 }  // namespace
 
 VoucherCodeButton::VoucherCodeButton(QWidget* parent)
-    : BaseButton(parent), label_(new QLabel(this)) {
+    : BaseButton(parent), label_(new platform::TextLabel(this)) {
     label_->setAlignment(Qt::AlignCenter);
     label_->setTextFormat(Qt::PlainText);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);

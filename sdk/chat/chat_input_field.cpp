@@ -1,6 +1,7 @@
 #include <tarsio/chat/chat_input_field.h>
 
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/text_lines.h>
 
 #include "chat/chat_style.h"
 
@@ -39,9 +40,10 @@ void ChatSendButton::setTitleColor(const QColor& color, bool enabled) {
 }
 
 void ChatSendButton::draw(QPainter& painter) {
-    painter.setFont(font_);
     painter.setPen(currentTitleColor());
-    painter.drawText(bounds(), Qt::AlignCenter | Qt::TextSingleLine, title_);
+    platform::drawTextLines(
+        painter, platform::layOutText(title_, font_, bounds().size(), 1, Qt::AlignCenter),
+        bounds().topLeft());
 }
 
 void ChatSendButton::changeEvent(QEvent* event) {

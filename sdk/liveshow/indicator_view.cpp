@@ -7,6 +7,7 @@
 #include <tarsio/foundation/configuration.h>
 #include <tarsio/foundation/extensions.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 
 #include <QLabel>
 
@@ -29,7 +30,7 @@ void Ui::IndicatorView::setupUi(tarsio::IndicatorView* owner, platform::View* co
     stackView->setUserInteractionEnabled(false);
     imageView = new core::ImageView(stackView);
     imageView->setObjectName(QStringLiteral("imageView"));
-    label = new QLabel(stackView);
+    label = new platform::TextLabel(stackView);
     label->setObjectName(QStringLiteral("label"));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

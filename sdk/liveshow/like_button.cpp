@@ -9,6 +9,7 @@
 #include <tarsio/foundation/extensions.h>
 #include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 
 #include <QLabel>
 
@@ -62,7 +63,7 @@ void Ui::LikeButton::setupUi(tarsio::LikeButton* owner, platform::View* content)
     imageView->setUserInteractionEnabled(false);
     imageViewHeightConstraint = std::make_unique<LayoutConstant>(owner, 20);
     imageViewWidthConstraint = std::make_unique<LayoutConstant>(owner, 20);
-    label = new QLabel(QStringLiteral("Like"), content);
+    label = new platform::TextLabel(QStringLiteral("Like"), content);
     label->setObjectName(QStringLiteral("label"));
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);

@@ -20,7 +20,7 @@ void Ui::TimerView::setupUi(platform::View* content) {
     // Its digits keep one width each, so the countdown does not shift as it counts.
     timerLabel = new platform::TabularFiguresLabel(content);
     timerLabel->setObjectName(QStringLiteral("timerLabel"));
-    textLabel = new QLabel(content);
+    textLabel = new platform::TextLabel(content);
     textLabel->setObjectName(QStringLiteral("textLabel"));
     for (QLabel* label : {timerLabel, textLabel}) {
         label->setTextFormat(Qt::PlainText);

@@ -55,11 +55,11 @@ void Ui::ChoiceTableViewCell::setupUi(tarsio::ChoiceTableViewCell* root) {
     radioButton->setRingColor(Qt::white, RadioButton::ControlState::selected);
 
     // Answers of a few words take two lines rather than being cut.
-    titleLabel = new quizviews::LinesLabel(kTitleLines, containerView);
+    titleLabel = quizviews::makeLinesLabel(kTitleLines, containerView);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    numberOfRespondentsLabel = new QLabel(containerView);
+    numberOfRespondentsLabel = new platform::TextLabel(containerView);
     numberOfRespondentsLabel->setObjectName(QStringLiteral("numberOfRespondentsLabel"));
     numberOfRespondentsLabel->setTextFormat(Qt::PlainText);
     numberOfRespondentsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

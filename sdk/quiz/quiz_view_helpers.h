@@ -4,21 +4,16 @@
 
 #include <tarsio/platform/audio_player.h>
 #include <tarsio/platform/label.h>
-#include <tarsio/platform/text_lines.h>
 
 #include "foundation/logging.h"
 
 #include <QColor>
 #include <QDebug>
-#include <QFontMetricsF>
 #include <QLabel>
-#include <QPainter>
 #include <QPalette>
 #include <QUrl>
 
-#include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace tarsio::quizviews {
 
@@ -32,30 +27,13 @@ inline void setTextColour(QLabel* label, const QColor& colour) {
 // whole, the last one ended by an ellipsis when the text does not fit, the block centred
 // vertically. A QLabel would clip a long answer mid-letter on one line, or cut a wrapped one
 // through a line.
-class LinesLabel : public QLabel, public platform::ShowsTextLines {
-public:
-    explicit LinesLabel(int maxLines, QWidget* parent = nullptr)
-        : QLabel(parent), maxLines_(maxLines) {
-        setTextFormat(Qt::PlainText);
-    }
-
-    // The lines shown at the label's size.
-    [[nodiscard]] platform::TextLines shownLines() const override {
-        if (text().isEmpty() || width() <= 0 || height() <= 0) return {};
-        return platform::layOutText(text(), font(), QSizeF(size()), maxLines_,
-                                    (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        platform::drawTextLines(painter, shownLines());
-    }
-
-private:
-    int maxLines_;
-};
+inline platform::TextLabel* makeLinesLabel(int maxLines, QWidget* parent) {
+    auto* label = new platform::TextLabel(parent);
+    label->setWordWrap(true);
+    label->setMaximumLines(maxLines);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
 
 // Stops what `player` plays and plays the file at `url` in a new player kept there (0 loops:
 // once; -1: until stopped). A file that cannot be played is told on the console; the stopped

@@ -13,7 +13,7 @@
 namespace tarsio {
 
 void Ui::ResultIndicatorView::setupUi(tarsio::ResultIndicatorView* root) {
-    titleLabel = new QLabel(root);
+    titleLabel = new platform::TextLabel(root);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setAlignment(Qt::AlignCenter);

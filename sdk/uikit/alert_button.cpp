@@ -2,6 +2,7 @@
 
 #include <tarsio/core/extensions.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 
 #include <QLabel>
 
@@ -38,7 +39,7 @@ void AlertButton::setDefaultConfig(const Configuration& config) { classConfig() 
 void AlertButton::resetDefaultConfig() { classConfig().reset(); }
 
 AlertButton::AlertButton(QWidget* parent)
-    : BaseButton(parent), config_(defaultConfig()), label_(new QLabel(this)) {
+    : BaseButton(parent), config_(defaultConfig()), label_(new platform::TextLabel(this)) {
     label_->setAlignment(Qt::AlignCenter);
     label_->setTextFormat(Qt::PlainText);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -5,6 +5,7 @@
 #include <tarsio/core/base_view.h>
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 
 #include <QLabel>
 
@@ -32,7 +33,7 @@ RoundButton::RoundButton(QWidget* parent)
     : BaseButton(parent),
       config_(defaultConfig()),
       imageView_(new uikit_detail::CentredImageView(this)),
-      label_(new QLabel(this)),
+      label_(new platform::TextLabel(this)),
       stack_(new platform::StackView(platform::StackView::Axis::vertical, this)) {
     // A column centred across, without spacing, that lets every touch through to the button.
     stack_->setAlignment(platform::StackView::Alignment::center);

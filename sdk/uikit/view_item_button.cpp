@@ -2,12 +2,14 @@
 
 #include <tarsio/core/extensions.h>
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 
 #include <QLabel>
 
 namespace tarsio {
 
-ViewItemButton::ViewItemButton(QWidget* parent) : BaseButton(parent), label_(new QLabel(this)) {
+ViewItemButton::ViewItemButton(QWidget* parent)
+    : BaseButton(parent), label_(new platform::TextLabel(this)) {
     label_->setAlignment(Qt::AlignCenter);
     label_->setTextFormat(Qt::PlainText);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -15,6 +15,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -184,6 +185,52 @@ TEST(TextLines, FallbackScriptsTakeTheNearestHeavierFaceOfTheWeightAskedFor) {
         }
         for (const QString& style : faces(text, QFont::Normal)) EXPECT_FALSE(style.contains("Bold"));
     }
+}
+
+// A QLabel that lays its text out as Label does: at its size hint a Medium Thai or Burmese text
+// shows whole on one line, its Thai and Burmese in the bold face (a QLabel's own drawing sets
+// them regular, and measures them so, narrower than bold draws them); narrower, or with fewer
+// lines than the text takes, it ends in an ellipsis; its margins stay clear.
+TEST(TextLabel, SetsItsTextAsLabelDoesWithinItsMargins) {
+    const QFont medium = Fonts::systemFont(15, QFont::Medium);
+    for (const QString& text :
+         {QString::fromUtf8("ผ้าใบวิ่งเทรล Trail"), QString::fromUtf8("ဘောက်ချာ ရယူပါ Trail")}) {
+        SCOPED_TRACE(text.toStdString());
+        View root(QRectF(0, 0, 390, 200));
+        auto* label = new TextLabel(text, &root);
+        label->setFont(medium);
+        label->setContentsMargins(6, 4, 6, 4);
+        label->resize(label->sizeHint());
+        const TextLines whole = label->shownLines();
+        ASSERT_EQ(whole.lines.size(), 1u);
+        EXPECT_EQ(whole.lines[0].text, text);
+        EXPECT_TRUE(QRectF(6, 4, label->width() - 12, label->height() - 8)
+                        .adjusted(-0.5, -0.5, 0.5, 0.5)
+                        .contains(whole.lines[0].rect));
+        QStringList fallbackStyles;
+        for (const QGlyphRun& run : whole.lines[0].glyphs) {
+            if (run.rawFont().familyName() != medium.family()) {
+                fallbackStyles << run.rawFont().styleName();
+            }
+        }
+        ASSERT_FALSE(fallbackStyles.isEmpty());
+        for (const QString& style : fallbackStyles)
+            EXPECT_TRUE(style.contains("Bold")) << style.toStdString();
+        EXPECT_TRUE(cutTexts(root).empty());
+
+        label->resize(label->width() / 2, label->height());
+        ASSERT_EQ(label->shownLines().lines.size(), 1u);
+        EXPECT_TRUE(label->shownLines().lines[0].text.endsWith(kEllipsis));
+        EXPECT_TRUE(cutTexts(root).empty());
+    }
+    TextLabel wrapped(kLatin);
+    wrapped.setWordWrap(true);
+    wrapped.setMaximumLines(2);
+    wrapped.resize(160, 400);
+    const TextLines lines = wrapped.shownLines();
+    ASSERT_EQ(lines.lines.size(), 2u);
+    EXPECT_TRUE(lines.lines[1].text.endsWith(kEllipsis));
+    EXPECT_EQ(wrapped.heightForWidth(160), int(std::ceil(lines.size().height())));
 }
 
 // The check reads every text on a screen as drawn: cut across or along by its box or a view

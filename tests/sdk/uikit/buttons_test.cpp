@@ -2,14 +2,17 @@
 
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/uikit/alert_button.h>
 #include <tarsio/uikit/base_button.h>
+#include <tarsio/uikit/labels.h>
 #include <tarsio/uikit/view_item_button.h>
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QTest>
+#include <QTextLayout>
 #include <QWindow>
 
 #include <string>
@@ -171,6 +174,48 @@ TEST_F(ButtonTest, DefaultTintIsReadWhenAConfigurationIsMade) {
     BaseButton::DefaultConfiguration::setTintColor(Qt::blue);
     EXPECT_EQ(made.tintColor, QColor(Qt::red));
     EXPECT_EQ(AlertButton::Configuration().tintColor, QColor(Qt::blue));
+}
+
+// The glyphs a label draws: the lines it shows where it lays its text out itself, else those
+// Qt's own text drawing sets its text in, in its font.
+QList<QGlyphRun> drawnGlyphs(const QLabel& label) {
+    QList<QGlyphRun> runs;
+    if (const auto* shows = dynamic_cast<const platform::ShowsTextLines*>(&label)) {
+        for (const platform::TextLine& line : shows->shownLines().lines) runs += line.glyphs;
+        return runs;
+    }
+    QTextLayout layout(label.text(), label.font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    return layout.glyphRuns();
+}
+
+// Buttons and labels set in Medium (the no-live-show screen's buttons, a promo tag) draw Thai and
+// Burmese in their fallback's bold face, the nearest heavier one, not in the lighter regular.
+TEST_F(ButtonTest, MediumThaiAndBurmeseTitlesAreSetInTheBoldFace) {
+    const QFont medium = platform::Fonts::font(QStringLiteral("Circular-Medium"), 20);
+    for (const QString& title : {QString::fromUtf8("ดูไลฟ์สด"), QString::fromUtf8("တိုက်ရိုက် ကြည့်ရန်")}) {
+        SCOPED_TRACE(title.toStdString());
+        auto* button = ui.place(new AlertButton(), QRectF(20, 100, 300, 50));
+        button->updateConfig([&](AlertButton::Configuration& c) {
+            c.title = title;
+            c.font = medium;
+        });
+        auto* tag = ui.place(new PaddingLabel(), QRectF(20, 200, 300, 40));
+        tag->setFont(medium);
+        tag->setText(title);
+        for (const QLabel* label : {button->label(), static_cast<QLabel*>(tag)}) {
+            QStringList styles;
+            for (const QGlyphRun& run : drawnGlyphs(*label)) {
+                if (run.rawFont().familyName() != medium.family())
+                    styles << run.rawFont().styleName();
+            }
+            ASSERT_FALSE(styles.isEmpty());
+            for (const QString& style : styles)
+                EXPECT_TRUE(style.contains("Bold")) << style.toStdString();
+        }
+    }
 }
 
 TEST_F(ButtonTest, ViewItemButtonTitleLastsUntilTheNextConfigurationChange) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace tarsio::platform {
@@ -114,6 +115,67 @@ private:
     QColor textColor_{Qt::black};
     Qt::Alignment alignment_ = Qt::AlignLeft;
     int lines_ = 1;
+};
+
+// A QLabel whose plain text is laid out and drawn as Label's is (layOutText, text_lines.h): lines
+// as tall as the fonts that set them, broken where a line may break, letters its family lacks set
+// in their fallback at the weight asked for or the nearest heavier one (a QLabel's own drawing
+// would set a Medium title's Thai and Burmese in the regular face), and a text that needs more
+// room than the label ends on its last whole line with "…". Its size hints and height for a width
+// measure those same lines.
+//
+// Without word wrap it takes no more lines than the text has paragraphs (one line, mostly, which
+// ends with "…" where the text is wider than the label); with word wrap, as many lines as its
+// height holds, at most maximumLines (0: no bound). Its size hint is the text on a line a
+// paragraph (wrapped: with the height of its lines at that width). The block of lines is placed
+// by alignment(), vertically too. The text is always plain; the label's margin and contents
+// margins (textMargins) are kept clear, its indent is not used. A wrapping label can be made as
+// narrow as a layout likes: a word wider than a line is broken.
+class TextLabel : public QLabel, public ShowsTextLines {
+    Q_OBJECT
+
+public:
+    explicit TextLabel(QWidget* parent = nullptr);
+    explicit TextLabel(const QString& text, QWidget* parent = nullptr);
+
+    // 0 until set.
+    [[nodiscard]] int maximumLines() const { return maxLines_; }
+    void setMaximumLines(int lines);
+
+    // The height the text takes within `width` points of text (the label's margins aside), as
+    // many lines as it needs up to maximumLines.
+    [[nodiscard]] double textHeight(double width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+    // The lines drawn in the label now, in its coordinates.
+    [[nodiscard]] TextLines shownLines() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // The room kept clear around the text: the contents margins and the margin, until a subclass
+    // adds its own.
+    [[nodiscard]] virtual QMarginsF textMargins() const;
+
+private:
+    // Within `box` (a width of 0: unbounded), as the label lays its text out.
+    [[nodiscard]] TextLines linesWithin(const QSizeF& box, Qt::Alignment alignment) const;
+    [[nodiscard]] QRectF textBox() const;
+    // The lines at the label's size, kept until what they depend on changes: a label is drawn
+    // far more often than its text, font or size change.
+    struct Kept {
+        QString text;
+        QFont font;
+        QSizeF box;
+        Qt::Alignment alignment;
+        bool wrap = false;
+        int maxLines = 0;
+        TextLines lines;
+    };
+    mutable std::optional<Kept> kept_;
+    int maxLines_ = 0;
 };
 
 // Tabular figures: every digit takes the same width (the widest digit's advance) and sits in the

@@ -40,11 +40,11 @@ using ProductDataSource = core::DataSource<std::shared_ptr<Product>>;
 
 // A label whose text can be struck through with a thick single line, twice the font's own rule,
 // across the whole text: the list price of a product on sale.
-class StrikethroughLabel : public QLabel {
+class StrikethroughLabel : public platform::TextLabel {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    using platform::TextLabel::TextLabel;
 
     [[nodiscard]] bool isStruckThrough() const { return struckThrough_; }
     void setStruckThrough(bool struck);

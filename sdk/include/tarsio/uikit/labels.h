@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/foundation/localizable.h>
+#include <tarsio/platform/label.h>
 
 #include <QColor>
 #include <QLabel>
@@ -10,8 +11,9 @@
 namespace tarsio {
 
 // A label with an inner margin on each side: the text is drawn inside the margins and the
-// natural size grows by them. Shows plain text.
-class PaddingLabel : public QLabel {
+// natural size grows by them. Shows plain text, laid out as every library text is
+// (platform::TextLabel).
+class PaddingLabel : public platform::TextLabel {
     Q_OBJECT
 
 public:
@@ -23,19 +25,17 @@ public:
     double leftInset = 0;
     double rightInset = 0;
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
     // The label's natural size with the insets added.
     QSizeF intrinsicContentSize() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    QMarginsF textMargins() const override;
 };
 
 // A label whose text comes from a string-table key: looked up when an interface-file builder has
 // set its attributes (awakeFromNib) and again on every language change of the library. A label
 // made in code and never awoken neither looks up nor observes.
-class LocalizableLabel : public QLabel, public UIViewLocalizable {
+class LocalizableLabel : public platform::TextLabel, public UIViewLocalizable {
     Q_OBJECT
 
 public:
