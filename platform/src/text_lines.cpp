@@ -324,7 +324,9 @@ TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, 
         double room = width > 0 ? width : metrics.horizontalAdvance(last.text + kEllipsis);
         for (int attempt = 0; attempt < 4; ++attempt) {
             QString cut = metrics.elidedText(rest, Qt::ElideRight, room);
-            if (!cut.endsWith(kEllipsis)) cut = last.text.trimmed() + kEllipsis;
+            if (!cut.endsWith(kEllipsis)) cut = last.text + kEllipsis;
+            // The ellipsis follows the last letter kept, not a space before it.
+            cut = cut.chopped(1).trimmed() + kEllipsis;
             ellipsisLayout = std::make_unique<QTextLayout>();
             layOutLine(*ellipsisLayout, cut, font);
             const QTextLine line = ellipsisLayout->lineAt(0);

@@ -159,6 +159,14 @@ TEST(TextLines, ABoxTooShortEndsOnItsLastWholeLineWithAnEllipsis) {
         const TextLines two = layOutText(text, font, QSizeF(150, 0), 2, Qt::AlignLeft);
         EXPECT_EQ(two.lines.size(), 2u);
         EXPECT_TRUE(two.lines.back().text.endsWith(kEllipsis));
+        // Wherever the cut falls, the ellipsis follows a letter, never a space.
+        for (double width = 40; width < 400; width += 3) {
+            const QString last =
+                layOutText(text, font, QSizeF(width, 0), 1, Qt::AlignLeft).lines.back().text;
+            ASSERT_TRUE(last.endsWith(kEllipsis)) << width;
+            EXPECT_FALSE(last.size() > 1 && last.at(last.size() - 2).isSpace())
+                << width << " " << last.toStdString();
+        }
     }
 }
 
