@@ -102,6 +102,12 @@ QSizeF Label::intrinsicContentSize() const {
     return sizeThatFits(QSizeF(0, 0));
 }
 
+double Label::firstBaseline(double width) const {
+    if (text_.isEmpty()) return 0;
+    const TextLines& lines = wrapped(width, lines_);
+    return lines.lines.empty() ? 0 : lines.lines.front().baseline;
+}
+
 QSize Label::sizeHint() const {
     return intrinsicContentSize().toSize();
 }

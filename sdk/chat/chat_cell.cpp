@@ -41,9 +41,16 @@ Ui::ChatCell::Geometry Ui::ChatCell::geometry(double width) const {
     const double textX = inset + nameWidth + (nameWidth > 0 ? kNameSpacing : 0);
     const double textWidth = std::max(1.0, width - inset - textX);
     const double textHeight = chatLabel->sizeThatFits(QSizeF(textWidth, 0)).height();
+    // The name reads on one line with the text's first line: whichever of the two first lines
+    // stands shorter (a Latin one beside Thai or Burmese) moves down to the other's baseline.
+    const double nameBaseline = nameLabel->firstBaseline(nameWidth);
+    const double textBaseline = chatLabel->firstBaseline(textWidth);
     const double top = metrics.verticalInset;
-    return {QRectF(inset, top, nameWidth, nameHeight), QRectF(textX, top, textWidth, textHeight),
-            std::ceil(std::max(nameHeight, textHeight) + 2 * top)};
+    const double nameTop = top + std::max(0.0, textBaseline - nameBaseline);
+    const double textTop = top + std::max(0.0, nameBaseline - textBaseline);
+    return {QRectF(inset, nameTop, nameWidth, nameHeight),
+            QRectF(textX, textTop, textWidth, textHeight),
+            std::ceil(std::max(nameTop + nameHeight, textTop + textHeight) + top)};
 }
 
 void Ui::ChatCell::layout(const QRectF& bounds) const {

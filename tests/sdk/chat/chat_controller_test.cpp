@@ -343,6 +343,41 @@ TEST_F(ChatScreen, HostileNamesLinesAndPinsShowAsPlainText) {
     test::saveScreenshot(&window, QStringLiteral("chat-hostile"));
 }
 
+// A row's name and its line's first line share a baseline whatever their scripts: a Thai or
+// Burmese line stands taller than a Latin one, and the shorter of the two moves down to the
+// other's, in the list's rows and the preview's compact ones alike; both stay within the row.
+TEST(ChatCellLayout, TheNameReadsOnOneLineWithTheFirstLineOfTheText) {
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Niran Wongsawat-Phetcharat", "Can't wait for the Trail Grip ขอไซซ์ 42 นะครับ"},
+        {"มะลิ จากเชียงใหม่", "Is the Runner Lite true to size?"},
+        {"Ploy", "ကြည့်နေပါတယ်! We're live!"},
+        {"Anong", "Is the Runner Lite true to size?"},
+    };
+    for (const bool compact : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (compact ? " (compact)" : ""));
+            ChatCell cell(QStringLiteral("chat"));
+            cell.setCompact(compact);
+            cell.setMessage(QString::fromUtf8(c.name), QString::fromUtf8(c.text), false);
+            const double height = cell.sizeThatFits(QSizeF(390, 0)).height();
+            cell.setFrame(QRectF(0, 0, 390, height));
+            cell.layoutIfNeeded();
+            const auto firstBaseline = [](const platform::Label* label) {
+                const platform::TextLines lines = label->shownLines();
+                return lines.lines.empty() ? -1.0
+                                           : label->frame().top() + lines.lines.front().baseline;
+            };
+            EXPECT_NEAR(firstBaseline(cell.nameLabel()), firstBaseline(cell.chatLabel()), 0.5);
+            EXPECT_LE(cell.nameLabel()->frame().bottom(), height);
+            EXPECT_LE(cell.chatLabel()->frame().bottom(), height);
+        }
+    }
+}
+
 TEST(ChatCellText, IsCutAtTheLimitWithoutSplittingACharacter) {
     EXPECT_EQ(ChatCell::shownText(QStringLiteral("short")), QStringLiteral("short"));
     const QString limit(ChatCell::kMaximumShownLength, QLatin1Char('a'));

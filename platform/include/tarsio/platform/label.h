@@ -76,6 +76,10 @@ public:
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     // The size the text needs on one line per paragraph, within numberOfLines.
     [[nodiscard]] QSizeF intrinsicContentSize() const override;
+    // The baseline of the first line, from the top of the lines laid out within `width` as
+    // sizeThatFits lays them (0 without text): a line of Thai or Burmese stands taller than a
+    // Latin one, so a label set beside another places itself by this to read on one line with it.
+    [[nodiscard]] double firstBaseline(double width) const;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return lines_ != 1; }
