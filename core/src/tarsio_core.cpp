@@ -147,7 +147,7 @@ void TarsioCore::validateApplication(ValidationSuccess success, ValidationFailur
         [this, life, failure = std::move(failure)](const APIError& error) {
             if (life.ended()) return;
             log(QStringLiteral("validate failed: %1").arg(error.message()));
-            if (failure) failure(QStringLiteral("validate"), error.message());
+            if (failure) failure(QStringLiteral("validate"), error);
         });
 }
 

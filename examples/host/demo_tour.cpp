@@ -131,17 +131,23 @@ public:
 };
 
 // The start-up step that failed and why, from the library's log: its "API initialization error
-// STEP" line, and before it the last line of the core saying what went wrong (a refused or failed
-// request, an answer that did not read, a refused socket). Empty when no step failed.
+// STEP" line, with the cause after a colon when only the app's developer can mend it (a refused
+// application, an address where no backend answers); else the last line of the core before it
+// saying what went wrong (a refused or failed request, an answer that did not read, a refused
+// socket). Empty when no step failed.
 QString failedStep(const QStringList& lines) {
     static const QRegularExpression stepLine(
-        QStringLiteral("^tarsio\\.show: API initialization error (\\S+)"));
+        QStringLiteral("^tarsio\\.show: API initialization error (\\w+)(?:: (.+))?$"));
     static const QRegularExpression causeLine(
         QStringLiteral("^tarsio\\.core[.a-z]*: (?:\\[TarsioCore\\] )?(.*(?:failed|refused|not sent|"
                        "not read|lost).*)$"));
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         const auto step = stepLine.match(lines.at(i));
         if (!step.hasMatch()) continue;
+        if (step.hasCaptured(2)) {
+            return QStringLiteral("the start-up step \"%1\" failed (%2)")
+                .arg(step.captured(1), step.captured(2));
+        }
         for (qsizetype j = i - 1; j >= 0; --j) {
             const auto cause = causeLine.match(lines.at(j));
             if (cause.hasMatch()) {

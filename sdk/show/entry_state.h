@@ -51,8 +51,10 @@ public:
 // The socket step of the chain: its completion runs once, when the server acknowledges the
 // registration, refuses it or the time limit passes.
 struct LiveCommerceSession::Handshake {
-    std::function<void(bool)> completion;
+    SocketStepCompletion completion;
     platform::TimerHandle deadline;
+    // Why the connection failed, when nobody listens at the socket address.
+    std::optional<QString> configurationError;
 };
 
 // Whether the screen has left its countdown for the live show.

@@ -38,6 +38,83 @@ bool hasProducts(const std::shared_ptr<ActiveCollection>& collection) {
     return collection && !collection->products.empty();
 }
 
+// A backend address as a log line may hold it: no user name, password, query or fragment.
+QString shown(const QUrl& address) {
+    return address.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+// The backend's own words, on one line and short: they come from outside.
+QString quoted(const QString& message) {
+    constexpr qsizetype kLongest = 160;
+    QString line = message.simplified();
+    if (line.size() > kLongest) line = line.left(kLongest) + QChar(0x2026);
+    return u'"' + line + u'"';
+}
+
+const QString& checkTheApplication() {
+    static const QString advice =
+        QStringLiteral("check the app id and secret given to TarsioLiveCommerce::create()");
+    return advice;
+}
+
+// Why the validation failed, when only the host developer can mend it: the backend refused the
+// application, or the API address leads to no backend. None for what may pass by itself (a
+// server's error, an answer too slow).
+std::optional<QString> configurationError(const core::APIError& error, const QUrl& api) {
+    using Kind = core::APIError::Kind;
+    using Transport = core::HTTPAdapterError::Kind;
+    const QString address = shown(api);
+    switch (error.kind()) {
+        case Kind::invalidRequest:
+            return QStringLiteral("the API address \"%1\" cannot be used (%2)")
+                .arg(address, error.message());
+        case Kind::network: {
+            const std::optional<core::HTTPAdapterError>& cause = error.httpError();
+            if (!cause) return std::nullopt;
+            if (cause->kind() == Transport::invalidRequest) {
+                return QStringLiteral("the API address \"%1\" cannot be used (%2)")
+                    .arg(address, cause->cause());
+            }
+            if (cause->kind() == Transport::transport) {
+                return QStringLiteral("the API address \"%1\" could not be reached (%2)")
+                    .arg(address, cause->cause());
+            }
+            if (cause->kind() == Transport::timeout &&
+                cause->timeoutPhase() == core::HTTPAdapterError::TimeoutPhase::connect) {
+                return QStringLiteral(
+                           "the API address \"%1\" could not be reached (no connection within the "
+                           "time limit)")
+                    .arg(address);
+            }
+            return std::nullopt;
+        }
+        case Kind::server: {
+            const int status = error.status();
+            if (status == 401 || status == 403) {
+                const bool said = error.response() && error.response()->message;
+                return QStringLiteral("the backend refused the application (HTTP %1%2); %3")
+                    .arg(QString::number(status),
+                         said ? QStringLiteral(": ") + quoted(*error.response()->message)
+                              : QString(),
+                         checkTheApplication());
+            }
+            if (status == 404 || status == 405) {
+                return QStringLiteral(
+                           "the API address \"%1\" is not the backend's (HTTP %2 for %3)")
+                    .arg(address, QString::number(status),
+                         QString::fromLatin1(core::TarsioCore::validateEndpoint));
+            }
+            return std::nullopt;
+        }
+        case Kind::decoding:
+            return QStringLiteral(
+                       "the API address \"%1\" is not the backend's (its answer to %2 is not the "
+                       "backend's JSON)")
+                .arg(address, QString::fromLatin1(core::TarsioCore::validateEndpoint));
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool LiveCommerceSession::present(platform::ViewController* from) {
@@ -136,15 +213,22 @@ void LiveCommerceSession::presentNow() {
     sessionStarted_ = platform::Scheduler::main().currentDate();
 }
 
-void LiveCommerceSession::reportFailure(const QString& step,
-                                        const std::optional<QString>& message) {
+void LiveCommerceSession::reportFailure(const QString& step, const std::optional<QString>& message,
+                                        const std::optional<QString>& configurationError) {
     if (std::exchange(startupFailed_, true)) return;
     if (presentation_ != Presentation::presented) {
         // Dismissed before the chain ended: nobody is waiting for an answer any more.
         endSocketSession();
         return;
     }
-    if (verbose_) qCInfo(lcShow).noquote() << "API initialization error" << step;
+    // The user only learns that no show is on; a host developer must be able to tell a wrong
+    // setting from an empty schedule without turning `verbose` on.
+    if (configurationError) {
+        qCWarning(lcShow).noquote()
+            << "API initialization error" << step + u':' << *configurationError;
+    } else if (verbose_) {
+        qCInfo(lcShow).noquote() << "API initialization error" << step;
+    }
     // A step after the socket registered may fail: the show is not coming, so the socket must not
     // go on hearing it (its end would close the error screen) nor stay connected.
     endSocketSession();
@@ -157,8 +241,9 @@ void LiveCommerceSession::reportFailure(const QString& step,
 void LiveCommerceSession::prepare(PrepareCompletion completion) {
     startupFailed_ = false;
     const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
-    const auto fail = [weak](const QString& step, const std::optional<QString>& message = {}) {
-        if (auto self = weak.lock()) self->reportFailure(step, message);
+    const auto fail = [weak](const QString& step, const std::optional<QString>& message = {},
+                             const std::optional<QString>& configurationError = {}) {
+        if (auto self = weak.lock()) self->reportFailure(step, message, configurationError);
     };
     // The REST steps, on the API manager the socket step found.
     const auto loadShow = [fail, completion](const std::shared_ptr<core::APIManager>& api) {
@@ -186,26 +271,45 @@ void LiveCommerceSession::prepare(PrepareCompletion completion) {
         [weak, fail, loadShow](bool valid) {
             auto self = weak.lock();
             if (!self) return;
-            if (!valid) return fail(QStringLiteral("validate"));
+            if (!valid) {
+                return fail(QStringLiteral("validate"), std::nullopt,
+                            QStringLiteral("the backend refused the application (it answered "
+                                           "\"valid\": false); ") +
+                                checkTheApplication());
+            }
             self->coreSDK_->login(*self->userSettings_, [weak, fail, loadShow](bool signedIn) {
                 if (!signedIn) return fail(QStringLiteral("login"));
                 auto self = weak.lock();
                 if (!self) return;
-                self->prepareSocket([weak, fail, loadShow](bool registered) {
-                    auto self = weak.lock();
-                    auto api = self ? self->coreSDK_->apiManager() : nullptr;
-                    if (!registered || !api) return fail(QStringLiteral("prepareSocket"));
-                    loadShow(api);
-                });
+                self->prepareSocket(
+                    [weak, fail, loadShow](bool registered,
+                                           const std::optional<QString>& configurationError) {
+                        auto self = weak.lock();
+                        auto api = self ? self->coreSDK_->apiManager() : nullptr;
+                        if (!registered || !api) {
+                            return fail(QStringLiteral("prepareSocket"), std::nullopt,
+                                        configurationError);
+                        }
+                        loadShow(api);
+                    });
             });
         },
-        fail);
+        [weak, fail](const QString& step, const core::APIError& error) {
+            auto self = weak.lock();
+            if (!self) return;
+            fail(step, error.message(),
+                 configurationError(error, self->coreSDK_->environment().apiBaseURL));
+        });
 }
 
-void LiveCommerceSession::prepareSocket(std::function<void(bool)> completion) {
+void LiveCommerceSession::prepareSocket(SocketStepCompletion completion) {
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
     if (!socket) {
-        if (completion) completion(false);
+        if (completion) {
+            completion(false, QStringLiteral("the socket address \"%1\" cannot be used (an "
+                                             "absolute ws, wss, http or https address is needed)")
+                                  .arg(shown(coreSDK_->environment().socketBaseURL)));
+        }
         return;
     }
     if (handshake_) handshake_->deadline.cancel();
@@ -265,6 +369,23 @@ void LiveCommerceSession::installHandshakeListeners(
     });
     socket->on(core::ClientEvent::disconnect, lost, owner);
     socket->on(core::ClientEvent::error, lost, owner);
+    // A first connection that fails without a refusal (the client would try again): nobody is
+    // listening at the socket address. Known before the connection's completion runs.
+    const std::weak_ptr<core::SocketManager> weakSocket = socket;
+    socket->on(core::ClientEvent::error,
+               weakly(weak,
+                      [weakSocket](LiveCommerceSession& self, const core::ClientEventData& data) {
+                          const auto socket = weakSocket.lock();
+                          if (!socket || !self.handshake_ || !self.handshake_->completion ||
+                              !socket->isConnectionWanted()) {
+                              return;
+                          }
+                          self.handshake_->configurationError =
+                              QStringLiteral("the socket address \"%1\" could not be reached (%2)")
+                                  .arg(shown(self.coreSDK_->environment().socketBaseURL),
+                                       data.message);
+                      }),
+               owner);
 }
 
 void LiveCommerceSession::endSocketSession() {
@@ -315,14 +436,16 @@ void LiveCommerceSession::onConnectionLost() {
 
 void LiveCommerceSession::finishHandshake(bool registered) {
     if (!handshake_ || !handshake_->completion) return;
-    const std::function<void(bool)> completion = std::move(handshake_->completion);
+    const SocketStepCompletion completion = std::move(handshake_->completion);
     handshake_->completion = nullptr;
+    const std::optional<QString> configurationError =
+        registered ? std::nullopt : std::exchange(handshake_->configurationError, std::nullopt);
     handshake_->deadline.cancel();
     if (!registered) {
         // Nothing is going to use this connection: the chain ends here.
         if (auto socket = coreSDK_->socketManager()) socket->disconnect();
     }
-    completion(registered);
+    completion(registered, configurationError);
 }
 
 void LiveCommerceSession::finishStartup(const std::shared_ptr<ProfileResponse>& profile,

@@ -79,7 +79,7 @@ TEST_F(TarsioCoreTest, ValidationIsSignedAndTakesShareTextAndLogo) {
     std::vector<bool> results;
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     core->validateApplication([&](bool valid) { results.push_back(valid); },
-                              [&](const QString&, const std::optional<QString>&) { FAIL(); });
+                              [&](const QString&, const APIError&) { FAIL(); });
     EXPECT_EQ(http->runCompletions(), 2);  // the validation, then the logo it names
 
     ASSERT_EQ(http->requests().size(), 2u);
@@ -129,8 +129,7 @@ TEST_F(TarsioCoreTest, OnlyTheLatestValidationsLogoCountsAndANonPictureIsNone) {
             R"({"data":{"valid":true,"logo_url":"https://cdn.example.test/)" + logo + R"("}})");
     });
     for (int i = 0; i < 2; ++i)
-        core->validateApplication([](bool) {},
-                                  [](const QString&, const std::optional<QString>&) {});
+        core->validateApplication([](bool) {}, [](const QString&, const APIError&) {});
     http->runCompletions();  // both validations, then both logos
     ASSERT_EQ(http->requests().size(), 4u);
     QThreadPool::globalInstance()->waitForDone();
@@ -165,8 +164,8 @@ TEST_F(TarsioCoreTest, ValidationOutcomes) {
         std::vector<bool> successes;
         std::vector<std::pair<QString, std::optional<QString>>> failures;
         core->validateApplication([&](bool valid) { successes.push_back(valid); },
-                                  [&](const QString& step, const std::optional<QString>& message) {
-                                      failures.emplace_back(step, message);
+                                  [&](const QString& step, const APIError& error) {
+                                      failures.emplace_back(step, error.message());
                                   });
         http->runCompletions();
         EXPECT_EQ(successes.size() + failures.size(), 1u);
@@ -226,8 +225,8 @@ TEST_F(TarsioCoreTest, ARefusalFromAServerWhoseClockDisagreesIsSignedAgainOnce) 
         TarsioCore fresh("app-42", kSecret, "1.0.0", user, false, adapter, environment);
         std::vector<bool> outcomes;
         fresh.validateApplication([&](bool ok) { outcomes.push_back(ok); },
-                                  [&](const QString&, const std::optional<QString>& message) {
-                                      EXPECT_EQ(message, "Stale timestamp.");
+                                  [&](const QString&, const APIError& error) {
+                                      EXPECT_EQ(error.message(), "Stale timestamp.");
                                       outcomes.push_back(false);
                                   });
         adapter->runCompletions();
@@ -303,7 +302,7 @@ TEST_F(TarsioCoreTest, TheSecretAndTheTokenAreNeverLoggedEvenVerbose) {
             return FakeHTTPAdapter::makeResult(200, R"({"data":{"access_token":"tok-ABC-987"}})");
         return FakeHTTPAdapter::makeResult(500, R"({"error":{"message":"down"}})");
     });
-    core->validateApplication([](bool) {}, [](const QString&, const std::optional<QString>&) {});
+    core->validateApplication([](bool) {}, [](const QString&, const APIError&) {});
     core->login(*user, [](bool) {});
     http->runCompletions();
     core->apiManager()->sendRequest(
@@ -322,7 +321,7 @@ TEST_F(TarsioCoreTest, NoCallbackOnceTheCoreIsGoneAndNoSocketWithoutAnAddress) {
     http->enqueueJSON(200, R"({"data":{"valid":true}})");
     int calls = 0;
     core->validateApplication([&](bool) { ++calls; },
-                              [&](const QString&, const std::optional<QString>&) { ++calls; });
+                              [&](const QString&, const APIError&) { ++calls; });
     core.reset();
     http->deliver();
     EXPECT_EQ(calls, 0);

@@ -365,11 +365,20 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
          "login",
          "login failed",
          false},
+        // What only the app's developer can mend is the library's warning, printed without
+        // --verbose: a secret the backend does not know, an address where nobody listens.
+        {"outside backend knowing another app secret",
+         {"--app-secret", "another-secret"},
+         {},
+         "validate",
+         "the backend refused the application (HTTP 401: \"Invalid signature.\"); check the app "
+         "id and secret",
+         false},
         {"no backend listening",
          {},
          {"--api", "http://127.0.0.1:1/"},
          "validate",
-         "validate failed",
+         "the API address \"http://127.0.0.1:1/\" could not be reached (Connection refused)",
          false},
     };
     for (const Case& c : cases) {
@@ -393,6 +402,13 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
             QStringLiteral("The show did not start: the start-up step \"%1\" failed (").arg(c.step);
         EXPECT_TRUE(run.err.contains(failed)) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.cause))) << run.err.toStdString();
+        for (const char* secret : {"tarsio-demo-secret", "another-secret", "X-Signature"}) {
+            EXPECT_FALSE(run.err.contains(QLatin1String(secret)) ||
+                         run.out.contains(QLatin1String(secret)))
+                << secret;
+        }
+        static const QRegularExpression signature(QStringLiteral("[0-9a-f]{64}"));
+        EXPECT_FALSE(signature.match(run.err + run.out).hasMatch()) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("the library shows its no-live-show screen")))
             << run.err.toStdString();
 

@@ -41,7 +41,7 @@ protected:
     void signIn(core::TarsioCore& tc) {
         std::optional<bool> valid;
         tc.validateApplication([&](bool v) { valid = v; },
-                               [&](const QString&, const std::optional<QString>&) { valid = false; });
+                               [&](const QString&, const core::APIError&) { valid = false; });
         ASSERT_TRUE(waitUntil([&] { return valid.has_value(); }));
         ASSERT_TRUE(*valid);
         std::optional<bool> loggedIn;
@@ -101,9 +101,9 @@ TEST_F(CoreClientsTest, ValidationAndLoginSucceedWithTheRightSecretAndFailWithAW
     std::optional<QString> step;
     std::optional<QString> message;
     wrong->validateApplication([](bool) { ADD_FAILURE() << "validated with a wrong secret"; },
-                               [&](const QString& s, const std::optional<QString>& m) {
+                               [&](const QString& s, const core::APIError& error) {
                                    step = s;
-                                   message = m.value_or(QString());
+                                   message = error.message();
                                });
     ASSERT_TRUE(waitUntil([&] { return step.has_value(); }));
     EXPECT_EQ(*step, QStringLiteral("validate"));

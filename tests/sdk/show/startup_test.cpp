@@ -1,6 +1,8 @@
 // The start-up chain and the socket handshake against fakes, on the manual clock.
 #include "entry_fixture.h"
 
+#include "support/log_capture.h"
+
 #include "../../../sdk/show/screens.h"
 
 #include <tarsio/core/socket_service.h>
@@ -85,6 +87,9 @@ struct FailingStep {
     // Plays the socket's side once the chain waits on it.
     std::function<void(StartupTest&)> socket;
     QString message;
+    // The library's warnings: one naming the step and the cause when only the host developer can
+    // mend it, none for what may pass by itself.
+    QStringList warnings = {};
 };
 
 void PrintTo(const FailingStep& step, std::ostream* os) {
@@ -93,16 +98,100 @@ void PrintTo(const FailingStep& step, std::ostream* os) {
 
 const auto acceptHandshake = [](StartupTest& t) { t.completeHandshake(); };
 
+// The validation answered by the fake adapter with `result`, the other calls by the backend.
+std::function<void(StartupTest&)> validationAnswers(core::HTTPResult result) {
+    return [result](StartupTest& t) {
+        t.http->setHandler([&t, result](const core::HTTPRequest& request) {
+            if (request.url.path() == QLatin1String("/v1/app/validate")) return result;
+            return t.backend.answer(request);
+        });
+    };
+}
+
+// The library made for addresses of its own.
+std::function<void(StartupTest&)> addresses(const QString& api, const QString& socket) {
+    return [api, socket](StartupTest& t) {
+        LiveCommerceSession::setCoreFactory([&t, api,
+                                             socket](const LiveCommerceSession::CoreArguments& a) {
+            return std::make_unique<core::TarsioCore>(
+                a.appId, a.appSecret, a.sdkVersion, a.userSettings, a.verbose, t.http,
+                core::CoreEnvironment{QUrl(api), QUrl(socket)}, t.socketServer.transportFactory());
+        });
+    };
+}
+
+QString warning(const QString& text) {
+    return QStringLiteral("tarsio.show: API initialization error ") + text;
+}
+
+const QString kCheckTheApplication =
+    QStringLiteral("check the app id and secret given to TarsioLiveCommerce::create()");
+
 std::vector<FailingStep> failingSteps() {
     return {
         {"InvalidApplication",
          [](StartupTest& t) { t.backend.validation[QStringLiteral("valid")] = false; },
          {},
-         QStringLiteral("API Initialization.validate")},
+         QStringLiteral("API Initialization.validate"),
+         {warning(QStringLiteral("validate: the backend refused the application (it answered "
+                                 "\"valid\": false); ") +
+                  kCheckTheApplication)}},
         {"ValidationRefused",
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/app/validate")] = 401; },
          {},
-         QStringLiteral("Refused by the backend.")},
+         QStringLiteral("Refused by the backend."),
+         {warning(QStringLiteral("validate: the backend refused the application (HTTP 401: "
+                                 "\"Refused by the backend.\"); ") +
+                  kCheckTheApplication)}},
+        {"ValidationUnreachable",
+         validationAnswers(std::unexpected(
+             core::HTTPAdapterError::transport(QStringLiteral("Connection refused"), 1))),
+         {},
+         QStringLiteral("transport error: Connection refused"),
+         {warning(QStringLiteral("validate: the API address \"https://api.test/\" could not be "
+                                 "reached (Connection refused)"))}},
+        {"ValidationNotTheBackend",
+         validationAnswers(FakeHTTPAdapter::makeResult(404, "<html>Not Found</html>")),
+         {},
+         QStringLiteral("HTTP status 404"),
+         {warning(QStringLiteral("validate: the API address \"https://api.test/\" is not the "
+                                 "backend's (HTTP 404 for v1/app/validate)"))}},
+        {"ValidationAnswerNotJSON",
+         validationAnswers(FakeHTTPAdapter::makeResult(200, "<html>Welcome</html>")),
+         {},
+         QStringLiteral("illegal number at offset 1"),
+         {warning(QStringLiteral("validate: the API address \"https://api.test/\" is not the "
+                                 "backend's (its answer to v1/app/validate is not the backend's "
+                                 "JSON)"))}},
+        {"ValidationServerError",
+         validationAnswers(FakeHTTPAdapter::makeResult(503, {})),
+         {},
+         QStringLiteral("HTTP status 503")},
+        // The address with what a log must not show: its password and its query.
+        {"ApiAddressUnreachable",
+         [](StartupTest& t) {
+             addresses(QStringLiteral("https://shop:pass@api.test/?key=k"),
+                       QStringLiteral("wss://socket.test/"))(t);
+             validationAnswers(std::unexpected(core::HTTPAdapterError::transport(
+                 QStringLiteral("Host api.test not found"), 3)))(t);
+         },
+         {},
+         QStringLiteral("transport error: Host api.test not found"),
+         {warning(QStringLiteral("validate: the API address \"https://api.test/\" could not be "
+                                 "reached (Host api.test not found)"))}},
+        {"SocketAddressUnusable",
+         addresses(QStringLiteral("https://api.test/"), QStringLiteral("ftp://socket.test/")),
+         {},
+         QStringLiteral("API Initialization.prepareSocket"),
+         {warning(QStringLiteral("prepareSocket: the socket address \"ftp://socket.test/\" "
+                                 "cannot be used (an absolute ws, wss, http or https address is "
+                                 "needed)"))}},
+        {"SocketUnreachable",
+         [](StartupTest& t) { t.socketServer.reachable = false; },
+         {},
+         QStringLiteral("API Initialization.prepareSocket"),
+         {warning(QStringLiteral("prepareSocket: the socket address \"wss://socket.test/\" "
+                                 "could not be reached (connection refused)"))}},
         {"LoginRefused",
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/user/login")] = 403; },
          {},
@@ -128,7 +217,8 @@ std::vector<FailingStep> failingSteps() {
         {"SocketRefused",
          [](StartupTest& t) { t.socketServer.requiredToken = QStringLiteral("other"); },
          {},
-         QStringLiteral("API Initialization.prepareSocket")},
+         QStringLiteral("API Initialization.prepareSocket"),
+         {QStringLiteral("tarsio.core.socket: the server refused the connection: invalid token")}},
         {"RegistrationNeverAcknowledged",
          {},
          [](StartupTest& t) {
@@ -158,9 +248,11 @@ class FailingStepTest : public StartupTest, public ::testing::WithParamInterface
 TEST_P(FailingStepTest, EndsOnTheNoLiveShowScreenWithOneErrorEvent) {
     const FailingStep& step = GetParam();
     if (step.arrange) step.arrange(*this);
+    const LogCapture log;
     present();
     if (step.socket) step.socket(*this);
     run(LiveCommerceSession::kHandshakeTimeout);  // nothing else comes, however long one waits
+    EXPECT_EQ(log.lines(), step.warnings);
 
     EXPECT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
     EXPECT_EQ(navigation()->viewControllers().size(), 1);

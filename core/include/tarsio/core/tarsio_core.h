@@ -48,14 +48,13 @@ public:
     TarsioCore& operator=(const TarsioCore&) = delete;
 
     using ValidationSuccess = std::function<void(bool valid)>;
-    using ValidationFailure =
-        std::function<void(const QString& step, const std::optional<QString>& message)>;
+    using ValidationFailure = std::function<void(const QString& step, const APIError& error)>;
 
     // POST v1/app/validate, signed (see signature()). An answer {"data":{"valid":..}} calls
     // `success` with the flag, after taking "share_text" and starting the fetch of "logo_url"
     // (decoded off the main thread; appLogoNotification tells when it is there);
     // no answer, an error status or an answer without a "data" object calls `failure` with the
-    // step "validate" and the backend's message or a description of the failure.
+    // step "validate" and the error (its message() is the backend's message or a description).
     void validateApplication(ValidationSuccess success, ValidationFailure failure);
 
     // POST v1/user/login with the user settings. True when the answer carried a non-empty

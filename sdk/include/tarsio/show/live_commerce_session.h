@@ -217,8 +217,11 @@ public:
         std::function<void(std::shared_ptr<ProfileResponse>, std::shared_ptr<UpcomingResponse>)>;
     void prepare(PrepareCompletion completion);
     // The socket step: true once the server acknowledged the registration, false when the socket
-    // cannot be used. Runs its completion once.
-    void prepareSocket(std::function<void(bool)> completion);
+    // cannot be used, with why when only the host developer can mend it (an unusable socket
+    // address, or nobody listening there). Runs its completion once.
+    using SocketStepCompletion =
+        std::function<void(bool registered, const std::optional<QString>& configurationError)>;
+    void prepareSocket(SocketStepCompletion completion);
     // Fills the screens' pinned-message and triggered-question slots for the socket.
     void prepareViews(const std::shared_ptr<LiveShow>& show);
     // Installs the live-state listeners on the socket manager (once per manager).
@@ -282,7 +285,11 @@ private:
     void closeOwnPictureInPicture(bool animated);
 
     // Start-up (startup.cpp).
-    void reportFailure(const QString& step, const std::optional<QString>& message);
+    // A start-up step failed: the no-live-show screen and "initialization_error" with `message`.
+    // `configurationError`, why when only the host developer can mend it, is logged as a warning
+    // (else the failure is an info line of a verbose session).
+    void reportFailure(const QString& step, const std::optional<QString>& message,
+                       const std::optional<QString>& configurationError = std::nullopt);
     void finishStartup(const std::shared_ptr<ProfileResponse>& profile,
                        const std::shared_ptr<UpcomingResponse>& answer);
     void installHandshakeListeners(const std::shared_ptr<core::SocketManager>& socket);
