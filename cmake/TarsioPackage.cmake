@@ -5,8 +5,9 @@
 #     target_link_libraries(app PRIVATE Tarsio::LiveCommerce)   # Tarsio::ShowServer for a local backend
 #
 # Targets: Tarsio::LiveCommerce (the library), Tarsio::CoreSDK, Tarsio::Platform,
-# Tarsio::Resources (the library's bundle) and Tarsio::ShowServer. The same names exist in this
-# build as aliases, so the demo host is written once for both.
+# Tarsio::Resources (the library's bundle) and Tarsio::ShowServer; the program tarsio-show-server
+# goes under bin/. The same names exist in this build as aliases, so the demo host is written once
+# for both.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -83,6 +84,12 @@ foreach(root IN LISTS tarsio_header_roots)
 endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/show-server/include/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The show server as a program, with the demo show's stream and pictures, which it serves under
+# /media/ when no --media is given (share/tarsio-show-server/media beside its bin/).
+install(TARGETS tarsio-show-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/show-server/media/
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/tarsio-show-server/media
+    FILES_MATCHING PATTERN "*.mp4" PATTERN "*.png")
 
 set(tarsio_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/TarsioLiveCommerce)
 install(EXPORT TarsioLiveCommerceTargets NAMESPACE Tarsio:: DESTINATION ${tarsio_config_dir})

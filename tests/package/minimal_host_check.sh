@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A host app made from the installed package alone: installs the build BUILD into a folder of its
 # own, builds examples/minimal-host against it, and runs it headless, with nothing set for Qt
-# Multimedia, against the show server playing walk_show.json (live 3 s after the socket registered,
-# its quiz question at 24 s, once the walk's catalog steps are done), giving its self-check
-# (--check) SECONDS (default 120; the walk takes about 50). Every step of the walk must be done
+# Multimedia, against the show server the package installed (its stream from the package too)
+# playing walk_show.json (live 3 s after the socket registered, its quiz question at 24 s, once
+# the walk's catalog steps are done), giving its self-check (--check) SECONDS (default 120; the walk takes about 50). Every step of the walk must be done
 # (the video's frames arriving among them), every delegate heard, and Qt must not warn of a QObject
 # used after the application object has gone.
 #
@@ -26,8 +26,10 @@ cmake -S "$source/examples/minimal-host" -B "$work/build" -G Ninja \
     -DCMAKE_PREFIX_PATH="$work/install" >/dev/null
 cmake --build "$work/build" -j 2 >/dev/null
 
-"$build/tools/show-server/tarsio-show-server" --port 0 --verbose \
-    --media "$source/tools/show-server/media" --timeline "$source/tests/package/walk_show.json" \
+# The show server the package installed, serving the demo show's stream from its own share/.
+server_program="$work/install/bin/tarsio-show-server"
+[ -x "$server_program" ] || { echo "the package does not install tarsio-show-server"; exit 1; }
+"$server_program" --port 0 --verbose --timeline "$source/tests/package/walk_show.json" \
     >"$work/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT

@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QTextStream>
 
@@ -31,8 +32,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption timeline({QStringLiteral("t"), QStringLiteral("timeline")},
                                       QStringLiteral("Timeline JSON file (default: the demo show)."),
                                       QStringLiteral("file"));
-    const QCommandLineOption media({QStringLiteral("m"), QStringLiteral("media")},
-                                   QStringLiteral("Folder served under /media/."), QStringLiteral("dir"));
+    const QCommandLineOption media(
+        {QStringLiteral("m"), QStringLiteral("media")},
+        QStringLiteral("Folder served under /media/ (default: the demo show's, when installed)."),
+        QStringLiteral("dir"));
     const QCommandLineOption startNow(QStringLiteral("start-now"),
                                       QStringLiteral("Start the timeline now, not at the first registration."));
     const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")},
@@ -80,7 +83,13 @@ int main(int argc, char** argv) {
         }
         options.startupFaults.append(*fault);
     }
-    options.mediaDir = parser.value(media);
+    // Installed, the program finds the demo show's stream and pictures in the package's share/.
+    const QString installedMedia =
+        QDir(QCoreApplication::applicationDirPath())
+            .filePath(QStringLiteral("../share/tarsio-show-server/media"));
+    options.mediaDir = parser.isSet(media)             ? parser.value(media)
+                       : QDir(installedMedia).exists() ? QDir::cleanPath(installedMedia)
+                                                       : QString();
     options.startTimelineOnStart = parser.isSet(startNow);
     if (parser.isSet(verbose)) QLoggingCategory::setFilterRules(QStringLiteral("tarsio.showserver.info=true"));
 
