@@ -2,9 +2,10 @@
 
 // The library's log lines, one category per part of it (the chat and the vouchers have their
 // own, "tarsio.chat" and "tarsio.vouchers"). Only warnings and errors are on by default: a host's
-// log hears nothing else unless it asks, e.g. QT_LOGGING_RULES="tarsio.*.debug=true".
-// "tarsio.show" also carries, at info level, the failed start-up steps that an entry object
-// created with verbose set writes.
+// log hears nothing else unless it asks, e.g. QT_LOGGING_RULES="tarsio.*=true" (every level;
+// "tarsio.*.debug=true" turns on the debug lines only). "tarsio.show" also carries, at info
+// level, the failed start-up steps that an entry object created with verbose set writes, and as
+// a warning those only the app's developer can mend.
 
 #include <QLoggingCategory>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Public API: a host application includes this header.
+
 #include <tarsio/platform/view.h>
 
 #include <QStringList>

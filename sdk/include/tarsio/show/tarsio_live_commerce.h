@@ -36,7 +36,10 @@
 //
 // Log lines go to the categories "tarsio.*" (QLoggingCategory): only warnings and errors by
 // default; `verbose` adds the core library's requests and a failed start-up step at info level;
-// QT_LOGGING_RULES="tarsio.*.debug=true" shows everything. Nothing logged holds a secret or token.
+// QT_LOGGING_RULES="tarsio.*=true" shows everything. A start-up that fails for a reason only the
+// app's developer can mend (the backend refusing the app id or secret, a backend address where
+// nobody answers or that is no backend's) is always one warning naming the step and the cause.
+// Nothing logged holds a secret, signature or token.
 //
 // Example (the test suite compiles this block and runs it against the local show server):
 //
