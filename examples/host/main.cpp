@@ -7,11 +7,11 @@
 #include "host_app.h"
 #include "startup_scale.h"
 
+#include <tarsio/backend/korvi_api_environment.h>
 #include <tarsio/core/environment.h>
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/screen.h>
-#include <tarsio/quiz/korvi_api_environment.h>
 #include <tarsio/showserver/show_server.h>
 #include <tarsio/showserver/timeline.h>
 

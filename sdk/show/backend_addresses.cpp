@@ -1,7 +1,7 @@
 #include <tarsio/show/backend_addresses.h>
 
+#include <tarsio/backend/korvi_api_environment.h>
 #include <tarsio/core/environment.h>
-#include <tarsio/quiz/korvi_api_environment.h>
 
 #include "foundation/logging.h"
 

@@ -12,6 +12,7 @@
 // quiz (a question's card up), catalog (the catalog's sheet over the playing show), pip (the
 // shop's product page, the stream playing on in the floating window), ended (the show over, the
 // library gone).
+#include <tarsio/backend/korvi_api_environment.h>
 #include <tarsio/catalog/catalog_controller.h>
 #include <tarsio/chat/chat_input_field.h>
 #include <tarsio/chat/chat_text_button.h>
@@ -25,7 +26,6 @@
 #include <tarsio/platform/text_field.h>
 #include <tarsio/platform/view_controller.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
-#include <tarsio/quiz/korvi_api_environment.h>
 #include <tarsio/show/live_commerce_session.h>
 #include <tarsio/showserver/show_server.h>
 #include <tarsio/uikit/cachable_image_view.h>

@@ -6,6 +6,7 @@
 #include "../../../sdk/show/screens.h"
 #include "support/test_support.h"
 
+#include <tarsio/backend/korvi_api_environment.h>
 #include <tarsio/catalog/voucher_code_button.h>
 #include <tarsio/catalog/voucher_popup.h>
 #include <tarsio/core/environment.h>
@@ -18,7 +19,6 @@
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
-#include <tarsio/quiz/korvi_api_environment.h>
 #include <tarsio/quiz/question_view_controller.h>
 #include <tarsio/show/backend_addresses.h>
 #include <tarsio/show/live_commerce_session.h>

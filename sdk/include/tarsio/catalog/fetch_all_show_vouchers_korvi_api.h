@@ -15,10 +15,10 @@
 // the slots with the production choices; tests put their own in. A completion runs at most once,
 // on the main thread, and never after the gateway is gone.
 
+#include <tarsio/backend/korvi_api_environment.h>
 #include <tarsio/catalog/show_vouchers_fetching.h>
 #include <tarsio/core/http.h>
 #include <tarsio/platform/lifetime.h>
-#include <tarsio/quiz/korvi_api_environment.h>
 
 #include <QUrl>
 

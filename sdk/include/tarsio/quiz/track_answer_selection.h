@@ -13,10 +13,10 @@
 // The adapter's factories and the environment are class-level slots that
 // TrackAnswerSelectionDependency fills when the entry object is created; tests put their own in.
 
+#include <tarsio/backend/korvi_api_environment.h>
 #include <tarsio/core/http.h>
 #include <tarsio/foundation/dependency.h>
 #include <tarsio/platform/lifetime.h>
-#include <tarsio/quiz/korvi_api_environment.h>
 
 #include <QByteArray>
 #include <QJsonObject>

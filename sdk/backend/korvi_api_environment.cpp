@@ -1,4 +1,4 @@
-#include <tarsio/quiz/korvi_api_environment.h>
+#include <tarsio/backend/korvi_api_environment.h>
 
 #include <tarsio/foundation/configuration.h>
 
