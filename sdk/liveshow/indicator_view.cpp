@@ -1,7 +1,6 @@
 #include "tarsio/liveshow/indicator_view.h"
 
 #include <tarsio/liveshow/text_push.h>
-#include "class_default.h"
 
 #include <tarsio/core/extensions.h>
 #include <tarsio/foundation/configuration.h>
@@ -15,12 +14,6 @@
 #include <cmath>
 
 namespace tarsio {
-
-void LayoutConstant::setConstant(double constant) {
-    if (constant == constant_) return;
-    constant_ = constant;
-    if (owner_) owner_->setNeedsLayout();
-}
 
 // ---- Ui::IndicatorView
 
@@ -36,12 +29,12 @@ void Ui::IndicatorView::setupUi(tarsio::IndicatorView* owner, platform::View* co
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->show();
-    imageViewHeightConstraint = std::make_unique<LayoutConstant>(owner, 14);
-    imageViewWidthConstraint = std::make_unique<LayoutConstant>(owner, 14);
-    stackViewTopConstraint = std::make_unique<LayoutConstant>(owner, 4);
-    stackViewBottomConstraint = std::make_unique<LayoutConstant>(owner, 4);
-    stackViewLeftConstraint = std::make_unique<LayoutConstant>(owner, 8);
-    stackViewRightConstraint = std::make_unique<LayoutConstant>(owner, 10);
+    imageViewHeightConstraint = std::make_unique<LayoutConstraint>(owner, 14);
+    imageViewWidthConstraint = std::make_unique<LayoutConstraint>(owner, 14);
+    stackViewTopConstraint = std::make_unique<LayoutConstraint>(owner, 4);
+    stackViewBottomConstraint = std::make_unique<LayoutConstraint>(owner, 4);
+    stackViewLeftConstraint = std::make_unique<LayoutConstraint>(owner, 8);
+    stackViewRightConstraint = std::make_unique<LayoutConstraint>(owner, 10);
 }
 
 QSizeF Ui::IndicatorView::fittingSize() const {
@@ -72,43 +65,20 @@ void Ui::IndicatorView::layout(const QRectF& bounds) const {
 
 // ---- IndicatorView
 
-std::optional<QFont> IndicatorView::Configuration::defaultFont() {
+std::optional<QFont> IndicatorViewConfiguration::defaultFont() {
     const platform::FontFace face =
         platform::Fonts::parsePostScriptName(QStringLiteral("Circular-Regular"));
     if (!platform::Fonts::isFamilyAvailable(face.family)) return std::nullopt;
     return platform::Fonts::font(QStringLiteral("Circular-Regular"), 12);
 }
 
-IndicatorView::Configuration IndicatorView::defaultConfig() {
-    return liveshow_detail::ClassDefault<Configuration>::get();
-}
-
-void IndicatorView::setDefaultConfig(const Configuration& config) {
-    liveshow_detail::ClassDefault<Configuration>::set(config);
-}
-
-void IndicatorView::resetDefaultConfig() {
-    liveshow_detail::ClassDefault<Configuration>::reset();
-}
-
-IndicatorView::IndicatorView(QWidget* parent)
-    : core::BaseXibView(parent), config_(defaultConfig()) {}
+IndicatorView::IndicatorView(QWidget* parent) : core::BaseXibView(parent) {}
 
 IndicatorView::~IndicatorView() = default;
 
 bool IndicatorView::buildXib(platform::View* content) {
     ui_.setupUi(this, content);
     return true;
-}
-
-void IndicatorView::setConfig(const Configuration& config) {
-    config_ = config;
-    configure();
-}
-
-void IndicatorView::updateConfig(const std::function<void(Configuration&)>& change) {
-    change(config_);
-    configure();
 }
 
 void IndicatorView::viewDidLoad() {
@@ -119,15 +89,15 @@ void IndicatorView::viewDidLoad() {
 
 void IndicatorView::configure() {
     if (ui_.label == nullptr) return;  // not loaded yet: the load applies it
-    setBackgroundColor(config_.backgroundColor);
-    core::setTemplateImage(ui_.imageView, config_.image, config_.imageURL);
-    ui_.imageView->setTintColor(config_.tintColor);
-    ui_.imageViewHeightConstraint->setConstant(config_.imageSize);
-    ui_.imageViewWidthConstraint->setConstant(config_.imageSize);
+    setBackgroundColor(config().backgroundColor);
+    core::setTemplateImage(ui_.imageView, config().image, config().imageURL);
+    ui_.imageView->setTintColor(config().tintColor);
+    ui_.imageViewHeightConstraint->setConstant(config().imageSize);
+    ui_.imageViewWidthConstraint->setConstant(config().imageSize);
     QPalette palette = ui_.label->palette();
-    palette.setColor(QPalette::WindowText, config_.tintColor);
+    palette.setColor(QPalette::WindowText, config().tintColor);
     ui_.label->setPalette(palette);
-    ui_.label->setFont(config_.font.value_or(platform::Fonts::systemFont(17)));
+    ui_.label->setFont(config().font.value_or(platform::Fonts::systemFont(17)));
     contentSizeChanged();
 }
 

@@ -1,7 +1,6 @@
 #include "tarsio/liveshow/like_button.h"
 
 #include <tarsio/liveshow/text_push.h>
-#include "class_default.h"
 
 #include <tarsio/core/base_view.h>
 #include <tarsio/foundation/color.h>
@@ -61,8 +60,8 @@ void Ui::LikeButton::setupUi(tarsio::LikeButton* owner, platform::View* content)
     imageView = new core::ImageView(content);
     imageView->setObjectName(QStringLiteral("imageView"));
     imageView->setUserInteractionEnabled(false);
-    imageViewHeightConstraint = std::make_unique<LayoutConstant>(owner, 20);
-    imageViewWidthConstraint = std::make_unique<LayoutConstant>(owner, 20);
+    imageViewHeightConstraint = std::make_unique<LayoutConstraint>(owner, 20);
+    imageViewWidthConstraint = std::make_unique<LayoutConstraint>(owner, 20);
     label = new platform::TextLabel(QStringLiteral("Like"), content);
     label->setObjectName(QStringLiteral("label"));
     label->setTextFormat(Qt::PlainText);
@@ -83,52 +82,30 @@ void Ui::LikeButton::layout(const QRectF& bounds) const {
 
 // ---- LikeButton
 
-QColor LikeButton::Configuration::defaultBackgroundColor() {
+QColor LikeButtonConfiguration::defaultBackgroundColor() {
     QColor color = BaseButton::DefaultConfiguration::backgroungColor();
     color.setAlphaF(0.6f);
     return color;
 }
 
-std::optional<platform::Image> LikeButton::Configuration::defaultImage() {
+std::optional<platform::Image> LikeButtonConfiguration::defaultImage() {
     return heartImage();
 }
 
-std::optional<QFont> LikeButton::Configuration::defaultFont() {
+std::optional<QFont> LikeButtonConfiguration::defaultFont() {
     const platform::FontFace face =
         platform::Fonts::parsePostScriptName(QStringLiteral("Circular-Regular"));
     if (!platform::Fonts::isFamilyAvailable(face.family)) return std::nullopt;
     return platform::Fonts::font(QStringLiteral("Circular-Regular"), 14);
 }
 
-LikeButton::Configuration LikeButton::defaultConfig() {
-    return liveshow_detail::ClassDefault<Configuration>::get();
-}
-
-void LikeButton::setDefaultConfig(const Configuration& config) {
-    liveshow_detail::ClassDefault<Configuration>::set(config);
-}
-
-void LikeButton::resetDefaultConfig() {
-    liveshow_detail::ClassDefault<Configuration>::reset();
-}
-
-LikeButton::LikeButton(QWidget* parent) : BaseButton(parent), config_(defaultConfig()) {}
+LikeButton::LikeButton(QWidget* parent) : BaseButton(parent) {}
 
 LikeButton::~LikeButton() = default;
 
 bool LikeButton::buildXib(platform::View* content) {
     ui_.setupUi(this, content);
     return true;
-}
-
-void LikeButton::setConfig(const Configuration& config) {
-    config_ = config;
-    configure();
-}
-
-void LikeButton::updateConfig(const std::function<void(Configuration&)>& change) {
-    change(config_);
-    configure();
 }
 
 void LikeButton::viewDidLoad() {
@@ -146,16 +123,16 @@ void LikeButton::layoutSubviews() {
 
 void LikeButton::configure() {
     if (ui_.label == nullptr) return;  // not loaded yet: the load applies it
-    setBackgroundColor(config_.backgroundColor);
+    setBackgroundColor(config().backgroundColor);
     QPalette palette = ui_.label->palette();
-    palette.setColor(QPalette::WindowText, config_.tintColor);
+    palette.setColor(QPalette::WindowText, config().tintColor);
     ui_.label->setPalette(palette);
-    ui_.label->setFont(config_.font.value_or(platform::Fonts::systemFont(17)));
-    core::setTemplateImage(ui_.imageView, config_.image, config_.imageURL);
+    ui_.label->setFont(config().font.value_or(platform::Fonts::systemFont(17)));
+    core::setTemplateImage(ui_.imageView, config().image, config().imageURL);
     // The heart is always pink; the configured tint colours the caption only.
     ui_.imageView->setTintColor(palette::zenaroPink());
-    ui_.imageViewHeightConstraint->setConstant(config_.imageSize);
-    ui_.imageViewWidthConstraint->setConstant(config_.imageSize);
+    ui_.imageViewHeightConstraint->setConstant(config().imageSize);
+    ui_.imageViewWidthConstraint->setConstant(config().imageSize);
     setNeedsLayout();
 }
 

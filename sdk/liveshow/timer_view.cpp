@@ -1,7 +1,5 @@
 #include "tarsio/liveshow/timer_view.h"
 
-#include "class_default.h"
-
 #include <tarsio/foundation/extensions.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/label.h>
@@ -51,27 +49,15 @@ void setTextColor(QLabel* label, const QColor& color) {
 }
 }  // namespace
 
-QFont TimerView::Configuration::defaultTimerFont() {
+QFont TimerViewConfiguration::defaultTimerFont() {
     return platform::Fonts::systemFont(34, QFont::Bold);
 }
 
-QFont TimerView::Configuration::defaultTextFont() {
+QFont TimerViewConfiguration::defaultTextFont() {
     return platform::Fonts::systemFont(17);
 }
 
-TimerView::Configuration TimerView::defaultConfig() {
-    return liveshow_detail::ClassDefault<Configuration>::get();
-}
-
-void TimerView::setDefaultConfig(const Configuration& config) {
-    liveshow_detail::ClassDefault<Configuration>::set(config);
-}
-
-void TimerView::resetDefaultConfig() {
-    liveshow_detail::ClassDefault<Configuration>::reset();
-}
-
-TimerView::TimerView(QWidget* parent) : core::BaseXibView(parent), config_(defaultConfig()) {}
+TimerView::TimerView(QWidget* parent) : core::BaseXibView(parent) {}
 
 TimerView::~TimerView() {
     timer_.cancel();
@@ -80,16 +66,6 @@ TimerView::~TimerView() {
 bool TimerView::buildXib(platform::View* content) {
     ui_.setupUi(content);
     return true;
-}
-
-void TimerView::setConfig(const Configuration& config) {
-    config_ = config;
-    configure();
-}
-
-void TimerView::updateConfig(const std::function<void(Configuration&)>& change) {
-    change(config_);
-    configure();
 }
 
 void TimerView::viewDidLoad() {
@@ -101,11 +77,11 @@ void TimerView::viewDidLoad() {
 
 void TimerView::configure() {
     if (ui_.timerLabel == nullptr) return;  // not loaded yet: the load applies it
-    setTextColor(ui_.timerLabel, config_.tintColor);
-    setTextColor(ui_.textLabel, config_.tintColor);
-    ui_.timerLabel->setFont(config_.timerFont);
-    ui_.textLabel->setFont(config_.textFont);
-    ui_.textLabel->setText(config_.text);
+    setTextColor(ui_.timerLabel, config().tintColor);
+    setTextColor(ui_.textLabel, config().tintColor);
+    ui_.timerLabel->setFont(config().timerFont);
+    ui_.textLabel->setFont(config().textFont);
+    ui_.textLabel->setText(config().text);
     setNeedsLayout();
 }
 

@@ -11,10 +11,6 @@
 namespace tarsio {
 
 namespace {
-std::optional<AlertButton::Configuration>& classConfig() {
-    static std::optional<AlertButton::Configuration> config;
-    return config;
-}
 std::optional<QString>& backTitle() {
     static std::optional<QString> title;
     return title;
@@ -25,34 +21,15 @@ std::optional<QString>& retryTitle() {
 }
 }  // namespace
 
-QFont AlertButton::Configuration::defaultFont() {
+QFont AlertButtonConfiguration::defaultFont() {
     return platform::Fonts::systemFont(14, QFont::Bold);
 }
 
-AlertButton::Configuration AlertButton::defaultConfig() {
-    if (!classConfig()) classConfig() = Configuration();
-    return *classConfig();
-}
-
-void AlertButton::setDefaultConfig(const Configuration& config) { classConfig() = config; }
-
-void AlertButton::resetDefaultConfig() { classConfig().reset(); }
-
 AlertButton::AlertButton(QWidget* parent)
-    : BaseButton(parent), config_(defaultConfig()), label_(new platform::TextLabel(this)) {
+    : BaseButton(parent), label_(new platform::TextLabel(this)) {
     label_->setAlignment(Qt::AlignCenter);
     label_->setTextFormat(Qt::PlainText);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void AlertButton::setConfig(const Configuration& config) {
-    config_ = config;
-    configure();
-}
-
-void AlertButton::updateConfig(const std::function<void(Configuration&)>& change) {
-    change(config_);
-    configure();
 }
 
 void AlertButton::viewDidLoad() {
@@ -62,16 +39,16 @@ void AlertButton::viewDidLoad() {
 }
 
 void AlertButton::configure() {
-    setBackgroundColor(config_.backgroundColor);
+    setBackgroundColor(config().backgroundColor);
     setBorderWidth(2);
-    setBorderColor(config_.tintColor);
+    setBorderColor(config().tintColor);
     setCornerRadius(frame().height() / 2.0);
     QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, config_.tintColor);
+    palette.setColor(QPalette::WindowText, config().tintColor);
     label_->setPalette(palette);
     label_->setAutoFillBackground(false);
-    label_->setFont(config_.font);
-    label_->setText(config_.title);
+    label_->setFont(config().font);
+    label_->setText(config().title);
 }
 
 BackAlertButton::BackAlertButton(QWidget* parent) : AlertButton(parent) {}

@@ -13,25 +13,8 @@
 
 namespace tarsio {
 
-namespace {
-std::optional<RoundButton::Configuration>& classConfig() {
-    static std::optional<RoundButton::Configuration> config;
-    return config;
-}
-}  // namespace
-
-RoundButton::Configuration RoundButton::defaultConfig() {
-    if (!classConfig()) classConfig() = Configuration();
-    return *classConfig();
-}
-
-void RoundButton::setDefaultConfig(const Configuration& config) { classConfig() = config; }
-
-void RoundButton::resetDefaultConfig() { classConfig().reset(); }
-
 RoundButton::RoundButton(QWidget* parent)
     : BaseButton(parent),
-      config_(defaultConfig()),
       imageView_(new uikit_detail::CentredImageView(this)),
       label_(new platform::TextLabel(this)),
       stack_(new platform::StackView(platform::StackView::Axis::vertical, this)) {
@@ -48,16 +31,6 @@ RoundButton::RoundButton(QWidget* parent)
 }
 
 RoundButton::~RoundButton() = default;
-
-void RoundButton::setConfig(const Configuration& config) {
-    config_ = config;
-    configure();
-}
-
-void RoundButton::updateConfig(const std::function<void(Configuration&)>& change) {
-    change(config_);
-    configure();
-}
 
 void RoundButton::viewDidLoad() {
     BaseButton::viewDidLoad();
@@ -80,13 +53,14 @@ void RoundButton::setStackPlacement(StackPlacement placement) {
 }
 
 void RoundButton::configure() {
-    setBackgroundColor(config_.backgroundColor);
-    core::setTemplateImage(imageView_, config_.image, config_.imageURL);
-    imageView_->setTintColor(config_.tintColor);
+    setBackgroundColor(config().backgroundColor);
+    core::setTemplateImage(imageView_, config().image, config().imageURL);
+    imageView_->setTintColor(config().tintColor);
     const QRectF imageFrame = imageView_->frame();
-    imageView_->setFrame(QRectF(imageFrame.topLeft(), QSizeF(config_.imageSize, config_.imageSize)));
-    if (config_.text) {
-        label_->setText(*config_.text);
+    imageView_->setFrame(
+        QRectF(imageFrame.topLeft(), QSizeF(config().imageSize, config().imageSize)));
+    if (config().text) {
+        label_->setText(*config().text);
         label_->show();
         stack_->addArrangedSubview(label_);
     }

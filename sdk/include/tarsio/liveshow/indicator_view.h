@@ -1,6 +1,8 @@
 #pragma once
 
 #include <tarsio/core/base_view.h>
+#include <tarsio/foundation/configurable.h>
+#include <tarsio/foundation/layout_constraint.h>
 #include <tarsio/platform/image.h>
 
 #include <QColor>
@@ -19,20 +21,6 @@ namespace tarsio {
 
 class IndicatorView;
 
-// The number a layout rule of an interface file keeps; changing it asks the view it sizes for a
-// new layout.
-class LayoutConstant {
-public:
-    explicit LayoutConstant(platform::View* owner = nullptr, double constant = 0)
-        : owner_(owner), constant_(constant) {}
-    double constant() const { return constant_; }
-    void setConstant(double constant);
-
-private:
-    QPointer<platform::View> owner_;
-    double constant_;
-};
-
 namespace Ui {
 // The interface file "IndicatorView": a pill holding a row (the stack view) of an icon and a
 // short text. The icon is imageViewWidth x imageViewHeight points; the row sits inside the pill's
@@ -40,13 +28,13 @@ namespace Ui {
 struct IndicatorView {
     core::ImageView* imageView = nullptr;
     QLabel* label = nullptr;
-    std::unique_ptr<LayoutConstant> imageViewHeightConstraint;
-    std::unique_ptr<LayoutConstant> imageViewWidthConstraint;
+    std::unique_ptr<LayoutConstraint> imageViewHeightConstraint;
+    std::unique_ptr<LayoutConstraint> imageViewWidthConstraint;
     platform::View* stackView = nullptr;
-    std::unique_ptr<LayoutConstant> stackViewTopConstraint;
-    std::unique_ptr<LayoutConstant> stackViewBottomConstraint;
-    std::unique_ptr<LayoutConstant> stackViewLeftConstraint;
-    std::unique_ptr<LayoutConstant> stackViewRightConstraint;
+    std::unique_ptr<LayoutConstraint> stackViewTopConstraint;
+    std::unique_ptr<LayoutConstraint> stackViewBottomConstraint;
+    std::unique_ptr<LayoutConstraint> stackViewLeftConstraint;
+    std::unique_ptr<LayoutConstraint> stackViewRightConstraint;
     double spacing = 5;
 
     void setupUi(tarsio::IndicatorView* owner, platform::View* content);
@@ -57,43 +45,34 @@ struct IndicatorView {
 };
 }  // namespace Ui
 
+// The look of a badge (IndicatorView::Configuration): one default look for all three kinds.
+struct IndicatorViewConfiguration {
+    QColor backgroundColor = QColor(0, 0, 0, 128);
+    QColor tintColor = Qt::white;           // the text and the icon
+    QColor indicatorTintColor = Qt::white;  // the live badge's dot
+    std::optional<platform::Image> image;   // shown as a template image
+    std::optional<QUrl> imageURL;
+    double imageSize = 14;  // points
+    // "Circular-Regular" at 12 points; none when that family is not installed, which leaves
+    // the label in the default label font.
+    std::optional<QFont> font = defaultFont();
+
+    bool operator==(const IndicatorViewConfiguration&) const = default;
+    static std::optional<QFont> defaultFont();
+};
+
 // A small pill-shaped badge: an icon and a short text side by side. Its whole look is one
 // Configuration; every change of it, whole or of one field, applies all of it again.
 //
 // The badge's width follows its text: sizeThatFits answers the natural size, and a new text asks
 // the superview for a layout, so a screen that sizes its badges in layoutSubviews keeps them
 // snug.
-class IndicatorView : public core::BaseXibView {
+class IndicatorView : public core::BaseXibView, public Configurable<IndicatorViewConfiguration> {
     Q_OBJECT
 
 public:
-    struct Configuration {
-        QColor backgroundColor = QColor(0, 0, 0, 128);
-        QColor tintColor = Qt::white;           // the text and the icon
-        QColor indicatorTintColor = Qt::white;  // the live badge's dot
-        std::optional<platform::Image> image;   // shown as a template image
-        std::optional<QUrl> imageURL;
-        double imageSize = 14;  // points
-        // "Circular-Regular" at 12 points; none when that family is not installed, which leaves
-        // the label in the default label font.
-        std::optional<QFont> font = defaultFont();
-
-        bool operator==(const Configuration&) const = default;
-        static std::optional<QFont> defaultFont();
-    };
-
     explicit IndicatorView(QWidget* parent = nullptr);
     ~IndicatorView() override;
-
-    // The look copied into every badge made afterwards (of all three kinds); made on first use.
-    static Configuration defaultConfig();
-    static void setDefaultConfig(const Configuration& config);
-    static void resetDefaultConfig();
-
-    const Configuration& config() const { return config_; }
-    void setConfig(const Configuration& config);
-    // Changes fields of the configuration; one application of the look.
-    void updateConfig(const std::function<void(Configuration&)>& change);
 
     // The label's text; with `animated`, the new text is pushed in from the top over 0.15 s.
     void setText(const QString& text, bool animated = false);
@@ -102,17 +81,21 @@ public:
     // The outlets, connected by the interface file when the badge loads.
     core::ImageView* imageView() const { return ui_.imageView; }
     QLabel* label() const { return ui_.label; }
-    LayoutConstant* imageViewHeightConstraint() const {
+    LayoutConstraint* imageViewHeightConstraint() const {
         return ui_.imageViewHeightConstraint.get();
     }
-    LayoutConstant* imageViewWidthConstraint() const { return ui_.imageViewWidthConstraint.get(); }
+    LayoutConstraint* imageViewWidthConstraint() const {
+        return ui_.imageViewWidthConstraint.get();
+    }
     platform::View* stackView() const { return ui_.stackView; }
-    LayoutConstant* stackViewTopConstraint() const { return ui_.stackViewTopConstraint.get(); }
-    LayoutConstant* stackViewBottomConstraint() const {
+    LayoutConstraint* stackViewTopConstraint() const { return ui_.stackViewTopConstraint.get(); }
+    LayoutConstraint* stackViewBottomConstraint() const {
         return ui_.stackViewBottomConstraint.get();
     }
-    LayoutConstant* stackViewLeftConstraint() const { return ui_.stackViewLeftConstraint.get(); }
-    LayoutConstant* stackViewRightConstraint() const { return ui_.stackViewRightConstraint.get(); }
+    LayoutConstraint* stackViewLeftConstraint() const { return ui_.stackViewLeftConstraint.get(); }
+    LayoutConstraint* stackViewRightConstraint() const {
+        return ui_.stackViewRightConstraint.get();
+    }
     // The gap between the icon and the text, in points; a change resizes the badge.
     double stackViewSpacing() const { return ui_.spacing; }
     void setStackViewSpacing(double spacing);
@@ -124,12 +107,11 @@ protected:
     bool buildXib(platform::View* content) override;
     void viewDidLoad() override;
     void layoutSubviews() override;
-    virtual void configure();
+    void configure() override;
 
 private:
     void contentSizeChanged();
 
-    Configuration config_;
     Ui::IndicatorView ui_;
 };
 

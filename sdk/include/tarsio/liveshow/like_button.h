@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tarsio/foundation/configurable.h>
 #include <tarsio/platform/image.h>
 #include <tarsio/uikit/base_button.h>
 #include <tarsio/uikit/round_button.h>
@@ -16,7 +17,7 @@ class QLabel;
 
 namespace tarsio {
 
-class LayoutConstant;
+class LayoutConstraint;
 
 // The like button of the live show screen: a round button with the pink heart above the like
 // count in short form (950, 1.2K, 3M). It neither counts taps nor sends anything: the screen sets
@@ -48,8 +49,8 @@ namespace Ui {
 // The interface file "LikeButton": the heart, centred above the count caption.
 struct LikeButton {
     core::ImageView* imageView = nullptr;
-    std::unique_ptr<LayoutConstant> imageViewHeightConstraint;
-    std::unique_ptr<LayoutConstant> imageViewWidthConstraint;
+    std::unique_ptr<LayoutConstraint> imageViewHeightConstraint;
+    std::unique_ptr<LayoutConstraint> imageViewWidthConstraint;
     QLabel* label = nullptr;
 
     void setupUi(tarsio::LikeButton* owner, platform::View* content);
@@ -57,57 +58,51 @@ struct LikeButton {
 };
 }  // namespace Ui
 
+// The look of a LikeButton (LikeButton::Configuration).
+struct LikeButtonConfiguration {
+    QColor backgroundColor = defaultBackgroundColor();
+    QColor tintColor = BaseButton::DefaultConfiguration::tintColor();  // the caption
+    std::optional<platform::Image> image = defaultImage();             // "heart_floating"
+    std::optional<QUrl> imageURL;
+    double imageSize = 20;
+    std::optional<QFont> font = defaultFont();  // "Circular-Regular" at 14 points
+
+    bool operator==(const LikeButtonConfiguration&) const = default;
+    static QColor defaultBackgroundColor();
+    static std::optional<platform::Image> defaultImage();
+    static std::optional<QFont> defaultFont();
+};
+
 // An older like button for interface files, with its own look: the heart above the caption in a
 // circle. The library itself uses NewLikeButton.
-class LikeButton : public BaseButton {
+class LikeButton : public BaseButton, public Configurable<LikeButtonConfiguration> {
     Q_OBJECT
 
 public:
-    struct Configuration {
-        QColor backgroundColor = defaultBackgroundColor();
-        QColor tintColor = BaseButton::DefaultConfiguration::tintColor();  // the caption
-        std::optional<platform::Image> image = defaultImage();             // "heart_floating"
-        std::optional<QUrl> imageURL;
-        double imageSize = 20;
-        std::optional<QFont> font = defaultFont();  // "Circular-Regular" at 14 points
-
-        bool operator==(const Configuration&) const = default;
-        static QColor defaultBackgroundColor();
-        static std::optional<platform::Image> defaultImage();
-        static std::optional<QFont> defaultFont();
-    };
-
     explicit LikeButton(QWidget* parent = nullptr);
     ~LikeButton() override;
-
-    static Configuration defaultConfig();
-    static void setDefaultConfig(const Configuration& config);
-    static void resetDefaultConfig();
-
-    const Configuration& config() const { return config_; }
-    void setConfig(const Configuration& config);
-    void updateConfig(const std::function<void(Configuration&)>& change);
 
     int value() const { return value_; }
     virtual void setValue(int value);
     virtual void setValue(int value, bool animated);
 
     core::ImageView* imageView() const { return ui_.imageView; }
-    LayoutConstant* imageViewHeightConstraint() const {
+    LayoutConstraint* imageViewHeightConstraint() const {
         return ui_.imageViewHeightConstraint.get();
     }
-    LayoutConstant* imageViewWidthConstraint() const { return ui_.imageViewWidthConstraint.get(); }
+    LayoutConstraint* imageViewWidthConstraint() const {
+        return ui_.imageViewWidthConstraint.get();
+    }
     QLabel* label() const { return ui_.label; }
 
 protected:
     bool buildXib(platform::View* content) override;
     void viewDidLoad() override;
     void layoutSubviews() override;
-    virtual void configure();
+    void configure() override;
 
 private:
     int value_ = 0;
-    Configuration config_;
     Ui::LikeButton ui_;
 };
 

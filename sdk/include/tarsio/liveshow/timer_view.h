@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/core/base_view.h>
+#include <tarsio/foundation/configurable.h>
 #include <tarsio/platform/scheduler.h>
 
 #include <QColor>
@@ -30,6 +31,18 @@ struct TimerView {
 };
 }  // namespace Ui
 
+// The look of a TimerView (TimerView::Configuration).
+struct TimerViewConfiguration {
+    QColor tintColor = Qt::white;
+    QFont timerFont = defaultTimerFont();  // bold, 34 points, digits of one width
+    QFont textFont = defaultTextFont();    // regular, 17 points
+    QString text = QStringLiteral("to start the live show");
+
+    bool operator==(const TimerViewConfiguration&) const = default;
+    static QFont defaultTimerFont();
+    static QFont defaultTextFont();
+};
+
 // The time left until a show starts, as hours, minutes and seconds ("51:00:00" for two days and
 // three hours: days count as hours), with a caption below. A one-second timer on the scheduler
 // recomputes the text from the current date at every tick, so a late tick never drifts; the first
@@ -38,32 +51,12 @@ struct TimerView {
 //
 // The text never shows negative units: from the end date on, and while no end date is set, it
 // reads "0:00:00".
-class TimerView : public core::BaseXibView {
+class TimerView : public core::BaseXibView, public Configurable<TimerViewConfiguration> {
     Q_OBJECT
 
 public:
-    struct Configuration {
-        QColor tintColor = Qt::white;
-        QFont timerFont = defaultTimerFont();  // bold, 34 points, digits of one width
-        QFont textFont = defaultTextFont();    // regular, 17 points
-        QString text = QStringLiteral("to start the live show");
-
-        bool operator==(const Configuration&) const = default;
-        static QFont defaultTimerFont();
-        static QFont defaultTextFont();
-    };
-
     explicit TimerView(QWidget* parent = nullptr);
     ~TimerView() override;
-
-    // The look copied into every countdown view made afterwards; made on first use.
-    static Configuration defaultConfig();
-    static void setDefaultConfig(const Configuration& config);
-    static void resetDefaultConfig();
-
-    const Configuration& config() const { return config_; }
-    void setConfig(const Configuration& config);
-    void updateConfig(const std::function<void(Configuration&)>& change);
 
     // The moment the countdown runs to. Clearing it while counting stops the timer at its next
     // tick, without onTimeout and without changing the text.
@@ -93,14 +86,13 @@ protected:
     bool buildXib(platform::View* content) override;
     void viewDidLoad() override;
     void layoutSubviews() override;
-    virtual void configure();
+    void configure() override;
 
 private:
     void tick();
 
     std::optional<QDateTime> endDate_;
     platform::TimerHandle timer_;
-    Configuration config_;
     Ui::TimerView ui_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tarsio/foundation/configurable.h>
 #include <tarsio/uikit/base_button.h>
 
 #include <QColor>
@@ -12,43 +13,33 @@ class QLabel;
 
 namespace tarsio {
 
+// The look of an AlertButton (AlertButton::Configuration).
+struct AlertButtonConfiguration {
+    QColor backgroundColor = Qt::transparent;
+    QColor tintColor = BaseButton::DefaultConfiguration::tintColor();
+    QString title;
+    QFont font = defaultFont();
+    bool operator==(const AlertButtonConfiguration&) const = default;
+    // The system font at 14 points, bold.
+    static QFont defaultFont();
+};
+
 // The outlined text button of the placeholder screens: a pill with a 2-point border and a centred
 // caption in one tint colour. Its look is one Configuration; every change of it re-applies it.
-class AlertButton : public BaseButton {
+class AlertButton : public BaseButton, public Configurable<AlertButtonConfiguration> {
     Q_OBJECT
 
 public:
-    struct Configuration {
-        QColor backgroundColor = Qt::transparent;
-        QColor tintColor = BaseButton::DefaultConfiguration::tintColor();
-        QString title;
-        QFont font = defaultFont();
-        bool operator==(const Configuration&) const = default;
-        // The system font at 14 points, bold.
-        static QFont defaultFont();
-    };
-
     explicit AlertButton(QWidget* parent = nullptr);
-
-    // The look copied into every alert button made afterwards; made once on first use.
-    static Configuration defaultConfig();
-    static void setDefaultConfig(const Configuration& config);
-    static void resetDefaultConfig();
-
-    const Configuration& config() const { return config_; }
-    void setConfig(const Configuration& config);
-    // Changes fields of the configuration; one re-application of the look.
-    void updateConfig(const std::function<void(Configuration&)>& change);
 
     QLabel* label() const { return label_; }
 
 protected:
     void viewDidLoad() override;
     // Applies the configuration; the corner radius is half the height at this moment.
-    virtual void configure();
+    void configure() override;
 
 private:
-    Configuration config_;
     QLabel* label_;
 };
 

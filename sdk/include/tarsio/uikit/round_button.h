@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tarsio/foundation/configurable.h>
 #include <tarsio/platform/image.h>
 #include <tarsio/platform/stack_view.h>
 #include <tarsio/uikit/base_button.h>
@@ -20,35 +21,26 @@ namespace core {
 class ImageView;
 }
 
+// The look of a RoundButton (RoundButton::Configuration).
+struct RoundButtonConfiguration {
+    QColor backgroundColor = BaseButton::DefaultConfiguration::backgroungColor();
+    QColor tintColor = BaseButton::DefaultConfiguration::tintColor();
+    std::optional<platform::Image> image;
+    std::optional<QUrl> imageURL;
+    double imageSize = 20;  // points, the image view's width and height
+    std::optional<QString> text;
+    bool operator==(const RoundButtonConfiguration&) const = default;
+};
+
 // The round icon button: a circle filled with a background colour, a tinted template icon and an
 // optional short caption below it. Its whole look is one Configuration; every change of it
 // re-applies the look at once.
-class RoundButton : public BaseButton {
+class RoundButton : public BaseButton, public Configurable<RoundButtonConfiguration> {
     Q_OBJECT
 
 public:
-    struct Configuration {
-        QColor backgroundColor = BaseButton::DefaultConfiguration::backgroungColor();
-        QColor tintColor = BaseButton::DefaultConfiguration::tintColor();
-        std::optional<platform::Image> image;
-        std::optional<QUrl> imageURL;
-        double imageSize = 20;  // points, the image view's width and height
-        std::optional<QString> text;
-        bool operator==(const Configuration&) const = default;
-    };
-
     explicit RoundButton(QWidget* parent = nullptr);
     ~RoundButton() override;
-
-    // The look copied into every round button made afterwards; made once on first use.
-    static Configuration defaultConfig();
-    static void setDefaultConfig(const Configuration& config);
-    static void resetDefaultConfig();
-
-    const Configuration& config() const { return config_; }
-    void setConfig(const Configuration& config);
-    // Changes fields of the configuration; one re-application of the look.
-    void updateConfig(const std::function<void(Configuration&)>& change);
 
     core::ImageView* imageView() const { return imageView_; }
     QLabel* label() const { return label_; }
@@ -61,14 +53,13 @@ protected:
     void viewDidLoad() override;
     void layoutSubviews() override;
     // Applies the configuration.
-    virtual void configure();
+    void configure() override;
     // Places the stack: centred in the button by default. A subclass may install its own
     // placement here instead.
     virtual void setupImageLayouts();
     void setStackPlacement(StackPlacement placement);
 
 private:
-    Configuration config_;
     core::ImageView* imageView_;
     QLabel* label_;
     platform::StackView* stack_;
