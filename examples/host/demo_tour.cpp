@@ -12,7 +12,6 @@
 #include <tarsio/core/base_view.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/video_controller.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/overlays/feedback_popup_view_controller.h>
 #include <tarsio/overlays/loading_controller.h>
@@ -35,6 +34,7 @@
 #include <tarsio/quiz/result_indicator_view.h>
 #include <tarsio/show/live_commerce_session.h>
 #include <tarsio/uikit/cachable_image_view.h>
+#include <tarsio/uikit/indicator_view.h>
 #include <tarsio/uikit/round_button.h>
 
 #include <QApplication>

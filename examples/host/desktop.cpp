@@ -6,7 +6,6 @@
 #include <tarsio/catalog/catalog_controller.h>
 #include <tarsio/chat/chat_input_field.h>
 #include <tarsio/chat/chat_text_button.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/like_button.h>
 #include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/overlays/no_live_show_controller.h>
@@ -16,6 +15,7 @@
 #include <tarsio/show/live_commerce_session.h>
 #include <tarsio/uikit/cachable_image_view.h>
 #include <tarsio/uikit/close_button.h>
+#include <tarsio/uikit/indicator_view.h>
 #include <tarsio/uikit/round_button.h>
 
 #include <QKeySequence>

@@ -1,14 +1,14 @@
 #include "tarsio/liveshow/like_button.h"
 
-#include <tarsio/liveshow/text_push.h>
+#include <tarsio/uikit/text_push.h>
 
 #include <tarsio/core/base_view.h>
 #include <tarsio/foundation/color.h>
 #include <tarsio/foundation/configuration.h>
 #include <tarsio/foundation/extensions.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/label.h>
+#include <tarsio/uikit/indicator_view.h>
 
 #include <QLabel>
 

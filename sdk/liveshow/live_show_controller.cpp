@@ -9,7 +9,6 @@
 #include <tarsio/foundation/color.h>
 #include <tarsio/foundation/configuration.h>
 #include <tarsio/liveshow/flying_animation_view.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/like_button.h>
 #include <tarsio/liveshow/timer_view.h>
 #include <tarsio/overlays/feedback_popup_view_controller.h>
@@ -20,6 +19,7 @@
 #include <tarsio/platform/label.h>
 #include <tarsio/platform/screen.h>
 #include <tarsio/uikit/close_button.h>
+#include <tarsio/uikit/indicator_view.h>
 #include <tarsio/uikit/round_button.h>
 
 #include <QJsonArray>

@@ -4,11 +4,11 @@
 #include "wrapping_label.h"
 
 #include <tarsio/core/extensions.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/screen.h>
 #include <tarsio/uikit/alert_button.h>
 #include <tarsio/uikit/close_button.h>
+#include <tarsio/uikit/indicator_view.h>
 
 #include <algorithm>
 

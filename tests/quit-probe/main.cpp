@@ -19,7 +19,6 @@
 #include <tarsio/core/environment.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/video_controller.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/scheduler.h>
@@ -29,6 +28,7 @@
 #include <tarsio/show/live_commerce_session.h>
 #include <tarsio/showserver/show_server.h>
 #include <tarsio/uikit/cachable_image_view.h>
+#include <tarsio/uikit/indicator_view.h>
 #include <tarsio/uikit/round_button.h>
 
 #include "support/test_support.h"

@@ -7,11 +7,11 @@
 #include <tarsio/catalog/promo_code.h>
 #include <tarsio/catalog/voucher_dependency.h>
 #include <tarsio/core/video_controller.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/live_show_controller.h>
 #include <tarsio/overlays/navigation_controller.h>
 #include <tarsio/overlays/no_live_show_controller.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/uikit/indicator_view.h>
 #include <tarsio/uikit/round_button.h>
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include <tarsio/liveshow/text_push.h>
+#include <tarsio/uikit/text_push.h>
 #include "liveshow_test_support.h"
 
 #include <tarsio/core/base_view.h>
-#include <tarsio/liveshow/indicator_view.h>
+#include <tarsio/uikit/indicator_view.h>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include <tarsio/core/base_view.h>
 #include <tarsio/foundation/color.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/like_button.h>
-#include <tarsio/liveshow/text_push.h>
+#include <tarsio/uikit/indicator_view.h>
+#include <tarsio/uikit/text_push.h>
 
 #include <gtest/gtest.h>
 

@@ -9,17 +9,17 @@
 #include <tarsio/core/video_controller.h>
 #include <tarsio/foundation/color.h>
 #include <tarsio/liveshow/flying_animation_view.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/like_button.h>
 #include <tarsio/liveshow/live_show_controller.h>
-#include <tarsio/liveshow/text_push.h>
 #include <tarsio/liveshow/timer_view.h>
 #include <tarsio/platform/animation.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/screen.h>
 #include <tarsio/uikit/close_button.h>
+#include <tarsio/uikit/indicator_view.h>
 #include <tarsio/uikit/round_button.h>
+#include <tarsio/uikit/text_push.h>
 
 #include <gtest/gtest.h>
 

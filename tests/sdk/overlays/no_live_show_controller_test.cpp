@@ -2,7 +2,6 @@
 #include "support/test_support.h"
 
 #include <tarsio/core/base_view.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/overlays/navigation_controller.h>
 #include <tarsio/overlays/no_live_show_controller.h>
 #include <tarsio/platform/fonts.h>
@@ -10,6 +9,7 @@
 #include <tarsio/platform/text_lines.h>
 #include <tarsio/uikit/alert_button.h>
 #include <tarsio/uikit/close_button.h>
+#include <tarsio/uikit/indicator_view.h>
 
 #include <gtest/gtest.h>
 

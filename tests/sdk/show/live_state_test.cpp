@@ -7,10 +7,10 @@
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/liveshow/flying_animation_view.h>
-#include <tarsio/liveshow/indicator_view.h>
 #include <tarsio/liveshow/like_button.h>
-#include <tarsio/liveshow/text_push.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/uikit/indicator_view.h>
+#include <tarsio/uikit/text_push.h>
 
 #include <functional>
 #include <numeric>

@@ -1,6 +1,6 @@
-#include "tarsio/liveshow/indicator_view.h"
+#include <tarsio/uikit/indicator_view.h>
 
-#include <tarsio/liveshow/text_push.h>
+#include <tarsio/uikit/text_push.h>
 
 #include <tarsio/core/extensions.h>
 #include <tarsio/foundation/configuration.h>

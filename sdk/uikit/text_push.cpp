@@ -1,4 +1,4 @@
-#include <tarsio/liveshow/text_push.h>
+#include <tarsio/uikit/text_push.h>
 
 #include <tarsio/platform/animation.h>
 
