@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +24,40 @@ constexpr int kFrameHeight = 48;
 constexpr int kFrameWidth = 16;
 constexpr double kSmallestScale = 0.1;
 
+// Draws the window as its own render, made at its own size and laid on the view scaled down,
+// rather than letting the scene paint it under the view's scale: a view drawn through a graphics
+// effect (cut to rounded corners, under a transform or an alpha, with a shadow) is cut by a clip
+// the scale throws off otherwise. The render is kept between paints, so that each paint renders
+// only what changed.
+class RenderedWindowProxy : public QGraphicsProxyWidget {
+public:
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
+        QWidget* shown = widget();
+        if (!shown) return;
+        const QRect exposed = option->exposedRect.toAlignedRect() & shown->rect();
+        if (exposed.isEmpty()) return;
+        const double ratio = painter->device()->devicePixelRatioF();
+        const QSize pixels = (QSizeF(shown->size()) * ratio).toSize();
+        if (render_.size() != pixels || render_.devicePixelRatio() != ratio) {
+            render_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            render_.setDevicePixelRatio(ratio);
+        }
+        {
+            QPainter clear(&render_);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            clear.fillRect(exposed, Qt::transparent);
+        }
+        shown->render(&render_, exposed.topLeft(), QRegion(exposed), QWidget::DrawChildren);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(
+            QRectF(exposed), render_,
+            QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
+    }
+
+private:
+    QImage render_;
+};
+
 }  // namespace
 
 double fittingScale(const QSizeF& size, const QRect& available) {
@@ -33,7 +70,9 @@ double fittingScale(const QSizeF& size, const QRect& available) {
 ScaledWindowView::ScaledWindowView(Window& window, double scale)
     : scale_(scale), window_(&window) {
     auto* scene = new QGraphicsScene(this);
-    proxy_ = scene->addWidget(&window);
+    proxy_ = new RenderedWindowProxy();
+    proxy_->setWidget(&window);
+    scene->addItem(proxy_);
     setScene(scene);
     setTransform(QTransform::fromScale(scale, scale));
     setFrameShape(QFrame::NoFrame);

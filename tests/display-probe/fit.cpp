@@ -1,7 +1,8 @@
 // A phone window on a display smaller than the phone: it must fit the screen, drawn scaled down
-// as a whole, and still take clicks on what lies along its bottom edge (where the show's chat bar
-// and like button sit). Hiding or closing what the display shows hides the window with it (a
-// show in a hidden window ends), and showing the window again brings it back.
+// as a whole, with a card drawn through a graphics effect (cut to its rounded corners, as the
+// quiz's card) shown whole, and still take clicks on what lies along its bottom edge (where the
+// show's chat bar and like button sit). Hiding or closing what the display shows hides the window
+// with it (a show in a hidden window ends), and showing the window again brings it back.
 //
 //     tarsio_fit_probe
 //
@@ -14,9 +15,12 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <QWindow>
 
 using namespace tarsio::platform;
@@ -39,6 +43,23 @@ int main(int argc, char** argv) {
     button->setBackgroundColor(Qt::red);
     int taps = 0;
     button->addGestureRecognizer(new TapGestureRecognizer([&](GestureRecognizer&) { ++taps; }));
+    root->view()->setBackgroundColor(Qt::black);
+    const QRectF cardFrame(40, 250, 310, 350);
+    auto* card = new View(cardFrame, root->view());
+    card->setBackgroundColor(Qt::white);
+    card->setCornerRadius(24);
+    card->setClipsToBounds(true);  // cut to its rounded corners, as the quiz's card
+    // What changes under and inside the card as a show plays: the video behind it and the
+    // question's countdown ring in it repaint on their own, each a frame at a time.
+    auto* ring = new View(QRectF(135, 20, 40, 40), card);
+    QTimer frames;
+    int frame = 0;
+    QObject::connect(&frames, &QTimer::timeout, [&] {
+        ++frame;
+        root->view()->setBackgroundColor(frame % 2 ? QColor(0, 0, 40) : QColor(0, 0, 0));
+        ring->setBackgroundColor(frame % 2 ? QColor(Qt::blue) : QColor(Qt::darkBlue));
+    });
+    frames.start(40);
     window.makeKeyAndVisible();
 
     QWidget* shown = window.desktopWidget();
@@ -54,6 +75,33 @@ int main(int argc, char** argv) {
     check(shown->height() <= free.height() && shown->width() <= free.width(),
           QStringLiteral("what the display shows is within the screen's free area"));
     check(window.size() == QSize(390, 844), QStringLiteral("the window keeps its points"));
+
+    // The card on the display, its top band included: white wherever it lies, once painted.
+    const auto cardShown = [&] {
+        const QImage display = shown->screen()->grabWindow(shown->winId()).toImage();
+        for (const double y :
+             {cardFrame.top() + 12, cardFrame.center().y(), cardFrame.bottom() - 12}) {
+            const QPoint at =
+                shown->mapFromGlobal(window.mapToDesktop(QPointF(cardFrame.center().x(), y)))
+                    .toPoint() *
+                shown->devicePixelRatioF();
+            if (display.pixelColor(at).lightness() < 230) {
+                out << "the card at " << y << " points shows lightness "
+                    << display.pixelColor(at).lightness() << Qt::endl;
+                return false;
+            }
+        }
+        return true;
+    };
+    // A few frames first: a card cut by what repaints around it stays cut.
+    const int framesBefore = frame;
+    while (frame < framesBefore + 10) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QDeadlineTimer deadline(tarsio::test::kRealTimeWaitMs / 3);
+    bool whole = false;
+    while (!(whole = cardShown()) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    check(whole, QStringLiteral("a card drawn through an effect shows whole, top to bottom"));
 
     // A click through the window system on the button's middle, as the display shows it.
     const QPoint onDisplay = shown->mapFromGlobal(window.mapToDesktop(buttonFrame.center()))

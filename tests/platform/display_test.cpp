@@ -27,9 +27,10 @@ TEST(DisplayTest, TheDisplayShowsWhatTheWindowRendersThroughAnAnimation) {
 }
 
 // On a 1024 x 768 screen the phone window (390 x 844 points) is fitted to the screen, drawn
-// scaled down whole, and a click on its bottom edge, given through the window system, reaches the
-// view there; hiding or closing either what the display shows or the window hides both.
-TEST(DisplayTest, TheWindowFitsASmallerScreenAndTakesClicksAlongItsBottomEdge) {
+// scaled down whole (a card cut to its rounded corners, with what repaints behind and in it,
+// shows top to bottom), and a click on its bottom edge, given through the window system, reaches
+// the view there; hiding or closing either what the display shows or the window hides both.
+TEST(DisplayTest, TheWindowFitsASmallerScreenDrawnWholeAndTakesClicksAlongItsBottomEdge) {
     const tarsio::test::XDisplay display(QStringLiteral("1024x768x24"));
     ASSERT_TRUE(display.isRunning()) << "Xvfb did not start (scripts/setup.sh installs it)";
     QProcess probe;
