@@ -49,6 +49,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tarsio::demo {
 
 namespace {
@@ -277,11 +279,14 @@ void DemoTour::drag(QPointF from, QPointF to) {
 }
 
 void DemoTour::swipeDownPanel() {
+    // On the real clock a card may come up over the panel just before the swipe: the card first.
+    whenClear([this] { return visible<PopupPanel>() != nullptr || !panelOpen(); }, 2, 60);
     auto* panel = visible<PopupPanel>();
     if (!panel) return;
     const QPointF top = panel->mapTo(&app_.window(), QPointF(panel->width() / 2, 12));
     drag(top, top + QPointF(0, panel->height() * 0.8));
     advance(0.6);
+    waitForScreen([this] { return !panelOpen(); });
 }
 
 void DemoTour::tapAbovePanel() {
@@ -352,6 +357,19 @@ NetworkErrorController* DemoTour::errorCard() const {
     return screenShown<NetworkErrorController>();
 }
 
+// The shop's home alone: no show on, and the library's screens not only out of the way of its
+// button but gone (they slide away over it, and are let go once they are off the screen).
+bool DemoTour::homeShows() const {
+    return !app_.live() && app_.home()->presentedViewController() == nullptr &&
+           isTouchable(app_.window(), app_.home()->watchLiveButton());
+}
+
+bool DemoTour::panelOpen() const {
+    const auto panels = app_.window().findChildren<PopupPanel*>();
+    return std::any_of(panels.begin(), panels.end(),
+                       [this](const PopupPanel* panel) { return panel->isVisibleTo(&app_.window()); });
+}
+
 bool DemoTour::cardUp() const {
     return questionCard() || voucherCard() || errorCard();
 }
@@ -361,7 +379,7 @@ QString DemoTour::whatShows() const {
     if (errorCard()) return QStringLiteral("the connection-error card is up");
     if (voucherCard()) return QStringLiteral("the won-voucher card is up");
     if (questionCard()) return QStringLiteral("a quiz question is up");
-    if (visible<PopupPanel>()) return QStringLiteral("a bottom panel is open");
+    if (panelOpen()) return QStringLiteral("a bottom panel is open");
     if (screenShown<NoLiveShowController>()) return QStringLiteral("the no-live-show screen shows");
     if (!liveScreen()) return QStringLiteral("the show is still starting");
     return QStringLiteral("its screen did not come");
@@ -587,7 +605,6 @@ void DemoTour::promoCode() {
     advance(0.6);  // the toast fades in
     capture(QStringLiteral("promo-code"), copied);
     swipeDownPanel();
-    waitForScreen([this] { return visible<PopupPanel>() == nullptr; });
 }
 
 void DemoTour::chat() {
@@ -609,7 +626,7 @@ void DemoTour::chat() {
     tapAbovePanel();
     waitForScreen([] { return !platform::KeyboardMonitor::shared().isVisible(); });
     tapAbovePanel();
-    waitForScreen([this] { return visible<PopupPanel>() == nullptr; });
+    waitForScreen([this] { return !panelOpen(); });
 }
 
 void DemoTour::answer(QuestionViewController* card) {
@@ -717,13 +734,13 @@ void DemoTour::catalog() {
 
 void DemoTour::endOfShow() {
     if (stuck()) return;
-    const auto home = [this] {
-        return !app_.live() && isTouchable(app_.window(), app_.home()->watchLiveButton());
-    };
-    if (!waitForBackend([this] { return !app_.live(); }, 30, 120)) {
+    // An outside backend ends its show when it pleases: the walk, done with everything else,
+    // waits up to five minutes for it.
+    if (!waitForBackend([this] { return !app_.live(); }, 30, 300)) {
         if (!stuck()) miss(QStringLiteral("end-of-show"), QStringLiteral("the show did not end"));
         return;
     }
+    const auto home = [this] { return homeShows(); };
     waitForScreen(home);  // the library's screens slide away
     advance(0.3);
     capture(QStringLiteral("end-of-show"), home);
@@ -732,9 +749,7 @@ void DemoTour::endOfShow() {
 DemoTour::Result DemoTour::run() {
     const LogCapture keepLog(libraryLines_, printLibraryLog_);
     QDir().mkpath(outputDir_);
-    const auto home = [this] {
-        return !app_.live() && isTouchable(app_.window(), app_.home()->watchLiveButton());
-    };
+    const auto home = [this] { return homeShows(); };
     waitForScreen(home);
     advance(0.5);
     capture(QStringLiteral("home"), home);

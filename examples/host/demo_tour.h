@@ -106,7 +106,8 @@ private:
     void type(platform::TextField* field, const QString& text);
     // A finger moving from one point of the window to another.
     void drag(QPointF from, QPointF to);
-    // Closes the bottom panel on view as a user does, with a swipe down from its top.
+    // Closes the bottom panel on view as a user does, with a swipe down from its top, and waits
+    // for it to go. A card that came up over the panel meanwhile is dealt with first.
     void swipeDownPanel();
     // A tap above the bottom panel on view, half way between the window's top and the panel's.
     void tapAbovePanel();
@@ -124,6 +125,9 @@ private:
     VoucherPopupViewController* voucherCard() const;
     NetworkErrorController* errorCard() const;
     bool cardUp() const;
+    bool homeShows() const;
+    // Whether a bottom panel is open on the live show screen, touchable or under a card.
+    bool panelOpen() const;
     // What is on view instead of a stage's screen, for the line naming it missed.
     QString whatShows() const;
     Outcome startupOutcome() const;

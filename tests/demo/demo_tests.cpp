@@ -11,8 +11,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -30,9 +33,17 @@
 namespace {
 
 constexpr int kStartMs = 30'000;
-// The outside backend's show below runs a minute and a half; the walk's own waits are bounded
-// within this.
-constexpr int kWalkMs = 300'000;
+// The outside backend's show below ends this many seconds after it goes live. Its cards take up
+// its first minute; the chat, the catalog and the product page come after them, and on the real
+// clock they take what the machine gives: the sanitizers' build of the demo is several times
+// slower, and on a busy two-core machine needs minutes where a plain build needs seconds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kShowEndsAt = 240;
+#else
+constexpr int kShowEndsAt = 90;
+#endif
+// The walk's own waits are bounded within this.
+constexpr int kWalkMs = (kShowEndsAt + 210) * 1000;
 
 // The demo's exit statuses (examples/host/demo_tour.h).
 constexpr int kCompleted = 0;
@@ -74,8 +85,29 @@ DemoRun runDemo(QStringList arguments, const QString& outputDir,
     return run;
 }
 
-// The show server as a program of its own, playing a timeline of tests/demo/, on a free port
-// unless one is given.
+// The timeline of tests/demo/ named `name`, written into `dir` with its "finish_show" moved to
+// `seconds`; the path of the copy.
+QString endingAt(const QString& name, int seconds, const QString& dir) {
+    QFile source(tarsio::test::sourceRoot() + QStringLiteral("/tests/demo/") + name);
+    if (!source.open(QIODevice::ReadOnly)) return {};
+    QJsonObject timeline = QJsonDocument::fromJson(source.readAll()).object();
+    QJsonArray events = timeline.value(QLatin1String("events")).toArray();
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        QJsonObject event = events.at(i).toObject();
+        if (event.value(QLatin1String("event")).toString() != QLatin1String("finish_show")) continue;
+        event[QLatin1String("at")] = seconds;
+        events[i] = event;
+    }
+    timeline[QLatin1String("events")] = events;
+    const QString path = QDir(dir).filePath(name);
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(QJsonDocument(timeline).toJson()) < 0)
+        return {};
+    return path;
+}
+
+// The show server as a program of its own, playing a timeline (a file of tests/demo/ by name, or
+// a path), on a free port unless one is given.
 class OutsideServer {
 public:
     explicit OutsideServer(const QString& timeline, QStringList extra = {}, int port = 0) {
@@ -84,7 +116,9 @@ public:
             QStringLiteral(TARSIO_SHOW_SERVER),
             QStringList{QStringLiteral("--port"), QString::number(port),
                         QStringLiteral("--timeline"),
-                        tarsio::test::sourceRoot() + QStringLiteral("/tests/demo/") + timeline,
+                        QFileInfo(timeline).isAbsolute()
+                            ? timeline
+                            : tarsio::test::sourceRoot() + QStringLiteral("/tests/demo/") + timeline,
                         QStringLiteral("--media"),
                         tarsio::test::sourceRoot() + QStringLiteral("/tools/show-server/media")} +
                 extra);
@@ -161,8 +195,11 @@ int pixelsOf(const QImage& image, QColor colour) {
 // codes' rows; every stage is saved under its own name and the walk exits 0. The server answers
 // the sign-in two seconds late, as a slower network would, so that the loading screen stands.
 TEST(DemoOutsideBackend, WalksAShowWhoseCardsComeEarlyOnTheRealClock) {
-    OutsideServer server(QStringLiteral("early_question.json"),
-                         {QStringLiteral("--fail"), QStringLiteral("login:delay=2*1")});
+    QTemporaryDir timelines;
+    const QString timeline =
+        endingAt(QStringLiteral("early_question.json"), kShowEndsAt, timelines.path());
+    ASSERT_FALSE(timeline.isEmpty());
+    OutsideServer server(timeline, {QStringLiteral("--fail"), QStringLiteral("login:delay=2*1")});
     ASSERT_FALSE(server.api.isEmpty());
     QTemporaryDir output;
     const DemoRun run = runDemo(server.demoArguments(), output.path());
@@ -298,6 +335,17 @@ TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
     }
     EXPECT_GT(video, all * 3 / 4) << video << " of " << all;
     EXPECT_TRUE(white(page, 176, 530));
+
+    // The end of the show is saved once the library's screens are gone, not while they slide
+    // away: its lower half is the home screen's, as the first picture shows it.
+    const QImage start = stage("home");
+    const QImage end = stage("end-of-show");
+    ASSERT_EQ(end.size(), start.size());
+    int differing = 0;
+    for (int y = end.height() / 2; y < end.height(); y += 2) {
+        for (int x = 0; x < end.width(); x += 2) differing += end.pixel(x, y) != start.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // The embedded show playing a show of real content (a 99-character product name, Thai, Chinese
