@@ -519,6 +519,9 @@ quint64 nextTimestamp() {
 }  // namespace
 
 void TouchSimulator::send(int type, QPointF position) {
+    // The widget the touch landed on may go mid-touch (a toast timing out under the finger): the
+    // window system sends the rest of the touch to the widget under the finger then.
+    if (root_ && !target_ && touching_) pick(position);
     if (!root_ || !target_) return;
     // Through global coordinates: the target may have left the root mid-touch.
     const QPointF global = root_->mapToGlobal(position);
@@ -535,11 +538,16 @@ void TouchSimulator::send(int type, QPointF position) {
 
 void TouchSimulator::press(QPointF position) {
     if (!root_) return;
-    // The window system's pick, by geometry; the dispatcher routes it on as hit testing says.
-    QWidget* hit = root_->childAt(position.toPoint());
-    target_ = hit != nullptr ? hit : root_.data();
+    pick(position);
+    touching_ = true;
     last_ = position;
     send(QEvent::MouseButtonPress, position);
+}
+
+// The window system's pick, by geometry; the dispatcher routes it on as hit testing says.
+void TouchSimulator::pick(QPointF position) {
+    QWidget* hit = root_->childAt(position.toPoint());
+    target_ = hit != nullptr ? hit : root_.data();
 }
 
 void TouchSimulator::move(QPointF position) {
@@ -551,6 +559,7 @@ void TouchSimulator::release(QPointF position) {
     last_ = position;
     send(QEvent::MouseButtonRelease, position);
     target_ = nullptr;
+    touching_ = false;
 }
 
 }  // namespace tarsio::platform

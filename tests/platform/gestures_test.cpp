@@ -396,6 +396,32 @@ TEST_F(Touch, PanIsCancelledWhenItsViewHidesOrItIsTurnedOff) {
     EXPECT_EQ(states, (std::vector<GestureState>{GestureState::began, GestureState::cancelled}));
 }
 
+// A view over the whole screen that takes no touch (a toast) times out and goes while a finger
+// drags a card beneath it: the drag goes on to its end, as the window system keeps sending the
+// finger's moves after the widget it first landed on is gone.
+TEST_F(Touch, ADragGoesOnWhenTheCoverItBeganUnderGoes) {
+    auto* card = new View(QRectF(0, 150, 300, 150));
+    root.addSubview(card);
+    std::vector<GestureState> states;
+    card->addGestureRecognizer(
+        new PanGestureRecognizer([&](GestureRecognizer& r) { states.push_back(r.state()); }));
+    // Touchable only where it draws: nowhere here.
+    struct Cover : View {
+        using View::View;
+        bool pointInside(const QPointF&) const override { return false; }
+    };
+    auto* cover = new Cover(root.bounds());
+    root.addSubview(cover);
+
+    touch.press({150, 160});
+    touch.move({150, 190});
+    delete cover;
+    touch.move({150, 220});
+    touch.release({150, 220});
+    EXPECT_EQ(states, (std::vector<GestureState>{GestureState::began, GestureState::changed,
+                                                 GestureState::ended}));
+}
+
 TEST_F(Touch, RecognizersOfOneTouchExcludeEachOtherUnlessAllowed) {
     auto* card = new View(QRectF(0, 0, 300, 90));
     root.addSubview(card);

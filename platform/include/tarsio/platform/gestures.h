@@ -221,9 +221,11 @@ public:
     QWidget* target() const { return target_; }
 
 private:
+    void pick(QPointF position);
     void send(int type, QPointF position);
     QPointer<QWidget> root_;
     QPointer<QWidget> target_;
+    bool touching_ = false;  // between a press and its release
     QPointF last_;
 };
 
