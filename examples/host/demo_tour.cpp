@@ -278,10 +278,16 @@ void DemoTour::drag(QPointF from, QPointF to) {
     finger.release(to);
 }
 
-void DemoTour::swipeDownPanel() {
-    // On the real clock a card may come up over the panel just before the swipe: the card first.
+// The open panel once a finger can reach it: standing still (it moves with the keyboard, and a
+// moving view takes no touch) and with no card over it (one that comes meanwhile is dealt with
+// first). None when no panel is open.
+PopupPanel* DemoTour::reachablePanel() {
     whenClear([this] { return visible<PopupPanel>() != nullptr || !panelOpen(); }, 2, 60);
-    auto* panel = visible<PopupPanel>();
+    return visible<PopupPanel>();
+}
+
+void DemoTour::swipeDownPanel() {
+    auto* panel = reachablePanel();
     if (!panel) return;
     const QPointF top = panel->mapTo(&app_.window(), QPointF(panel->width() / 2, 12));
     drag(top, top + QPointF(0, panel->height() * 0.8));
@@ -290,7 +296,7 @@ void DemoTour::swipeDownPanel() {
 }
 
 void DemoTour::tapAbovePanel() {
-    auto* panel = visible<PopupPanel>();
+    auto* panel = reachablePanel();
     if (!panel) return;
     // Half way between the window's top and the panel's, which the keyboard of a short phone
     // lifts up to the status bar.
@@ -366,8 +372,9 @@ bool DemoTour::homeShows() const {
 
 bool DemoTour::panelOpen() const {
     const auto panels = app_.window().findChildren<PopupPanel*>();
-    return std::any_of(panels.begin(), panels.end(),
-                       [this](const PopupPanel* panel) { return panel->isVisibleTo(&app_.window()); });
+    return std::any_of(panels.begin(), panels.end(), [this](const PopupPanel* panel) {
+        return panel->isVisibleTo(&app_.window());
+    });
 }
 
 bool DemoTour::cardUp() const {
@@ -602,7 +609,7 @@ void DemoTour::promoCode() {
                screenShown<FeedbackPopupViewController>() && !errorCard();
     };
     waitForScreen(copied);
-    advance(0.6);  // the toast fades in
+    afterCopy();
     capture(QStringLiteral("promo-code"), copied);
     swipeDownPanel();
 }
@@ -667,6 +674,13 @@ void DemoTour::answer(QuestionViewController* card) {
     if (capture(QStringLiteral("quiz-result"), result)) quizDone_ = true;
 }
 
+// Before the picture of a copied code's toast. On the real clock its three seconds are running,
+// and on a busy machine the walk's every turn is slow: the picture is taken at once. On the
+// manual clock the row's copied state and the card's way out settle first.
+void DemoTour::afterCopy() {
+    if (clock_ == Clock::manual) advance(0.6);
+}
+
 void DemoTour::copyVoucher(VoucherPopupViewController* card) {
     voucherSeen_ = card;
     voucherShown_ = true;
@@ -684,7 +698,7 @@ void DemoTour::copyVoucher(VoucherPopupViewController* card) {
         return !voucherCard() && screenShown<FeedbackPopupViewController>() && !errorCard();
     };
     waitForScreen(copied);
-    advance(0.6);
+    afterCopy();
     if (capture(QStringLiteral("voucher-copied"), copied)) voucherDone_ = true;
 }
 

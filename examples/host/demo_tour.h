@@ -24,6 +24,7 @@ class QWidget;
 namespace tarsio {
 class LiveShowController;
 class NetworkErrorController;
+class PopupPanel;
 class QuestionViewController;
 class VoucherPopupViewController;
 namespace platform {
@@ -111,6 +112,11 @@ private:
     void swipeDownPanel();
     // A tap above the bottom panel on view, half way between the window's top and the panel's.
     void tapAbovePanel();
+    // The open panel once a finger can reach it (standing still, no card over it); none when no
+    // panel is open.
+    PopupPanel* reachablePanel();
+    // Waits, on the manual clock only, before the picture of a copied code's toast.
+    void afterCopy();
 
     // The top-most widget of that kind that a finger on its middle would touch; none when there is
     // none.

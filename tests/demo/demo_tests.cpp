@@ -94,7 +94,8 @@ QString endingAt(const QString& name, int seconds, const QString& dir) {
     QJsonArray events = timeline.value(QLatin1String("events")).toArray();
     for (qsizetype i = 0; i < events.size(); ++i) {
         QJsonObject event = events.at(i).toObject();
-        if (event.value(QLatin1String("event")).toString() != QLatin1String("finish_show")) continue;
+        if (event.value(QLatin1String("event")).toString() != QLatin1String("finish_show"))
+            continue;
         event[QLatin1String("at")] = seconds;
         events[i] = event;
     }
@@ -114,13 +115,13 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(
             QStringLiteral(TARSIO_SHOW_SERVER),
-            QStringList{QStringLiteral("--port"), QString::number(port),
-                        QStringLiteral("--timeline"),
-                        QFileInfo(timeline).isAbsolute()
-                            ? timeline
-                            : tarsio::test::sourceRoot() + QStringLiteral("/tests/demo/") + timeline,
-                        QStringLiteral("--media"),
-                        tarsio::test::sourceRoot() + QStringLiteral("/tools/show-server/media")} +
+            QStringList{
+                QStringLiteral("--port"), QString::number(port), QStringLiteral("--timeline"),
+                QFileInfo(timeline).isAbsolute()
+                    ? timeline
+                    : tarsio::test::sourceRoot() + QStringLiteral("/tests/demo/") + timeline,
+                QStringLiteral("--media"),
+                tarsio::test::sourceRoot() + QStringLiteral("/tools/show-server/media")} +
                 extra);
         // "Show server on http://127.0.0.1:PORT/ (socket ws://127.0.0.1:PORT/socket.io/), ..."
         const QRegularExpression started(
@@ -202,7 +203,8 @@ TEST(DemoOutsideBackend, WalksAShowWhoseCardsComeEarlyOnTheRealClock) {
     OutsideServer server(timeline, {QStringLiteral("--fail"), QStringLiteral("login:delay=2*1")});
     ASSERT_FALSE(server.api.isEmpty());
     QTemporaryDir output;
-    const DemoRun run = runDemo(server.demoArguments(), output.path());
+    const DemoRun run = runDemo(
+        server.demoArguments() << QStringLiteral("--scale") << QStringLiteral("1"), output.path());
 
     EXPECT_EQ(run.exitCode, kCompleted) << run.err.toStdString();
     const QStringList stages = stageNames(run.files);
