@@ -325,6 +325,9 @@ void LiveCommerceSession::popToLiveStreamController(std::function<void()> comple
 
 void LiveCommerceSession::presentViewController(platform::ViewController* controller,
                                                 bool animated) {
+    // Held for the call: one presented is its presenter's from here, one refused (the library is
+    // gone) and owned by nobody is deleted on the next pass instead of left behind.
+    const platform::Held<platform::ViewController> held(controller);
     platform::ViewController* top = topVisibleController();
     if (!top || !controller) return;
     top->present(controller, animated, weakly(weak_from_this(), [](LiveCommerceSession& self) {

@@ -149,8 +149,10 @@ TEST_F(EntryObjectTest, AnOldEntryObjectLeavesTheCurrentShowsPictureInPictureAlo
 
     old->dismiss();
     old->popToLiveStreamController();
-    old->presentViewController(new platform::ViewController(), false);
+    const QPointer<platform::ViewController> refused = new platform::ViewController();
+    old->presentViewController(refused, false);
     run();
+    EXPECT_TRUE(refused.isNull()) << "a controller the old object cannot present is let go";
     EXPECT_TRUE(core::PIPManager::isPIP());
     EXPECT_EQ(core::PIPManager::container(), container);
     EXPECT_EQ(container->videoController(), screen->videoController());

@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -339,8 +340,10 @@ private:
     std::weak_ptr<TarsioCommerceVoucherDelegate> voucherDelegate_;
     std::weak_ptr<TarsioCommerceQuizDelegate> quizDelegate_;
     QPointer<platform::ViewController> clientViewController_;
-    // The window of the host screen at present(): hiding it ends the session.
-    QPointer<platform::Window> hostWindow_;
+    // The window of the host screen at present(): hiding it ends the session. Held as a QWidget:
+    // the event filter still sees it while QWidget's destructor closes it, when it is no longer a
+    // Window and a QPointer<Window> could not be read.
+    QPointer<QWidget> hostWindow_;
     std::unique_ptr<core::TarsioCore> coreSDK_;
     SDKSettings sdkSettings_;
     std::shared_ptr<UserSettings> userSettings_;

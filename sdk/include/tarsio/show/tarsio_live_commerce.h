@@ -193,7 +193,9 @@ public:
     // the library instead (and `completion` does not run). Once dismissed it does nothing.
     void popToLiveStreamController(std::function<void()> completion = {});
     // Presents a host controller over the library's top screen; a hidden picture-in-picture
-    // window of this object comes back over it.
+    // window of this object comes back over it. A controller that is not presented (the library's
+    // screens are gone, or they present something already) and has no QObject parent is deleted on
+    // the next pass.
     void presentViewController(platform::ViewController* controller, bool animated);
     // A return to the live show, exactly as popToLiveStreamController(); it does not dismiss the
     // library.
