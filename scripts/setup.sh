@@ -6,6 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
     cmake ninja-build g++ pkg-config
+    lld                                     # links the test suites, with their debug data, in seconds
     qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-svg-dev libqt6svg6
     libgtest-dev libgmock-dev libbenchmark-dev
     libicu-dev                              # calendars and date patterns of the library
