@@ -3,7 +3,17 @@
 # fails when what they print holds an application secret or an access token that the show server
 # issued. The show server's tokens all begin with "tarsio-at-", so that any of them, whichever
 # test or run made it, can be found in a log. Extra arguments go to ctest.
+#
+# --last-run reads the suites' output from the build's last ctest run instead of running them
+# again (ctest keeps what every test printed, passing or not, in Testing/Temporary/LastTest.log):
+# CI runs the test command with every log category on (QT_LOGGING_RULES="tarsio.*=true") and
+# then this, so that the suites run once.
 set -euo pipefail
+last_run=0
+if [ "${1:-}" = "--last-run" ]; then
+    last_run=1
+    shift
+fi
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TARSIO_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
@@ -28,11 +38,20 @@ if [ "$demo_status" -ne 0 ]; then
 fi
 
 # Every suite, with what each test prints, passing or not.
-ctest --test-dir "$build" -V --no-tests=error -j "$(nproc)" "$@" >"$logs/tests.log" 2>&1 || {
-    grep -E '(Failed|\*\*\*)' "$logs/tests.log" | tail -40
-    echo "secrets-check: a test suite failed" >&2
-    exit 1
-}
+if [ "$last_run" -eq 1 ]; then
+    last="$build/Testing/Temporary/LastTest.log"
+    if [ ! -s "$last" ]; then
+        echo "secrets-check: --last-run, but $last holds no run of the suites" >&2
+        exit 1
+    fi
+    cp "$last" "$logs/tests.log"
+else
+    ctest --test-dir "$build" -V --no-tests=error -j "$(nproc)" "$@" >"$logs/tests.log" 2>&1 || {
+        grep -E '(Failed|\*\*\*)' "$logs/tests.log" | tail -40
+        echo "secrets-check: a test suite failed" >&2
+        exit 1
+    }
+fi
 
 # The secret the suites sign with (tests/), the demo's, and any token the show server issued.
 found=0
