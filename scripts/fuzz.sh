@@ -5,16 +5,18 @@
 #   scripts/fuzz.sh                   runs each target in turn for 10 million inputs
 #   scripts/fuzz.sh RUNS [TARGET...]  that many inputs, of the named targets only
 #   scripts/fuzz.sh --short [ARGS]    the short runs of the test command and CI, under ctest: a
-#                                     fixed number of inputs from a fixed random seed over the
-#                                     seeds, the same every time (fuzz/CMakeLists.txt)
+#                                     fixed number of inputs mutated from the corpus, the random
+#                                     generator started alike, the same every time
+#                                     (fuzz/CMakeLists.txt)
 #
 # Targets: socket_packet, socket_session, socket_event_parsers, backend_models, strings_file,
 # answer_log. TARSIO_FUZZ_MAX_SECONDS stops each target after that long even when its inputs are not
-# all run. A long run draws a fresh random seed (libFuzzer's log names it), starts from the seeds in
-# fuzz/corpus/<target>/ and the inputs earlier runs kept in build-fuzz/fuzz/corpus/<target>/, runs one
-# job at low priority, and leaves any crashing input in build-fuzz/fuzz/artifacts/; replay one with
+# all run. A long run starts its random generator anew (libFuzzer's log names the number), starts
+# from the corpus in fuzz/corpus/<target>/ and the inputs earlier runs kept in
+# build-fuzz/fuzz/corpus/<target>/, runs one job at low priority, and leaves any crashing input in
+# build-fuzz/fuzz/artifacts/; replay one with
 #   build-fuzz/fuzz/fuzz_<target> build-fuzz/fuzz/artifacts/<file>
-# A crash fails the script. Its input belongs in the target's seeds and, as a case of a table, in the
+# A crash fails the script. Its input belongs in the target's corpus and, as a case of a table, in the
 # suite of the code it broke.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -9,5 +9,5 @@ build="${TARSIO_BUILD_DIR:-$root/build}"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --no-tests=error \
     -j "$(nproc)" "$@"
 # The parsers' fuzz targets, built with clang in a folder of their own: a fixed number of inputs
-# from a fixed seed each, a few seconds.
+# each, mutated the same way every run, a few seconds.
 "$root/scripts/fuzz.sh" --short "$@"
