@@ -19,7 +19,7 @@ packages=(
     clang-19 libfuzzer-19-dev libclang-rt-19-dev  # the fuzz targets (fuzz/), their sanitizers
     llvm-19                                 # llvm-symbolizer: readable fuzz crash reports
     clang-format-19                         # the style check of CI (scripts/format-check.sh)
-    linux-perf heaptrack                    # profiles of the benchmarks (README, Performance)
+    linux-perf heaptrack                    # profiles of the benchmarks (docs/performance.md)
     xvfb xdotool x11-utils                  # the demo on a virtual display (desktop-check.sh), the display and quit tests
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
