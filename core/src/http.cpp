@@ -190,7 +190,14 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
                                      : nam.get(networkRequest);
                 break;
             case HTTPMethod::post:
-                reply = nam.post(networkRequest, request.body.value_or(QByteArray()));
+                if (request.body && !request.body->isEmpty()) {
+                    reply = nam.post(networkRequest, *request.body);
+                } else {
+                    // The same request on the wire, but sent without an upload device: Qt only
+                    // reports an empty body's request as written (requestSent) this way.
+                    networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+                    reply = nam.sendCustomRequest(networkRequest, "POST");
+                }
                 break;
         }
 
@@ -209,21 +216,12 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
             reply);
         pending.emplace(id, std::move(p));
 
-        QObject::connect(reply, &QNetworkReply::requestSent, reply, [weak, id, reply] {
-            auto self = weak.lock();
-            if (!self) return;
-            auto it = self->pending.find(id);
-            if (it == self->pending.end() || it->second.transferTimer) return;
-            it->second.connectTimer.cancel();
-            it->second.transferTimer = Scheduler::main().after(
-                self->timeouts.transfer,
-                [weak, id] {
-                    if (auto s = weak.lock())
-                        s->fail(id, HTTPAdapterError::timeout(
-                                        HTTPAdapterError::TimeoutPhase::transfer));
-                },
-                reply);
-        });
+        // Connected: the request is written, or (should Qt not say so) the answer has begun.
+        const auto connected = [weak, id, reply] {
+            if (auto self = weak.lock()) self->startTransfer(id, reply);
+        };
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, connected);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, connected);
         QObject::connect(reply, &QNetworkReply::finished, reply, [weak, id] {
             if (auto self = weak.lock()) self->finish(id);
         });
@@ -240,6 +238,22 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
         };
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
         QObject::connect(reply, &QNetworkReply::readyRead, reply, checkSize);
+    }
+
+    // The connect limit is over for the request: from now on the transfer limit bounds it.
+    void startTransfer(quint64 id, QNetworkReply* reply) {
+        auto it = pending.find(id);
+        if (it == pending.end() || it->second.transferTimer) return;
+        it->second.connectTimer.cancel();
+        std::weak_ptr<Impl> weak = weak_from_this();
+        it->second.transferTimer = Scheduler::main().after(
+            timeouts.transfer,
+            [weak, id] {
+                if (auto self = weak.lock())
+                    self->fail(id,
+                               HTTPAdapterError::timeout(HTTPAdapterError::TimeoutPhase::transfer));
+            },
+            reply);
     }
 
     void fail(quint64 id, HTTPAdapterError error) {

@@ -125,6 +125,45 @@ TEST(NetworkHTTPAdapterTest, ServerThatNeverAnswersTimesOutOnTheTransferLimit) {
     EXPECT_EQ(recorder.results.size(), 1u);
 }
 
+// Once connected, a request is bound by the transfer limit alone, whatever its method and body:
+// an answer 20 s late (past the 15 s connect limit, within the 30 s transfer limit) arrives.
+TEST(NetworkHTTPAdapterTest, AnAnswerLaterThanTheConnectLimitArrivesOnceTheRequestIsWritten) {
+    struct Case {
+        const char* name;
+        HTTPMethod method;
+        std::optional<QByteArray> body;
+    };
+    for (const Case& c : {Case{"empty POST", HTTPMethod::post, std::nullopt},
+                          Case{"POST with a body", HTTPMethod::post, QByteArray(R"({"a":1})")},
+                          Case{"GET", HTTPMethod::get, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        LoopbackServer server([](const LoopbackRequest&) {
+            return LoopbackAnswer{.body = R"({"late":true})", .held = true};
+        });
+        NetworkHTTPAdapter adapter;
+        ASSERT_EQ(adapter.timeouts().connect, 15.0);
+        ASSERT_EQ(adapter.timeouts().transfer, 30.0);
+        Recorder recorder;
+        adapter.send(HTTPRequest(c.method, server.url("/late"), {}, c.body),
+                     recorder.completion());
+        ASSERT_TRUE(waitFor([&] { return !server.requests().empty(); }));
+        waitFor([] { return false; }, 200);  // the client hears that its request went out
+        clock.advance(20.0);
+        EXPECT_TRUE(recorder.results.empty());
+        server.releaseHeld();
+        ASSERT_TRUE(recorder.waitForOne());
+        ASSERT_TRUE(recorder.results[0].has_value())
+            << recorder.results[0].error().description().toStdString();
+        EXPECT_EQ(recorder.results[0]->body, QByteArray(R"({"late":true})"));
+        // An empty POST still says that its body is empty.
+        if (c.method == HTTPMethod::post && !c.body) {
+            EXPECT_EQ(server.requests()[0].headers.value("content-length"), "0");
+        }
+        EXPECT_EQ(server.requests()[0].method, httpMethodName(c.method).toLatin1());
+    }
+}
+
 TEST(NetworkHTTPAdapterTest, RequestNotWrittenWithinTheConnectLimitTimesOut) {
     ManualClock clock;
     LoopbackServer server([](const LoopbackRequest&) { return LoopbackAnswer{}; });
