@@ -168,8 +168,8 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
         bool credentials = false;
         for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it) {
             networkRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-            credentials = credentials ||
-                          it.key().compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0;
+            credentials = credentials || it.key().compare(QLatin1String("Authorization"),
+                                                          Qt::CaseInsensitive) == 0;
         }
         // A request carrying credentials follows redirects only within its own origin, so that
         // a redirect can never hand the token to another host.
@@ -206,14 +206,7 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
         Pending p;
         p.reply = reply;
         p.completion = std::move(completion);
-        p.connectTimer = Scheduler::main().after(
-            timeouts.connect,
-            [weak, id] {
-                if (auto self = weak.lock())
-                    self->fail(id,
-                               HTTPAdapterError::timeout(HTTPAdapterError::TimeoutPhase::connect));
-            },
-            reply);
+        p.connectTimer = timeLimit(id, HTTPAdapterError::TimeoutPhase::connect, reply);
         pending.emplace(id, std::move(p));
 
         // Connected: the request is written, or (should Qt not say so) the answer has begun.
@@ -245,13 +238,17 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
         auto it = pending.find(id);
         if (it == pending.end() || it->second.transferTimer) return;
         it->second.connectTimer.cancel();
-        std::weak_ptr<Impl> weak = weak_from_this();
-        it->second.transferTimer = Scheduler::main().after(
-            timeouts.transfer,
-            [weak, id] {
-                if (auto self = weak.lock())
-                    self->fail(id,
-                               HTTPAdapterError::timeout(HTTPAdapterError::TimeoutPhase::transfer));
+        it->second.transferTimer = timeLimit(id, HTTPAdapterError::TimeoutPhase::transfer, reply);
+    }
+
+    // Fails the request with a timeout once the phase's limit has passed.
+    TimerHandle timeLimit(quint64 id, HTTPAdapterError::TimeoutPhase phase, QNetworkReply* reply) {
+        const double seconds =
+            phase == HTTPAdapterError::TimeoutPhase::connect ? timeouts.connect : timeouts.transfer;
+        return Scheduler::main().after(
+            seconds,
+            [weak = weak_from_this(), id, phase] {
+                if (auto self = weak.lock()) self->fail(id, HTTPAdapterError::timeout(phase));
             },
             reply);
     }

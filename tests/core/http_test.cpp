@@ -145,8 +145,7 @@ TEST(NetworkHTTPAdapterTest, AnAnswerLaterThanTheConnectLimitArrivesOnceTheReque
         ASSERT_EQ(adapter.timeouts().connect, 15.0);
         ASSERT_EQ(adapter.timeouts().transfer, 30.0);
         Recorder recorder;
-        adapter.send(HTTPRequest(c.method, server.url("/late"), {}, c.body),
-                     recorder.completion());
+        adapter.send(HTTPRequest(c.method, server.url("/late"), {}, c.body), recorder.completion());
         ASSERT_TRUE(waitFor([&] { return !server.requests().empty(); }));
         waitFor([] { return false; }, 200);  // the client hears that its request went out
         clock.advance(20.0);
