@@ -293,6 +293,26 @@ TEST_F(EventTrackerTest, WaitingEventsGoOutWhenTheTrackerIsDestroyed) {
     EXPECT_TRUE(adapter.expired());
 }
 
+// The session ends while a batch is on its way: the last batch carries only the events that were
+// still waiting, each once; the batch under way is not posted again, neither by the teardown nor
+// by the quit that follows, and its own answer sends nothing more.
+TEST_F(EventTrackerTest, TeardownSendsWhatWaitsButNothingAlreadyUnderWay) {
+    http->holdAnswers(true);
+    auto tracker = makeTracker({.maxBatchSize = 2, .batchDelay = 5.0});
+    for (int i = 1; i <= 3; ++i) tracker->send(numbered(i));
+    clock.flush();  // a full batch goes at once
+    ASSERT_EQ(batches(), (Batches{{"1", "2"}}));
+    tracker->send(numbered(4));
+    tracker.reset();
+    EXPECT_EQ(batches(), (Batches{{"1", "2"}, {"3", "4"}}));
+
+    EventTracker::sendAllBeforeQuit(std::chrono::milliseconds(0));
+    EXPECT_EQ(http->deliver(), 2);
+    clock.advance(60);
+    EventTracker::sendAllBeforeQuit(std::chrono::milliseconds(0));
+    EXPECT_EQ(batches(), (Batches{{"1", "2"}, {"3", "4"}}));
+}
+
 TEST(EventTrackerEvent, CasesCarryTheirPayloadInOrder) {
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     const struct {

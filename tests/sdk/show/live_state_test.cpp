@@ -11,6 +11,7 @@
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/uikit/indicator_view.h>
 #include <tarsio/uikit/text_push.h>
+#include <tarsio/uikit/view_item_button.h>
 
 #include <functional>
 #include <numeric>
@@ -184,6 +185,27 @@ TEST_F(LiveStateTest, CountsReachTheScreenOnlyAsWholeNumbers) {
     EXPECT_EQ(session().liveStateOnlineCount(), 48);
 }
 
+// The last viewer leaves, or the likes are reset: the screen shows 0, not the count before.
+TEST_F(LiveStateTest, CountsFallingToZeroShowZero) {
+    presentLiveShow();
+    const struct {
+        const char* event;
+        std::function<QString()> shown;
+    } counts[] = {
+        {"like_count", [&] { return screen->likeButton()->label()->text(); }},
+        {"active_live_users", [&] { return viewersText(*screen); }},
+    };
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.event);
+        send(QLatin1String(c.event), QJsonObject{{QLatin1String(c.event), 48}});
+        ASSERT_EQ(c.shown(), QStringLiteral("48"));
+        send(QLatin1String(c.event), QJsonObject{{QLatin1String(c.event), 0}});
+        EXPECT_EQ(c.shown(), QStringLiteral("0"));
+    }
+    EXPECT_EQ(session().liveStateLikesCount(), 0);
+    EXPECT_EQ(session().liveStateOnlineCount(), 0);
+}
+
 // Counts that came between the registration and the end of the start-up: the new screen shows
 // them at once (no "0" likes, no "Loading" viewers until the next event), the likes without
 // hearts.
@@ -288,6 +310,79 @@ TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
     }
     EXPECT_EQ(updates, (std::vector<QString>{QStringLiteral("Same"), QStringLiteral("Same"),
                                              QStringLiteral("Two"), QStringLiteral("Empty")}));
+}
+
+// The same product comes again with one detail changed: the open catalog's row shows the new
+// one, and a tap hands the host the product as it now is. A discount withdrawn takes the product
+// off sale.
+TEST_F(LiveStateTest, AProductChangedByAnUpdateShowsItsNewDetailsInTheOpenCatalog) {
+    presentLiveShow();
+    QJsonObject onSale = FakeBackend::product(QStringLiteral("p-1"));
+    onSale[QStringLiteral("symbol")] = QStringLiteral("฿");
+    onSale[QStringLiteral("price")] = 2490;
+    onSale[QStringLiteral("discount")] = 1990;
+    const auto update = [this](const QJsonObject& product) {
+        send(QStringLiteral("collection_update"),
+             QJsonObject{{QStringLiteral("active_collection"),
+                          QJsonObject{{QStringLiteral("id"), QStringLiteral("col-1")},
+                                      {QStringLiteral("products"), QJsonArray{product}}}}});
+    };
+    update(onSale);
+    screen->onCartTapped()();
+    run();
+    auto* popup = qobject_cast<PopupPanelController*>(session().popupController());
+    ASSERT_TRUE(popup);
+    auto* catalog = qobject_cast<CatalogController*>(popup->contentViewController());
+    ASSERT_TRUE(catalog);
+    // The row as "price|struck price|badge|title", the parts hidden left empty.
+    const auto row = [&] {
+        const auto* cell = qobject_cast<ProductCell*>(catalog->tableView()->cellForRow(0));
+        if (!cell) return QString();
+        const auto shown = [](const QWidget* view, const QString& text) {
+            return view->isVisibleTo(view->window()) ? text : QString();
+        };
+        return QStringList{shown(cell->priceLabel(), cell->priceLabel()->text()),
+                           cell->oldPriceLabel()->isStruckThrough()
+                               ? shown(cell->oldPriceLabel(), cell->oldPriceLabel()->text())
+                               : QString(),
+                           shown(cell->discountContainer(), cell->discountLabel()->text()),
+                           cell->descriptionLabel()->text()}
+            .join(u'|');
+    };
+    ASSERT_EQ(row(), QStringLiteral("฿1,990|฿2,490|-20%|Product p-1"));
+
+    const struct {
+        const char* name;
+        const char* key;
+        QJsonValue value;
+        QString row;
+    } changes[] = {
+        {"discount withdrawn", "discount", 0, QStringLiteral("฿2,490|||Product p-1")},
+        {"price", "price", 3980, QStringLiteral("฿1,990|฿3,980|-50%|Product p-1")},
+        {"discount", "discount", 1245, QStringLiteral("฿1,245|฿2,490|-50%|Product p-1")},
+        {"title", "title", QStringLiteral("Runner Lite"),
+         QStringLiteral("฿1,990|฿2,490|-20%|Runner Lite")},
+        {"currency symbol", "symbol", QStringLiteral("$"),
+         QStringLiteral("$1,990|$2,490|-20%|Product p-1")},
+        {"the host's product id", "client_product_id", QStringLiteral("SKU-NEW"),
+         QStringLiteral("฿1,990|฿2,490|-20%|Product p-1")},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        update(onSale);
+        ASSERT_EQ(row(), QStringLiteral("฿1,990|฿2,490|-20%|Product p-1"));
+        QJsonObject changed = onSale;
+        changed[QLatin1String(c.key)] = c.value;
+        update(changed);
+        EXPECT_EQ(row(), c.row);
+        const auto* cell = qobject_cast<ProductCell*>(catalog->tableView()->cellForRow(0));
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(cell->viewItemButton()->onTapped);
+        cell->viewItemButton()->onTapped();
+        ASSERT_FALSE(delegate->selected.empty());
+        EXPECT_EQ(delegate->selected.back()->clientProductId,
+                  changed.value(QLatin1String("client_product_id")).toString());
+    }
 }
 
 TEST_F(LiveStateTest, TheEndOfTheShowDismissesTheLibraryAndReportsTheSession) {
@@ -416,6 +511,30 @@ TEST_F(LiveStateTest, AConnectionEndedForGoodShowsTheConnectionErrorOverTheShow)
         entry->dismiss();
         run();
     }
+}
+
+// Dismissed, the show's analytics go at once, what waited for the batch delay included: an app
+// closed right after leaving the show loses none of them. The clock does not move.
+TEST_F(LiveStateTest, ADismissedShowSendsItsWaitingEventsAtOnce) {
+    presentLiveShow();
+    run(10.0);  // what the start-up sent is through
+    http->clearRequests();
+    screen->onLikeTapped()();
+    entry->dismiss();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        http->runCompletions();
+        clock.flush();
+    }
+    QStringList sent;
+    for (const core::HTTPRequest& request : http->requests()) {
+        if (!request.url.path().endsWith(QLatin1String("analytics/events"))) continue;
+        for (const QJsonValue& e :
+             FakeHTTPAdapter::jsonBody(request).value(QLatin1String("events")).toArray())
+            sent << e.toObject().value(QLatin1String("name")).toString();
+    }
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("like_tapped"), QStringLiteral("session_duration"),
+                                 QStringLiteral("show_closed")}));
 }
 
 TEST_F(LiveStateTest, DismissingTwiceReportsTwiceFromTheSameStart) {
