@@ -469,8 +469,11 @@ platform::TableViewCell* QuestionViewController::getChoiceTableViewCell(platform
         return new platform::TableViewCell();
     }
     model->setResultPerspective(viewModel->isResultPerspective());
-    const std::optional<QString> id = model->choice() ? model->choice()->choiceID : std::nullopt;
-    model->setNumberOfRespondents(viewModel->userSelectedChoiceId() == id ? 1 : 0);
+    // The locked-in row shows a full bar. A choice without an id is never the locked-in one, also
+    // when none was locked in.
+    const std::optional<QString>& chosen = viewModel->userSelectedChoiceId();
+    const bool locked = chosen && model->choice() && model->choice()->choiceID == chosen;
+    model->setNumberOfRespondents(locked ? 1 : 0);
     cell->setProperties(model, this);
     return cell;
 }

@@ -288,6 +288,55 @@ TEST_F(QuestionPopup, NoChoiceNoReportButStillAResult) {
     EXPECT_EQ(row(1)->state(), State::unselectedRight);
 }
 
+// Only a choice the backend marked correct is judged right: its row turns green, the "correct"
+// banner and sound come with confetti. A choice sent without the flag is a wrong one.
+TEST_F(QuestionPopup, OnlyAChoiceMarkedCorrectIsJudgedRight) {
+    const struct {
+        const char* name;
+        std::optional<bool> correct;  // the locked-in choice's flag
+        State row;
+        ResultIndicatorType banner;
+        const char* sound;
+    } cases[] = {
+        {"marked correct", true, State::selectedRight, ResultIndicatorType::correct, "correct.wav"},
+        {"marked wrong", false, State::selectedWrong, ResultIndicatorType::incorrect, "wrong.wav"},
+        {"sent without the flag", std::nullopt, State::selectedWrong,
+         ResultIndicatorType::incorrect, "wrong.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        elapsed = 0;
+        ask(test::questionEvent({test::choice(QStringLiteral("a"), c.correct),
+                                 test::choice(QStringLiteral("b"), true)}));
+        at(2);
+        tapRow(0);
+        at(kTimeUp + 5.9 + 0.001);
+        ASSERT_TRUE(onScreen());
+        EXPECT_EQ(row(0)->state(), c.row);
+        EXPECT_EQ(bannerTitle(), getTitle(c.banner));
+        EXPECT_EQ(playing(), QLatin1String(c.sound));
+        EXPECT_EQ(watch->confettiView() != nullptr, c.banner == ResultIndicatorType::correct);
+        at(kTimeUp + 12);
+        EXPECT_FALSE(onScreen());
+    }
+}
+
+// A choice the backend sent without an id can never be locked in: with nothing chosen, its row
+// shows the result as every row the user did not choose does, never with the chosen row's full
+// bar.
+TEST_F(QuestionPopup, AChoiceWithoutAnIdIsNeverShownAsTheUsersChoice) {
+    ask(test::questionEvent({test::choice(std::nullopt, false, QStringLiteral("Maybe")),
+                             test::choice(QStringLiteral("b"), true),
+                             test::choice(QStringLiteral("c"), false)}));
+    at(kTimeUp + 9);  // the result, its bars grown
+    ASSERT_TRUE(onScreen());
+    EXPECT_EQ(row(0)->state(), State::unselectedWrong);
+    const auto bar = [&](int index) { return row(index)->ui().highlightView->width(); };
+    EXPECT_EQ(bar(0), bar(2));
+    EXPECT_EQ(bar(0), ChoiceTableViewCell::kHighlightMinimumWidth);
+    EXPECT_TRUE(delegate.reports.empty());
+}
+
 TEST_F(QuestionPopup, ATwoChoiceQuestionShowsItsRealResult) {
     ask(test::questionEvent(
         {test::choice(QStringLiteral("a"), true), test::choice(QStringLiteral("b"), false)}));
