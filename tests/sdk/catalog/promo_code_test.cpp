@@ -241,6 +241,26 @@ TEST_F(PromoCodeListTest, TheResetGoesToTheRowShowingThatVoucherNotToAReusedRow)
     EXPECT_EQ(rows()[0], QStringLiteral("Gift|COPY|on"));
 }
 
+// The list comes again (its rows show COPY again) and the user copies the same code a second
+// time: COPIED stays its full three seconds from the second copy, whatever the first one's
+// timer does meanwhile.
+TEST_F(PromoCodeListTest, ACodeCopiedAgainShowsCopiedForThreeSecondsFromTheSecondCopy) {
+    open();
+    const VoucherList vouchers = threeVouchers();
+    answer(vouchers);
+    tapCopy(1);  // t = 0
+    settle(1.0);
+    promo->viewWillAppear(false);
+    answer(vouchers);
+    ASSERT_EQ(rows()[1], QStringLiteral("Free delivery|COPY|on"));
+    tapCopy(1);  // t = 1
+    settle(2.9);  // the first copy's three seconds are over
+    EXPECT_EQ(rows()[1], QStringLiteral("Free delivery|COPIED|off"));
+    settle(0.2);
+    EXPECT_EQ(rows()[1], QStringLiteral("Free delivery|COPY|on"));
+    EXPECT_EQ(test::codesOf(screen->vouchers), (QStringList{"TWO", "TWO"}));
+}
+
 TEST_F(PromoCodeListTest, ShownAgainItShowsTheCachedListAtOnceThenTheFreshOne) {
     open();
     answer(threeVouchers());
