@@ -162,6 +162,126 @@ TEST_F(LabelView, ALabelMeasuredFirstDrawsAsOneThatWasNot) {
     }
 }
 
+// Measured at one width and then at others, a label answers each as a label measured only there
+// would: a banner or a list's row sized by an answer for another width would grow or shrink.
+TEST_F(LabelView, EachWidthAndNumberOfLinesIsMeasuredForItself) {
+    const QString text = QStringLiteral("Free shipping on everything tonight. Use code LIVE50!");
+    const struct {
+        double width;
+        int lines;
+    } steps[] = {{120, 0}, {120, 2}, {300, 0}, {300, 3}, {120, 0}, {60, 1}, {0, 0}, {90, 3}};
+    Label label(text);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.width << " points, " << step.lines << " lines");
+        label.setNumberOfLines(step.lines);
+        Label fresh(text);
+        fresh.setNumberOfLines(step.lines);
+        const QSizeF size(step.width, 0);
+        EXPECT_EQ(label.sizeThatFits(size), fresh.sizeThatFits(size));
+        EXPECT_EQ(label.firstBaseline(step.width), fresh.firstBaseline(step.width));
+        if (step.width > 0) {
+            EXPECT_EQ(label.heightForWidth(int(step.width)), fresh.heightForWidth(int(step.width)));
+        }
+    }
+}
+
+// The columns of a widget's own picture that its text inks, first and last, within rows
+// [top, bottom).
+std::pair<int, int> inkedColumns(const QImage& image, int top, int bottom) {
+    int first = image.width();
+    int last = -1;
+    for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 64) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+QImage ownPicture(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Left, centred or right: each line's letters stand where the label's alignment puts them in its
+// box, in both kinds of label, a shorter line as much as a longer one; down, the lines stand in
+// the middle of the box.
+TEST(LabelAlignment, EachLineStandsWhereTheAlignmentPutsIt) {
+    const QString text = QStringLiteral("Shop the spring drop live tonight\nCode LIVE50");
+    constexpr double kWidth = 300;
+    constexpr int kSlack = 3;  // a letter's side bearing
+    const struct {
+        const char* name;
+        Qt::Alignment alignment;
+    } alignments[] = {
+        {"left", Qt::AlignLeft}, {"centre", Qt::AlignHCenter}, {"right", Qt::AlignRight}};
+    for (const auto& a : alignments) {
+        Label label(text);
+        label.setNumberOfLines(0);
+        label.setTextAlignment(a.alignment);
+        label.setFrame(QRectF(0, 0, kWidth, 60));
+        TextLabel textLabel(text);
+        textLabel.setAlignment(a.alignment | Qt::AlignVCenter);
+        textLabel.resize(int(kWidth), 60);
+        const struct {
+            const char* kind;
+            QWidget* widget;
+            ShowsTextLines* lines;
+        } kinds[] = {{"Label", &label, &label}, {"TextLabel", &textLabel, &textLabel}};
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(k.kind) + ", " + a.name);
+            const QImage picture = ownPicture(*k.widget);
+            const TextLines shown = k.lines->shownLines();
+            ASSERT_EQ(shown.lines.size(), 2u);
+            // Down, the block of lines stands in the middle.
+            EXPECT_NEAR(shown.lines.front().rect.top(), 60 - shown.lines.back().rect.bottom(), 1);
+            for (const TextLine& line : shown.lines) {
+                SCOPED_TRACE(line.text.toStdString());
+                const auto [first, last] =
+                    inkedColumns(picture, int(line.rect.top()) + 1, int(line.rect.bottom()) - 1);
+                ASSERT_GE(last, first);
+                const int before = first;
+                const int after = int(kWidth) - 1 - last;
+                if (a.alignment == Qt::AlignLeft) {
+                    EXPECT_LE(before, kSlack);
+                    EXPECT_GT(after, 2 * kSlack);
+                } else if (a.alignment == Qt::AlignRight) {
+                    EXPECT_LE(after, kSlack);
+                    EXPECT_GT(before, 2 * kSlack);
+                } else {
+                    EXPECT_NEAR(before, after, kSlack);
+                    EXPECT_GT(before, 2 * kSlack);
+                }
+            }
+        }
+    }
+}
+
+// A label that does not wrap still starts a new line where its text does: two paragraphs show
+// as two lines, one above the other, and its size hint holds both.
+TEST(TextLabel, ALineBreakStartsANewLineWithoutWordWrap) {
+    TextLabel label(QStringLiteral("Free shipping tonight\nCode LIVE50"));
+    ASSERT_FALSE(label.wordWrap());
+    label.resize(label.sizeHint());
+    const TextLines shown = label.shownLines();
+    ASSERT_EQ(shown.lines.size(), 2u);
+    EXPECT_EQ(shown.lines[0].text, QStringLiteral("Free shipping tonight"));
+    EXPECT_EQ(shown.lines[1].text, QStringLiteral("Code LIVE50"));
+    const double lineHeight = QFontMetricsF(label.font()).lineSpacing();
+    EXPECT_GE(label.sizeHint().height(), std::floor(2 * lineHeight));
+    // Ink in two bands, the second starting below the first.
+    const QImage picture = ownPicture(label);
+    const auto inked = [&](int y) { return inkedColumns(picture, y, y + 1).second >= 0; };
+    int bands = 0;
+    for (int y = 0; y < picture.height(); ++y) bands += inked(y) && (y == 0 || !inked(y - 1));
+    EXPECT_EQ(bands, 2);
+}
+
 TEST_F(LabelView, PushTransitionOfNewTextShowsBothTexts) {
     Label* label = place(QStringLiteral("99"), QRectF(0, 0, 120, 40));
     label->setTextAlignment(Qt::AlignHCenter);

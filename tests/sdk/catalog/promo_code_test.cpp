@@ -253,7 +253,7 @@ TEST_F(PromoCodeListTest, ACodeCopiedAgainShowsCopiedForThreeSecondsFromTheSecon
     promo->viewWillAppear(false);
     answer(vouchers);
     ASSERT_EQ(rows()[1], QStringLiteral("Free delivery|COPY|on"));
-    tapCopy(1);  // t = 1
+    tapCopy(1);   // t = 1
     settle(2.9);  // the first copy's three seconds are over
     EXPECT_EQ(rows()[1], QStringLiteral("Free delivery|COPIED|off"));
     settle(0.2);
