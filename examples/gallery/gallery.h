@@ -61,7 +61,11 @@ public:
     // with more than 85 % of the width covered. A view as wide as the screen is a whole screen,
     // which may slide across it. A one-line label whose text lies under a later sibling that
     // paints (a fill or a text of its own) is one too, and so is a text cut by the bottom of the
-    // screen, unless the page shows a list running on below it (see below).
+    // screen, unless the page shows a list running on below it (see below). So are a text cut
+    // through, a line of text that does not stand where its alignment puts it in its box (across
+    // or down), a label whose measure at its own width is not its text's (a box around it then
+    // grows or shrinks and pushes what follows out of place), and a row out of sight in a list
+    // that holds all its rows (one that does not scroll, or whose rows fit its height).
     const QStringList& misfits() const { return misfits_; }
     // Says the page's scenery is a list that runs on below the screen, whose last row the bottom
     // edge cuts as a scrolled list's would.
