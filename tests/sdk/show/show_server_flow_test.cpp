@@ -27,7 +27,11 @@
 #include <iostream>
 #include <random>
 
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 using namespace tarsio;
 using showserver::ShowServer;
@@ -848,12 +852,42 @@ TEST_F(HostLifecycleTest, RepeatedQuestionsAndWonVouchersShowOnce) {
                                   QStringLiteral("question"), QStringLiteral("voucher")}));
 }
 
+// Set in the process of its own that the test of a default run runs in.
+constexpr char kDefaultRun[] = "TARSIO_TEST_DEFAULT_RUN";
+
 // A host that sets no logging rules hears the library only when something is wrong: a whole
 // show, with a quiz question answered and its report sent, and the dismissal write no debug or
-// info line and nothing to standard output.
+// info line and nothing to standard output. The rules a run of the suites sets (CI turns every
+// category on) are read when the application starts, so the test runs in a process of its own,
+// with no rules in its environment and no logging configuration file to read.
 TEST_F(ShowServerFlowTest, ADefaultRunWritesNothingButWarningsToTheHostsLog) {
-    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
-        GTEST_SKIP() << "QT_LOGGING_RULES is set, so this is not a default run";
+    if (!qEnvironmentVariableIsSet(kDefaultRun)) {
+        const QTemporaryDir noConfiguration;
+        ASSERT_TRUE(noConfiguration.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* rules : {"QT_LOGGING_RULES", "QT_LOGGING_CONF"})
+            environment.remove(QLatin1String(rules));
+        for (const char* configuration : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+            environment.insert(QLatin1String(configuration), noConfiguration.path());
+        environment.insert(QLatin1String(kDefaultRun), QStringLiteral("1"));
+        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+        const QString name = QStringLiteral("%1.%2").arg(QLatin1String(self->test_suite_name()),
+                                                         QLatin1String(self->name()));
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=") + name});
+        ASSERT_TRUE(run.waitForFinished(4 * test::kRealTimeWaitMs)) << "it did not finish";
+        const QString report = QString::fromLocal8Bit(run.readAll());
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << report.toStdString();
+        EXPECT_EQ(run.exitCode(), 0) << report.toStdString();
+        EXPECT_TRUE(report.contains(QStringLiteral("[       OK ] ") + name))
+            << report.toStdString();
+        return;
+    }
+    // The default rules: the library's categories show warnings only.
+    ASSERT_FALSE(QLoggingCategory("tarsio.default-run", QtWarningMsg).isInfoEnabled());
     static QStringList heard;
     heard.clear();
     // The library's lines: its tarsio.* categories, or any line of the project's own code (which
