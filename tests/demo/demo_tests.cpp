@@ -48,6 +48,7 @@ constexpr int kWalkMs = (kShowEndsAt + 210) * 1000;
 // The demo's exit statuses (examples/host/demo_tour.h).
 constexpr int kCompleted = 0;
 constexpr int kStartupFailed = 1;
+constexpr int kStagesMissed = 2;
 constexpr int kConnectionLost = 3;
 
 struct DemoRun {
@@ -100,6 +101,25 @@ QString endingAt(const QString& name, int seconds, const QString& dir) {
         events[i] = event;
     }
     timeline[QLatin1String("events")] = events;
+    const QString path = QDir(dir).filePath(name);
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(QJsonDocument(timeline).toJson()) < 0)
+        return {};
+    return path;
+}
+
+// The timeline of tests/demo/ named `name`, written into `dir` without its events named in
+// `left`; the path of the copy.
+QString without(const QString& name, const QStringList& left, const QString& dir) {
+    QFile source(tarsio::test::sourceRoot() + QStringLiteral("/tests/demo/") + name);
+    if (!source.open(QIODevice::ReadOnly)) return {};
+    QJsonObject timeline = QJsonDocument::fromJson(source.readAll()).object();
+    QJsonArray kept;
+    for (const QJsonValue& event : timeline.value(QLatin1String("events")).toArray()) {
+        if (!left.contains(event.toObject().value(QLatin1String("event")).toString()))
+            kept.append(event);
+    }
+    timeline[QLatin1String("events")] = kept;
     const QString path = QDir(dir).filePath(name);
     QFile copy(path);
     if (!copy.open(QIODevice::WriteOnly) || copy.write(QJsonDocument(timeline).toJson()) < 0)
@@ -348,6 +368,35 @@ TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
         for (int x = 0; x < end.width(); x += 2) differing += end.pixel(x, y) != start.pixel(x, y);
     }
     EXPECT_EQ(differing, 0);
+}
+
+// A show that asks no question and gives the user no voucher: the walk saves every other stage,
+// says which ones it could not reach, and exits with the status that says stages were missed.
+TEST(DemoEmbeddedShow, AShowWithoutCardsExitsWithTheStagesMissed) {
+    QTemporaryDir timelines;
+    const QString timeline = without(
+        QStringLiteral("early_question.json"),
+        {QStringLiteral("TRIGGER_QUESTION"), QStringLiteral("user_won_voucher")}, timelines.path());
+    ASSERT_FALSE(timeline.isEmpty());
+    QTemporaryDir output;
+    const DemoRun run = runDemo(
+        {QStringLiteral("--scale"), QStringLiteral("1"), QStringLiteral("--timeline"), timeline},
+        output.path());
+
+    EXPECT_EQ(run.exitCode, kStagesMissed) << run.err.toStdString();
+    const QStringList stages = stageNames(run.files);
+    for (const char* missed : {"quiz-question", "quiz-result", "voucher-won", "voucher-copied"})
+        EXPECT_FALSE(stages.contains(QLatin1String(missed))) << missed;
+    for (const char* saved : {"live", "chat", "promo-code", "catalog", "end-of-show"})
+        EXPECT_TRUE(stages.contains(QLatin1String(saved))) << saved << "\n"
+                                                           << run.err.toStdString();
+    for (const char* missed : {"quiz-question", "voucher-won"}) {
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("demo: stage \"%1\" not reached").arg(QLatin1String(missed))))
+            << missed << "\n"
+            << run.err.toStdString();
+    }
+    EXPECT_TRUE(run.err.contains(QStringLiteral("stages not reached"))) << run.err.toStdString();
 }
 
 // The embedded show playing a show of real content (a 99-character product name, Thai, Chinese
