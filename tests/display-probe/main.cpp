@@ -3,7 +3,9 @@
 // the show closes), a round, shadowed banner shrinking and fading away (the quiz's result) and a
 // shadowed button taken away mid-press (the close button).
 // A view whose old pixels are not repainted leaves them on the display while the window's own
-// render is clean: the two differ there.
+// render is clean: the two differ there. On a screen smaller than the phone the window is drawn
+// scaled down (fitted to the screen): the display then shows the render scaled, compared in
+// blocks of a few pixels, as the two scale it each their own way along sharp edges.
 //
 //     tarsio_display_probe [--output DIR]
 //
@@ -51,6 +53,30 @@ struct Difference {
     int pixels = 0;
     QRect area;
 };
+
+// Each pixel the mean of a block `size` pixels square: what two scalings of one picture share.
+QImage blocks(const QImage& image, int size) {
+    if (size <= 1) return image;
+    QImage result(image.width() / size, image.height() / size, QImage::Format_RGB32);
+    for (int by = 0; by < result.height(); ++by) {
+        for (int bx = 0; bx < result.width(); ++bx) {
+            int r = 0;
+            int g = 0;
+            int b = 0;
+            for (int y = by * size; y < (by + 1) * size; ++y) {
+                for (int x = bx * size; x < (bx + 1) * size; ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    r += qRed(p);
+                    g += qGreen(p);
+                    b += qBlue(p);
+                }
+            }
+            const int n = size * size;
+            result.setPixel(bx, by, qRgb(r / n, g / n, b / n));
+        }
+    }
+    return result;
+}
 
 Difference compare(const QImage& shown, const QImage& rendered) {
     Difference d;
@@ -101,9 +127,14 @@ int main(int argc, char** argv) {
     band->setBackgroundColor(QColor(0xDD, 0x52, 0x60));
     auto* close = shadowed(band, QRectF(330, 50, 44, 44), Qt::white, 22);
     auto* banner = shadowed(&window, QRectF(95, 380, 200, 80), QColor(0x3E, 0xB4, 0x89), 40);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(window.windowHandle(), tarsio::test::kRealTimeWaitMs)) return 2;
+    window.makeKeyAndVisible();
+    QWidget* display = window.desktopWidget();
+    if (!QTest::qWaitForWindowExposed(display->windowHandle(), tarsio::test::kRealTimeWaitMs))
+        return 2;
     paintNow();
+    // Scaled, the two pictures are compared in blocks of this many pixels square.
+    const int block = window.desktopScale() < 1 ? 4 : 1;
+    QTextStream(stdout) << "the window is drawn at " << window.desktopScale() << Qt::endl;
 
     // The banner pops in large, as the result does, before everything leaves.
     performWithoutAnimation([&] { banner->setTransform(Transform::scale(1.4)); });
@@ -126,12 +157,16 @@ int main(int argc, char** argv) {
         Difference d;
         while (true) {
             paintNow();
-            shown = window.screen()
-                        ->grabWindow(window.winId())
+            shown = display->screen()
+                        ->grabWindow(display->winId())
                         .toImage()
                         .convertToFormat(QImage::Format_RGB32);
             rendered = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            d = compare(shown, rendered);
+            if (rendered.size() != shown.size()) {
+                rendered =
+                    rendered.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
+            d = compare(blocks(shown, block), blocks(rendered, block));
             if (d.pixels == 0 || deadline.hasExpired()) break;
             QThread::msleep(50);
         }
