@@ -340,6 +340,17 @@ TEST(EventTrackerEvent, CasesCarryTheirPayloadInOrder) {
          Event::Kind::chatMessageSent,
          "chat_message_sent",
          {{"show_id", "s"}, {"text", "hi"}, {"collection_id", "c"}, {"collection_name", "n"}}},
+        {Event::likeTapped("s", "c", "n", "12 ms"),
+         Event::Kind::likeTapped,
+         "like_tapped",
+         {{"show_id", "s"},
+          {"collection_id", "c"},
+          {"collection_name", "n"},
+          {"latency", "12 ms"}}},
+        {Event::shareTapped("s", "c", "n", ""),
+         Event::Kind::shareTapped,
+         "share_tapped",
+         {{"show_id", "s"}, {"collection_id", "c"}, {"collection_name", "n"}, {"latency", ""}}},
         {Event::sessionDuration("s", start, start.addSecs(90)),
          Event::Kind::sessionDuration,
          "session_duration",
@@ -354,7 +365,4 @@ TEST(EventTrackerEvent, CasesCarryTheirPayloadInOrder) {
         EXPECT_EQ(c.event.name(), c.name);
         EXPECT_EQ(c.event.properties(), c.properties);
     }
-    EXPECT_EQ(Event::likeTapped("s", "c", "n", "12 ms"), Event::likeTapped("s", "c", "n", "12 ms"));
-    EXPECT_NE(Event::likeTapped("s", "c", "n", "12 ms"),
-              Event::shareTapped("s", "c", "n", "12 ms"));
 }

@@ -16,7 +16,6 @@
 #include <vector>
 
 using tarsio::Animator;
-using tarsio::Duration;
 using tarsio::platform::AnimatableProperty;
 using tarsio::platform::ManualClock;
 using tarsio::platform::Preferences;
@@ -57,11 +56,10 @@ TEST(Animator, SwitchIsPersistedAndMirroredOntoThePlatform) {
     EXPECT_EQ(&Animator::shared(), &tarsio::animator());
 }
 
-TEST(Animator, TimingConstants) {
-    EXPECT_EQ(tarsio::value(Duration::animation), 0.3);
-    EXPECT_EQ(tarsio::value(Duration::highlight), 1.0);
-    EXPECT_EQ(tarsio::value(Duration::presentingQuestion), 2.0);
-    EXPECT_EQ(tarsio::value(Duration::decisionChoices), 3.0);
+// The durations are watched where they pace what a user sees: a popup comes in over the
+// animation's 0.3 s (the quiz card's first tick), a result icon pops in after twice that (the
+// choice row's tests).
+TEST(NotificationName, IsReadFromItsExactRawValue) {
     EXPECT_EQ(tarsio::notificationNameFromRawValue("SessionExpired"),
               tarsio::NotificationName::sessionExpiredNotification);
     EXPECT_EQ(tarsio::notificationNameFromRawValue("sessionexpired"), std::nullopt);

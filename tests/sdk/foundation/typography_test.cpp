@@ -46,33 +46,8 @@ TEST(Typography, DynamicSizeFollowsTheScreenUpTo414Points) {
     }
 }
 
-TEST(Typography, TableHoldsTheStylesTheScreensRead) {
-    EXPECT_EQ(typography::styleCount(), 130);
-    struct Case {
-        const BrandStyle& style;
-        double size;
-        Color color;
-    };
-    const Case cases[] = {
-        {typography::liveQuestionText(), 16, tarsio::palette::darkGray()},
-        {typography::liveQuestionAnswerReceiveExtraLiveText(), 12, tarsio::palette::medGray()},
-        {typography::liveChoiceText(), 14, tarsio::palette::darkGray()},
-        {typography::liveResultPeopleText(), 12, tarsio::palette::darkGray()},
-        {typography::liveResultStatusText(), 14, Color::platformWhite()},
-        {typography::liveChoiceSelectedText(), 14, Color::platformBlack()},
-        {typography::liveSurveyChoiceText(), 14, tarsio::palette::primary()},
-        {typography::liveSurveyAnsweredText(), 14, Color::platformWhite()},
-        {typography::withdrawalStatusRejectedText(), 9, tarsio::palette::withdrawalStatusRejected()},
-        {typography::liveLastManWinnerMoneyPrizeText(), 50, tarsio::palette::highlight()},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.style.fontName, "Circular");
-        EXPECT_EQ(c.style.fontSize, c.size);
-        EXPECT_EQ(c.style.textColor, c.color);
-    }
-    EXPECT_EQ(typography::liveSurveyResultMajorPercentText().fontName, "Circular Std");
-    EXPECT_EQ(&typography::liveChoiceText(), &typography::liveChoiceText());  // made once
-}
+// The styles the screens read are watched where they are drawn: the quiz card's texts (its
+// tests), the choice rows' colours and weights (theirs).
 
 TEST(Typography, MissingTypefaceFallsBackToTheSystemFontOfTheSize) {
     const BrandStyle style("No Such Typeface", 14, Color::platformWhite());

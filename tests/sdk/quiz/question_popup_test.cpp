@@ -5,6 +5,7 @@
 #include <tarsio/foundation/color_scheme.h>
 #include <tarsio/overlays/popup_controller.h>
 #include <tarsio/overlays/popup_panel.h>
+#include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/haptics.h>
 #include <tarsio/platform/label.h>
@@ -286,6 +287,32 @@ TEST_F(QuestionPopup, NoChoiceNoReportButStillAResult) {
     EXPECT_TRUE(delegate.reports.empty());
     EXPECT_EQ(bannerTitle(), getTitle(ResultIndicatorType::incorrect));
     EXPECT_EQ(row(1)->state(), State::unselectedRight);
+}
+
+// The card's texts as the quiz sets them: the question in 16-point Circular, semibold, dark grey;
+// the count in 26-point semibold, white on the ring's fill; the banner's title in 14-point white.
+TEST_F(QuestionPopup, ItsTextsAreSetInTheQuizsStyles) {
+    ask();
+    at(2);
+    ASSERT_TRUE(onScreen());
+    const auto colourOf = [](const QWidget* label) {
+        return label->palette().color(QPalette::WindowText);
+    };
+    const auto pointSize = [](double size) {
+        return platform::Fonts::font(QStringLiteral("Circular"), size).pointSizeF();
+    };
+    const platform::Label* title = watch->ui().titleLabel;
+    EXPECT_EQ(title->font().pointSizeF(), pointSize(16));
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(title->textColor(), QColor(81, 85, 121));
+    const QLabel* count = watch->ui().timerProgressLabel;
+    EXPECT_EQ(count->font().pointSizeF(), pointSize(26));
+    EXPECT_EQ(count->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(colourOf(count), QColor(Qt::white));  // on the ring's coloured fill
+    const QLabel* banner = watch->ui().resultContainerView->titleLabel();
+    at(kTimeUp + 0.3 + 0.001);
+    EXPECT_EQ(banner->font().pointSizeF(), pointSize(14));
+    EXPECT_EQ(colourOf(banner), QColor(Qt::white));
 }
 
 // Only a choice the backend marked correct is judged right: its row turns green, the "correct"

@@ -866,8 +866,9 @@ TEST_F(ShowServerFlowTest, ADefaultRunWritesNothingButWarningsToTheHostsLog) {
         ASSERT_TRUE(noConfiguration.isValid());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // Nor a share of a sharded run, which would leave the test out, or its report file.
-        for (const char* variable : {"QT_LOGGING_RULES", "QT_LOGGING_CONF", "GTEST_TOTAL_SHARDS",
-                                     "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
+        for (const char* variable :
+             {"QT_LOGGING_RULES", "QT_LOGGING_CONF", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
+              "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT"})
             environment.remove(QLatin1String(variable));
         for (const char* configuration : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
             environment.insert(QLatin1String(configuration), noConfiguration.path());
