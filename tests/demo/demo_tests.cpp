@@ -86,19 +86,17 @@ DemoRun runDemo(QStringList arguments, const QString& outputDir,
     return run;
 }
 
-// The timeline of tests/demo/ named `name`, written into `dir` with its "finish_show" moved to
-// `seconds`; the path of the copy.
-QString endingAt(const QString& name, int seconds, const QString& dir) {
+// The timeline of tests/demo/ named `name`, its events passed through `change` (which returns
+// false for an event to leave out), written into `dir`; the path of the copy.
+QString rewritten(const QString& name, const QString& dir,
+                  const std::function<bool(QJsonObject&)>& change) {
     QFile source(tarsio::test::sourceRoot() + QStringLiteral("/tests/demo/") + name);
     if (!source.open(QIODevice::ReadOnly)) return {};
     QJsonObject timeline = QJsonDocument::fromJson(source.readAll()).object();
-    QJsonArray events = timeline.value(QLatin1String("events")).toArray();
-    for (qsizetype i = 0; i < events.size(); ++i) {
-        QJsonObject event = events.at(i).toObject();
-        if (event.value(QLatin1String("event")).toString() != QLatin1String("finish_show"))
-            continue;
-        event[QLatin1String("at")] = seconds;
-        events[i] = event;
+    QJsonArray events;
+    for (const QJsonValue& value : timeline.value(QLatin1String("events")).toArray()) {
+        QJsonObject event = value.toObject();
+        if (change(event)) events.append(event);
     }
     timeline[QLatin1String("events")] = events;
     const QString path = QDir(dir).filePath(name);
@@ -108,23 +106,20 @@ QString endingAt(const QString& name, int seconds, const QString& dir) {
     return path;
 }
 
-// The timeline of tests/demo/ named `name`, written into `dir` without its events named in
-// `left`; the path of the copy.
+// The timeline `name` with its "finish_show" moved to `seconds`.
+QString endingAt(const QString& name, int seconds, const QString& dir) {
+    return rewritten(name, dir, [seconds](QJsonObject& event) {
+        if (event.value(QLatin1String("event")).toString() == QLatin1String("finish_show"))
+            event[QLatin1String("at")] = seconds;
+        return true;
+    });
+}
+
+// The timeline `name` without its events named in `left`.
 QString without(const QString& name, const QStringList& left, const QString& dir) {
-    QFile source(tarsio::test::sourceRoot() + QStringLiteral("/tests/demo/") + name);
-    if (!source.open(QIODevice::ReadOnly)) return {};
-    QJsonObject timeline = QJsonDocument::fromJson(source.readAll()).object();
-    QJsonArray kept;
-    for (const QJsonValue& event : timeline.value(QLatin1String("events")).toArray()) {
-        if (!left.contains(event.toObject().value(QLatin1String("event")).toString()))
-            kept.append(event);
-    }
-    timeline[QLatin1String("events")] = kept;
-    const QString path = QDir(dir).filePath(name);
-    QFile copy(path);
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(QJsonDocument(timeline).toJson()) < 0)
-        return {};
-    return path;
+    return rewritten(name, dir, [&left](QJsonObject& event) {
+        return !left.contains(event.value(QLatin1String("event")).toString());
+    });
 }
 
 // The show server as a program of its own, playing a timeline (a file of tests/demo/ by name, or

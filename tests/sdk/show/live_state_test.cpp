@@ -30,6 +30,13 @@ protected:
         socketServer.inject(event, payload);
         run();
     }
+    // Opens the catalog with the cart button, as the user does; null when it did not open.
+    CatalogController* openCatalog() {
+        screen->onCartTapped()();
+        run();
+        auto* popup = qobject_cast<PopupPanelController*>(session().popupController());
+        return popup ? qobject_cast<CatalogController*>(popup->contentViewController()) : nullptr;
+    }
     QStringList chatLines() const {
         QStringList lines;
         for (const auto& line : session().chatDataSource()->items())
@@ -261,11 +268,7 @@ TEST_F(LiveStateTest, ACollectionUpdateRefreshesTheCatalogAndTheCartButton) {
     EXPECT_EQ(session().hasProductItem(), true);
     // The same product with a new price and title: the catalog shows the new data (a withdrawn
     // price must not stay on sale), in the same single row, also on the open catalog.
-    screen->onCartTapped()();
-    run();
-    auto* popup = qobject_cast<PopupPanelController*>(session().popupController());
-    ASSERT_TRUE(popup);
-    auto* catalog = qobject_cast<CatalogController*>(popup->contentViewController());
+    CatalogController* catalog = openCatalog();
     ASSERT_TRUE(catalog);
     QJsonObject repriced = FakeBackend::product(QStringLiteral("p-1"));
     repriced[QStringLiteral("title")] = QStringLiteral("New title");
@@ -328,11 +331,7 @@ TEST_F(LiveStateTest, AProductChangedByAnUpdateShowsItsNewDetailsInTheOpenCatalo
                                       {QStringLiteral("products"), QJsonArray{product}}}}});
     };
     update(onSale);
-    screen->onCartTapped()();
-    run();
-    auto* popup = qobject_cast<PopupPanelController*>(session().popupController());
-    ASSERT_TRUE(popup);
-    auto* catalog = qobject_cast<CatalogController*>(popup->contentViewController());
+    CatalogController* catalog = openCatalog();
     ASSERT_TRUE(catalog);
     // The row as "price|struck price|badge|title", the parts hidden left empty.
     const auto row = [&] {
