@@ -752,6 +752,38 @@ TEST_F(SocketManagerTest, ABurstReachesTheListenersASliceAPassInOrder) {
     EXPECT_EQ(manager->droppedFrameCount(), 0);
 }
 
+// A replay ahead of the reply longer than a pass takes is still being handed over, a slice a
+// pass, when the server's new events come in after the reply: those wait behind it, so that no
+// event older than one the listeners had is handled after it.
+TEST_F(SocketManagerTest, NewEventsWaitBehindAReplayLongerThanAPass) {
+    server.pid = QStringLiteral("private-1");
+    connectNow();
+    std::vector<int> seen;
+    manager->on(QStringLiteral("n"),
+                [&](const SocketEvent& e) { seen.push_back(e.data().toInt()); });
+    const auto send = [&](int n) {
+        server.injectArguments(QStringLiteral("n"), {n, QStringLiteral("o%1").arg(n)});
+    };
+    send(0);
+    loseAndReopen(server);
+    clock.flush();
+    constexpr int kReplayed = 2500;
+    for (int n = 1; n <= kReplayed; ++n) send(n);
+    server.sendFrame(QStringLiteral("40{\"sid\":\"fake-sid-1\",\"pid\":\"private-1\"}"));
+    // One new event each of the next passes, while the replay is still being handed over.
+    int next = kReplayed + 1;
+    std::function<void()> newEvent = [&] {
+        send(next++);
+        if (next <= kReplayed + 5) platform::Scheduler::main().nextPass(newEvent);
+    };
+    platform::Scheduler::main().nextPass(newEvent);
+    clock.flush();
+    std::vector<int> inOrder(static_cast<std::size_t>(kReplayed + 6));
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    EXPECT_EQ(seen, inOrder);
+    EXPECT_EQ(manager->droppedFrameCount(), 0);
+}
+
 // When there is nothing the server could take back, no session is offered: a server without
 // recovery (its events' last text arguments are payload), no event received yet in the session,
 // a session the client or the server ended on purpose, or one the server forgot.

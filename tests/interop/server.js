@@ -14,6 +14,10 @@
 //   "drop-and-say" {event, args: [..]} the connection is cut, and while it is down the server
 //                                      emits that event with those arguments to the client
 //   "drop-and-flood" {event, count}    the same with that many events, the n-th carrying n
+//   "flood" {event, count}             that many events, the n-th carrying {n, text}, each frame
+//                                      about 110 bytes, written as fast as the client reads them
+//   "sized" {event, bytes}             the server emits that event with one text argument of
+//                                      letters, its whole frame exactly that many UTF-8 bytes
 // On every accepted connection it emits "connection" {result: "success", id: <socket id>,
 // recovered: <whether the session was recovered>}.
 "use strict";
@@ -68,6 +72,19 @@ io.on("connection", (socket) => {
     }
   });
 
+  socket.on("flood", (request) => {
+    if (!request || typeof request.event !== "string") return;
+    const count = Math.min(Math.max(Number(request.count) || 0, 0), 1000000);
+    flood(socket, request.event, count);
+  });
+
+  socket.on("sized", (request) => {
+    if (!request || typeof request.event !== "string") return;
+    const bytes = Math.min(Math.max(Number(request.bytes) || 0, 0), 5000000);
+    const overhead = Buffer.byteLength(`42${JSON.stringify([request.event, ""])}`);
+    socket.emit(request.event, "x".repeat(Math.max(bytes - overhead, 0)));
+  });
+
   socket.on("drop", () => socket.conn.close());
 
   socket.on("kick", () => socket.disconnect(true));
@@ -94,6 +111,53 @@ io.on("connection", (socket) => {
     Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
   });
 });
+
+// An unmasked, final WebSocket text frame (server to client) around the payload.
+function textFrame(payload) {
+  const data = Buffer.from(payload, "utf8");
+  let header;
+  if (data.length < 126) {
+    header = Buffer.from([0x81, data.length]);
+  } else if (data.length < 65536) {
+    header = Buffer.alloc(4);
+    header[0] = 0x81;
+    header[1] = 126;
+    header.writeUInt16BE(data.length, 2);
+  } else {
+    header = Buffer.alloc(10);
+    header[0] = 0x81;
+    header[1] = 127;
+    header.writeBigUInt64BE(BigInt(data.length), 2);
+  }
+  return Buffer.concat([header, data]);
+}
+
+// The events written straight to the connection under the WebSocket, a chunk at a time and each
+// chunk once the kernel took the one before, so that only a client that reads slows it down.
+// Nothing else is written to that connection meanwhile.
+function flood(socket, event, count) {
+  const raw = socket.conn.transport.socket._socket;
+  const text = "x".repeat(80);
+  let n = 0;
+  const chunk = () => {
+    const frames = [];
+    for (let size = 0; n < count && size < 64 * 1024; ++n) {
+      const frame = textFrame(`42${JSON.stringify([event, { n, text }])}`);
+      frames.push(frame);
+      size += frame.length;
+    }
+    return Buffer.concat(frames);
+  };
+  const pump = () => {
+    while (n < count) {
+      if (!raw.write(chunk())) {
+        raw.once("drain", pump);
+        return;
+      }
+    }
+  };
+  pump();
+}
 
 httpServer.listen(0, "127.0.0.1", () => {
   process.stdout.write(`PORT ${httpServer.address().port}\n`);

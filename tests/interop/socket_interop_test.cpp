@@ -2,6 +2,7 @@
 // loopback. Waiting is on the Qt event loop with a deadline; the server's heartbeat and the
 // client's back-off are set short so the whole suite takes a few seconds.
 
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <tarsio/core/socket_manager.h>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -307,6 +309,95 @@ TEST_F(SocketInteropTest, OversizedFramesAreDroppedAndHugeOnesEndTheConnection) 
     EXPECT_EQ(events[1].event, ClientEvent::reconnect);
     EXPECT_TRUE(big.empty());
     EXPECT_NE(manager->connectionId(), first);
+}
+
+// Frames of every size up to the payload limit arrive whole, whatever the transport reads at a
+// time, with the events after them; one past the limit is dropped with its log line, and the
+// connection stays.
+TEST_F(SocketInteropTest, FramesOfAnySizeUpToTheLimitArriveAndALargerOneIsDropped) {
+    auto manager = makeManager(token);
+    const QString id = connectAndGreet(manager);
+    std::vector<qsizetype> sized;
+    std::vector<int> after;
+    std::vector<ClientEventData> drops;
+    manager->on(QStringLiteral("sized"), [&](const SocketEvent& e) {
+        sized.push_back(e.payload().string().value_or(QString()).size());
+    });
+    manager->on(QStringLiteral("after"),
+                [&](const SocketEvent& e) { after.push_back(e.data().toInt()); });
+    manager->on(ClientEvent::disconnect, [&](const ClientEventData& d) { drops.push_back(d); });
+    const qint64 limit = SocketOptions().maxPayload;
+    // The frame is 42["sized","x…"]: its letters and what is around them.
+    const qint64 around = QStringLiteral("42[\"sized\",\"\"]").size();
+    const struct {
+        const char* name;
+        qint64 bytes;
+        bool arrives;
+    } cases[] = {
+        {"255 KB", 255'000, true},
+        {"265 KB, past a 256 KiB read", 265'000, true},
+        {"900 KB", 900'000, true},
+        {"at the limit", limit, true},
+        {"one byte past the limit", limit + 1, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sized.clear();
+        after.clear();
+        test::LogCapture log(QtWarningMsg);
+        manager->emit(QStringLiteral("sized"),
+                      QJsonObject{{QStringLiteral("event"), QStringLiteral("sized")},
+                                  {QStringLiteral("bytes"), c.bytes}});
+        std::vector<int> expected;
+        for (int i = 0; i < 4; ++i) {
+            expected.push_back(++round);
+            manager->emit(QStringLiteral("say"),
+                          QJsonObject{{QStringLiteral("event"), QStringLiteral("after")},
+                                      {QStringLiteral("args"), QJsonArray{round}}});
+        }
+        ASSERT_TRUE(waitFor([&] { return after.size() >= 4; }));
+        EXPECT_EQ(after, expected);
+        if (c.arrives) {
+            EXPECT_EQ(sized, (std::vector<qsizetype>{c.bytes - around}));
+            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+        } else {
+            EXPECT_TRUE(sized.empty());
+            EXPECT_EQ(
+                log.lines(),
+                (QStringList{QStringLiteral("tarsio.core.socket: dropped a frame of %1 bytes: "
+                                            "larger than the payload limit")
+                                 .arg(c.bytes)}));
+        }
+    }
+    EXPECT_EQ(manager->droppedFrameCount(), 1);
+    EXPECT_TRUE(drops.empty());
+    EXPECT_EQ(manager->connectionId(), id);
+}
+
+// A server writing faster than the listeners take its events: the client stops reading while a
+// few slices wait, so that TCP holds the rest back, and every event still arrives, in order.
+TEST_F(SocketInteropTest, AFastStreamWaitsInTheNetworkNotInTheClient) {
+    auto manager = makeManager(token);
+    connectAndGreet(manager);
+    constexpr int kCount = 200'000;
+    int received = 0;
+    bool inOrder = true;
+    int mostWaiting = 0;
+    manager->on(QStringLiteral("n"), [&](const SocketEvent& e) {
+        inOrder = inOrder && e.payload()["n"].integer<int>() == received;
+        ++received;
+        mostWaiting = std::max(mostWaiting, manager->waitingFrameCount());
+    });
+    manager->emit(QStringLiteral("flood"),
+                  QJsonObject{{QStringLiteral("event"), QStringLiteral("n")},
+                              {QStringLiteral("count"), kCount}});
+    ASSERT_TRUE(waitFor([&] { return received == kCount; }, 4 * kRealTimeWaitMs)) << received;
+    EXPECT_TRUE(inOrder);
+    // A few slices of a thousand, and what one read of the connection brings: far from the
+    // stream's 200,000 frames (22 MB).
+    EXPECT_LT(mostWaiting, 10'000);
+    EXPECT_EQ(manager->droppedFrameCount(), 0);
 }
 
 // The npm server with connection state recovery: a lost connection comes back as the same

@@ -84,6 +84,12 @@ private:
 constexpr int kFramesPerPass = 1000;
 constexpr qint64 kBytesPerPass = 2 * 1024 * 1024;
 
+// Frames received and waiting for a pass are held up to a few passes' worth: beyond either bound
+// the transport stops reading until half of them are handled, so that a server sending faster
+// than the client handles is slowed down by TCP instead of filling the client's memory.
+constexpr int kMaxWaitingFrames = 4 * kFramesPerPass;
+constexpr qint64 kMaxWaitingBytes = kBytesPerPass;
+
 qint64 heldBytes(const QString& frame) { return frame.size() * qint64(sizeof(QChar)); }
 
 // Offsets of the latest events received in a session, kept to tell an event received before from
@@ -116,6 +122,8 @@ struct SocketManager::Impl {
     // share the rest waits for the next pass (see kFramesPerPass). Frames of a connection that
     // is lost go with it: a recovered session gets them again, a new one starts afresh.
     std::deque<QString> inbox;
+    qint64 inboxBytes = 0;
+    bool readingPaused = false;  // the transport was asked to stop reading
     int passFrames = 0;
     qint64 passBytes = 0;
     TimerHandle nextSlice;
@@ -339,6 +347,8 @@ struct SocketManager::Impl {
         early.clear();
         earlyBytes = 0;
         inbox.clear();
+        inboxBytes = 0;
+        readingPaused = false;
         phase = Phase::idle;
         if (transport) {
             transport->close();
@@ -429,11 +439,21 @@ struct SocketManager::Impl {
     void onText(const QString& frame) {
         if (!inbox.empty() || passIsFull()) {
             inbox.push_back(frame);
+            inboxBytes += heldBytes(frame);
+            if (!readingPaused &&
+                (std::ssize(inbox) > kMaxWaitingFrames || inboxBytes > kMaxWaitingBytes)) {
+                pauseReading(true);
+            }
             scheduleSlice();
             return;
         }
         countInPass(frame);
         onFrame(frame);
+    }
+
+    void pauseReading(bool paused) {
+        readingPaused = paused;
+        if (transport) transport->setPaused(paused);
     }
 
     bool passIsFull() const { return passFrames >= kFramesPerPass || passBytes >= kBytesPerPass; }
@@ -459,11 +479,18 @@ struct SocketManager::Impl {
     // Handles the frames waiting, in order, as far as this pass's share goes.
     void handleWaiting() {
         const auto keepAlive = self();
+        const auto gen = generation;
         while (!inbox.empty() && !passIsFull()) {
             const QString frame = std::move(inbox.front());
             inbox.pop_front();
+            inboxBytes -= heldBytes(frame);
             countInPass(frame);
             onFrame(frame);
+            if (gen != generation) return;  // the connection went, and its frames with it
+        }
+        if (readingPaused && std::ssize(inbox) <= kMaxWaitingFrames / 2 &&
+            inboxBytes <= kMaxWaitingBytes / 2) {
+            pauseReading(false);
         }
         if (!inbox.empty()) scheduleSlice();
     }
@@ -678,6 +705,7 @@ struct SocketManager::Impl {
             replayed.clear();
         }
         // The replay goes ahead of whatever came after the reply.
+        for (const QString& frame : replayed) inboxBytes += heldBytes(frame);
         inbox.insert(inbox.begin(), std::make_move_iterator(replayed.begin()),
                      std::make_move_iterator(replayed.end()));
         const bool reconnected = recovering;
@@ -856,6 +884,10 @@ bool SocketManager::isConnectionWanted() const {
 int SocketManager::droppedFrameCount() const { return d_->dropped; }
 
 int SocketManager::queuedEmitCount() const { return static_cast<int>(d_->queued.size()); }
+
+int SocketManager::waitingFrameCount() const {
+    return static_cast<int>(d_->inbox.size());
+}
 
 int SocketManager::listenerCount() const {
     return static_cast<int>(

@@ -1,5 +1,6 @@
 #include <tarsio/core/socket_transport.h>
 
+#include <QAbstractSocket>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QWebSocket>
@@ -10,10 +11,25 @@ namespace tarsio::core {
 
 namespace {
 
-constexpr qint64 kReadBufferBytes = 256 * 1024;
+// What the connection under the WebSocket reads at a time: a burst is taken a bounded piece at a
+// time, its frames handed over before the next read, so that memory and the time spent in one
+// pass stay small.
+constexpr qint64 kReadBytes = 256 * 1024;
+// A WebSocket frame's header: 2 bytes, 8 of extended length, 4 of mask.
+constexpr qint64 kFrameHeaderBytes = 14;
+// A read buffer of one byte is full as soon as anything waits in it: nothing more is read.
+constexpr qint64 kPausedReadBytes = 1;
 
 // QWebSocket behind the transport seam. TLS certificate errors are never ignored, so wss is
 // verified against the system's trust store.
+//
+// Reading: QWebSocket hands a frame over only once its whole payload waits in the read buffer of
+// the TCP (or TLS) socket it owns, and that buffer is bounded (kReadBytes) so that a fast stream
+// is read a piece at a time. A frame larger than the buffer would never complete: when the
+// buffer is found full after QWebSocket took every whole frame out of it, it may hold up to the
+// largest frame allowed until that frame has arrived. Pausing bounds it to a byte, so that the
+// kernel's buffer fills and TCP slows the sender. QWebSocket gives no access to that socket but
+// owns it as a child object; without one, reads are unbounded and pausing does nothing.
 class WebSocketTransport final : public SocketTransport {
 public:
     ~WebSocketTransport() override { close(); }
@@ -25,20 +41,25 @@ public:
         socket_ = new QWebSocket();
         socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(maxIncomingSize));
         socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(maxIncomingSize));
-        // The socket reads this much at a time, and the frames in it are handed over before the
-        // next read: a burst (a recovery's replay) is taken in slices with the event loop running
-        // between them, instead of tens of thousands of frames in one pass.
-        socket_->setReadBufferSize(kReadBufferBytes);
+        largestRead_ = maxIncomingSize + kFrameHeaderBytes;
+        readLimit_ = kReadBytes;
+        paused_ = false;
         QWebSocket* socket = socket_;
         QObject::connect(socket, &QWebSocket::connected, socket, [this] {
             if (const auto callbacks = callbacks_; callbacks->opened) callbacks->opened();
         });
-        QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [this](const QString& frame) {
-            if (const auto callbacks = callbacks_; callbacks->text) callbacks->text(frame);
-        });
-        QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [this](const QByteArray& frame) {
-            if (const auto callbacks = callbacks_; callbacks->binary) callbacks->binary(frame);
-        });
+        QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
+                         [this](const QString& frame) {
+                             frameIn();
+                             if (const auto callbacks = callbacks_; callbacks->text)
+                                 callbacks->text(frame);
+                         });
+        QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket,
+                         [this](const QByteArray& frame) {
+                             frameIn();
+                             if (const auto callbacks = callbacks_; callbacks->binary)
+                                 callbacks->binary(frame);
+                         });
         QObject::connect(socket, &QWebSocket::pong, socket, [this](quint64, const QByteArray&) {
             if (const auto callbacks = callbacks_; callbacks->pong) callbacks->pong();
         });
@@ -54,6 +75,18 @@ public:
             reportClosed(reason);
         });
         socket->open(url);
+        connection_ = socket->findChild<QAbstractSocket*>();
+        if (connection_) {
+            applyReadLimit();
+            // Queued, as QWebSocket's own reading is: this runs once it has taken the frames. The
+            // socket outlives this transport by a pass: a call still queued then does nothing.
+            QObject::connect(
+                connection_, &QIODevice::readyRead, socket,
+                [this, alive = std::weak_ptr<const int>(alive_)] {
+                    if (!alive.expired()) afterRead();
+                },
+                Qt::QueuedConnection);
+        }
     }
 
     void sendText(const QString& frame) override {
@@ -64,7 +97,14 @@ public:
         if (socket_) socket_->ping();
     }
 
+    void setPaused(bool paused) override {
+        if (paused_ == paused) return;
+        paused_ = paused;
+        applyReadLimit();
+    }
+
     void close() override {
+        connection_ = nullptr;
         if (!socket_) return;
         QWebSocket* socket = socket_;
         socket_ = nullptr;
@@ -75,6 +115,27 @@ public:
     }
 
 private:
+    // What is left in the buffer once QWebSocket has read is the start of a frame; a full buffer
+    // holds less than that frame.
+    void afterRead() {
+        if (!connection_ || paused_ || readLimit_ == largestRead_) return;
+        if (connection_->bytesAvailable() >= readLimit_) setReadLimit(largestRead_);
+    }
+
+    // The large frame the buffer grew for is in: back to reading a piece at a time.
+    void frameIn() {
+        if (readLimit_ != kReadBytes) setReadLimit(kReadBytes);
+    }
+
+    void setReadLimit(qint64 bytes) {
+        readLimit_ = bytes;
+        applyReadLimit();
+    }
+
+    void applyReadLimit() {
+        if (connection_) connection_->setReadBufferSize(paused_ ? kPausedReadBytes : readLimit_);
+    }
+
     void reportClosed(const QString& reason) {
         if (reported_) return;
         reported_ = true;
@@ -83,6 +144,13 @@ private:
     }
 
     QPointer<QWebSocket> socket_;
+    // The TCP or TLS socket under socket_ (its child), when there is one.
+    QPointer<QAbstractSocket> connection_;
+    qint64 readLimit_ = kReadBytes;
+    qint64 largestRead_ = kReadBytes;
+    bool paused_ = false;
+    // Goes with this transport, for calls queued on the socket, which outlives it by a pass.
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
     // Held by each call while it runs: a callback may delete this transport, and copying the
     // pointer costs less per frame than copying the callback.
     std::shared_ptr<const Callbacks> callbacks_;

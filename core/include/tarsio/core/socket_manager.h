@@ -200,6 +200,9 @@ struct SocketConnection {
 //   they are large); the rest wait, in order, for the next pass, so that a burst (a recovery's
 //   replay) reaches the listeners in slices with the event loop running between them. Frames
 //   still waiting when the connection is lost go with it: a recovered session gets them again.
+//   While more than a few slices wait, the transport reads nothing more (see
+//   SocketTransport::setPaused), so that a server sending faster than the listeners take its
+//   events is slowed down by TCP and the client's memory stays bounded.
 // - emit(): sent at once when connected; queued while connecting or waiting to reconnect and
 //   sent, in order, once connected; dropped (false) when the client is not connecting at all or
 //   the frame exceeds the server's payload limit. Emits already sent are not replayed.
@@ -250,6 +253,8 @@ public:
     // Incoming frames dropped as malformed, unsupported or too large.
     int droppedFrameCount() const;
     int queuedEmitCount() const;
+    // Frames received and waiting for a later pass of the event loop (see Bursts above).
+    int waitingFrameCount() const;
     // Listeners currently registered (ended owners are not counted).
     int listenerCount() const;
 

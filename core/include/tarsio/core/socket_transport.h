@@ -36,6 +36,11 @@ public:
     virtual void ping() = 0;
     // Closes the connection; no callback is made afterwards.
     virtual void close() = 0;
+    // Flow control: while paused the transport takes no more bytes from the connection, so that
+    // the peer is slowed down (by TCP) instead of the client's memory filling up; frames already
+    // read may still be handed over. A transport starts unpaused. One that cannot pause ignores
+    // this.
+    virtual void setPaused(bool paused) { static_cast<void>(paused); }
 };
 
 using SocketTransportFactory = std::function<std::unique_ptr<SocketTransport>()>;
