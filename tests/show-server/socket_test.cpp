@@ -264,6 +264,39 @@ TEST_F(SocketTest, BroadcastHookSendsToEveryConnectedClientNow) {
               QStringLiteral("Now!"));
 }
 
+// An event whose frame is exactly at an edge of the WebSocket length's three forms (one byte up
+// to 125, two more up to 65,535, eight more beyond) reads back whole in a standard client.
+TEST_F(SocketTest, FramesAtTheEdgesOfEachLengthFormReadBackWhole) {
+    auto socket = registeredSocket();
+    // A line with no text first: what is around a line's text, and the offset it was numbered
+    // with, if any (the next event's is one more).
+    server->broadcast(QStringLiteral("line"), {{QStringLiteral("m"), QString()}});
+    ASSERT_TRUE(socket->waitFrameStartingWith(QStringLiteral("42[\"line\"")));
+    QString last = socket->frames.last();
+    qsizetype text = 0;
+    for (const qsizetype length : {125, 126, 127, 65'535, 65'536}) {
+        SCOPED_TRACE(length);
+        const QJsonArray event = socket->events().last();
+        const QString offset = event.size() > 2 ? event.at(2).toString() : QString();
+        const QString nextOffset =
+            offset.isEmpty() ? QString() : QString::number(offset.toLongLong() + 1);
+        const qsizetype around = last.size() - text - offset.size() + nextOffset.size();
+        text = length - around;
+        const QString message(text, u'x');
+        server->broadcast(QStringLiteral("line"), {{QStringLiteral("m"), message}});
+        ASSERT_TRUE(socket->waitFrameStartingWith(QStringLiteral("42[\"line\"")));
+        last = socket->frames.last();
+        EXPECT_EQ(last.toUtf8().size(), length);
+        EXPECT_EQ(socket->events().last().at(1).toObject().value(QStringLiteral("m")).toString(),
+                  message);
+    }
+    // The connection carries on.
+    server->broadcast(QStringLiteral("line"), {{QStringLiteral("m"), QStringLiteral("after")}});
+    ASSERT_TRUE(socket->waitFrameStartingWith(QStringLiteral("42[\"line\"")));
+    EXPECT_EQ(socket->events().last().at(1).toObject().value(QStringLiteral("m")).toString(),
+              QStringLiteral("after"));
+}
+
 // A broadcast is encoded once for every client: each gets the very same frame, with one offset
 // in it, whatever its size, and a session lost meanwhile gets that same frame when it comes back.
 TEST_F(SocketTest, ABroadcastIsOneFrameForEveryClient) {
