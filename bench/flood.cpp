@@ -1,6 +1,7 @@
 // The library under a flood from its socket, on the real clock: the show server, in a process of
-// its own, sends 10,000 chat lines and 10,000 like counts a second (the count swinging between 0
-// and a million, as a hostile server may) for 30 s to a live screen with its chat open, and drops
+// its own, sends 10,000 chat lines, 10,000 like counts and 10,000 viewer counts a second (the
+// counts swinging between 0 and a million, as a hostile server may) for 30 s to a live screen with
+// its chat open, and drops
 // the connection half way, so that the library reconnects and takes back everything it missed at
 // once (the server keeps a lost session's events for it).
 //   Flood/live   worst_lateness_ms  the longest the main event loop was late on a 5 ms timer over
@@ -10,7 +11,8 @@
 //                heap_warm_mb       5 s into the flood
 //                heap_peak_mb       the most, sampled every 100 ms
 //                heap_end_mb        5 s after the flood
-//                lines_per_second, likes_per_second  as received by the library's socket
+//                lines_per_second, likes_per_second, viewers_per_second  as received by the
+//                                   library's socket
 // The chat list keeps its latest lines only and the hearts are bounded, so the heap stays flat
 // after the first seconds.
 //   Flood/recovery  worst_lateness_ms  the longest the main event loop was late on a 5 ms timer
@@ -18,7 +20,8 @@
 //                                      lines the library misses, until 2 s after the library took
 //                                      the last of them back
 //                   recovery_ms        from the connection coming back to the last line received
-//                   lines_recovered    lines received (every one of them, or the run fails)
+//                   lines_recovered    lines received: every one of them once, or the run
+//                                      fails naming the first line missing or repeated
 //
 // `bench_flood --serve [--recovery-events N]` is the server side: the show server (keeping up to N
 // events for a lost connection) with a flood driver read from stdin ("flood SECONDS", "drop",
@@ -50,6 +53,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +61,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace tarsio;
 
@@ -94,6 +99,14 @@ double heapMb() {
 
 // ---- The server side
 
+// The number a chat line ends with ("... Line 123"), or -1.
+qint64 lineNumber(const QString& message) {
+    const qsizetype at = message.lastIndexOf(QLatin1String("Line "));
+    bool ok = false;
+    const qint64 n = at < 0 ? -1 : QStringView(message).mid(at + 5).toLongLong(&ok);
+    return ok ? n : -1;
+}
+
 QJsonObject chatLine(qint64 n) {
     return QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("viewer-%1").arg(n % 97)},
                        {QStringLiteral("name"), QStringLiteral("Viewer %1").arg(n % 97)},
@@ -128,6 +141,9 @@ private:
             server_.broadcast(QStringLiteral("like_count"),
                               QJsonObject{{QStringLiteral("like_count"),
                                            sent_ % 2 == 0 ? 1'000'000 : 0}});
+            server_.broadcast(
+                QStringLiteral("active_live_users"),
+                QJsonObject{{QStringLiteral("active_live_users"), sent_ % 2 == 0 ? 0 : 1'000'000}});
         }
         if (elapsed >= seconds_) {
             tick_.stop();
@@ -327,6 +343,7 @@ void Flood_live(benchmark::State& state) {
 
         qint64 lines = 0;
         qint64 likes = 0;
+        qint64 viewers = 0;
         const auto socket = LiveShowController::socketManager();
         if (!socket) fail("no socket");
         QObject counter;
@@ -334,6 +351,9 @@ void Flood_live(benchmark::State& state) {
                    &counter);
         socket->on(QStringLiteral("like_count"), [&](const core::SocketEvent&) { ++likes; },
                    &counter);
+        socket->on(
+            QStringLiteral("active_live_users"), [&](const core::SocketEvent&) { ++viewers; },
+            &counter);
 
         malloc_trim(0);
         const double heapStart = heapMb();
@@ -371,6 +391,7 @@ void Flood_live(benchmark::State& state) {
         state.counters["heap_end_mb"] = heapEnd;
         state.counters["lines_per_second"] = static_cast<double>(lines) / kFloodSeconds;
         state.counters["likes_per_second"] = static_cast<double>(likes) / kFloodSeconds;
+        state.counters["viewers_per_second"] = static_cast<double>(viewers) / kFloodSeconds;
         state.counters["chat_lines_kept"] =
             LiveCommerceSession::of(*entry).chatDataSource()->count();
     }
@@ -388,17 +409,26 @@ void Flood_recovery(benchmark::State& state) {
         if (!socket) fail("no socket");
         QObject counter;
         qint64 lines = 0;
+        // How many times each line came, by its number; a number out of range counts as repeated.
+        std::vector<std::uint8_t> times(static_cast<std::size_t>(kRecoveredLines), 0);
+        std::optional<qint64> repeated;
         double lastLineAt = 0;
         std::optional<double> backAt;
         bool recovered = false;
         double worst = 0;
         LatenessProbe probe([&](double, double late) { worst = std::max(worst, late); });
-        socket->on(QStringLiteral("chat_message"),
-                   [&](const core::SocketEvent&) {
-                       ++lines;
-                       lastLineAt = probe.seconds();
-                   },
-                   &counter);
+        socket->on(
+            QStringLiteral("chat_message"),
+            [&](const core::SocketEvent& event) {
+                ++lines;
+                lastLineAt = probe.seconds();
+                const qint64 n =
+                    lineNumber(event.payload()["message"].string().value_or(QString()));
+                if (n < 0 || n >= kRecoveredLines || ++times[static_cast<std::size_t>(n)] > 1) {
+                    if (!repeated) repeated = n;
+                }
+            },
+            &counter);
         socket->on(core::ClientEvent::reconnect,
                    [&](const core::ClientEventData& data) {
                        backAt = probe.seconds();
@@ -413,7 +443,13 @@ void Flood_recovery(benchmark::State& state) {
         tarsio::bench::runFor(static_cast<int>(kAfterRecovery * 1000));
         probe.stop();
         if (!recovered || !backAt) fail("the connection was not recovered");
-        if (lines != kRecoveredLines) fail("lines were received twice");
+        if (repeated) {
+            fail(("line " + std::to_string(*repeated) + " was received twice or is not one sent")
+                     .c_str());
+        }
+        if (const auto missing = std::find(times.begin(), times.end(), 0); missing != times.end()) {
+            fail(("line " + std::to_string(missing - times.begin()) + " was not received").c_str());
+        }
 
         state.counters["worst_lateness_ms"] = worst;
         state.counters["recovery_ms"] = (lastLineAt - *backAt) * 1000;

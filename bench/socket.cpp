@@ -3,11 +3,19 @@
 //   Throughput/{tarsio,stock}/<size>     chat lines received, decoded and dispatched to a listener
 //                                        that reads each line's sender, name and text, as the
 //                                        library's chat does (items_per_second);
-//   RoundTrip/<placement>/{tarsio,stock} emit, the server's echo, the listener: median_us, p99_us.
+//   RoundTrip/<placement>/{tarsio,stock} emit, the server's echo, the listener: median_us, p99_us;
+//   Memory/tarsio/120                    1,000,000 chat lines of 120 bytes at the server's full
+//                                        speed: the heap in use at most above what it was before
+//                                        the stream (heap_peak_mb), how fast it grew over the
+//                                        stream's second half (heap_growth_mb_per_s) and the
+//                                        process's resident memory at most (rss_peak_mb), each
+//                                        sampled every 20 ms.
 // The round trip is measured in two placements, since the scheduler's choice of CPUs sways it more
 // than either client does: one_cpu pins the client (every thread of it) and the frame server to
 // one CPU, two_cpus pins them to two different CPUs. Needs node and bench/node/node_modules
 // (scripts/setup.sh).
+#include "heap.h"
+
 #include <benchmark/benchmark.h>
 
 #include <tarsio/core/socket_manager.h>
@@ -16,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -243,6 +252,72 @@ void Throughput_tarsio(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+constexpr int kMemoryLines = 1'000'000;
+constexpr int kMemorySampleMs = 20;
+
+double mebibytes(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
+
+// The process's resident memory (VmRSS), in bytes.
+double residentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+    }
+    return 0;
+}
+
+void Memory_tarsio(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    auto client = connectedClient();
+    int received = 0;
+    qsizetype textLength = 0;
+    client->on(QStringLiteral("chat_message"), [&](const SocketEvent& event) {
+        textLength += readChatLine(event);
+        ++received;
+    });
+    const QJsonObject request{{QStringLiteral("count"), kMemoryLines},
+                              {QStringLiteral("size"), size}};
+    for (auto _ : state) {
+        received = 0;
+        const double start = static_cast<double>(tarsio::bench::heapInUse());
+        struct Sample {
+            qint64 ms;
+            double heap;
+        };
+        std::vector<Sample> samples;
+        double rssPeak = residentBytes();
+        QElapsedTimer timer;
+        timer.start();
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            samples.push_back({timer.elapsed(), static_cast<double>(tarsio::bench::heapInUse())});
+            rssPeak = std::max(rssPeak, residentBytes());
+        });
+        sampler.start(kMemorySampleMs);
+        client->emit(QStringLiteral("stream"), request);
+        runUntil([&] { return received == kMemoryLines; }, [&] { return qint64(received); });
+        sampler.stop();
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (samples.size() < 4)
+            fail(QStringLiteral("the stream ended before the heap was sampled"));
+        double peak = start;
+        for (const Sample& sample : samples) peak = std::max(peak, sample.heap);
+        // The slope from the sample at half the stream to the last one.
+        const Sample& middle = samples[samples.size() / 2];
+        const Sample& last = samples.back();
+        const double seconds = std::max<double>(last.ms - middle.ms, 1) / 1000.0;
+        state.counters["heap_peak_mb"] = mebibytes(peak - start);
+        state.counters["heap_growth_mb_per_s"] = mebibytes(last.heap - middle.heap) / seconds;
+        state.counters["rss_peak_mb"] = mebibytes(rssPeak);
+    }
+    benchmark::DoNotOptimize(textLength);
+    state.SetItemsProcessed(state.iterations() * kMemoryLines);
+}
+
 void Throughput_stock(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const int count = linesPerRun(size);
@@ -348,6 +423,7 @@ BENCHMARK(Throughput_stock)
     ->Arg(1024)
     ->Iterations(5)
     ->UseManualTime();
+BENCHMARK(Memory_tarsio)->Name("Memory/tarsio")->Arg(120)->Iterations(1)->UseManualTime();
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     for (const auto& [name, placement] :
