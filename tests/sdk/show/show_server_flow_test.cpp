@@ -306,6 +306,44 @@ TEST_F(ShowServerFlowTest, TheWholeStartUpReachesTheLiveShowAndItsAnalyticsArriv
     EXPECT_TRUE(waitFor([&] { return server->connectedClientCount() == 0; }, 3));
 }
 
+// A collection of 700 products comes in one frame of about 400 KB, larger than a read of the
+// connection: it is applied, and the chat line after it shows.
+TEST_F(ShowServerFlowTest, ACollectionUpdateOfSeveralHundredKilobytesIsApplied) {
+    start();
+    present();
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    advance(1.0);
+    QJsonArray products;
+    for (int i = 0; i < 700; ++i) {
+        products.append(
+            QJsonObject{{QStringLiteral("id"), QStringLiteral("p-%1").arg(i)},
+                        {QStringLiteral("title"),
+                         QStringLiteral("Trail Grip %1, carbon plate, recycled knit").arg(i)},
+                        {QStringLiteral("client_product_id"), QStringLiteral("SKU-%1").arg(i)},
+                        {QStringLiteral("description"), QString(400, u'd')},
+                        {QStringLiteral("symbol"), QStringLiteral("฿")},
+                        {QStringLiteral("image"), QStringLiteral("/media/trail-grip.png")},
+                        {QStringLiteral("price"), 3990 + i},
+                        {QStringLiteral("discount"), 2490}});
+    }
+    const QJsonObject update{{QStringLiteral("active_collection"),
+                              QJsonObject{{QStringLiteral("id"), QStringLiteral("col-big")},
+                                          {QStringLiteral("name"), QStringLiteral("Everything")},
+                                          {QStringLiteral("products"), products}}}};
+    ASSERT_GT(QJsonDocument(update).toJson(QJsonDocument::Compact).size(), 400'000);
+    server->broadcast(QStringLiteral("collection_update"), update);
+    server->broadcast(QStringLiteral("chat_message"),
+                      {{QStringLiteral("sender_id"), QStringLiteral("viewer-niran")},
+                       {QStringLiteral("name"), QStringLiteral("Niran")},
+                       {QStringLiteral("message"), QStringLiteral("So many shoes!")},
+                       {QStringLiteral("profile_url"), QString()}});
+    ASSERT_TRUE(waitFor([&] { return chatTexts().contains(QStringLiteral("So many shoes!")); }, 5));
+    ASSERT_TRUE(session().collection());
+    EXPECT_EQ(session().collection()->id, QStringLiteral("col-big"));
+    EXPECT_EQ(session().collection()->products.size(), 700);
+    EXPECT_EQ(session().catalogDataSource()->count(), 700);
+}
+
 // A start-up step the server makes fail, and what the chain reports for it.
 struct ServerFault {
     const char* name;
