@@ -225,30 +225,44 @@ int linesPerRun(int size) {
     return size <= 200 ? 100000 : 30000;
 }
 
+// A client of the frame server whose listener reads each chat line as the library's chat does.
+struct ChatStream {
+    ChatStream() {
+        client->on(QStringLiteral("chat_message"), [this](const SocketEvent& event) {
+            textLength += readChatLine(event);
+            ++received;
+        });
+    }
+    ~ChatStream() { benchmark::DoNotOptimize(textLength); }
+    ChatStream(const ChatStream&) = delete;
+    ChatStream& operator=(const ChatStream&) = delete;
+
+    // Asks the server for `count` lines of `size` bytes and runs the event loop until all came.
+    void run(int count, int size) {
+        received = 0;
+        client->emit(QStringLiteral("stream"),
+                     QJsonObject{{QStringLiteral("count"), count}, {QStringLiteral("size"), size}});
+        runUntil([&] { return received == count; }, [&] { return qint64(received); });
+    }
+
+    std::shared_ptr<SocketManager> client = connectedClient();
+    int received = 0;
+    qsizetype textLength = 0;
+};
+
 void Throughput_tarsio(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const int count = linesPerRun(size);
-    auto client = connectedClient();
-    int received = 0;
-    qsizetype textLength = 0;
-    client->on(QStringLiteral("chat_message"), [&](const SocketEvent& event) {
-        textLength += readChatLine(event);
-        ++received;
-    });
-    const QJsonObject request{{QStringLiteral("count"), count}, {QStringLiteral("size"), size}};
+    ChatStream stream;
     // One untimed run: connection buffers and allocator at their working size, as the stock
     // client's first run warms its JIT.
-    client->emit(QStringLiteral("stream"), request);
-    runUntil([&] { return received == count; }, [&] { return qint64(received); });
+    stream.run(count, size);
     for (auto _ : state) {
-        received = 0;
         QElapsedTimer timer;
         timer.start();
-        client->emit(QStringLiteral("stream"), request);
-        runUntil([&] { return received == count; }, [&] { return qint64(received); });
+        stream.run(count, size);
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
-    benchmark::DoNotOptimize(textLength);
     state.SetItemsProcessed(state.iterations() * count);
 }
 
@@ -272,17 +286,8 @@ double residentBytes() {
 
 void Memory_tarsio(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
-    auto client = connectedClient();
-    int received = 0;
-    qsizetype textLength = 0;
-    client->on(QStringLiteral("chat_message"), [&](const SocketEvent& event) {
-        textLength += readChatLine(event);
-        ++received;
-    });
-    const QJsonObject request{{QStringLiteral("count"), kMemoryLines},
-                              {QStringLiteral("size"), size}};
+    ChatStream stream;
     for (auto _ : state) {
-        received = 0;
         const double start = static_cast<double>(tarsio::bench::heapInUse());
         struct Sample {
             qint64 ms;
@@ -298,8 +303,7 @@ void Memory_tarsio(benchmark::State& state) {
             rssPeak = std::max(rssPeak, residentBytes());
         });
         sampler.start(kMemorySampleMs);
-        client->emit(QStringLiteral("stream"), request);
-        runUntil([&] { return received == kMemoryLines; }, [&] { return qint64(received); });
+        stream.run(kMemoryLines, size);
         sampler.stop();
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
         if (samples.size() < 4)
@@ -314,7 +318,6 @@ void Memory_tarsio(benchmark::State& state) {
         state.counters["heap_growth_mb_per_s"] = mebibytes(last.heap - middle.heap) / seconds;
         state.counters["rss_peak_mb"] = mebibytes(rssPeak);
     }
-    benchmark::DoNotOptimize(textLength);
     state.SetItemsProcessed(state.iterations() * kMemoryLines);
 }
 

@@ -112,24 +112,12 @@ io.on("connection", (socket) => {
   });
 });
 
-// An unmasked, final WebSocket text frame (server to client) around the payload.
-function textFrame(payload) {
+// An unmasked, final WebSocket text frame (server to client) around a payload of less than 126
+// bytes, whose length fits the header's second byte.
+function shortTextFrame(payload) {
   const data = Buffer.from(payload, "utf8");
-  let header;
-  if (data.length < 126) {
-    header = Buffer.from([0x81, data.length]);
-  } else if (data.length < 65536) {
-    header = Buffer.alloc(4);
-    header[0] = 0x81;
-    header[1] = 126;
-    header.writeUInt16BE(data.length, 2);
-  } else {
-    header = Buffer.alloc(10);
-    header[0] = 0x81;
-    header[1] = 127;
-    header.writeBigUInt64BE(BigInt(data.length), 2);
-  }
-  return Buffer.concat([header, data]);
+  if (data.length >= 126) throw new Error("a frame of 126 bytes or more needs a longer header");
+  return Buffer.concat([Buffer.from([0x81, data.length]), data]);
 }
 
 // The events written straight to the connection under the WebSocket, a chunk at a time and each
@@ -137,12 +125,12 @@ function textFrame(payload) {
 // Nothing else is written to that connection meanwhile.
 function flood(socket, event, count) {
   const raw = socket.conn.transport.socket._socket;
-  const text = "x".repeat(80);
+  const text = "x".repeat(80);  // a frame of about 110 bytes
   let n = 0;
   const chunk = () => {
     const frames = [];
     for (let size = 0; n < count && size < 64 * 1024; ++n) {
-      const frame = textFrame(`42${JSON.stringify([event, { n, text }])}`);
+      const frame = shortTextFrame(`42${JSON.stringify([event, { n, text }])}`);
       frames.push(frame);
       size += frame.length;
     }
