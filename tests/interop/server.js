@@ -27,8 +27,9 @@ const http = require("node:http");
 const https = require("node:https");
 const { Server } = require("socket.io");
 
+// The last of an option given twice holds, so that a test can override the suite's defaults.
 function option(name, fallback) {
-  const index = process.argv.indexOf(`--${name}`);
+  const index = process.argv.lastIndexOf(`--${name}`);
   return index >= 0 && index + 1 < process.argv.length ? process.argv[index + 1] : fallback;
 }
 

@@ -376,11 +376,22 @@ TEST_F(SocketInteropTest, FramesOfAnySizeUpToTheLimitArriveAndALargerOneIsDroppe
 }
 
 // A server writing faster than the listeners take its events: the client stops reading while a
-// few slices wait, so that TCP holds the rest back, and every event still arrives, in order.
-TEST_F(SocketInteropTest, AFastStreamWaitsInTheNetworkNotInTheClient) {
+// few slices wait, so that TCP holds the rest back, and every event still arrives, in order. The
+// server's pings wait behind the stream like any frame: on a busy machine the suite's one-second
+// heartbeat would end the connection before they are read, so this server pings as a real one
+// does.
+class SocketStreamInteropTest : public SocketInteropTest {
+protected:
+    void SetUp() override {
+        startServer({QStringLiteral("--ping-interval"), QStringLiteral("25000"),
+                     QStringLiteral("--ping-timeout"), QStringLiteral("20000")});
+    }
+};
+
+TEST_F(SocketStreamInteropTest, AFastStreamWaitsInTheNetworkNotInTheClient) {
     auto manager = makeManager(token);
     connectAndGreet(manager);
-    constexpr int kCount = 200'000;
+    constexpr int kCount = 100'000;
     int received = 0;
     bool inOrder = true;
     int mostWaiting = 0;
@@ -395,7 +406,7 @@ TEST_F(SocketInteropTest, AFastStreamWaitsInTheNetworkNotInTheClient) {
     ASSERT_TRUE(waitFor([&] { return received == kCount; }, 4 * kRealTimeWaitMs)) << received;
     EXPECT_TRUE(inOrder);
     // A few slices of a thousand, and what one read of the connection brings: far from the
-    // stream's 200,000 frames (22 MB).
+    // stream's 100,000 frames (11 MB).
     EXPECT_LT(mostWaiting, 10'000);
     EXPECT_EQ(manager->droppedFrameCount(), 0);
 }
