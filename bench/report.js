@@ -44,6 +44,16 @@ const rows = [
     better: "higher", goal: 5,
   },
   {
+    title: "socket stream of 1,000,000 chat lines of 120 bytes at the frame server's full speed: the client's heap in use at most, above what it held before the stream",
+    measure: ["Memory/tarsio/120", "heap_peak_mb"],
+    better: "lower", goal: 8,
+  },
+  {
+    title: "the same stream: growth of the client's heap in use over the stream's second half, in MB a second",
+    measure: ["Memory/tarsio/120", "heap_growth_mb_per_s"],
+    better: "lower", goal: 1,
+  },
+  {
     title: "socket round trip (emit, server echo, listener), client and server pinned to one CPU, median",
     measure: ["RoundTrip/one_cpu/tarsio", "median_us"],
     reference: ["RoundTrip/one_cpu/stock", "median_us"],
@@ -123,7 +133,7 @@ const rows = [
     better: "lower", goal: 1.05,
   },
   {
-    title: "flood over the show server's socket: 10,000 chat lines and 10,000 like counts (swinging between 0 and 1,000,000) a second for 30 s to the live screen with its chat open, the connection dropped half way: the main event loop's worst lateness",
+    title: "flood over the show server's socket: 10,000 chat lines, 10,000 like counts and 10,000 viewer counts (swinging between 0 and 1,000,000) a second for 30 s to the live screen with its chat open, the connection dropped half way: the main event loop's worst lateness",
     measure: ["Flood/live", "worst_lateness_ms"],
     better: "lower", goal: 50,
   },
@@ -134,7 +144,7 @@ const rows = [
     better: "lower", goal: 1.2,
   },
   {
-    title: "recovery over the show server's socket: 50,000 chat lines sent while the connection was down, all taken back by the live screen with its chat open: the main event loop's worst lateness",
+    title: "recovery over the show server's socket: 50,000 chat lines sent while the connection was down, each taken back once by the live screen with its chat open: the main event loop's worst lateness",
     measure: ["Flood/recovery", "worst_lateness_ms"],
     better: "lower", goal: 50,
   },
