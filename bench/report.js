@@ -17,137 +17,171 @@ const fs = require("node:fs");
 // without a reference is a plain count held against the goal; a ratioOnly row shows its ratio and
 // holds no goal.
 const rows = [
-  {
-    title: "`present()` to the first painted frame of the live screen, against the six chained round trips to the show server",
-    measure: ["Present/library", "real_time"],
-    reference: ["Present/bare", "real_time"],
-    better: "lower", goal: 3,
-  },
-  {
-    // Reported beside the painted frame: the stream's first frame comes after the screen's,
-    // however fast the start-up, and no goal is held against it.
-    title: "`present()` to the first video frame of the live screen, against the six chained round trips",
-    measure: ["Present/library", "first_video_ms"],
-    reference: ["Present/bare", "real_time"],
-    ratioOnly: true,
-  },
-  {
-    title: "socket events received, decoded and dispatched per second, 120-byte chat lines",
-    measure: ["Throughput/tarsio/120", "items_per_second"],
-    reference: ["Throughput/stock/120", "items_per_second"],
-    better: "higher", goal: 6,
-  },
-  {
-    title: "socket events received, decoded and dispatched per second, 1 KB chat lines",
-    measure: ["Throughput/tarsio/1024", "items_per_second"],
-    reference: ["Throughput/stock/1024", "items_per_second"],
-    better: "higher", goal: 5,
-  },
-  {
-    title: "socket stream of 1,000,000 chat lines of 120 bytes at the frame server's full speed: the client's heap in use at most, above what it held before the stream",
-    measure: ["Memory/tarsio/120", "heap_peak_mb"],
-    better: "lower", goal: 8,
-  },
-  {
-    title: "the same stream: growth of the client's heap in use over the stream's second half, in MB a second",
-    measure: ["Memory/tarsio/120", "heap_growth_mb_per_s"],
-    better: "lower", goal: 1,
-  },
-  {
-    title: "socket round trip (emit, server echo, listener), client and server pinned to one CPU, median",
-    measure: ["RoundTrip/one_cpu/tarsio", "median_us"],
-    reference: ["RoundTrip/one_cpu/stock", "median_us"],
-    better: "lower", goal: 0.5,
-  },
-  {
-    title: "socket round trip (emit, server echo, listener), client and server pinned to one CPU, p99",
-    measure: ["RoundTrip/one_cpu/tarsio", "p99_us"],
-    reference: ["RoundTrip/one_cpu/stock", "p99_us"],
-    better: "lower", goal: 0.5,
-  },
-  {
-    title: "socket round trip (emit, server echo, listener), client and server pinned to two CPUs, median",
-    measure: ["RoundTrip/two_cpus/tarsio", "median_us"],
-    reference: ["RoundTrip/two_cpus/stock", "median_us"],
-    better: "lower", goal: 0.5,
-  },
-  {
-    title: "socket round trip (emit, server echo, listener), client and server pinned to two CPUs, p99",
-    measure: ["RoundTrip/two_cpus/tarsio", "p99_us"],
-    reference: ["RoundTrip/two_cpus/stock", "p99_us"],
-    better: "lower", goal: 0.5,
-  },
-  {
-    title: "chat frame (paint + layout) with 100,000 lines, against 10 lines",
-    measure: ["ChatFrame/100000", "cpu_time"],
-    reference: ["ChatFrame/10", "cpu_time"],
-    better: "lower", goal: 1.2,
-  },
-  {
-    // The idle live screen's main thread is all but never woken, so a ratio to it says nothing:
-    // the two shares stand side by side, and no goal is held against them.
-    title: "chat receiving 200 lines a second for 30 s: main-thread busy share, beside the idle live screen's (no ratio: the idle screen's is next to nothing)",
-    measure: ["ChatBusy/receiving", "busy_share"],
-    reference: ["ChatBusy/idle", "busy_share"],
-    beside: true,
-  },
-  {
-    title: "live screen frame with hearts rising (a like count up by 30: one heart each 0.1 s) and confetti falling, against the idle live screen",
-    measure: ["LiveFrame/hearts_confetti", "cpu_time"],
-    reference: ["LiveFrame/idle", "cpu_time"],
-    better: "lower", goal: 2,
-  },
-  {
-    title: "video: whole-process CPU per 720p frame (decoding and conversion threads included), against `QVideoWidget` on the same clip",
-    measure: ["VideoFrame/tarsio", "process_us_per_frame"],
-    reference: ["VideoFrame/qvideowidget", "process_us_per_frame"],
-    better: "lower", goal: 1,
-  },
-  {
-    title: "video: main-thread CPU per 720p frame, against `QVideoWidget` on the same clip",
-    measure: ["VideoFrame/tarsio", "main_us_per_frame"],
-    reference: ["VideoFrame/qvideowidget", "main_us_per_frame"],
-    better: "lower", goal: 1,
-  },
-  {
-    title: "timer wake-ups per second with the show live and nothing animating",
-    measure: ["IdleWakeUps/live", "wakeups_per_second"],
-    better: "lower", goal: 2,
-  },
-  {
-    title: "memory per chat line held with the chat screen open on the chat, at the 5,000 lines the chat keeps, against the line's UTF-16 text size",
-    measure: ["ChatMemory/lines/5000", "bytes_per_line"],
-    reference: ["ChatMemory/lines/5000", "utf16_bytes_per_line"],
-    better: "lower", goal: 3,
-  },
-  {
-    title: "the same at 100,000 lines",
-    measure: ["ChatMemory/lines/100000", "bytes_per_line"],
-    reference: ["ChatMemory/lines/100000", "utf16_bytes_per_line"],
-    better: "lower", goal: 3,
-  },
-  {
-    title: "memory after 100 open/close cycles of the library, against after the first",
-    measure: ["OpenClose/cycles", "bytes_after_100"],
-    reference: ["OpenClose/cycles", "bytes_after_1"],
-    better: "lower", goal: 1.05,
-  },
-  {
-    title: "flood over the show server's socket: 10,000 chat lines, 10,000 like counts and 10,000 viewer counts (swinging between 0 and 1,000,000) a second for 30 s to the live screen with its chat open, the connection dropped half way: the main event loop's worst lateness",
-    measure: ["Flood/live", "worst_lateness_ms"],
-    better: "lower", goal: 50,
-  },
-  {
-    title: "the same flood: heap in use 5 s after it, against 5 s into it",
-    measure: ["Flood/live", "heap_end_mb"],
-    reference: ["Flood/live", "heap_warm_mb"],
-    better: "lower", goal: 1.2,
-  },
-  {
-    title: "recovery over the show server's socket: 50,000 chat lines sent while the connection was down, each taken back once by the live screen with its chat open: the main event loop's worst lateness",
-    measure: ["Flood/recovery", "worst_lateness_ms"],
-    better: "lower", goal: 50,
-  },
+    {
+        title:
+            '`present()` to the first painted frame of the live screen, against the six chained round trips to the show server',
+        measure: ['Present/library', 'real_time'],
+        reference: ['Present/bare', 'real_time'],
+        better: 'lower',
+        goal: 3,
+    },
+    {
+        // Reported beside the painted frame: the stream's first frame comes after the screen's,
+        // however fast the start-up, and no goal is held against it.
+        title:
+            '`present()` to the first video frame of the live screen, against the six chained round trips',
+        measure: ['Present/library', 'first_video_ms'],
+        reference: ['Present/bare', 'real_time'],
+        ratioOnly: true,
+    },
+    {
+        title: 'socket events received, decoded and dispatched per second, 120-byte chat lines',
+        measure: ['Throughput/tarsio/120', 'items_per_second'],
+        reference: ['Throughput/stock/120', 'items_per_second'],
+        better: 'higher',
+        goal: 6,
+    },
+    {
+        title: 'socket events received, decoded and dispatched per second, 1 KB chat lines',
+        measure: ['Throughput/tarsio/1024', 'items_per_second'],
+        reference: ['Throughput/stock/1024', 'items_per_second'],
+        better: 'higher',
+        goal: 5,
+    },
+    {
+        title:
+            'socket stream of 1,000,000 chat lines of 120 bytes at the frame server\'s full speed: the client\'s heap in use at most, above what it held before the stream',
+        measure: ['Memory/tarsio/120', 'heap_peak_mb'],
+        better: 'lower',
+        goal: 8,
+    },
+    {
+        title:
+            'the same stream: growth of the client\'s heap in use over the stream\'s second half, in MB a second',
+        measure: ['Memory/tarsio/120', 'heap_growth_mb_per_s'],
+        better: 'lower',
+        goal: 1,
+    },
+    {
+        title:
+            'socket round trip (emit, server echo, listener), client and server pinned to one CPU, median',
+        measure: ['RoundTrip/one_cpu/tarsio', 'median_us'],
+        reference: ['RoundTrip/one_cpu/stock', 'median_us'],
+        better: 'lower',
+        goal: 0.5,
+    },
+    {
+        title:
+            'socket round trip (emit, server echo, listener), client and server pinned to one CPU, p99',
+        measure: ['RoundTrip/one_cpu/tarsio', 'p99_us'],
+        reference: ['RoundTrip/one_cpu/stock', 'p99_us'],
+        better: 'lower',
+        goal: 0.5,
+    },
+    {
+        title:
+            'socket round trip (emit, server echo, listener), client and server pinned to two CPUs, median',
+        measure: ['RoundTrip/two_cpus/tarsio', 'median_us'],
+        reference: ['RoundTrip/two_cpus/stock', 'median_us'],
+        better: 'lower',
+        goal: 0.5,
+    },
+    {
+        title:
+            'socket round trip (emit, server echo, listener), client and server pinned to two CPUs, p99',
+        measure: ['RoundTrip/two_cpus/tarsio', 'p99_us'],
+        reference: ['RoundTrip/two_cpus/stock', 'p99_us'],
+        better: 'lower',
+        goal: 0.5,
+    },
+    {
+        title: 'chat frame (paint + layout) with 100,000 lines, against 10 lines',
+        measure: ['ChatFrame/100000', 'cpu_time'],
+        reference: ['ChatFrame/10', 'cpu_time'],
+        better: 'lower',
+        goal: 1.2,
+    },
+    {
+        // The idle live screen's main thread is all but never woken, so a ratio to it says nothing:
+        // the two shares stand side by side, and no goal is held against them.
+        title:
+            'chat receiving 200 lines a second for 30 s: main-thread busy share, beside the idle live screen\'s (no ratio: the idle screen\'s is next to nothing)',
+        measure: ['ChatBusy/receiving', 'busy_share'],
+        reference: ['ChatBusy/idle', 'busy_share'],
+        beside: true,
+    },
+    {
+        title:
+            'live screen frame with hearts rising (a like count up by 30: one heart each 0.1 s) and confetti falling, against the idle live screen',
+        measure: ['LiveFrame/hearts_confetti', 'cpu_time'],
+        reference: ['LiveFrame/idle', 'cpu_time'],
+        better: 'lower',
+        goal: 2,
+    },
+    {
+        title:
+            'video: whole-process CPU per 720p frame (decoding and conversion threads included), against `QVideoWidget` on the same clip',
+        measure: ['VideoFrame/tarsio', 'process_us_per_frame'],
+        reference: ['VideoFrame/qvideowidget', 'process_us_per_frame'],
+        better: 'lower',
+        goal: 1,
+    },
+    {
+        title: 'video: main-thread CPU per 720p frame, against `QVideoWidget` on the same clip',
+        measure: ['VideoFrame/tarsio', 'main_us_per_frame'],
+        reference: ['VideoFrame/qvideowidget', 'main_us_per_frame'],
+        better: 'lower',
+        goal: 1,
+    },
+    {
+        title: 'timer wake-ups per second with the show live and nothing animating',
+        measure: ['IdleWakeUps/live', 'wakeups_per_second'],
+        better: 'lower',
+        goal: 2,
+    },
+    {
+        title:
+            'memory per chat line held with the chat screen open on the chat, at the 5,000 lines the chat keeps, against the line\'s UTF-16 text size',
+        measure: ['ChatMemory/lines/5000', 'bytes_per_line'],
+        reference: ['ChatMemory/lines/5000', 'utf16_bytes_per_line'],
+        better: 'lower',
+        goal: 3,
+    },
+    {
+        title: 'the same at 100,000 lines',
+        measure: ['ChatMemory/lines/100000', 'bytes_per_line'],
+        reference: ['ChatMemory/lines/100000', 'utf16_bytes_per_line'],
+        better: 'lower',
+        goal: 3,
+    },
+    {
+        title: 'memory after 100 open/close cycles of the library, against after the first',
+        measure: ['OpenClose/cycles', 'bytes_after_100'],
+        reference: ['OpenClose/cycles', 'bytes_after_1'],
+        better: 'lower',
+        goal: 1.05,
+    },
+    {
+        title:
+            'flood over the show server\'s socket: 10,000 chat lines, 10,000 like counts and 10,000 viewer counts (swinging between 0 and 1,000,000) a second for 30 s to the live screen with its chat open, the connection dropped half way: the main event loop\'s worst lateness',
+        measure: ['Flood/live', 'worst_lateness_ms'],
+        better: 'lower',
+        goal: 50,
+    },
+    {
+        title: 'the same flood: heap in use 5 s after it, against 5 s into it',
+        measure: ['Flood/live', 'heap_end_mb'],
+        reference: ['Flood/live', 'heap_warm_mb'],
+        better: 'lower',
+        goal: 1.2,
+    },
+    {
+        title:
+            'recovery over the show server\'s socket: 50,000 chat lines sent while the connection was down, each taken back once by the live screen with its chat open: the main event loop\'s worst lateness',
+        measure: ['Flood/recovery', 'worst_lateness_ms'],
+        better: 'lower',
+        goal: 50,
+    },
 ];
 
 // name -> field -> Map(repetition -> value); the per-iteration entries only.

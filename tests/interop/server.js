@@ -29,8 +29,8 @@ const { Server } = require("socket.io");
 
 // The last of an option given twice holds, so that a test can override the suite's defaults.
 function option(name, fallback) {
-  const index = process.argv.lastIndexOf(`--${name}`);
-  return index >= 0 && index + 1 < process.argv.length ? process.argv[index + 1] : fallback;
+    const index = process.argv.lastIndexOf(`--${name}`);
+    return index >= 0 && index + 1 < process.argv.length ? process.argv[index + 1] : fallback;
 }
 
 const token = option("token", "");
@@ -73,17 +73,17 @@ io.on("connection", (socket) => {
     }
   });
 
-  socket.on("flood", (request) => {
-    if (!request || typeof request.event !== "string") return;
-    const count = Math.min(Math.max(Number(request.count) || 0, 0), 1000000);
-    flood(socket, request.event, count);
+  socket.on('flood', (request) => {
+      if (!request || typeof request.event !== 'string') return;
+      const count = Math.min(Math.max(Number(request.count) || 0, 0), 1000000);
+      flood(socket, request.event, count);
   });
 
-  socket.on("sized", (request) => {
-    if (!request || typeof request.event !== "string") return;
-    const bytes = Math.min(Math.max(Number(request.bytes) || 0, 0), 5000000);
-    const overhead = Buffer.byteLength(`42${JSON.stringify([request.event, ""])}`);
-    socket.emit(request.event, "x".repeat(Math.max(bytes - overhead, 0)));
+  socket.on('sized', (request) => {
+      if (!request || typeof request.event !== 'string') return;
+      const bytes = Math.min(Math.max(Number(request.bytes) || 0, 0), 5000000);
+      const overhead = Buffer.byteLength(`42${JSON.stringify([request.event, ''])}`);
+      socket.emit(request.event, 'x'.repeat(Math.max(bytes - overhead, 0)));
   });
 
   socket.on("drop", () => socket.conn.close());
@@ -116,36 +116,36 @@ io.on("connection", (socket) => {
 // An unmasked, final WebSocket text frame (server to client) around a payload of less than 126
 // bytes, whose length fits the header's second byte.
 function shortTextFrame(payload) {
-  const data = Buffer.from(payload, "utf8");
-  if (data.length >= 126) throw new Error("a frame of 126 bytes or more needs a longer header");
-  return Buffer.concat([Buffer.from([0x81, data.length]), data]);
+    const data = Buffer.from(payload, 'utf8');
+    if (data.length >= 126) throw new Error('a frame of 126 bytes or more needs a longer header');
+    return Buffer.concat([Buffer.from([0x81, data.length]), data]);
 }
 
 // The events written straight to the connection under the WebSocket, a chunk at a time and each
 // chunk once the kernel took the one before, so that only a client that reads slows it down.
 // Nothing else is written to that connection meanwhile.
 function flood(socket, event, count) {
-  const raw = socket.conn.transport.socket._socket;
-  const text = "x".repeat(80);  // a frame of about 110 bytes
-  let n = 0;
-  const chunk = () => {
-    const frames = [];
-    for (let size = 0; n < count && size < 64 * 1024; ++n) {
-      const frame = shortTextFrame(`42${JSON.stringify([event, { n, text }])}`);
-      frames.push(frame);
-      size += frame.length;
-    }
-    return Buffer.concat(frames);
-  };
-  const pump = () => {
-    while (n < count) {
-      if (!raw.write(chunk())) {
-        raw.once("drain", pump);
-        return;
-      }
-    }
-  };
-  pump();
+    const raw = socket.conn.transport.socket._socket;
+    const text = 'x'.repeat(80);  // a frame of about 110 bytes
+    let n = 0;
+    const chunk = () => {
+        const frames = [];
+        for (let size = 0; n < count && size < 64 * 1024; ++n) {
+            const frame = shortTextFrame(`42${JSON.stringify([event, {n, text}])}`);
+            frames.push(frame);
+            size += frame.length;
+        }
+        return Buffer.concat(frames);
+    };
+    const pump = () => {
+        while (n < count) {
+            if (!raw.write(chunk())) {
+                raw.once('drain', pump);
+                return;
+            }
+        }
+    };
+    pump();
 }
 
 httpServer.listen(0, "127.0.0.1", () => {
