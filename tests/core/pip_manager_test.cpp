@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include <optional>
 #include <string>
@@ -413,6 +416,112 @@ TEST_F(PIPManagerTest, AWindowBeingTornDownHostsNoFloatingWindow) {
     EXPECT_FALSE(*activeDuringTeardown);
     EXPECT_FALSE(PIPManager::isActive());
     EXPECT_EQ(PIPManager::container(), nullptr);
+}
+
+// Sees every widget the application shows as a window of its own: on a display, a native window
+// mapped at the root (a flash), and, deleted while shown, the app's last window closing.
+class WindowsShown : public QObject {
+public:
+    explicit WindowsShown(const QWidget& host) : host_(host) { qApp->installEventFilter(this); }
+    ~WindowsShown() override { qApp->removeEventFilter(this); }
+    std::vector<std::string> names;
+
+    // Widgets other than the host window that are windows and visible now.
+    static int visibleOthers(const QWidget& host) {
+        int count = 0;
+        for (const QWidget* widget : QApplication::topLevelWidgets())
+            if (widget != &host && widget->isVisible()) ++count;
+        return count;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget != nullptr && widget != &host_ &&
+            widget->isWindow()) {
+            names.emplace_back(widget->metaObject()->className());
+        }
+        return false;
+    }
+
+private:
+    const QWidget& host_;
+};
+
+// What the window and the views in it repaint, in the window's coordinates.
+class Repaints : public QObject {
+public:
+    explicit Repaints(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~Repaints() override { qApp->removeEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget != nullptr &&
+            (widget == &window_ || window_.isAncestorOf(widget))) {
+            region += static_cast<QPaintEvent*>(event)->region().translated(
+                widget->mapTo(&window_, QPoint(0, 0)));
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+// However the floating window goes, its card is drawn inside the window until its last frame and
+// is never shown as a window of its own; the window repaints all it covered. A container the
+// manager does not own comes back inside the window the next time, visible.
+TEST_F(PIPManagerTest, TheCardNeverBecomesAWindowOfItsOwnAndItsAreaIsRepainted) {
+    struct Case {
+        const char* name;
+        std::function<void(Window&)> close;
+    };
+    const Case cases[] = {
+        {"dismissed with its animation", [](Window&) { PIPManager::dismiss(true); }},
+        {"dismissed at once", [](Window&) { PIPManager::dismiss(false); }},
+        {"hidden, then dismissed",
+         [](Window&) {
+             PIPManager::toggle(false);
+             PIPManager::dismiss(true);
+         }},
+        {"its close button",
+         [](Window& window) {
+             auto* pip = PIPManager::container();
+             platform::TouchSimulator(&window).tap(PIPManager::frame().topLeft() +
+                                                   QRectF(pip->closeButton()->geometry()).center());
+         }},
+    };
+    QObject holder;  // keeps the container: the manager does not own it
+    auto* kept = new PIPContainerController(&holder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowsShown shown(window);
+        Repaints repaints(window);
+        kept->embed(video.controller.get());
+        PIPManager::show(kept);
+        clock.advance(PIPManager::kAnimationDuration);
+        ASSERT_TRUE(PIPManager::isActive());
+        EXPECT_TRUE(kept->view()->isVisible()) << "the card comes back inside the window";
+        EXPECT_EQ(kept->view()->parentWidget(), &window);
+        const QRect covered = PIPManager::frame().toAlignedRect();
+
+        QCoreApplication::processEvents();
+        repaints.region = QRegion();
+        c.close(window);
+        clock.advance(PIPManager::kAnimationDuration);
+        clock.flush();
+        deleteLaterNow();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(PIPManager::isActive());
+        EXPECT_EQ(shown.names, std::vector<std::string>{});
+        EXPECT_EQ(WindowsShown::visibleOthers(window), 0);
+        EXPECT_FALSE(kept->view()->isVisible());
+        EXPECT_EQ(repaints.region & covered, QRegion(covered))
+            << "an area the card left is not repainted";
+        screen->embedVideoPlayer();
+    }
 }
 
 // --- Real playback: the video keeps playing while it moves out and back ---

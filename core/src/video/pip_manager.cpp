@@ -122,7 +122,10 @@ void handlePan(platform::GestureRecognizer& recognizer) {
 
 // Takes the card out of its window and hands everything back: the embedded view leaves the card
 // when it is still inside, the controller is told it disappeared and is deleted when the manager
-// owns it.
+// owns it. The card leaves hidden and stays so until it is shown in a window again: a widget
+// without a parent that is shown becomes a window of its own on the display, and deleting the
+// last visible one quits the application. The window repaints all the card covered, the border
+// and the edges of its rounded corners included.
 void tearDown(const QPointer<PIPContainerController>& controller, bool owned,
               const QPointer<platform::PanGestureRecognizer>& pan) {
     if (!controller) return;
@@ -131,7 +134,7 @@ void tearDown(const QPointer<PIPContainerController>& controller, bool owned,
         if (pan) view->removeGestureRecognizer(pan);
         view->setContentOverride({});
         view->removeAllAnimations();
-        view->setParent(nullptr);
+        view->removeFromSuperview();
     }
     controller->endAppearanceTransition();
     if (!controller) return;
@@ -140,7 +143,6 @@ void tearDown(const QPointer<PIPContainerController>& controller, bool owned,
         platform::performWithoutAnimation([view] {
             view->setAlpha(1);
             view->setTransform(platform::Transform::identity());
-            view->setHidden(false);
         });
     }
     if (owned) controller->deleteLater();
@@ -212,6 +214,8 @@ void PIPManager::show(PIPContainerController* controller, Window* window,
     // Added first: the card sits in the window itself, outside any screen, so the appearance is
     // driven here and not by the platform's follow-the-parent rule.
     window->addSubview(view);
+    // Shown inside the window even when it was hidden (toggle(false)) as it last left one.
+    view->setHidden(false);
     view->raise();
     controller->beginAppearanceTransition(true, true);
     s.keeper = new KeepOnTop(window, view);
