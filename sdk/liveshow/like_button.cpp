@@ -20,7 +20,7 @@ std::optional<platform::Image> heartImage() {
     return image.isNull() ? std::nullopt : std::optional<platform::Image>(image);
 }
 
-QString countText(int value) {
+QString countText(std::int64_t value) {
     return readableString(static_cast<double>(value));
 }
 }  // namespace
@@ -31,12 +31,12 @@ NewLikeButton::NewLikeButton(QWidget* parent) : RoundButton(parent) {}
 
 NewLikeButton::~NewLikeButton() = default;
 
-void NewLikeButton::setValue(int value) {
+void NewLikeButton::setValue(std::int64_t value) {
     value_ = value;
     updateConfig([value](Configuration& c) { c.text = countText(value); });
 }
 
-void NewLikeButton::setValue(int value, bool animated) {
+void NewLikeButton::setValue(std::int64_t value, bool animated) {
     if (value == value_) return;
     if (animated) {
         pushText(label(), [this, value] { setValue(value); });
@@ -136,12 +136,12 @@ void LikeButton::configure() {
     setNeedsLayout();
 }
 
-void LikeButton::setValue(int value) {
+void LikeButton::setValue(std::int64_t value) {
     value_ = value;
     if (ui_.label != nullptr) ui_.label->setText(countText(value));
 }
 
-void LikeButton::setValue(int value, bool animated) {
+void LikeButton::setValue(std::int64_t value, bool animated) {
     if (value == value_) return;
     if (animated) {
         pushText(ui_.label, [this, value] { setValue(value); });

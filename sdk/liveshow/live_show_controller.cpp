@@ -574,7 +574,7 @@ void LiveShowController::start(bool animated) {
         });
 }
 
-void LiveShowController::setViewers(std::optional<int> count, bool animated) {
+void LiveShowController::setViewers(std::optional<std::int64_t> count, bool animated) {
     if (count && *count < 0) return;
     if (ui_.viewersView == nullptr) {
         beforeLoad_.viewers = count;
@@ -587,21 +587,21 @@ void LiveShowController::setViewers(std::optional<int> count, bool animated) {
     }
 }
 
-int LiveShowController::likesCount() const {
+std::int64_t LiveShowController::likesCount() const {
     return ui_.likeButton != nullptr ? ui_.likeButton->value() : beforeLoad_.likesCount.value_or(0);
 }
 
-void LiveShowController::setLikesCount(int count) {
+void LiveShowController::setLikesCount(std::int64_t count) {
     setLikesCount(count, true);
 }
 
-void LiveShowController::setLikesCount(int count, bool launchHearts) {
+void LiveShowController::setLikesCount(std::int64_t count, bool launchHearts) {
     if (count < 0) return;
     if (ui_.likeButton == nullptr) {
         beforeLoad_.likesCount = count;
         return;
     }
-    const int old = ui_.likeButton->value();
+    const std::int64_t old = ui_.likeButton->value();
     ui_.likeButton->setValue(count, launchHearts && count > 0);
     if (!launchHearts) return;  // handed over, not seen rising
     const double now = platform::Scheduler::main().now();
@@ -613,7 +613,7 @@ void LiveShowController::setLikesCount(int count, bool launchHearts) {
         return;
     }
     const std::int64_t from = fellLately ? std::max(old, likesBeforeFall_) : old;
-    const std::int64_t rise = static_cast<std::int64_t>(count) - from;
+    const std::int64_t rise = count - from;
     if (rise <= 0) return;
     heartsWaiting_ = static_cast<int>(
         std::min<std::int64_t>(heartsWaiting_ + rise, kMaximumHeartsPerUpdate));

@@ -173,13 +173,13 @@ void LiveCommerceSession::setCollection(std::shared_ptr<ActiveCollection> collec
 }
 
 // A negative count is no count (a backend's fault): the last one stays, on screen too.
-void LiveCommerceSession::setLiveStateLikesCount(std::optional<int> count) {
+void LiveCommerceSession::setLiveStateLikesCount(std::optional<std::int64_t> count) {
     if (count && *count < 0) return;
     liveStateLikesCount_ = count;
     liveStateLikesCountUpdated();
 }
 
-void LiveCommerceSession::setLiveStateOnlineCount(std::optional<int> count) {
+void LiveCommerceSession::setLiveStateOnlineCount(std::optional<std::int64_t> count) {
     if (count && *count < 0) return;
     liveStateOnlineCount_ = count;
     liveStateOnlineCountUpdated();

@@ -8,6 +8,7 @@
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/platform/scheduler.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace tarsio {
@@ -33,10 +34,10 @@ void LiveCommerceSession::listenSocket(const std::shared_ptr<core::SocketManager
                                   owner);
         };
     // A count is taken only as a whole JSON number, and a burst shows its latest once a frame.
-    const auto count = [](const char* key, FrameCount LiveCommerceSession::*frame,
-                          void (LiveCommerceSession::*store)(std::optional<int>)) {
+    const auto count = [](const char* key, FrameCount LiveCommerceSession::* frame,
+                          void (LiveCommerceSession::*store)(std::optional<std::int64_t>)) {
         return [key, frame, store](LiveCommerceSession& self, const core::SocketEvent& event) {
-            const auto value = event.payload()[key].integer<int>();
+            const auto value = event.payload()[key].integer<std::int64_t>();
             if (value) self.storeCount(self.*frame, *value, store);
         };
     };
@@ -88,8 +89,9 @@ void LiveCommerceSession::appendChatLines(std::vector<std::shared_ptr<ChatMessag
     }
 }
 
-void LiveCommerceSession::storeCount(FrameCount& count, int value,
-                                     void (LiveCommerceSession::*store)(std::optional<int>)) {
+void LiveCommerceSession::storeCount(
+    FrameCount& count, std::int64_t value,
+    void (LiveCommerceSession::*store)(std::optional<std::int64_t>)) {
     if (count.frame.isActive()) {
         count.waiting = value;  // a burst shows its latest count
         return;
@@ -97,7 +99,8 @@ void LiveCommerceSession::storeCount(FrameCount& count, int value,
     count.frame = platform::Scheduler::main().after(
         platform::Scheduler::frameInterval,
         [this, &count, store] {
-            if (const std::optional<int> latest = std::exchange(count.waiting, std::nullopt))
+            if (const std::optional<std::int64_t> latest =
+                    std::exchange(count.waiting, std::nullopt))
                 storeCount(count, *latest, store);
         },
         this);

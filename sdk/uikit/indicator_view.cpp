@@ -204,7 +204,7 @@ void ViewersIndicatorView::viewDidLoad() {
     });
 }
 
-void ViewersIndicatorView::setNumber(int number, bool animated) {
+void ViewersIndicatorView::setNumber(std::int64_t number, bool animated) {
     setText(readableString(static_cast<double>(number)), animated);
 }
 

@@ -13,6 +13,7 @@
 #include <tarsio/uikit/text_push.h>
 #include <tarsio/uikit/view_item_button.h>
 
+#include <cstdint>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -139,7 +140,7 @@ TEST_F(LiveStateTest, ABurstOfCountsShowsItsLatestOnceAFrame) {
     presentLiveShow();
     const struct {
         const char* event;
-        std::function<std::optional<int>()> stored;
+        std::function<std::optional<std::int64_t>()> stored;
         std::function<QString()> shown;
     } counts[] = {
         {"like_count", [&] { return session().liveStateLikesCount(); },
@@ -190,6 +191,33 @@ TEST_F(LiveStateTest, CountsReachTheScreenOnlyAsWholeNumbers) {
     EXPECT_EQ(viewersText(*screen), QStringLiteral("48"));
     EXPECT_EQ(session().liveStateLikesCount(), 25);
     EXPECT_EQ(session().liveStateOnlineCount(), 48);
+}
+
+// The backend's counts are 64-bit: a show with billions of likes or viewers shows them.
+TEST_F(LiveStateTest, CountsPastTwoBillionAreStoredAndShown) {
+    presentLiveShow();
+    const struct {
+        double count;
+        const char* shown;
+    } cases[] = {
+        {2'147'483'648.0, "2147.5M"},
+        {2.3e9, "2300M"},
+        {9.9e9, "9900M"},
+        {9e15, "9000000000M"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        send(QStringLiteral("like_count"), QJsonObject{{QStringLiteral("like_count"), c.count}});
+        send(QStringLiteral("active_live_users"),
+             QJsonObject{{QStringLiteral("active_live_users"), c.count}});
+        clock.advance(platform::Scheduler::frameInterval);
+        const auto count = static_cast<std::int64_t>(c.count);
+        EXPECT_EQ(session().liveStateLikesCount(), count);
+        EXPECT_EQ(session().liveStateOnlineCount(), count);
+        EXPECT_EQ(screen->likesCount(), count);
+        EXPECT_EQ(screen->likeButton()->label()->text(), QLatin1String(c.shown));
+        EXPECT_EQ(viewersText(*screen), QLatin1String(c.shown));
+    }
 }
 
 // The last viewer leaves, or the likes are reset: the screen shows 0, not the count before.

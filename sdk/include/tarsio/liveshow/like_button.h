@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,18 +30,18 @@ public:
     explicit NewLikeButton(QWidget* parent = nullptr);
     ~NewLikeButton() override;
 
-    int value() const { return value_; }
+    std::int64_t value() const { return value_; }
     // Shows the count as the caption (through the configuration's text).
-    virtual void setValue(int value);
+    virtual void setValue(std::int64_t value);
     // Nothing when the count is already shown; with `animated`, the new caption is pushed in
     // from the top over 0.15 s.
-    virtual void setValue(int value, bool animated);
+    virtual void setValue(std::int64_t value, bool animated);
 
 protected:
     void viewDidLoad() override;
 
 private:
-    int value_ = 0;
+    std::int64_t value_ = 0;
 };
 
 class LikeButton;
@@ -82,9 +83,9 @@ public:
     explicit LikeButton(QWidget* parent = nullptr);
     ~LikeButton() override;
 
-    int value() const { return value_; }
-    virtual void setValue(int value);
-    virtual void setValue(int value, bool animated);
+    std::int64_t value() const { return value_; }
+    virtual void setValue(std::int64_t value);
+    virtual void setValue(std::int64_t value, bool animated);
 
     core::ImageView* imageView() const { return ui_.imageView; }
     LayoutConstraint* imageViewHeightConstraint() const {
@@ -102,7 +103,7 @@ protected:
     void configure() override;
 
 private:
-    int value_ = 0;
+    std::int64_t value_ = 0;
     Ui::LikeButton ui_;
 };
 

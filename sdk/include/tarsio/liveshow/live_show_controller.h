@@ -19,6 +19,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -271,11 +272,11 @@ public:
     // queue of at most 30: a rise adds to it (what does not fit is dropped) and one timer launches
     // them in turn, so a flood of counts keeps one heart each tenth of a second at most. A rise
     // back to where the count was before a recent fall is no new like (kLikesFallMemory).
-    int likesCount() const;
-    void setLikesCount(int count);
+    std::int64_t likesCount() const;
+    void setLikesCount(std::int64_t count);
     // The same without hearts: a count handed over (a screen opened on a running show), not a
     // rise seen live. A negative count is no count: the one shown stays.
-    void setLikesCount(int count, bool launchHearts);
+    void setLikesCount(std::int64_t count, bool launchHearts);
 
     // ---- Modes, video and controls.
 
@@ -290,7 +291,7 @@ public:
     virtual void start(bool animated);
     // The viewer count in short form, or the loading text for none; pushed in when animated. A
     // negative count is no count: the one shown stays.
-    virtual void setViewers(std::optional<int> count, bool animated = false);
+    virtual void setViewers(std::optional<std::int64_t> count, bool animated = false);
     virtual void play(const QUrl& url);
     virtual void stopVideo();
     // Puts the video player's view back into the video container, filling it.
@@ -338,8 +339,8 @@ private:
     // What was set before the view loaded (there were no outlets to take it yet); the load
     // applies it.
     struct BeforeLoad {
-        std::optional<int> likesCount;
-        std::optional<std::optional<int>> viewers;
+        std::optional<std::int64_t> likesCount;
+        std::optional<std::optional<std::int64_t>> viewers;
         std::optional<QString> title;
         bool showCartButtonSet = false;
         std::shared_ptr<ChatDataSource> chatDataSource;
@@ -362,7 +363,7 @@ private:
     quint64 promoCodeRequest_ = 0;  // the latest promo-code load; older answers are dropped
     int heartsWaiting_ = 0;
     platform::TimerHandle heartLaunch_;
-    int likesBeforeFall_ = 0;
+    std::int64_t likesBeforeFall_ = 0;
     std::optional<double> likesFellAt_;
     // The ids of the questions asked in this show: each gets one popup, so one answer and one
     // report, however often the socket delivers it.

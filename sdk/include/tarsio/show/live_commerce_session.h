@@ -45,6 +45,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -198,10 +199,10 @@ public:
     std::optional<PopupPanel> activePopupPanel() const { return activePopupPanel_; }
 
     // The live counters from the socket, pushed into the current live show screen.
-    std::optional<int> liveStateLikesCount() const { return liveStateLikesCount_; }
-    void setLiveStateLikesCount(std::optional<int> count);
-    std::optional<int> liveStateOnlineCount() const { return liveStateOnlineCount_; }
-    void setLiveStateOnlineCount(std::optional<int> count);
+    std::optional<std::int64_t> liveStateLikesCount() const { return liveStateLikesCount_; }
+    void setLiveStateLikesCount(std::optional<std::int64_t> count);
+    std::optional<std::int64_t> liveStateOnlineCount() const { return liveStateOnlineCount_; }
+    void setLiveStateOnlineCount(std::optional<std::int64_t> count);
     // Whether the collection has products: shows the cart button, and closes an open catalog
     // when it turns false.
     std::optional<bool> hasProductItem() const { return hasProductItem_; }
@@ -317,13 +318,13 @@ private:
     // A count from the socket (likes, viewers): the latest that waits for the next display
     // frame, and that frame's timer.
     struct FrameCount {
-        std::optional<int> waiting;
+        std::optional<std::int64_t> waiting;
         platform::TimerHandle frame;
     };
     // Stores the count, and holds the next ones back until the next display frame, when the
     // latest of them is stored.
-    void storeCount(FrameCount& count, int value,
-                    void (LiveCommerceSession::*store)(std::optional<int>));
+    void storeCount(FrameCount& count, std::int64_t value,
+                    void (LiveCommerceSession::*store)(std::optional<std::int64_t>));
     void onCollectionUpdate(const core::SocketEvent& event);
     void finishShow();
 
@@ -365,9 +366,9 @@ private:
     std::optional<double> pingStart_;  // scheduler seconds
     QString latency_;
     std::optional<PopupPanel> activePopupPanel_;
-    std::optional<int> liveStateLikesCount_;
+    std::optional<std::int64_t> liveStateLikesCount_;
     std::optional<bool> hasProductItem_;
-    std::optional<int> liveStateOnlineCount_;
+    std::optional<std::int64_t> liveStateOnlineCount_;
     std::optional<QString> entryPoint_;
     std::optional<QDateTime> sessionStarted_;
 

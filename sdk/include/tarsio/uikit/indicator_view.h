@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -145,7 +146,7 @@ class ViewersIndicatorView : public IndicatorView {
 public:
     using IndicatorView::IndicatorView;
 
-    virtual void setNumber(int number, bool animated = false);
+    virtual void setNumber(std::int64_t number, bool animated = false);
 
 protected:
     void viewDidLoad() override;
