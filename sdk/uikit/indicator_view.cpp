@@ -39,7 +39,8 @@ void Ui::IndicatorView::setupUi(tarsio::IndicatorView* owner, platform::View* co
 
 QSizeF Ui::IndicatorView::fittingSize() const {
     if (label == nullptr) return {};
-    const QSize text = label->sizeHint();
+    const QSizeF text(std::max<double>(label->sizeHint().width(), leavingTextWidth),
+                      label->sizeHint().height());
     const double iconWidth = imageViewWidthConstraint->constant();
     const double iconHeight = imageViewHeightConstraint->constant();
     const double width = stackViewLeftConstraint->constant() + iconWidth + spacing + text.width() +
@@ -108,8 +109,19 @@ void IndicatorView::setText(const QString& text, bool animated) {
         contentSizeChanged();
     };
     if (animated) {
+        ui_.leavingTextWidth =
+            std::max<double>(ui_.leavingTextWidth, ui_.label->sizeHint().width());
         pushText(ui_.label, change);
+        pushEnd_ = platform::Scheduler::main().after(
+            kTextPushDuration,
+            [this] {
+                ui_.leavingTextWidth = 0;
+                contentSizeChanged();
+            },
+            this);
     } else {
+        pushEnd_.cancel();
+        ui_.leavingTextWidth = 0;
         change();
     }
 }

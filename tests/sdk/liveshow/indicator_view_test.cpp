@@ -104,6 +104,29 @@ TEST_F(IndicatorViewTest, AnimatedTextIsPushedInForASixthOfASecond) {
     EXPECT_EQ(badge->text(), "1.2K");
 }
 
+// A shorter count pushed in ("1.2M" after "123.5K") leaves the pill as wide as the count going out
+// until it has gone, so that it is never cut mid-change; a wider one widens it at once.
+TEST_F(IndicatorViewTest, APushedInShorterCountKeepsTheRoomOfTheOneLeavingUntilItHasGone) {
+    auto* badge = ui.place(new ViewersIndicatorView(), QRectF(20, 40, 80, 22));
+    badge->setNumber(123'456);
+    ASSERT_EQ(badge->text(), "123.5K");
+    const double wide = badge->sizeThatFits({}).width();
+    badge->setNumber(1'234'567, true);
+    ASSERT_EQ(badge->text(), "1.2M");
+    EXPECT_EQ(badge->sizeThatFits({}).width(), wide);
+    ui.clock().advance(kTextPushDuration * 0.9);
+    EXPECT_TRUE(isPushingText(badge->label()));
+    EXPECT_EQ(badge->sizeThatFits({}).width(), wide);
+    ui.clock().advance(kTextPushDuration * 0.2);
+    EXPECT_FALSE(isPushingText(badge->label()));
+    const double narrow = badge->sizeThatFits({}).width();
+    EXPECT_LT(narrow, wide);
+    badge->setNumber(123'456, true);
+    EXPECT_EQ(badge->sizeThatFits({}).width(), wide);
+    ui.clock().advance(kTextPushDuration * 1.1);
+    EXPECT_EQ(badge->sizeThatFits({}).width(), wide);
+}
+
 TEST_F(IndicatorViewTest, PillFollowsItsTextAndRoundsHalfItsHeight) {
     auto* badge = ui.place(new ViewersIndicatorView(), QRectF(20, 40, 80, 22));
     badge->setNumber(5);

@@ -4,6 +4,7 @@
 #include <tarsio/foundation/configurable.h>
 #include <tarsio/foundation/layout_constraint.h>
 #include <tarsio/platform/image.h>
+#include <tarsio/platform/scheduler.h>
 
 #include <QColor>
 #include <QFont>
@@ -37,6 +38,9 @@ struct IndicatorView {
     std::unique_ptr<LayoutConstraint> stackViewLeftConstraint;
     std::unique_ptr<LayoutConstraint> stackViewRightConstraint;
     double spacing = 5;
+    // While a new text is pushed in, the text's room stays at least as wide as the text leaving,
+    // so that a shorter count ("1.2M" after "123.5K") does not cut the one going out.
+    double leavingTextWidth = 0;
 
     void setupUi(tarsio::IndicatorView* owner, platform::View* content);
     // Places the row and its two views for the badge's bounds.
@@ -114,6 +118,7 @@ private:
     void contentSizeChanged();
 
     Ui::IndicatorView ui_;
+    platform::TimerHandle pushEnd_;  // gives the leaving text's room back
 };
 
 // The "LIVE" badge: the text next to a small filled dot, red while the show is live and grey

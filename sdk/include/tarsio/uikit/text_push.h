@@ -15,7 +15,9 @@ namespace tarsio {
 // The label keeps its place and size; what moves is drawn by a short-lived view laid over it, so
 // the label may sit in any container (a plain QLabel cannot be transformed or snapshotted like a
 // view).
-void pushText(QLabel* label, const std::function<void()>& changes, double duration = 0.15);
+inline constexpr double kTextPushDuration = 0.15;  // seconds
+void pushText(QLabel* label, const std::function<void()>& changes,
+              double duration = kTextPushDuration);
 
 // Whether a push is running on the label.
 bool isPushingText(const QLabel* label);
