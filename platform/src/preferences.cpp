@@ -16,7 +16,9 @@
 namespace tarsio::platform {
 
 // On disk: {"format": 1, "values": {"<key>": {"type": "<kind>", "value": <JSON>}}}. The kind
-// keeps what JSON alone would blur (integers and doubles, data and text).
+// keeps what JSON alone would blur (integers and doubles, data and text). A newer version may
+// write kinds, members and a format this one does not know: they are kept and written back as
+// they were, so going back and forth between versions loses nothing.
 namespace {
 
 constexpr int kFormat = 1;
@@ -56,15 +58,28 @@ std::unique_ptr<Preferences>& standardSlot() {
     return slot;
 }
 
+// A free name to keep a malformed file under: "<file>.corrupt", else "<file>.corrupt.2", ...,
+// so that an earlier malformed file's copy is never lost.
+QString asideName(const QString& path) {
+    const QString base = path + QStringLiteral(".corrupt");
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n) name = base + u'.' + QString::number(n);
+    return name;
+}
+
 }  // namespace
 
 struct Preferences::Impl {
     QString path;
-    QJsonObject values;  // key -> {"type", "value"}
+    QJsonObject values;   // key -> {"type", "value"}
+    QJsonObject unread;   // entries this version cannot read, key -> the entry as it was
+    QJsonObject members;  // the file's other members, "format" among them
     QString error;
 
     void load() {
         values = {};
+        unread = {};
+        members = {};
         error.clear();
         QFile file(path);
         if (!file.exists()) return;
@@ -76,22 +91,25 @@ struct Preferences::Impl {
         QJsonParseError parseError{};
         const auto doc = QJsonDocument::fromJson(file.readAll(), &parseError);
         file.close();
-        const auto root = doc.object();
+        const QJsonObject root = doc.object();
         if (parseError.error != QJsonParseError::NoError || !doc.isObject() ||
             !root.value(QLatin1String("values")).isObject()) {
             // Keep the broken file for inspection instead of overwriting it on the next write.
-            const QString aside = path + QStringLiteral(".corrupt");
-            QFile::remove(aside);
-            QFile::rename(path, aside);
-            error = QStringLiteral("malformed preferences moved to %1").arg(aside);
+            const QString aside = asideName(path);
+            error = QFile::rename(path, aside)
+                        ? QStringLiteral("malformed preferences moved to %1").arg(aside)
+                        : QStringLiteral("malformed preferences in %1 could not be moved to %2")
+                              .arg(path, aside);
             qCWarning(lcPlatform).noquote() << "Preferences:" << error;
             return;
         }
         const auto stored = root.value(QLatin1String("values")).toObject();
         for (auto it = stored.begin(); it != stored.end(); ++it) {
-            // An entry this version cannot read is left out rather than misread.
-            if (isWellFormedEntry(*it)) values.insert(it.key(), *it);
+            // An entry this version cannot read is kept aside rather than misread.
+            (isWellFormedEntry(*it) ? values : unread).insert(it.key(), *it);
         }
+        members = root;
+        members.remove(QLatin1String("values"));
     }
 
     bool save() {
@@ -101,9 +119,15 @@ struct Preferences::Impl {
             qCWarning(lcPlatform).noquote() << "Preferences:" << error;
             return false;
         }
-        QJsonObject root;
-        root.insert(QLatin1String("format"), kFormat);
-        root.insert(QLatin1String("values"), values);
+        // A newer version's format stays: its entries are written back untouched.
+        QJsonObject root = members;
+        const QJsonValue format = members.value(QLatin1String("format"));
+        if (!format.isDouble() || format.toDouble() < kFormat) {
+            root.insert(QLatin1String("format"), kFormat);
+        }
+        QJsonObject all = unread;
+        for (auto it = values.begin(); it != values.end(); ++it) all.insert(it.key(), *it);
+        root.insert(QLatin1String("values"), all);
         // QSaveFile writes a temporary file and renames it over the old one on commit.
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) ||
@@ -121,6 +145,7 @@ struct Preferences::Impl {
         entry.insert(QLatin1String("type"), type);
         entry.insert(QLatin1String("value"), value);
         values.insert(key, entry);
+        unread.remove(key);
         return save();
     }
 
@@ -192,13 +217,15 @@ bool Preferences::set(const QString& key, const QJsonValue& value) {
 }
 
 bool Preferences::remove(const QString& key) {
-    if (!d_->values.contains(key)) return true;
+    if (!d_->values.contains(key) && !d_->unread.contains(key)) return true;
     d_->values.remove(key);
+    d_->unread.remove(key);
     return d_->save();
 }
 
 bool Preferences::clear() {
     d_->values = {};
+    d_->unread = {};
     return d_->save();
 }
 

@@ -2,8 +2,10 @@
 
 #include <tarsio/platform/preferences.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -15,6 +17,17 @@ class PreferencesTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString file() const { return dir.filePath(QStringLiteral("sub/prefs.json")); }
+    void writeFile(const QByteArray& content) const {
+        QDir().mkpath(dir.filePath(QStringLiteral("sub")));
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QJsonObject readFile() const {
+        QFile f(file());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
 };
 
 TEST_F(PreferencesTest, EveryKindRoundTripsThroughTheFile) {
@@ -90,18 +103,60 @@ TEST_F(PreferencesTest, HandEditedEntriesOfTheWrongShapeAreIgnored) {
     EXPECT_EQ(prefs.boolValue(QStringLiteral("ok")), true);
 }
 
-TEST_F(PreferencesTest, MalformedFileIsKeptAsideAndReadsEmpty) {
-    QDir().mkpath(dir.filePath(QStringLiteral("sub")));
-    QFile f(file());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{not json");
-    f.close();
+TEST_F(PreferencesTest, EntriesItCannotReadAreWrittenBackAsTheyWere) {
+    // As a newer version might leave the file: a format, a member and a kind this one does not
+    // know.
+    const QJsonObject colour{{"type", "colour"}, {"value", QJsonArray{255, 0, 0}}};
+    const QJsonObject boolAsNumber{{"type", "bool"}, {"value", 1}};
+    writeFile(
+        QJsonDocument(QJsonObject{{"format", 2},
+                                  {"migratedAt", "2031-01-01"},
+                                  {"values", QJsonObject{{"tint", colour},
+                                                         {"odd", boolAsNumber},
+                                                         {"gone", colour},
+                                                         {"ok", QJsonObject{{"type", "bool"},
+                                                                            {"value", true}}}}}})
+            .toJson());
     Preferences prefs(file());
-    EXPECT_TRUE(prefs.keys().isEmpty());
-    EXPECT_FALSE(prefs.lastError().isEmpty());
-    EXPECT_TRUE(QFile::exists(file() + QStringLiteral(".corrupt")));
-    EXPECT_TRUE(prefs.set(QStringLiteral("k"), 1));
-    EXPECT_EQ(Preferences(file()).intValue(QStringLiteral("k")), 1);
+    EXPECT_EQ(prefs.keys(), QStringList{"ok"});
+    EXPECT_TRUE(prefs.set(QStringLiteral("count"), 3));
+    EXPECT_TRUE(prefs.remove(QStringLiteral("gone")));
+
+    const QJsonObject root = readFile();
+    EXPECT_EQ(root.value("format"), QJsonValue(2));
+    EXPECT_EQ(root.value("migratedAt"), QJsonValue("2031-01-01"));
+    const QJsonObject values = root.value("values").toObject();
+    EXPECT_EQ(values.value("tint"), colour);
+    EXPECT_EQ(values.value("odd"), boolAsNumber);
+    EXPECT_FALSE(values.contains("gone"));
+    EXPECT_EQ(Preferences(file()).intValue(QStringLiteral("count")), 3);
+
+    // A value the host sets replaces what was there; clearing drops everything.
+    EXPECT_TRUE(prefs.set(QStringLiteral("tint"), QStringLiteral("red")));
+    EXPECT_EQ(Preferences(file()).string(QStringLiteral("tint")), QStringLiteral("red"));
+    EXPECT_TRUE(prefs.clear());
+    EXPECT_EQ(readFile().value("values"), QJsonObject());
+    EXPECT_EQ(readFile().value("format"), QJsonValue(2));
+}
+
+TEST_F(PreferencesTest, EachMalformedFileIsKeptAsideAndReadsEmpty) {
+    writeFile("{not json");
+    {
+        Preferences prefs(file());
+        EXPECT_TRUE(prefs.keys().isEmpty());
+        EXPECT_FALSE(prefs.lastError().isEmpty());
+        EXPECT_TRUE(prefs.set(QStringLiteral("k"), 1));
+        EXPECT_EQ(Preferences(file()).intValue(QStringLiteral("k")), 1);
+    }
+    // A second malformed file does not take the first one's place.
+    writeFile("[]");
+    EXPECT_TRUE(Preferences(file()).keys().isEmpty());
+    QFile first(file() + QStringLiteral(".corrupt"));
+    QFile second(file() + QStringLiteral(".corrupt.2"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("{not json"));
+    EXPECT_EQ(second.readAll(), QByteArray("[]"));
 }
 
 TEST_F(PreferencesTest, UnwritableLocationKeepsTheValueInMemoryAndSaysSo) {

@@ -15,14 +15,17 @@ namespace tarsio::platform {
 // reads back as a Boolean and never as the number 1; a getter answers nothing when the key is
 // missing or holds another kind (integers and doubles read as each other only when exact).
 // Every change is written through at once, to a temporary file that then replaces the old one, so
-// a crash never leaves a half-written file.
+// a crash never leaves a half-written file. Entries this version cannot read (a kind written by a
+// newer version, a hand-edited value of the wrong shape) are not readable, yet kept and written
+// back as they were, and so is a newer file format; setting or removing their key replaces them.
 //
 // `standard()` lives under the application's data location, which is per host application (under
 // QStandardPaths' test mode in tests). Main thread only.
 class Preferences {
 public:
-    // Preferences kept in `filePath`, read now. A missing file reads as empty; an unreadable or
-    // malformed one is moved aside to "<file>.corrupt" and reads as empty.
+    // Preferences kept in `filePath`, read now. A missing file reads as empty; a malformed one is
+    // moved aside and reads as empty: to "<file>.corrupt", or when an earlier one is kept there,
+    // to "<file>.corrupt.2", and so on.
     explicit Preferences(QString filePath);
     ~Preferences();
     Preferences(const Preferences&) = delete;
