@@ -398,8 +398,11 @@ int nestingDepth(const QByteArray& data) {
 
 }  // namespace
 
-std::expected<QJsonValue, JSONDecodingError> JSONDecoder::decode(const QByteArray& data) const {
+std::expected<QJsonValue, JSONDecodingError> JSONDecoder::decode(const QByteArray& body) const {
     using Kind = JSONDecodingError::Kind;
+    // Some servers put a UTF-8 byte-order mark before the body; it is no part of the JSON.
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    const QByteArray data = body.startsWith(kByteOrderMark) ? body.mid(3) : body;
     if (data.trimmed().isEmpty())
         return std::unexpected(JSONDecodingError{Kind::invalidJSON, QStringLiteral("empty data")});
     if (nestingDepth(data) > maxDepth)

@@ -120,14 +120,18 @@ TEST_F(APIManagerTest, MapsTheObjectUnderTheKeyPath) {
     http->enqueueJSON(200, R"({"data":{"show":{"id":"deep"}}})");
     http->enqueueJSON(200, R"({"data":{"id":5,"error":{"message":"no show"}}})");
     http->enqueueJSON(200, R"({"data":{}})");
+    http->enqueueJSON(200,
+                      "\xEF\xBB\xBF"
+                      R"({"data":{"id":"after a byte-order mark"}})");
     requestShow();
     requestShow("data.show");
     requestShow();
     requestShow();
+    requestShow();
     EXPECT_EQ(outcome.calls(), 0);  // answers come in a later pass, never inside the call
-    EXPECT_EQ(http->runCompletions(), 4);
+    EXPECT_EQ(http->runCompletions(), 5);
 
-    ASSERT_EQ(outcome.shows.size(), 4u);
+    ASSERT_EQ(outcome.shows.size(), 5u);
     ASSERT_TRUE(outcome.shows[0]->collection);
     EXPECT_EQ(outcome.shows[0]->collection->name, "Deals");
     EXPECT_EQ(outcome.shows[1]->id, "deep");
@@ -137,6 +141,7 @@ TEST_F(APIManagerTest, MapsTheObjectUnderTheKeyPath) {
     EXPECT_EQ(outcome.shows[2]->error->message, "no show");
     // Nothing usable is still an object with its defaults.
     EXPECT_EQ(outcome.shows[3]->id, "");
+    EXPECT_EQ(outcome.shows[4]->id, "after a byte-order mark");
     EXPECT_TRUE(outcome.errors.empty());
 }
 

@@ -209,6 +209,10 @@ TEST(JSONDecoderTest, DecodesAnyTopLevelValueAndReportsKinds) {
     EXPECT_EQ(decoder.decode("1 2").error().kind, JSONDecodingError::Kind::invalidJSON);
     EXPECT_EQ(decoder.decodeObject("[1]").error().kind, JSONDecodingError::Kind::typeMismatch);
     EXPECT_EQ(decoder.decodeArray("{}").error().kind, JSONDecodingError::Kind::typeMismatch);
+    // A UTF-8 byte-order mark before the body is read past, once.
+    EXPECT_EQ(decoder.decodeObject("\xEF\xBB\xBF{\"a\":1}"), (QJsonObject{{"a", 1}}));
+    EXPECT_EQ(decoder.decode("\xEF\xBB\xBF 12")->toDouble(), 12);
+    EXPECT_FALSE(decoder.decode("\xEF\xBB\xBF\xEF\xBB\xBF{}"));
 
     JSONDecoder shallow;
     shallow.maxDepth = 3;
