@@ -10,6 +10,7 @@
 #include <tarsio/catalog/fetch_all_show_vouchers.h>
 #include <tarsio/catalog/promo_code.h>
 #include <tarsio/catalog/voucher_popup.h>
+#include <tarsio/core/environment.h>
 #include <tarsio/core/object_container_view.h>
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/core/socket_service.h>
@@ -113,6 +114,16 @@ std::optional<QString> configurationError(const core::APIError& error, const QUr
                 .arg(address, QString::fromLatin1(core::TarsioCore::validateEndpoint));
     }
     return std::nullopt;
+}
+
+// The bundle's built-in addresses lead nowhere: a host that set none is told the call that does.
+std::optional<QString> withAddressAdvice(std::optional<QString> error, const QUrl& api) {
+    if (error && api == core::CoreEnvironment::fromBundle().apiBaseURL) {
+        *error += QStringLiteral(
+            "; no backend address was set: call tarsio::setBackendAddresses() "
+            "(tarsio/show/backend_addresses.h) before TarsioLiveCommerce::create()");
+    }
+    return error;
 }
 
 }  // namespace
@@ -297,8 +308,8 @@ void LiveCommerceSession::prepare(PrepareCompletion completion) {
         [weak, fail](const QString& step, const core::APIError& error) {
             auto self = weak.lock();
             if (!self) return;
-            fail(step, error.message(),
-                 configurationError(error, self->coreSDK_->environment().apiBaseURL));
+            const QUrl& api = self->coreSDK_->environment().apiBaseURL;
+            fail(step, error.message(), withAddressAdvice(configurationError(error, api), api));
         });
 }
 

@@ -1,5 +1,6 @@
 // One call points the whole library at a backend: the core library's REST and socket bases and
 // the feature backend that quiz answers and vouchers go to.
+#include <tarsio/backend/korvi_api_environment.h>
 #include <tarsio/catalog/fetch_all_show_vouchers_korvi_api.h>
 #include <tarsio/core/api_manager.h>
 #include <tarsio/core/environment.h>
@@ -46,9 +47,13 @@ BackendAddresses addressesOfANewEntryObject() {
 TEST(BackendAddresses, OneCallMovesTheRestTheSocketAndTheFeatureBackend) {
     const auto reset = qScopeGuard([] { resetBackendAddresses(); });
     const BackendAddresses production = addressesOfANewEntryObject();
-    EXPECT_EQ(production, (BackendAddresses{QUrl(QStringLiteral("https://api.tarsio.live/")),
-                                            QUrl(QStringLiteral("wss://socket.tarsio.live/")),
-                                            QUrl(QStringLiteral("https://feature.tarsio.live"))}));
+    // A host that sets no address sends nothing anywhere: the built-in ones are under a name
+    // reserved never to resolve.
+    for (const QUrl& builtIn : {production.api, production.socket, production.feature,
+                                DevelopmentKorviAPIEnvironment().host()}) {
+        EXPECT_TRUE(builtIn.host().endsWith(QLatin1String(".invalid")))
+            << builtIn.toString().toStdString();
+    }
 
     const QUrl local(QStringLiteral("http://127.0.0.1:8080/"));
     ASSERT_TRUE(setBackendAddresses({local}));

@@ -179,6 +179,21 @@ std::vector<FailingStep> failingSteps() {
          QStringLiteral("transport error: Host api.test not found"),
          {warning(QStringLiteral("validate: the API address \"https://api.test/\" could not be "
                                  "reached (Host api.test not found)"))}},
+        // A host that set no address is told the call that sets one.
+        {"BuiltInAddressUnreachable",
+         [](StartupTest& t) {
+             const core::CoreEnvironment builtIn = core::CoreEnvironment::fromBundle();
+             addresses(builtIn.apiBaseURL.toString(), builtIn.socketBaseURL.toString())(t);
+             validationAnswers(std::unexpected(core::HTTPAdapterError::transport(
+                 QStringLiteral("Host api.backend-not-set.invalid not found"), 3)))(t);
+         },
+         {},
+         QStringLiteral("transport error: Host api.backend-not-set.invalid not found"),
+         {warning(QStringLiteral(
+             "validate: the API address \"https://api.backend-not-set.invalid/\" could not be "
+             "reached (Host api.backend-not-set.invalid not found); no backend address was set: "
+             "call tarsio::setBackendAddresses() (tarsio/show/backend_addresses.h) before "
+             "TarsioLiveCommerce::create()"))}},
         {"SocketAddressUnusable",
          addresses(QStringLiteral("https://api.test/"), QStringLiteral("ftp://socket.test/")),
          {},

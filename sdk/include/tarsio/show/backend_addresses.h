@@ -3,10 +3,12 @@
 // Public API: where the library's traffic goes.
 //
 // The library talks to three addresses: the REST API, the real-time socket and the feature
-// backend (quiz answer reports, a show's vouchers). Each defaults to the production address in the
-// library bundle's Info.json ("TarsioAPIBaseURL", "TarsioSocketBaseURL",
-// "KorviAPIProductionBaseURL"). A host that runs against another backend (a staging server, the
-// local show server) moves all three with one call, before it creates the entry object:
+// backend (quiz answer reports, a show's vouchers). Each defaults to the address in the library
+// bundle's Info.json ("TarsioAPIBaseURL", "TarsioSocketBaseURL", "KorviAPIProductionBaseURL"),
+// under a reserved name that resolves nowhere, so that a host that sets none sends nothing to
+// anyone (its start-up fails with a warning naming this call). A host moves all three to its
+// backend (production, a staging server, the local show server) with one call, before it creates
+// the entry object:
 //
 //     tarsio::setBackendAddresses({QUrl("https://staging.example.com/")});
 //
@@ -39,7 +41,7 @@ bool setBackendAddresses(const BackendAddresses& addresses);
 // bundle's.
 BackendAddresses backendAddresses();
 
-// Back to the bundle's production addresses.
+// Back to the bundle's built-in addresses.
 void resetBackendAddresses();
 
 }  // namespace tarsio
