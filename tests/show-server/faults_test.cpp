@@ -26,6 +26,7 @@ TEST(StartupFaultText, ParsesStepKindValueAndTimes) {
         {"socket:refuse*2", fault(Step::socket, Kind::refuse, 500, 60, 2)},
         {"join:status", fault(Step::join, Kind::errorStatus, 500, 60, -1)},
         {"join:reset", fault(Step::join, Kind::reset, 500, 60, -1)},
+        {"chat:status=503*1", fault(Step::chat, Kind::errorStatus, 503, 60, 1)},
         {"live:repeat*3", fault(Step::live, Kind::repeat, 500, 60, 3)},
         {"live:reorder", fault(Step::live, Kind::reorder, 500, 60, -1)},
         {"live:refuse", std::nullopt},
@@ -78,6 +79,16 @@ TEST_F(StartupFaultServer, RestStepsFailAsToldAndOnlyAsOftenAsTold) {
     EXPECT_TRUE(QJsonDocument::fromJson(answer.body).isNull());
     // Other paths are not touched.
     EXPECT_EQ(authed("GET", QStringLiteral("v1/shows/upcoming")).status, 200);
+
+    // A chat line the user sends, mid-show.
+    server->setStartupFaults({*StartupFault::parse(QStringLiteral("chat:status=503*1"))});
+    const QByteArray line =
+        QJsonDocument(
+            QJsonObject{
+                {"show_id", "demo-show"}, {"sender_id", "u"}, {"name", "n"}, {"message", "hi"}})
+            .toJson();
+    EXPECT_EQ(authed("POST", QStringLiteral("v1/shows/broadcast/message"), line).status, 503);
+    EXPECT_TRUE(server->startupFaults().isEmpty());
 }
 
 // Refused: the connection closes without an answer. Reset: the head and half the body, then the

@@ -43,10 +43,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption fail(
         QStringLiteral("fail"),
         QStringLiteral(
-            "Fail a start-up step: STEP:KIND[=VALUE][*TIMES], with STEP one of validate, "
-            "login, socket, profile, upcoming, join and KIND one of refuse, status[=CODE], "
-            "malformed, delay[=SECONDS], reset (for example upcoming:malformed, "
-            "login:status=401, profile:delay=45, join:reset); or spoil live events with "
+            "Fail a start-up step or the chat: STEP:KIND[=VALUE][*TIMES], with STEP one of "
+            "validate, login, socket, profile, upcoming, join, chat and KIND one of refuse, "
+            "status[=CODE], malformed, delay[=SECONDS], reset (for example upcoming:malformed, "
+            "login:status=401, profile:delay=45, join:reset, chat:status=503); or spoil live "
+            "events with "
             "live:repeat or live:reorder (live:repeat*5). May be given more than once."),
         QStringLiteral("fault"));
     parser.addOptions({port, appId, appSecret, timeline, media, startNow, verbose, fail});

@@ -15,7 +15,7 @@ using Kind = StartupFault::Kind;
 constexpr std::pair<Step, const char*> kStepNames[] = {
     {Step::validate, "validate"}, {Step::login, "login"},       {Step::socket, "socket"},
     {Step::profile, "profile"},   {Step::upcoming, "upcoming"}, {Step::join, "join"},
-    {Step::live, "live"},
+    {Step::chat, "chat"},         {Step::live, "live"},
 };
 constexpr std::pair<Kind, const char*> kKindNames[] = {
     {Kind::refuse, "refuse"},   {Kind::errorStatus, "status"}, {Kind::malformedBody, "malformed"},
@@ -128,6 +128,7 @@ std::optional<HttpReply> ShowServer::Impl::faultReply(const HttpRequest& request
     if (is({"v1", "user", "profile"}, "GET")) step = Step::profile;
     if (is({"v1", "shows", "upcoming"}, "GET")) step = Step::upcoming;
     if (is({"v1", "shows", "*", "join"}, "POST")) step = Step::join;
+    if (is({"v1", "shows", "broadcast", "message"}, "POST")) step = Step::chat;
     if (!step) return std::nullopt;
     const std::optional<StartupFault> fault = takeFault(*step);
     if (!fault) return std::nullopt;

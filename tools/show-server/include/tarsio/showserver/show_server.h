@@ -26,6 +26,7 @@ struct StartupFault {
         profile,   // GET v1/user/profile
         upcoming,  // GET v1/shows/upcoming
         join,      // POST v1/shows/{id}/join
+        chat,      // POST v1/shows/broadcast/message: a chat line the user sends, mid-show
         // Mid-show: the events a registered client is sent (one event per time played).
         live,
     };
@@ -58,10 +59,10 @@ struct StartupFault {
     int times = -1;
 
     // "STEP:KIND[=VALUE][*TIMES]": the step (validate, login, socket, profile, upcoming, join,
-    // live), the kind (refuse, status, malformed, delay, reset at a start-up step; repeat, reorder
-    // live), the status or the delay in seconds, and how many times: "login:status=401",
-    // "upcoming:malformed", "profile:delay=45", "socket:refuse*1", "join:reset",
-    // "live:repeat*3". Nothing when the text is not one.
+    // chat, live), the kind (refuse, status, malformed, delay, reset at a REST or socket step;
+    // repeat, reorder live), the status or the delay in seconds, and how many times:
+    // "login:status=401", "upcoming:malformed", "profile:delay=45", "socket:refuse*1",
+    // "join:reset", "chat:status=503", "live:repeat*3". Nothing when the text is not one.
     static std::optional<StartupFault> parse(const QString& text);
     QString toString() const;
 
