@@ -34,6 +34,16 @@ void ChatMessageGateway::unsubscribeToGetPinnedMessage(
     subscriberStore_.purge();
 }
 
+void ChatMessageGateway::restatePinnedMessage(const std::optional<QString>& pinnedMessage) {
+    if (pinnedMessage) {
+        savePinnedMessage(*pinnedMessage);
+        notifyToAllSubscribers(*pinnedMessage);
+        return;
+    }
+    if (chatMessageStorage_) chatMessageStorage_->clear();
+    notifyToAllSubscribers(std::unexpected(ChatPinnedMessageGatewayError::notFound()));
+}
+
 void ChatMessageGateway::registerSubscriber(const std::shared_ptr<const void>& subscriber,
                                             ChatPinnedMessageGatewayCompletion completion) {
     subscriberStore_.add(std::move(completion), subscriber);

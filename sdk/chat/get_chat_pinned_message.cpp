@@ -55,7 +55,23 @@ DefaultGetChatPinnedMessageFactory::DefaultGetChatPinnedMessageFactory(
 std::shared_ptr<GetChatPinnedMessage> DefaultGetChatPinnedMessageFactory::make() {
     auto adapter = std::make_shared<TarsioSocketAPI>(socketManager_);
     auto gateway = std::make_shared<ChatMessageGateway>(std::move(adapter), chatMessageStorage_);
+    std::erase_if(gateways_, [](const auto& weak) { return weak.expired(); });
+    gateways_.push_back(gateway);
     return std::make_shared<GetChatPinnedMessage>(std::move(gateway));
+}
+
+void DefaultGetChatPinnedMessageFactory::restatePinnedMessage(
+    const std::optional<QString>& pinnedMessage) {
+    if (pinnedMessage) {
+        chatMessageStorage_->save(*pinnedMessage);
+    } else {
+        chatMessageStorage_->clear();
+    }
+    // A copy: a subscriber's completion may make or release a use case.
+    const std::vector<std::weak_ptr<ChatMessageGateway>> gateways = gateways_;
+    for (const auto& weak : gateways) {
+        if (const auto gateway = weak.lock()) gateway->restatePinnedMessage(pinnedMessage);
+    }
 }
 
 std::shared_ptr<GetChatPinnedMessage> GetAValidChatPinnedMessageFactoryStub::make() {

@@ -431,8 +431,15 @@ void LiveCommerceSession::onRegistrationAck() {
         finishHandshake(true);
         return;
     }
-    // Registered again after the connection came back: bring the show on screen up to date.
-    if (showPresented_) refreshShow();
+    if (!showPresented_) return;
+    // Registered again after the connection came back, in a new session: what the socket said
+    // before is no longer known to be current, and what it said in between is lost. The counts
+    // wait for the next ones the socket brings; the rest comes again from the show's answers.
+    likesFrame_.waiting.reset();
+    viewersFrame_.waiting.reset();
+    setLiveStateLikesCount(std::nullopt);
+    setLiveStateOnlineCount(std::nullopt);
+    refreshShow();
 }
 
 void LiveCommerceSession::onConnectionLost() {
@@ -559,6 +566,11 @@ void LiveCommerceSession::applyRefresh(const std::shared_ptr<ProfileResponse>& p
     setProfile(profile);
     setLiveShow(show);
     setHasProductItem(hasProducts(collection_));
+    if (const auto pinned = std::dynamic_pointer_cast<DefaultGetChatPinnedMessageFactory>(
+            LiveShowController::getChatPinnedMessageFactory())) {
+        pinned->restatePinnedMessage(show->pinMessage ? std::optional(show->pinMessage->message())
+                                                      : std::nullopt);
+    }
     LiveShowController* screen = screens_->liveShow;
     if (!screen) return;
     screen->setTitle(show->name);

@@ -506,6 +506,91 @@ INSTANTIATE_TEST_SUITE_P(Recovery, SocketDropTest, ::testing::Bool(), [](const a
     return std::string(info.param ? "Recovered" : "Registered");
 });
 
+// The pinned message a screen shows (pill or bar), none when it shows none.
+std::optional<QString> pinnedMessageOn(platform::ViewController* screen) {
+    auto* pinned =
+        screen->view()->findChild<platform::View*>(QStringLiteral("chatPinnedMessageContainer"));
+    if (!pinned || pinned->isHidden()) return std::nullopt;
+    return pinned->findChild<platform::Label*>(QStringLiteral("chatPinnedMessageLabel"))->text();
+}
+
+// The socket comes back in a new session (the server recovers no connection), after the pinned
+// message changed while it was away: the screen and the open chat show what the show's answer
+// says now, a new text or none.
+class NewSessionTest : public ShowServerFlowTest,
+                       public ::testing::WithParamInterface<std::optional<QString>> {};
+
+TEST_P(NewSessionTest, ShowsTheShowsPinnedMessageAndNoCountFromBeforeTheOutage) {
+    const std::optional<QString>& pinnedNow = GetParam();
+    ShowServerOptions options;
+    options.recoveryWindow = 0;
+    options.timeline = showserver::demoTimeline();
+    options.timeline->entries.clear();  // nothing but what the test sends
+    start(options);
+    present();
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
+    const auto pin = [](const QJsonValue& message) {
+        return QJsonObject{
+            {QStringLiteral("pin_message"),
+             message.isNull() ? message : QJsonObject{{QStringLiteral("message"), message}}}};
+    };
+    server->broadcast(QStringLiteral("pin_message"), pin(QStringLiteral("Quiz at 8")));
+    server->broadcast(QStringLiteral("like_count"), {{QStringLiteral("like_count"), 1200}});
+    server->broadcast(QStringLiteral("active_live_users"),
+                      {{QStringLiteral("active_live_users"), 340}});
+    screen->onChatTapped()();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return pinnedMessageOn(screen) == QStringLiteral("Quiz at 8") &&
+                   session().liveStateOnlineCount() == 340;
+        },
+        5));
+    auto* panel = qobject_cast<PopupPanelController*>(session().popupController());
+    ASSERT_TRUE(panel);
+    auto* chat = qobject_cast<ChatController*>(panel->contentViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(pinnedMessageOn(chat), QStringLiteral("Quiz at 8"));
+    EXPECT_EQ(screen->likesCount(), 1200);
+
+    // Lost with the connection: the pinned message changes.
+    server->disconnectClients();
+    ASSERT_TRUE(waitUntil([&] { return server->connectedClientCount() == 0; }));
+    server->broadcast(QStringLiteral("pin_message"),
+                      pin(pinnedNow ? QJsonValue(*pinnedNow) : QJsonValue()));
+    const auto refreshes = [&] {
+        return std::count_if(server->requests().begin(), server->requests().end(),
+                             [](const auto& r) { return r.path.endsWith(QLatin1String("/join")); });
+    };
+    const auto joinsBefore = refreshes();
+    ASSERT_TRUE(waitFor(
+        [&] { return server->connectedClientCount() == 1 && refreshes() > joinsBefore; }, 10));
+    advance(1.0);
+
+    EXPECT_EQ(session().liveShowController(), screen);
+    EXPECT_EQ(pinnedMessageOn(screen), pinnedNow);
+    EXPECT_EQ(pinnedMessageOn(chat), pinnedNow);
+    // The counts of before are not shown as the show's: none until the socket brings the next.
+    EXPECT_EQ(session().liveStateLikesCount(), std::nullopt);
+    EXPECT_EQ(session().liveStateOnlineCount(), std::nullopt);
+    EXPECT_EQ(screen->likesCount(), 0);
+    auto* viewers = screen->view()->findChild<ViewersIndicatorView*>();
+    ASSERT_TRUE(viewers);
+    EXPECT_FALSE(viewers->text().contains(QStringLiteral("340")));
+    server->broadcast(QStringLiteral("like_count"), {{QStringLiteral("like_count"), 1300}});
+    server->broadcast(QStringLiteral("active_live_users"),
+                      {{QStringLiteral("active_live_users"), 351}});
+    EXPECT_TRUE(waitFor([&] { return session().liveStateOnlineCount() == 351; }, 5));
+    EXPECT_EQ(screen->likesCount(), 1300);
+}
+
+INSTANTIATE_TEST_SUITE_P(PinnedNow, NewSessionTest,
+                         ::testing::Values(std::optional<QString>(QStringLiteral("Vouchers at 9")),
+                                           std::optional<QString>()),
+                         [](const auto& info) {
+                             return std::string(info.param ? "ANewText" : "None");
+                         });
+
 // Events the server sends twice or out of order mid-show: every chat line once, one screen, and
 // the counts the server sent last.
 class LiveFaultTest : public ShowServerFlowTest,

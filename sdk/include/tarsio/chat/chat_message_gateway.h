@@ -84,6 +84,11 @@ public:
                                      ChatPinnedMessageGatewayCompletion completion) override;
     void unsubscribeToGetPinnedMessage(const std::shared_ptr<const void>& subscriber) override;
 
+    // The pinned message as the backend states it now, when the events that changed it may have
+    // been lost (the socket came back in a new session): stored (none clears the storage) and
+    // told to every subscriber, none as `notFound`.
+    void restatePinnedMessage(const std::optional<QString>& pinnedMessage);
+
     [[nodiscard]] const std::shared_ptr<ChatActionSubscribingAPI>& tarsioSocketAPI() const {
         return tarsioSocketAPI_;
     }

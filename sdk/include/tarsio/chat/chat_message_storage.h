@@ -13,10 +13,12 @@ class ChatMessageStorage {
 public:
     virtual ~ChatMessageStorage() = default;
     virtual void save(const QString& pinnedMessage) = 0;
+    // The show has no pinned message any more.
+    virtual void clear() = 0;
     [[nodiscard]] virtual std::optional<QString> getPinnedMessage() const = 0;
 };
 
-// Holds nothing until the first save, then the latest text (an empty one included); never cleared.
+// Holds nothing until the first save, then the latest text (an empty one included) until cleared.
 class InMemoryChatMessageStorage : public ChatMessageStorage {
 public:
     InMemoryChatMessageStorage() = default;
@@ -29,6 +31,7 @@ public:
     }
 
     void save(const QString& pinnedMessage) override { setPinnedMessage(pinnedMessage); }
+    void clear() override { setPinnedMessage(std::nullopt); }
     [[nodiscard]] std::optional<QString> getPinnedMessage() const override {
         return pinnedMessage();
     }

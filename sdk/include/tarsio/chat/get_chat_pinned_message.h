@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarsio {
 
@@ -107,6 +108,11 @@ public:
 
     std::shared_ptr<GetChatPinnedMessage> make() override;
 
+    // The show's pinned message as the backend states it now (the socket came back in a new
+    // session, and the events sent in between are lost): stored, and told to every use case made
+    // here that is still alive; none hides it (`noPinnedMessage`).
+    void restatePinnedMessage(const std::optional<QString>& pinnedMessage);
+
     [[nodiscard]] const std::shared_ptr<core::SocketManager>& socketManager() const {
         return socketManager_;
     }
@@ -117,6 +123,7 @@ public:
 private:
     std::shared_ptr<core::SocketManager> socketManager_;
     std::shared_ptr<ChatMessageStorage> chatMessageStorage_;
+    std::vector<std::weak_ptr<ChatMessageGateway>> gateways_;  // of the use cases made
 };
 
 // The built-in factory until the show's is set: its use cases answer every subscription at once
