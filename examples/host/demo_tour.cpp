@@ -7,7 +7,9 @@
 #include <tarsio/catalog/promo_code.h>
 #include <tarsio/catalog/voucher_code_button.h>
 #include <tarsio/catalog/voucher_popup.h>
+#include <tarsio/chat/chat_controller.h>
 #include <tarsio/chat/chat_input_field.h>
+#include <tarsio/chat/chat_message_sender.h>
 #include <tarsio/chat/chat_text_button.h>
 #include <tarsio/core/base_view.h>
 #include <tarsio/core/pip_manager.h>
@@ -50,6 +52,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace tarsio::demo {
 
@@ -162,6 +165,21 @@ QString failedStep(const QStringList& lines) {
     return {};
 }
 
+// What the backend answered to the chat line sent, from the library's log lines since: taken
+// (a 2xx status) or not; none while it has not answered.
+std::optional<bool> chatLineAnswer(const QStringList& lines) {
+    static const QRegularExpression answer(
+        QStringLiteral("^tarsio\\.core[.a-z]*: \\[TarsioCore\\] POST v1/shows/broadcast/message "
+                       "(?:-> (\\d+)|failed|not sent)"));
+    for (const QString& line : lines) {
+        const auto match = answer.match(line);
+        if (!match.hasMatch()) continue;
+        const int status = match.captured(1).toInt();
+        return status >= 200 && status < 300;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 DemoTour::ExitStatus DemoTour::Result::exitStatus() const {
@@ -239,8 +257,12 @@ bool DemoTour::whenClear(const std::function<bool()>& condition, double showSeco
     while (liveScreen() != nullptr && errorCard() == nullptr) {
         const double before = scheduler.now();
         if (auto* card = questionCard()) {
-            if (!quizDone_ && !questionsSeen_.contains(card) && card->isCounting() &&
-                card->timerCurrentCount() >= kAnswerSecondsLeft) {
+            if (panelOpen()) {
+                // It slid in beneath the open panel: the panel goes first, as a user closes it to
+                // see the question.
+                closePanel();
+            } else if (!quizDone_ && !questionsSeen_.contains(card) && card->isCounting() &&
+                       card->timerCurrentCount() >= kAnswerSecondsLeft) {
                 answer(card);
             } else {
                 advance(kStep);  // it runs out by itself
@@ -287,12 +309,43 @@ PopupPanel* DemoTour::reachablePanel() {
 }
 
 void DemoTour::swipeDownPanel() {
-    auto* panel = reachablePanel();
-    if (!panel) return;
-    const QPointF top = panel->mapTo(&app_.window(), QPointF(panel->width() / 2, 12));
-    drag(top, top + QPointF(0, panel->height() * 0.8));
-    advance(0.6);
-    waitForScreen([this] { return !panelOpen(); });
+    if (reachablePanel()) closePanel();
+}
+
+void DemoTour::closePanel() {
+    // With the keyboard up a swipe puts the keyboard away, and the next one closes the panel.
+    for (int swipe = 0; swipe < 2 && panelOpen(); ++swipe) {
+        auto* panel = visible<PopupPanel>();
+        if (!panel) {
+            advance(kStep);  // moving with the keyboard, or under a card: a moment later
+            return;
+        }
+        const bool keyboard = platform::KeyboardMonitor::shared().isVisible();
+        const QPointF top = panel->mapTo(&app_.window(), QPointF(panel->width() / 2, 12));
+        // The keyboard goes when the finger ends well below the card, over the keyboard.
+        const double below = keyboard ? panel->height() + 40 : panel->height() * 0.8;
+        drag(top, QPointF(top.x(), std::min(top.y() + below, app_.window().height() - 1.0)));
+        advance(0.6);
+        waitForScreen([&] {
+            return !panelOpen() || (keyboard && !platform::KeyboardMonitor::shared().isVisible() &&
+                                    visible<PopupPanel>() != nullptr);
+        });
+    }
+}
+
+void DemoTour::panelStage(const QString& stage, const std::function<bool()>& attempt) {
+    constexpr int kAttempts = 3;
+    for (int i = 0; i < kAttempts; ++i) {
+        if (attempt()) return;
+        // A card came while the panel was open: the panel goes and the card is dealt with first.
+        swipeDownPanel();
+        if (stuck()) return;
+        if (!liveScreen()) {
+            miss(stage, whatShows());
+            return;
+        }
+    }
+    miss(stage, QStringLiteral("a card came each time its panel was open"));
 }
 
 void DemoTour::tapAbovePanel() {
@@ -381,14 +434,27 @@ bool DemoTour::cardUp() const {
     return questionCard() || voucherCard() || errorCard();
 }
 
+bool DemoTour::toastUp() const {
+    return screenShown<FeedbackPopupViewController>() != nullptr;
+}
+
+bool DemoTour::previewStill() const {
+    const LiveShowController* screen = liveScreen();
+    const platform::TableView* preview =
+        screen && screen->chatButton() ? screen->chatButton()->tableView() : nullptr;
+    return preview && preview->presentedContentOffset() == preview->contentOffset();
+}
+
 QString DemoTour::whatShows() const {
     if (!app_.live()) return QStringLiteral("the show has ended");
     if (errorCard()) return QStringLiteral("the connection-error card is up");
     if (voucherCard()) return QStringLiteral("the won-voucher card is up");
     if (questionCard()) return QStringLiteral("a quiz question is up");
     if (panelOpen()) return QStringLiteral("a bottom panel is open");
+    if (toastUp()) return QStringLiteral("a toast is over the show");
     if (screenShown<NoLiveShowController>()) return QStringLiteral("the no-live-show screen shows");
     if (!liveScreen()) return QStringLiteral("the show is still starting");
+    if (!previewStill()) return QStringLiteral("the chat preview was still scrolling");
     return QStringLiteral("its screen did not come");
 }
 
@@ -587,6 +653,10 @@ void DemoTour::share() {
 
 void DemoTour::promoCode() {
     if (stuck()) return;
+    panelStage(QStringLiteral("promo-code"), [this] { return promoCodeAttempt(); });
+}
+
+bool DemoTour::promoCodeAttempt() {
     // The promo button comes some seconds after the live screen, once the show's codes are in.
     if (!whenClear([this] { return visible<PromoCodeButton>() != nullptr; }, 2, 60)) {
         if (!stuck()) {
@@ -594,46 +664,84 @@ void DemoTour::promoCode() {
                                                    ? QStringLiteral("the show has no promo codes")
                                                    : whatShows());
         }
-        return;
+        return true;
     }
     tap(visible<PromoCodeButton>());
-    if (!waitForScreen([this] { return visible<ShowVoucherTableViewCell>() != nullptr; })) {
+    const auto listed = [this] { return visible<ShowVoucherTableViewCell>() != nullptr; };
+    if (!waitForScreen([&] { return listed() || cardUp(); })) {
         miss(QStringLiteral("promo-code"), QStringLiteral("the list shows no code"));
         swipeDownPanel();
-        return;
+        return true;
     }
     advance(0.4);  // the panel settles
+    if (cardUp()) return false;
     if (auto* code = visible<ShowVoucherTableViewCell>()) tap(code->copyButton());
     const auto copied = [this] {
-        return screenShown<PromoCodeViewController>() &&
-               screenShown<FeedbackPopupViewController>() && !errorCard();
+        return screenShown<PromoCodeViewController>() && toastUp() && !cardUp();
     };
-    waitForScreen(copied);
+    waitForScreen([&] { return copied() || cardUp(); });
     afterCopy();
+    if (cardUp()) return false;
     capture(QStringLiteral("promo-code"), copied);
     swipeDownPanel();
+    return true;
 }
 
 void DemoTour::chat() {
+    panelStage(QStringLiteral("chat"), [this] { return chatAttempt(); });
+}
+
+bool DemoTour::chatAttempt() {
     if (!tapWhenClear(
             QStringLiteral("chat"),
             [](LiveShowController& screen) -> QWidget* { return screen.chatButton(); }, 60))
-        return;
-    if (!waitForScreen([this] { return visible<ChatInputField>() != nullptr; })) {
+        return true;
+    const auto closeChat = [this] {
+        // A tap above the panel puts the keyboard away, the next one closes the chat, each once
+        // the one before has had its effect.
+        tapAbovePanel();
+        waitForScreen([] { return !platform::KeyboardMonitor::shared().isVisible(); });
+        tapAbovePanel();
+        waitForScreen([this] { return !panelOpen(); });
+    };
+    if (!waitForScreen([this] { return visible<ChatInputField>() != nullptr || cardUp(); })) {
         miss(QStringLiteral("chat"), QStringLiteral("the chat did not open"));
-        return;
+        return true;
     }
     advance(0.4);  // the panel settles
-    if (auto* input = visible<ChatInputField>())
-        type(input->textField(), QStringLiteral("Is the Runner Lite true to size?"));
-    advance(0.6);
-    capture(QStringLiteral("chat"), [this] { return visible<ChatInputField>() != nullptr; });
-    // A tap above the panel puts the keyboard away, the next one closes the chat, each once the
-    // one before has had its effect.
-    tapAbovePanel();
-    waitForScreen([] { return !platform::KeyboardMonitor::shared().isVisible(); });
-    tapAbovePanel();
-    waitForScreen([this] { return !panelOpen(); });
+    if (cardUp()) return false;
+    if (!chatLineSent_) {
+        // The line shows in the chat at once; it is sent once the backend has taken it, and a line
+        // the backend refuses leaves the chat again with a toast saying so.
+        const qsizetype before = libraryLines_.size();
+        if (auto* input = visible<ChatInputField>())
+            type(input->textField(), QStringLiteral("Is the Runner Lite true to size?"));
+        std::optional<bool> sent;
+        waitForBackend(
+            [&] {
+                sent = chatLineAnswer(libraryLines_.mid(before));
+                return sent.has_value();
+            },
+            kScreenShowSeconds, kScreenRealSeconds);
+        if (sent != true) {
+            miss(QStringLiteral("chat"),
+                 sent ? QStringLiteral("the line was not sent (the chat says \"%1\")")
+                            .arg(ChatMessageSender::failureMessage())
+                      : QStringLiteral("the backend did not answer the line sent"));
+            closeChat();
+            return true;
+        }
+        chatLineSent_ = true;
+    }
+    const auto shown = [this] {
+        return visible<ChatInputField>() != nullptr && !toastUp() && !cardUp();
+    };
+    waitForScreen([&] { return shown() || cardUp(); });  // a toast over it goes
+    advance(0.6);                                        // the panel rises with the keyboard
+    if (cardUp()) return false;
+    capture(QStringLiteral("chat"), shown);
+    closeChat();
+    return true;
 }
 
 void DemoTour::answer(QuestionViewController* card) {
@@ -642,6 +750,11 @@ void DemoTour::answer(QuestionViewController* card) {
     // The card comes up; its first choice is tapped (the walk does not know the right answer).
     waitForScreen([&] { return !question || standsStill(question); });
     advance(1.0);
+    // A copied code's toast over it goes first, while the question leaves time to answer.
+    const auto uncovered = [this] { return !toastUp() && !panelOpen(); };
+    waitForScreen([&] {
+        return !question || uncovered() || question->timerCurrentCount() < kAnswerSecondsLeft;
+    });
     QWidget* first = nullptr;
     if (question) {
         for (auto* cell : question->view()->findChildren<ChoiceTableViewCell*>()) {
@@ -660,14 +773,15 @@ void DemoTour::answer(QuestionViewController* card) {
     advance(0.8);
     const auto asking = [&] {
         return question && questionCard() == question &&
-               !question->viewModel->isResultPerspective();
+               !question->viewModel->isResultPerspective() && uncovered();
     };
     if (!capture(QStringLiteral("quiz-question"), asking)) return;
     // Time runs out, the time's-up banner shows, then the result's banner: right, wrong or missed.
     const auto result = [&] {
         const ResultIndicatorView* banner = question ? question->ui().resultContainerView : nullptr;
         return question && questionCard() == question &&
-               question->viewModel->isResultPerspective() && banner && banner->duringAnimation();
+               question->viewModel->isResultPerspective() && banner && banner->duringAnimation() &&
+               uncovered();
     };
     waitForBackend(result, 30, 60);
     advance(0.6);  // the banner springs in
@@ -695,7 +809,7 @@ void DemoTour::copyVoucher(VoucherPopupViewController* card) {
     tap(voucher->copyButton());
     // The card closes and a toast says the code was copied.
     const auto copied = [this] {
-        return !voucherCard() && screenShown<FeedbackPopupViewController>() && !errorCard();
+        return !voucherCard() && toastUp() && !questionCard() && !errorCard();
     };
     waitForScreen(copied);
     afterCopy();
@@ -711,18 +825,23 @@ void DemoTour::awaitCard(const bool& done, const std::function<bool()>& seen, co
 }
 
 void DemoTour::catalog() {
+    panelStage(QStringLiteral("catalog"), [this] { return catalogAttempt(); });
+}
+
+bool DemoTour::catalogAttempt() {
     if (!tapWhenClear(
             QStringLiteral("catalog"),
             [](LiveShowController& screen) -> QWidget* { return screen.cartButton(); }, 60))
-        return;
+        return true;
     const auto listed = [this] {
         return screenShown<CatalogController>() && visible<ProductCell>() && !cardUp();
     };
-    waitForScreen(listed);
+    waitForScreen([&] { return listed() || cardUp(); });
     advance(0.4);  // the panel settles
+    if (cardUp()) return false;
     if (!capture(QStringLiteral("catalog"), listed)) {
         swipeDownPanel();
-        return;
+        return true;
     }
     // The shop's own product page, with the show in picture-in-picture, and back to the show.
     tap(visible<ProductCell>()->picView());
@@ -737,13 +856,19 @@ void DemoTour::catalog() {
                             << (app_.live() ? "" : " (the show has ended)") << Qt::endl;
     }
     advance(0.4);
-    if (!capture(QStringLiteral("product-page"), pageShown)) return;
+    if (!capture(QStringLiteral("product-page"), pageShown)) return true;
     if (app_.delegates().productPage) app_.delegates().productPage->back();
-    const auto back = [this] { return standsStill(liveScreen()) && !core::PIPManager::isPIP(); };
-    waitForScreen(back);
+    const auto back = [this] {
+        return standsStill(liveScreen()) && !core::PIPManager::isPIP() && !cardUp();
+    };
+    waitForScreen([&] { return back() || cardUp(); });
     advance(0.4);
+    // A card that came meanwhile has the catalog closed and is dealt with first; the show is back
+    // all the same.
+    if (cardUp()) swipeDownPanel();
     capture(QStringLiteral("back-to-show"), back);
     swipeDownPanel();  // the catalog goes
+    return true;
 }
 
 void DemoTour::endOfShow() {
@@ -800,7 +925,8 @@ DemoTour::Result DemoTour::run() {
                kSettleMilliseconds);
         advance(0.6);
         const auto live = [this] {
-            return isLive() && standsStill(liveScreen()) && !cardUp() && !visible<PopupPanel>();
+            return isLive() && standsStill(liveScreen()) && !cardUp() && !panelOpen() &&
+                   !toastUp() && previewStill();
         };
         if (whenClear(live, 2, 60)) {
             capture(QStringLiteral("live"), live);

@@ -5,11 +5,14 @@
 // clock, so every stage is caught when it should be; against an outside backend, whose show runs
 // on its own time, it runs on the real clock and goes by what the screen shows, each wait bounded.
 //
-// A stage is saved only while its own screen is showing (the loading screen at rest, the result
-// banner of the question answered, the won-voucher card and not a promo code's row); else the walk
-// names it missed, with what was showing instead. The chat and the panels open only when no card
-// (a quiz question, a won voucher) is over the show: a card that comes while the walk waits is
-// dealt with first, as a user would, the question answered and the voucher copied.
+// A stage is saved only while its own screen is showing, uncovered and standing still, and shows
+// what its name says (the loading screen at rest, the chat with the line sent, the live show with
+// its chat preview not scrolling, the result banner of the question answered, the won-voucher
+// card and not a promo code's row); else the walk names it missed, with what was showing instead.
+// A card (a quiz question, a won voucher) comes before any panel: the chat and the panels open
+// only when no card is over the show, and a card that comes while one is open has the panel
+// closed and is dealt with first, as a user would (the question answered, the voucher copied);
+// the panel's stage then runs again.
 
 #include <QPixmap>
 #include <QPointF>
@@ -115,6 +118,13 @@ private:
     // The open panel once a finger can reach it (standing still, no card over it); none when no
     // panel is open.
     PopupPanel* reachablePanel();
+    // Closes the open panel with a swipe down when a finger can reach it (a question slides in
+    // beneath it), and waits for it to go.
+    void closePanel();
+    // Runs a stage that opens a panel; `attempt` answers false when a card came while its panel
+    // was open. The panel is then closed, the card dealt with and the stage run again (a few times
+    // at most).
+    void panelStage(const QString& stage, const std::function<bool()>& attempt);
     // Waits, on the manual clock only, before the picture of a copied code's toast.
     void afterCopy();
 
@@ -131,6 +141,10 @@ private:
     VoucherPopupViewController* voucherCard() const;
     NetworkErrorController* errorCard() const;
     bool cardUp() const;
+    // Whether a toast (a copied code's, a chat line's failure) is over the show.
+    bool toastUp() const;
+    // Whether the live screen's chat preview stands still (no scroll running).
+    bool previewStill() const;
     bool homeShows() const;
     // Whether a bottom panel is open on the live show screen, touchable or under a card.
     bool panelOpen() const;
@@ -149,12 +163,15 @@ private:
     void captureStartupEnd(Outcome outcome);
     void share();
     void promoCode();
+    bool promoCodeAttempt();
     void chat();
+    bool chatAttempt();
     // Waits for a card of the backend's (a question, a won voucher) until `done`, unless one came
     // already (`seen`); names `stage` missed, with `none`, when none came.
     void awaitCard(const bool& done, const std::function<bool()>& seen, const QString& stage,
                    const QString& none, double showSeconds);
     void catalog();
+    bool catalogAttempt();
     void endOfShow();
     // The question card on view: its first choice tapped, the card and its result banner saved.
     void answer(QuestionViewController* card);
@@ -185,6 +202,8 @@ private:
     QList<QPointer<QuestionViewController>> questionsSeen_;
     QPointer<VoucherPopupViewController> voucherSeen_;
     bool voucherShown_ = false;
+    // The chat line went out (the backend took it).
+    bool chatLineSent_ = false;
 };
 
 }  // namespace tarsio::demo

@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
         QStringLiteral("file"));
     const QCommandLineOption failOption(
         QStringLiteral("fail"),
-        QStringLiteral("Make the embedded server fail a start-up step: STEP:KIND[=VALUE][*TIMES] "
-                       "(see tarsio-show-server --help), e.g. upcoming:malformed."),
+        QStringLiteral("Make the embedded server fail a start-up step or the chat: "
+                       "STEP:KIND[=VALUE][*TIMES] (see tarsio-show-server --help), e.g. "
+                       "upcoming:malformed, chat:status=503."),
         QStringLiteral("fault"));
     const QCommandLineOption scaleOption(
         QStringLiteral("scale"),
@@ -227,7 +228,10 @@ int main(int argc, char** argv) {
         if (!result.failure.isEmpty())
             err << "The show did not start: " << result.failure << "." << Qt::endl;
         // The app quits through its event loop, as on a display: the library sends what it still
-        // holds (the analytics of the walk, a failed start-up's error) before the app ends.
+        // holds (the analytics of the walk, a failed start-up's error) before the app ends. The
+        // walk no longer reads the library's steps: they are printed only with --verbose.
+        if (!parser.isSet(verboseOption))
+            QLoggingCategory::setFilterRules(QStringLiteral("tarsio.*.info=false"));
         const int code = result.exitStatus();
         QTimer::singleShot(0, &app, [code] { QCoreApplication::exit(code); });
         return app.exec();

@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <tarsio/showserver/show_server.h>
+#include <tarsio/showserver/timeline.h>
 
 #include <gtest/gtest.h>
 
@@ -62,19 +63,17 @@ QStringList savedFiles(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
 }
 
-// Runs the demo with `arguments`, its PNG files going to `outputDir`; `meanwhile` runs once the
-// demo has started.
-DemoRun runDemo(QStringList arguments, const QString& outputDir,
-                const std::function<void()>& meanwhile = {}) {
-    QProcess demo;
+void startDemo(QProcess& demo, QStringList arguments, const QString& outputDir) {
     arguments << QStringLiteral("--output") << outputDir;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     demo.setProcessEnvironment(environment);
     demo.start(QStringLiteral(TARSIO_DEMO_HOST), arguments);
-    if (meanwhile) meanwhile();
+}
+
+DemoRun finishedRun(QProcess& demo, const QString& outputDir) {
     DemoRun run;
-    if (!demo.waitForFinished(kWalkMs)) {
+    if (demo.state() != QProcess::NotRunning) {
         demo.kill();
         demo.waitForFinished();
         ADD_FAILURE() << "the demo did not finish";
@@ -86,10 +85,41 @@ DemoRun runDemo(QStringList arguments, const QString& outputDir,
     return run;
 }
 
+// Runs the demo with `arguments`, its PNG files going to `outputDir`; `meanwhile` runs once the
+// demo has started.
+DemoRun runDemo(const QStringList& arguments, const QString& outputDir,
+                const std::function<void()>& meanwhile = {}) {
+    QProcess demo;
+    startDemo(demo, arguments, outputDir);
+    if (meanwhile) meanwhile();
+    demo.waitForFinished(kWalkMs);
+    return finishedRun(demo, outputDir);
+}
+
+// Runs the demo as runDemo does against a show server in this process, which answers from this
+// process's event loop: the loop runs while the demo does, and `eachTurn` at each turn of it.
+DemoRun runDemoBeside(const tarsio::showserver::ShowServer& server, QStringList arguments,
+                      const QString& outputDir, const std::function<void()>& eachTurn = {}) {
+    QProcess demo;
+    startDemo(demo,
+              arguments << QStringLiteral("--api") << server.baseUrl().toString()
+                        << QStringLiteral("--socket") << server.socketUrl().toString(),
+              outputDir);
+    const QDeadlineTimer deadline(kWalkMs);
+    while (demo.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (eachTurn) eachTurn();
+    }
+    return finishedRun(demo, outputDir);
+}
+
 // The timeline of tests/demo/ named `name`, its events passed through `change` (which returns
-// false for an event to leave out), written into `dir`; the path of the copy.
+// false for an event to leave out) and `added` after them, written into `dir`; the path of the
+// copy.
 QString rewritten(const QString& name, const QString& dir,
-                  const std::function<bool(QJsonObject&)>& change) {
+                  const std::function<bool(QJsonObject&)>& change, const QJsonArray& added = {}) {
     QFile source(tarsio::test::sourceRoot() + QStringLiteral("/tests/demo/") + name);
     if (!source.open(QIODevice::ReadOnly)) return {};
     QJsonObject timeline = QJsonDocument::fromJson(source.readAll()).object();
@@ -98,6 +128,7 @@ QString rewritten(const QString& name, const QString& dir,
         QJsonObject event = value.toObject();
         if (change(event)) events.append(event);
     }
+    for (const QJsonValue& event : added) events.append(event);
     timeline[QLatin1String("events")] = events;
     const QString path = QDir(dir).filePath(name);
     QFile copy(path);
@@ -254,6 +285,71 @@ TEST(DemoOutsideBackend, WalksAShowWhoseCardsComeEarlyOnTheRealClock) {
     EXPECT_LT(pixelsOf(result, QColor(0xFF, 0xBB, 0x3C)), 100);
 }
 
+// The first question comes while the promo-code panel is open: the backend sends it as soon as the
+// panel asks for the show's codes, and it slides in beneath the panel. The walk closes the panel,
+// answers the question once nothing is over it, saves the question and its red result banner
+// uncovered, and copies a promo code after it.
+TEST(DemoOutsideBackend, AQuestionThatComesWhileAPanelIsOpenIsDealtWithFirst) {
+    QTemporaryDir timelines;
+    QJsonObject question;  // the timeline's first, sent by hand instead
+    const QString timeline = rewritten(
+        QStringLiteral("early_question.json"), timelines.path(), [&question](QJsonObject& event) {
+            const QString name = event.value(QLatin1String("event")).toString();
+            if (name == QLatin1String("TRIGGER_QUESTION") && question.isEmpty()) {
+                question = event.value(QLatin1String("data")).toObject();
+                return false;
+            }
+            if (name == QLatin1String("finish_show")) event[QLatin1String("at")] = kShowEndsAt;
+            return true;
+        });
+    auto show = tarsio::showserver::loadTimeline(timeline);
+    ASSERT_TRUE(show) << show.error().toStdString();
+    tarsio::showserver::ShowServerOptions options;
+    options.mediaDir = tarsio::test::sourceRoot() + QStringLiteral("/tools/show-server/media");
+    options.timeline = std::move(*show);
+    tarsio::showserver::ShowServer server(options);
+    ASSERT_TRUE(server.start());
+    // The live screen asks for the codes once to show its promo button, the panel again.
+    bool asked = false;
+    const auto askWhenThePanelOpens = [&] {
+        if (asked) return;
+        const auto requests = server.requests();
+        const auto codes = std::count_if(requests.begin(), requests.end(), [](const auto& r) {
+            return r.path.endsWith(QLatin1String("/vouchers"));
+        });
+        if (codes < 2) return;
+        server.broadcast(QStringLiteral("TRIGGER_QUESTION"), question);
+        asked = true;
+    };
+    QTemporaryDir output;
+    const DemoRun run = runDemoBeside(server, {QStringLiteral("--scale"), QStringLiteral("1")},
+                                      output.path(), askWhenThePanelOpens);
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(run.exitCode, kCompleted) << run.err.toStdString();
+    const QStringList stages = stageNames(run.files);
+    EXPECT_TRUE(together(stages, {"share", "quiz-question", "quiz-result", "promo-code"}))
+        << stages.join(u' ').toStdString() << "\n"
+        << run.err.toStdString();
+    const auto stage = [&](const char* name) {
+        return QImage(QDir(output.path()).filePath(run.files.value(stages.indexOf(name))));
+    };
+    // Below the question's card (its bottom at 590 points on this phone) the show is dark: no
+    // panel's white card, no toast.
+    for (const char* name : {"quiz-question", "quiz-result"}) {
+        const QImage picture = stage(name);
+        ASSERT_EQ(picture.size(), QSize(390, 844)) << name;
+        int light = 0;
+        for (int y = 620; y < 840; y += 2) {
+            for (int x = 0; x < 300; x += 2) light += picture.pixelColor(x, y).lightness() > 230;
+        }
+        EXPECT_LT(light, 50) << name;
+    }
+    const QImage result = stage("quiz-result");
+    EXPECT_GT(pixelsOf(result, QColor(0xCE, 0x3E, 0x3E)), 1000);
+    EXPECT_LT(pixelsOf(result, QColor(0xFF, 0xBB, 0x3C)), 100);
+}
+
 // The backend goes away mid-show and another one answers on its port, knowing nothing of the
 // user's sign-in: the socket's reconnection is refused and the library shows its connection-error
 // card. The walk saves that card, ends there, and its exit status says so.
@@ -365,26 +461,79 @@ TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
     EXPECT_EQ(differing, 0);
 }
 
-// A show that asks no question and gives the user no voucher: the walk saves every other stage,
-// says which ones it could not reach, and exits with the status that says stages were missed.
-TEST(DemoEmbeddedShow, AShowWithoutCardsExitsWithTheStagesMissed) {
+// Chat lines come four a second as the show goes live, so that the live screen's chat preview
+// scrolls on: the live show is saved once the lines stop and the preview stands still, its two
+// last lines whole and centred in the pill (its 56 points from 741 to 797 on this phone), not
+// while a scroll has them on the way up.
+TEST(DemoEmbeddedShow, SavesTheLiveShowWithItsChatPreviewStill) {
+    QJsonArray lines;
+    for (int i = 0; i < 12; ++i) {
+        lines.append(QJsonObject{
+            {"at", 4.0 + i * 0.25},
+            {"event", "chat_message"},
+            {"data", QJsonObject{{"sender_id", QStringLiteral("viewer-%1").arg(i)},
+                                 {"name", "Dao"},
+                                 {"message", QStringLiteral("Line %1 of the rush").arg(i + 1)},
+                                 {"profile_url", ""}}}});
+    }
+    QTemporaryDir timelines;
+    const QString timeline = rewritten(
+        QStringLiteral("early_question.json"), timelines.path(), [](QJsonObject&) { return true; },
+        lines);
+    ASSERT_FALSE(timeline.isEmpty());
+    QTemporaryDir output;
+    const DemoRun run = runDemo(
+        {QStringLiteral("--scale"), QStringLiteral("1"), QStringLiteral("--timeline"), timeline},
+        output.path());
+    const QStringList stages = stageNames(run.files);
+    ASSERT_TRUE(stages.contains("live")) << run.err.toStdString();
+    const QImage live(QDir(output.path()).filePath(run.files.at(stages.indexOf("live"))));
+    ASSERT_EQ(live.size(), QSize(390, 844));
+    // The rows of the pill's dark text (inside its rounded ends, left of its bubble), top and
+    // bottom: two lines whole are 27 points of ink about the pill's middle.
+    int top = -1;
+    int bottom = -1;
+    for (int y = 744; y < 794; ++y) {
+        for (int x = 40; x < 240; ++x) {
+            if (live.pixelColor(x, y).lightness() < 100) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(top, 0);
+    EXPECT_NEAR((top + bottom) / 2.0, 770, 3) << top << " to " << bottom;
+    EXPECT_GT(bottom - top, 20) << top << " to " << bottom;
+}
+
+// A show that asks no question and gives the user no voucher, and whose backend refuses the
+// user's chat line: the walk saves every other stage, says which ones it could not reach (the
+// chat, whose line the chat says was not sent, is none of the stages saved), and exits with the
+// status that says stages were missed.
+TEST(DemoEmbeddedShow, AShowWithoutCardsOrChatExitsWithTheStagesMissed) {
     QTemporaryDir timelines;
     const QString timeline = without(
         QStringLiteral("early_question.json"),
         {QStringLiteral("TRIGGER_QUESTION"), QStringLiteral("user_won_voucher")}, timelines.path());
     ASSERT_FALSE(timeline.isEmpty());
     QTemporaryDir output;
-    const DemoRun run = runDemo(
-        {QStringLiteral("--scale"), QStringLiteral("1"), QStringLiteral("--timeline"), timeline},
-        output.path());
+    const DemoRun run =
+        runDemo({QStringLiteral("--scale"), QStringLiteral("1"), QStringLiteral("--timeline"),
+                 timeline, QStringLiteral("--fail"), QStringLiteral("chat:status=503")},
+                output.path());
 
     EXPECT_EQ(run.exitCode, kStagesMissed) << run.err.toStdString();
     const QStringList stages = stageNames(run.files);
-    for (const char* missed : {"quiz-question", "quiz-result", "voucher-won", "voucher-copied"})
+    for (const char* missed :
+         {"quiz-question", "quiz-result", "voucher-won", "voucher-copied", "chat"})
         EXPECT_FALSE(stages.contains(QLatin1String(missed))) << missed;
-    for (const char* saved : {"live", "chat", "promo-code", "catalog", "end-of-show"})
+    for (const char* saved : {"live", "promo-code", "catalog", "end-of-show"})
         EXPECT_TRUE(stages.contains(QLatin1String(saved))) << saved << "\n"
                                                            << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral(
+        "demo: stage \"chat\" not reached: the line was not sent (the chat says \"")))
+        << run.err.toStdString();
     for (const char* missed : {"quiz-question", "voucher-won"}) {
         EXPECT_TRUE(run.err.contains(
             QStringLiteral("demo: stage \"%1\" not reached").arg(QLatin1String(missed))))
@@ -558,22 +707,8 @@ TEST(DemoStartupFailure, ReportsTheErrorToTheBackendBeforeTheDemoEnds) {
     tarsio::showserver::ShowServer server(options);
     ASSERT_TRUE(server.start());
     QTemporaryDir output;
-    QProcess demo;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    demo.setProcessEnvironment(environment);
-    demo.start(QStringLiteral(TARSIO_DEMO_HOST),
-               {QStringLiteral("--api"), server.baseUrl().toString(), QStringLiteral("--socket"),
-                server.socketUrl().toString(), QStringLiteral("--output"), output.path()});
-    // The server answers from this process's event loop while the demo runs.
-    const QDeadlineTimer deadline(kWalkMs);
-    while (demo.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    ASSERT_EQ(demo.state(), QProcess::NotRunning) << "the demo did not finish";
-    EXPECT_EQ(demo.exitCode(), kStartupFailed);
+    const DemoRun run = runDemoBeside(server, {}, output.path());
+    EXPECT_EQ(run.exitCode, kStartupFailed);
 
     QStringList received;
     for (const tarsio::showserver::RecordedRequest& request : server.requests()) {
@@ -583,7 +718,10 @@ TEST(DemoStartupFailure, ReportsTheErrorToTheBackendBeforeTheDemoEnds) {
     }
     EXPECT_TRUE(received.contains(QStringLiteral("initialization_error")))
         << received.join(u' ').toStdString() << "\n"
-        << demo.readAllStandardError().toStdString();
+        << run.err.toStdString();
+    // Its requests, also those after the walk, are the library's steps: printed with --verbose
+    // only.
+    EXPECT_FALSE(run.err.contains(QStringLiteral("[TarsioCore]"))) << run.err.toStdString();
 }
 
 // The loading stage is saved once the shop's logo has faded in over the spinner: the logo's box
