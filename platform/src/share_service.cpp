@@ -178,9 +178,10 @@ View* roundedGroup(QWidget* parent) {
     return group;
 }
 
-// The view a sheet over `parent` covers: the window holding it, else the key window.
+// The view a sheet over `parent` covers: the phone window holding it (also one inside a host's
+// own widgets), else the key window.
 View* sheetHost(QWidget* parent) {
-    if (parent != nullptr) return qobject_cast<View*>(parent->window());
+    if (parent != nullptr) return containingWindow(parent);
     return Window::keyWindow();
 }
 

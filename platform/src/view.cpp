@@ -278,7 +278,11 @@ QList<QWidget*> View::subviews() const {
 }
 
 Window* View::containingWindow() const {
-    for (const QWidget* w = this; w != nullptr; w = w->parentWidget()) {
+    return platform::containingWindow(this);
+}
+
+Window* containingWindow(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
         if (auto* window = qobject_cast<Window*>(const_cast<QWidget*>(w))) return window;
     }
     return nullptr;

@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -193,6 +195,30 @@ TEST_F(ShareSheetTest, OpenIsOfferedOnlyForAWebLinkAndTheBackdropCancels) {
     settle();
     EXPECT_EQ(outcome, ShareOutcome::opened);
     EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("http://a.example/x")}));
+}
+
+// The phone window as a page of a host's own widgets (a stack of pages in a main window): the sheet
+// rises inside that window, not the host's top-level widget.
+TEST(ShareService, TheSheetOpensInAWindowInsideTheHostsWidgets) {
+    ManualClock clock;
+    QMainWindow main;
+    auto* pages = new QStackedWidget();
+    main.setCentralWidget(pages);
+    pages->addWidget(new QWidget());
+    auto* window = new Window();
+    pages->addWidget(window);
+    pages->setCurrentWidget(window);
+    auto* screen = new View(window->bounds());
+    window->addSubview(screen);
+    main.show();
+    std::optional<ShareOutcome> outcome;
+    ShareService::shared().share({QStringLiteral("hello")}, screen,
+                                 [&](ShareOutcome o) { outcome = o; });
+    auto* sheet = window->findChild<ShareSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), window);
+    EXPECT_EQ(sheet->frame(), window->bounds());
+    EXPECT_FALSE(outcome) << "the sheet is up, waiting for the user";
 }
 
 TEST(ShareService, WithoutAWindowNothingIsSharedAndTheCompletionSaysSo) {

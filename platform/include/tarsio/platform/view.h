@@ -305,4 +305,9 @@ private:
 // the views between them (plain widgets by their geometry), as hit testing sees them.
 [[nodiscard]] QPointF mapPoint(const QPointF& point, const QWidget* from, const QWidget* to);
 
+// The Window that `widget` is (or lies in), wherever that window sits: top level or inside a
+// host's own widgets (QWidget::window() would give the host's top-level widget there). None for
+// a widget outside any Window.
+[[nodiscard]] Window* containingWindow(const QWidget* widget);
+
 }  // namespace tarsio::platform
