@@ -6,13 +6,17 @@
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace tarsio::platform::internal {
@@ -60,6 +64,11 @@ private:
 
 }  // namespace
 
+bool hasDisplay() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 double fittingScale(const QSizeF& size, const QRect& available) {
     if (size.isEmpty() || available.isEmpty()) return 1;
     const double byHeight = (available.height() - kFrameHeight) / size.height();
@@ -90,7 +99,52 @@ ScaledWindowView::ScaledWindowView(Window& window, double scale)
     qApp->installEventFilter(this);
 }
 
-ScaledWindowView::~ScaledWindowView() { release(); }
+ScaledWindowView* ScaledWindowView::drawScaled(Window& window, double scale) {
+    QWidget* parent = window.parentWidget();
+    if (parent == nullptr) return new ScaledWindowView(window, scale);
+    // The window's place, kept while it leaves: a graphics view draws only a parentless widget.
+    auto* stack = qobject_cast<QStackedWidget*>(parent);
+    const int page = stack != nullptr ? stack->indexOf(&window) : -1;
+    const bool current = stack != nullptr && stack->currentWidget() == &window;
+    QLayout* layout = stack == nullptr ? parent->layout() : nullptr;
+    std::unique_ptr<QWidget> spot;
+    if (layout != nullptr) {
+        spot = std::make_unique<QWidget>();
+        if (std::unique_ptr<QLayoutItem>(layout->replaceWidget(&window, spot.get())) == nullptr) {
+            spot.reset();  // the window is placed by its geometry, not by the layout
+            layout = nullptr;
+        }
+    }
+    const QRect geometry = window.geometry();
+    const bool visible = !window.isHidden();
+    window.setParent(nullptr);
+    auto* view = new ScaledWindowView(window, scale);
+    if (stack != nullptr && page >= 0) {
+        stack->insertWidget(page, view);
+        if (current) stack->setCurrentWidget(view);
+    } else if (layout != nullptr) {
+        delete layout->replaceWidget(spot.get(), view);
+    } else {
+        view->setParent(parent);
+        view->move(geometry.topLeft());
+        view->setVisible(visible);
+    }
+    // The host's layouts ask their sizes again: before the host's window is first shown they
+    // would keep what they found with the window at its full size.
+    for (QWidget* w = parent; w != nullptr; w = w->parentWidget()) {
+        w->updateGeometry();
+        if (QLayout* around = w->layout()) around->invalidate();
+    }
+    return view;
+}
+
+ScaledWindowView::~ScaledWindowView() {
+    going_ = true;
+    const QPointer<Window> window = window_;
+    const bool embedded = isEmbedded();
+    release();
+    if (embedded && window) delete window.data();
+}
 
 void ScaledWindowView::release() {
     qApp->removeEventFilter(this);
@@ -122,6 +176,12 @@ bool ScaledWindowView::eventFilter(QObject* watched, QEvent* event) {
     copy.setTimestamp(mouse->timestamp());
     QApplication::sendEvent(target, &copy);
     return true;
+}
+
+void ScaledWindowView::showEvent(QShowEvent* event) {
+    QGraphicsView::showEvent(event);
+    // In a host's widgets the view is shown as a page comes back; the window comes back with it.
+    if (isEmbedded() && window_ && !window_->isVisible()) window_->show();
 }
 
 void ScaledWindowView::hideEvent(QHideEvent* event) {

@@ -559,8 +559,12 @@ Window::Window(const QSizeF& size, QWidget* parent) : View(parent) {
 
 Window::~Window() {
     if (keyWindowSlot() == this) keyWindowSlot() = nullptr;
-    // The view would delete what it draws: it gives the window back first.
-    if (auto scaled = std::move(scaled_)) scaled->release();
+    // The view would delete what it draws: it gives the window back first, and goes unless it is
+    // what deletes the window now (a view in the host's widgets, deleted with them).
+    if (const QPointer<internal::ScaledWindowView> scaled = std::exchange(scaled_, nullptr)) {
+        scaled->release();
+        if (!scaled->isGoing()) delete scaled.data();
+    }
 }
 
 void Window::setRootViewController(ViewController* controller) {
@@ -594,9 +598,10 @@ void Window::setRootViewController(ViewController* controller) {
 
 void Window::makeKeyAndVisible() {
     keyWindowSlot() = this;
-    if (!shown_ && !isVisible()) fitToScreen();
+    if (!shown_ && !scaled_ && (parentWidget() != nullptr || !isVisible())) fitToScreen();
     show();
-    if (scaled_) {
+    // A view in the host's widgets is shown as they show it (a stack shows its current page).
+    if (scaled_ && !scaled_->isEmbedded()) {
         scaled_->show();
         scaled_->raise();
     }
@@ -626,17 +631,32 @@ void Window::layoutSubviews() {
 }
 
 void Window::setDesktopScale(double scale) {
-    if (!(scale > 0)) {
-        qCWarning(lcPlatform) << "Window::setDesktopScale: a ratio must be above 0, not" << scale;
+    if (!(scale > 0) || scale > 1) {
+        qCWarning(lcPlatform) << "Window::setDesktopScale: a ratio must be above 0 and at most 1, "
+                                 "not"
+                              << scale << "; the window stays drawn at" << desktopScale();
         return;
     }
-    desktopScale_ = std::min(scale, 1.0);
+    if (shown_) {
+        qCWarning(lcPlatform) << "Window::setDesktopScale:" << scale
+                              << "comes after the window was shown, which fixed its ratio; it "
+                                 "stays drawn at"
+                              << desktopScale() << "(give the ratio before makeKeyAndVisible())";
+        return;
+    }
+    if (!internal::hasDisplay()) {
+        qCWarning(lcPlatform) << "Window::setDesktopScale:" << scale << "is refused: the"
+                              << QGuiApplication::platformName()
+                              << "platform has no display to draw the window on";
+        return;
+    }
+    desktopScale_ = scale;
 }
 
 double Window::desktopScale() const { return scaled_ ? scaled_->scale() : 1.0; }
 
 QWidget* Window::desktopWidget() {
-    return scaled_ ? static_cast<QWidget*>(scaled_.get()) : this;
+    return scaled_ ? static_cast<QWidget*>(scaled_.data()) : this;
 }
 
 QPointF Window::mapToDesktop(const QPointF& point) const {
@@ -646,23 +666,26 @@ QPointF Window::mapToDesktop(const QPointF& point) const {
 
 void Window::fitToScreen() {
     // Offscreen nobody sees a screen (its size is made up) and the window is rendered whole.
-    const QString platform = QGuiApplication::platformName();
-    if (parentWidget() != nullptr || platform == QLatin1String("offscreen") ||
-        platform == QLatin1String("minimal")) {
-        return;
-    }
-    const QScreen* on = screen();
-    const double scale =
-        std::min(desktopScale_, internal::fittingScale(size(), on ? on->availableGeometry()
-                                                                  : QRect()));
+    if (!internal::hasDisplay()) return;
+    // Inside a host's widgets, the screen must also hold what the host's top-level widget shows
+    // around the window.
+    const QWidget* top = window();
+    const QSize around =
+        top == this
+            ? QSize(0, 0)
+            : (top->sizeHint().expandedTo(top->minimumSizeHint()) - size()).expandedTo(QSize(0, 0));
+    const QScreen* on = top->screen();
+    const QRect free =
+        on ? on->availableGeometry().adjusted(0, 0, -around.width(), -around.height()) : QRect();
+    const double scale = std::min(desktopScale_, internal::fittingScale(size(), free));
     if (scale >= 1) return;
-    scaled_ = std::make_unique<internal::ScaledWindowView>(*this, scale);
+    scaled_ = internal::ScaledWindowView::drawScaled(*this, scale);
     qCDebug(lcPlatform) << "the window is drawn at" << scale << "of its size to fit the screen";
 }
 
 void Window::showEvent(QShowEvent* event) {
     View::showEvent(event);
-    if (scaled_ && !scaled_->isVisible()) scaled_->show();
+    if (scaled_ && !scaled_->isEmbedded() && !scaled_->isVisible()) scaled_->show();
 }
 
 void Window::hideEvent(QHideEvent* event) {

@@ -4,6 +4,7 @@
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/view_controller.h>
 
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <algorithm>
@@ -556,3 +557,34 @@ TEST_F(Navigation, PresentedOverTheStackItIsTheVisibleController) {
 }
 
 }  // namespace
+
+// A desktop scale the window cannot take changes nothing and says why, once: a ratio outside
+// (0, 1], one given after the window was shown (the first makeKeyAndVisible fixed it), one given
+// where there is no display to draw on (these suites run offscreen).
+TEST(WindowDesktopScale, ARatioTheWindowCannotTakeIsRefusedWithAWarning) {
+    struct Case {
+        const char* name;
+        double scale;
+        bool shownFirst;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"zero", 0, false, "must be above 0 and at most 1"},
+        {"above one", 1.5, false, "must be above 0 and at most 1"},
+        {"after the window was shown", 0.8, true, "comes after the window was shown"},
+        {"without a display", 0.8, false, "has no display"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        if (c.shownFirst) window.makeKeyAndVisible();
+        tarsio::test::LogCapture log;
+        window.setDesktopScale(c.scale);
+        window.makeKeyAndVisible();
+        ASSERT_EQ(log.lines().size(), 1) << log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(log.lines().front().contains(QLatin1String(c.said)))
+            << log.lines().front().toStdString();
+        EXPECT_EQ(window.desktopScale(), 1.0);
+        EXPECT_EQ(window.desktopWidget(), &window);
+    }
+}

@@ -208,11 +208,15 @@ private:
 //
 // On a display the window fits the screen it opens on: when makeKeyAndVisible() finds the free
 // area of that screen (less a title bar and borders) smaller than the window, the window is drawn
-// scaled down as a whole inside a top-level view of the scaled size, desktopWidget(). The window
-// keeps its size in points and its own coordinates; taps and keys reach its views as before, and
-// hiding or closing either one hides the other (the window manager's close button closes the
-// view). A window inside another widget, or on a platform without a display (offscreen), is never
-// scaled.
+// scaled down as a whole inside a view of the scaled size, desktopWidget(). The window keeps its
+// size in points and its own coordinates; taps and keys reach its views as before, and hiding or
+// closing either one hides the other (the window manager's close button closes the view).
+//
+// A window inside a host's own widgets (a page of a QStackedWidget, a widget in a layout) fits the
+// same way, with room for what the host's top-level widget shows around it (menus, tool bars):
+// the view then takes the window's place there (the same page index, the same place in the
+// layout) and the host's widgets own it; the host switches to it through desktopWidget(). On a
+// platform without a display (offscreen) the window is never scaled.
 class Window : public View {
     Q_OBJECT
 
@@ -239,10 +243,13 @@ public:
 
     // The largest ratio the window is drawn at on a display, for a host that wants it smaller than
     // its screen allows: 1 by default, taken within (0, 1]. Read by the first makeKeyAndVisible().
+    // A ratio outside (0, 1], one given once the window has been shown, or one given where there
+    // is no display is refused with a warning and changes nothing.
     void setDesktopScale(double scale);
     // The ratio the window is drawn at on the display: 1, or below 1 when it is scaled down.
     [[nodiscard]] double desktopScale() const;
-    // The top-level widget on the display: the window itself, or the view it is drawn in.
+    // What the display shows of the window: the window itself, or the view it is drawn in (in the
+    // window's place among the host's widgets when it was inside them).
     [[nodiscard]] QWidget* desktopWidget();
     // A point of the window in global coordinates, as QWidget::mapToGlobal gives them.
     [[nodiscard]] QPointF mapToDesktop(const QPointF& point) const;
@@ -260,8 +267,9 @@ private:
     QPointer<ViewController> root_;
     bool shown_ = false;
     double desktopScale_ = 1;
-    // The view the window is drawn in, scaled down; none when it is drawn as it is.
-    std::unique_ptr<internal::ScaledWindowView> scaled_;
+    // The view the window is drawn in, scaled down; none when it is drawn as it is. Deleted with
+    // the window; one in the host's widgets is also theirs, and deletes the window with it.
+    QPointer<internal::ScaledWindowView> scaled_;
 };
 
 }  // namespace tarsio::platform
