@@ -5,9 +5,11 @@
 #     target_link_libraries(app PRIVATE Tarsio::LiveCommerce)   # Tarsio::ShowServer for a local backend
 #
 # Targets: Tarsio::LiveCommerce (the library), Tarsio::CoreSDK, Tarsio::Platform,
-# Tarsio::Resources (the library's bundle) and Tarsio::ShowServer; the program tarsio-show-server
-# goes under bin/. The same names exist in this build as aliases, so the demo host is written once
-# for both.
+# Tarsio::Resources (the library's bundle) and Tarsio::ShowServer; each requires C++23 of what
+# links it (its headers need it). The program tarsio-show-server goes under bin/, the files a
+# host's own bundle needs (the quiz sounds, the answer rows' heart) under share/tarsio/host-files,
+# named by TarsioLiveCommerce_HOST_FILES_DIR. The same names exist in this build as aliases, so
+# the demo host is written once for both.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -21,6 +23,7 @@ set(tarsio_installed)
 while(tarsio_package_targets)
     list(POP_FRONT tarsio_package_targets target short)
     set_target_properties(${target} PROPERTIES EXPORT_NAME ${short})
+    target_compile_features(${target} PUBLIC cxx_std_23)
     add_library(Tarsio::${short} ALIAS ${target})
     list(APPEND tarsio_installed ${target})
 endwhile()
@@ -91,10 +94,16 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/show-server/media/
     DESTINATION ${CMAKE_INSTALL_DATADIR}/tarsio-show-server/media
     FILES_MATCHING PATTERN "*.mp4" PATTERN "*.png")
 
+# What the library plays and shows from the host's own bundle, for a host to copy into its own.
+set(tarsio_host_files_dir ${CMAKE_INSTALL_DATADIR}/tarsio/host-files)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/host/bundle/ DESTINATION ${tarsio_host_files_dir}
+    PATTERN "*.sh" EXCLUDE)
+
 set(tarsio_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/TarsioLiveCommerce)
 install(EXPORT TarsioLiveCommerceTargets NAMESPACE Tarsio:: DESTINATION ${tarsio_config_dir})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TarsioLiveCommerceConfig.cmake.in
-    ${PROJECT_BINARY_DIR}/TarsioLiveCommerceConfig.cmake INSTALL_DESTINATION ${tarsio_config_dir})
+    ${PROJECT_BINARY_DIR}/TarsioLiveCommerceConfig.cmake INSTALL_DESTINATION ${tarsio_config_dir}
+    PATH_VARS tarsio_host_files_dir)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/TarsioLiveCommerceConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/TarsioLiveCommerceConfig.cmake
