@@ -16,15 +16,8 @@ work="$build/minimal-host-check"
 rm -rf "$work"
 mkdir -p "$work"
 
-setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-cmake --install "$build" --prefix "$work/install" >/dev/null
-# The same compiler flags as the package (a sanitizer build links only with them).
-cmake -S "$source/examples/minimal-host" -B "$work/build" -G Ninja \
-    -DCMAKE_BUILD_TYPE="$(setting CMAKE_BUILD_TYPE)" \
-    -DCMAKE_CXX_FLAGS="$(setting CMAKE_CXX_FLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(setting CMAKE_EXE_LINKER_FLAGS)" \
-    -DCMAKE_PREFIX_PATH="$work/install" >/dev/null
-cmake --build "$work/build" -j 2 >/dev/null
+. "$source/tests/package/host_from_package.sh"
+host_from_package "$source/examples/minimal-host"
 
 # The show server the package installed, serving the demo show's stream from its own share/.
 server_program="$work/install/bin/tarsio-show-server"
