@@ -2,6 +2,9 @@
 
 #include <tarsio/platform/fonts.h>
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include "chat/chat_style.h"
 
 #include <algorithm>
@@ -13,6 +16,13 @@ namespace {
 // Points between the name and the line, and the name's largest share of the row.
 constexpr double kNameSpacing = 4;
 constexpr double kNameMaximumShare = 0.4;
+// What breaks a line: a line feed, a carriage return (alone or before a line feed), a vertical tab,
+// a form feed, and the next-line, line and paragraph separators.
+const QRegularExpression& lineBreaks() {
+    static const QRegularExpression breaks(
+        QStringLiteral("\\r\\n|[\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"));
+    return breaks;
+}
 }  // namespace
 
 void Ui::ChatCell::setupUi(platform::View* root) {
@@ -74,14 +84,30 @@ void ChatCell::setCompact(bool compact) {
 }
 
 void ChatCell::setMessage(const QString& name, const QString& text, bool /*isSelf*/) {
-    ui_.nameLabel->setText(shownText(name) + QLatin1Char(':'));
+    const QString shownName = shownNameOf(name);
+    ui_.nameLabel->setText(shownName.isEmpty() ? QString() : shownName + QLatin1Char(':'));
     ui_.chatLabel->setText(shownText(text));
     ui_.chatLabel->setTextColor(Qt::black);
     setNeedsLayout();
 }
 
 QString ChatCell::shownText(const QString& text) {
-    return platform::shownText(text);
+    // Each line trimmed, blank ones dropped: a run of line breaks is one.
+    QStringList lines;
+    for (const QString& line : text.split(lineBreaks())) {
+        QString kept = line.trimmed();
+        if (!kept.isEmpty()) lines.push_back(std::move(kept));
+    }
+    return platform::shownText(lines.join(QLatin1Char('\n')));
+}
+
+QString ChatCell::shownNameOf(const QString& name) {
+    // A name reads on one line: every run of spaces and line breaks in it is one space.
+    return platform::shownText(name.simplified());
+}
+
+bool ChatCell::showsSomething(const ChatMessage& message) {
+    return !shownText(message.text).isEmpty();
 }
 
 QSizeF ChatCell::sizeThatFits(const QSizeF& size) const {

@@ -3,6 +3,7 @@
 
 #include "entry_state.h"
 
+#include <tarsio/chat/chat_cell.h>
 #include <tarsio/core/json.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/core/socket_manager.h>
@@ -66,6 +67,7 @@ void LiveCommerceSession::onChatMessage(const core::SocketEvent& event) {
     const std::optional<QString> name = data["name"].string();
     if (!message || !name) return;
     auto line = std::make_shared<ChatMessage>(*name, *message, false);
+    if (!ChatCell::showsSomething(*line)) return;  // blank: it would only push the others away
     if (chatFrame_.isActive()) {
         chatBatch_.push_back(std::move(line));
         return;

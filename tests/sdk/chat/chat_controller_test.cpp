@@ -378,6 +378,62 @@ TEST(ChatCellLayout, TheNameReadsOnOneLineWithTheFirstLineOfTheText) {
     }
 }
 
+// One message of line breaks cannot blank the chat: its row is "start" over "end", and a line of
+// many lines is cut at the row's bound, so the lines before it stay in sight.
+TEST_F(ChatScreen, ALineBreakFloodTakesTwoLinesAndAManyLinedLineABoundedRow) {
+    auto list = std::make_shared<ChatDataSource>(test::chatLines(5));
+    list->append(std::make_shared<ChatMessage>(
+        QStringLiteral("Flood"),
+        QStringLiteral("start") + QString(300, QLatin1Char('\n')) + QStringLiteral("end")));
+    QStringList many;
+    for (int i = 0; i < 40; ++i) many << QStringLiteral("row %1").arg(i);
+    list->append(std::make_shared<ChatMessage>(QStringLiteral("Tall"), many.join(u'\n')));
+    open(list);
+    advance(0.5);
+    platform::TableView* table = chat->tableView();
+    ASSERT_TRUE(test::showsLastRowAtBottom(table));
+    auto* flood = qobject_cast<ChatCell*>(table->cellForRow(5));
+    auto* tall = qobject_cast<ChatCell*>(table->cellForRow(6));
+    ASSERT_TRUE(flood && tall);
+    EXPECT_EQ(flood->chatLabel()->shownLines().lines.size(), 2u);
+    const platform::TextLines tallLines = tall->chatLabel()->shownLines();
+    EXPECT_EQ(tallLines.lines.size(), std::size_t(Ui::ChatCell::kMaximumLines));
+    EXPECT_TRUE(tallLines.lines.back().text.endsWith(QChar(0x2026)));
+    // The lines before them are still in sight.
+    EXPECT_LT(table->rectForRow(4).bottom(), table->contentOffset().y() + table->bounds().height());
+    EXPECT_GT(table->rectForRow(4).bottom(), table->contentOffset().y());
+}
+
+TEST(ChatCellText, ShowsTrimmedLinesAndNamesWithoutBlankRuns) {
+    const struct {
+        const char* given;
+        const char* text;  // as the row shows it
+        const char* name;  // the same given as a name
+    } cases[] = {
+        {"  hello  ", "hello", "hello"},
+        {"start\n\n\n\nend", "start\nend", "start end"},
+        {"a\r\n \r\n\t\nb", "a\nb", "a b"},
+        {"one\u2028\u2029two", "one\ntwo", "one two"},
+        {" first line \n  second ", "first line\nsecond", "first line second"},
+        {"\n\n  \n", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(ChatCell::shownText(QString::fromUtf8(c.given)), QString::fromUtf8(c.text));
+        EXPECT_EQ(ChatCell::shownNameOf(QString::fromUtf8(c.given)), QString::fromUtf8(c.name));
+    }
+    const QString flood =
+        QStringLiteral("start") + QString(300, QLatin1Char('\n')) + QStringLiteral("end");
+    EXPECT_EQ(ChatCell::shownText(flood), QStringLiteral("start\nend"));
+    // A name with nothing to show goes without its colon.
+    ChatCell cell(QStringLiteral("chat"));
+    cell.setMessage(QStringLiteral("\n \n"), QStringLiteral("hi"), false);
+    EXPECT_EQ(cell.nameLabel()->text(), QString());
+    cell.setMessage(QStringLiteral(" Lan\n"), QStringLiteral("hi"), false);
+    EXPECT_EQ(cell.nameLabel()->text(), QStringLiteral("Lan:"));
+}
+
 TEST(ChatCellText, IsCutAtTheLimitWithoutSplittingACharacter) {
     EXPECT_EQ(ChatCell::shownText(QStringLiteral("short")), QStringLiteral("short"));
     const QString limit(ChatCell::kMaximumShownLength, QLatin1Char('a'));

@@ -80,6 +80,13 @@ TEST_F(LiveStateTest, ChatLinesOfOthersAreAddedAndBadOnesIgnored) {
          QJsonObject{{QStringLiteral("name"), QStringLiteral("Mali")},
                      {QStringLiteral("message"), QStringLiteral("no sender")}});
     send(QStringLiteral("chat_message"), QStringLiteral("not an object"));
+    // Lines with nothing to show (blank, line breaks only) would only push the others away.
+    for (const char* blank : {"", "   ", "\n\n\r\n", " \u2028\t\n "}) {
+        send(QStringLiteral("chat_message"),
+             line("viewer-1", QStringLiteral("Mali"), QString::fromUtf8(blank)));
+        send(QStringLiteral("chat_message"),
+             line("viewer-1", QStringLiteral("\n"), QString::fromUtf8(blank)));
+    }
     ASSERT_EQ(chatLines(),
               (QStringList{QStringLiteral("Anong: before"), QStringLiteral("Mali: hello")}));
     EXPECT_FALSE(session().chatDataSource()->items().back()->isSelf);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tarsio/backend/response_models.h>
 #include <tarsio/platform/label.h>
 #include <tarsio/platform/table_view.h>
 
@@ -9,23 +10,26 @@ namespace tarsio {
 
 namespace Ui {
 // The interface file "ChatCell": the sender's name in the brand purple on the left, at the width it
-// needs (at most two fifths of the row), and beside it the line itself, which wraps as far down as
-// it takes. Both are plain text, on a clear background, so the row sits on whatever the table
+// needs (at most two fifths of the row), and beside it the line itself, which wraps down to
+// kMaximumLines. Both are plain text, on a clear background, so the row sits on whatever the table
 // shows (the chat's white, the preview button's translucent fill).
 struct ChatCell {
     platform::Label* nameLabel = nullptr;
     platform::Label* chatLabel = nullptr;
 
-    // Text size and room around the labels: the chat's rows wrap their lines as far down as they
-    // take, the preview button's compact rows to two lines at most (a longer line is cut there
-    // with an ellipsis), so that the newest line of a narrow preview reads whole.
+    // Text size and room around the labels: the chat's rows wrap their lines down to
+    // kMaximumLines, the preview button's compact rows to two lines at most (a longer line is cut
+    // there with an ellipsis), so that the newest line of a narrow preview reads whole.
     struct Metrics {
         double fontSize = 13;
         double horizontalInset = 12;
         double verticalInset = 4;
         int lines = 0;
     };
-    static Metrics regular() { return {}; }
+    // The lines a row of the chat takes at most: past them its line ends with an ellipsis, so that
+    // no one line takes the chat from the others.
+    static constexpr int kMaximumLines = 8;
+    static Metrics regular() { return {13, 12, 4, kMaximumLines}; }
     static Metrics compact() { return {12, 8, 2, 2}; }
     Metrics metrics;
 
@@ -68,13 +72,19 @@ public:
     [[nodiscard]] platform::Label* nameLabel() const { return ui_.nameLabel; }
     [[nodiscard]] platform::Label* chatLabel() const { return ui_.chatLabel; }
 
-    // The name followed directly by ":", and the line in black. The user's own lines look like
-    // everyone else's: `isSelf` changes nothing.
+    // The name followed directly by ":" (neither for a name with nothing to show), and the line in
+    // black. The user's own lines look like everyone else's: `isSelf` changes nothing.
     virtual void setMessage(const QString& name, const QString& text, bool isSelf);
 
-    // The text as the row shows it: platform::shownText, cut before kMaximumShownLength
-    // characters (never inside a character as the reader sees it) with an ellipsis.
+    // The text as the row shows it: each of its lines trimmed and the blank ones left out (a run
+    // of line breaks is one), then platform::shownText, cut before kMaximumShownLength characters
+    // (never inside a character as the reader sees it) with an ellipsis.
     [[nodiscard]] static QString shownText(const QString& text);
+    // The name as the row shows it: on one line, trimmed, each run of spaces and line breaks one
+    // space, cut as shownText cuts.
+    [[nodiscard]] static QString shownNameOf(const QString& name);
+    // Whether the line has any text left to show; one that has none is not added to the chat.
+    [[nodiscard]] static bool showsSomething(const ChatMessage& message);
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void prepareForReuse() override;
