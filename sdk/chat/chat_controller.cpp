@@ -208,6 +208,11 @@ void ChatController::setDataSource(std::shared_ptr<ChatDataSource> dataSource) {
 }
 
 void ChatController::display(const QString& chatPinnedMessage) {
+    // A blank pin is no pin: a bar holding only the pin icon would say nothing.
+    if (chatPinnedMessage.trimmed().isEmpty()) {
+        hideChatPinnedMessage();
+        return;
+    }
     ui_.chatPinnedMessageContainer->setHidden(false);
     ui_.chatPinnedMessageLabel->setText(chatPinnedMessage);
     view()->setNeedsLayout();

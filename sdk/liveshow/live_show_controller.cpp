@@ -785,6 +785,11 @@ void LiveShowController::userDidSelectedChoice(
 // ---- Pinned message
 
 void LiveShowController::display(const QString& chatPinnedMessage) {
+    // A blank pin is no pin: an empty pill would only cover the video.
+    if (chatPinnedMessage.trimmed().isEmpty()) {
+        hideChatPinnedMessage();
+        return;
+    }
     ui_.chatPinnedMessageContainer->setHidden(false);
     ui_.chatPinnedMessageLabel->setText(chatPinnedMessage);
     view()->setNeedsLayout();
@@ -792,6 +797,7 @@ void LiveShowController::display(const QString& chatPinnedMessage) {
 
 void LiveShowController::hideChatPinnedMessage() {
     ui_.chatPinnedMessageContainer->setHidden(true);
+    view()->setNeedsLayout();  // the hearts' lane reaches down where the pill was
 }
 
 }  // namespace tarsio

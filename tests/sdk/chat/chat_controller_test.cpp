@@ -245,8 +245,16 @@ TEST_F(ChatScreen, ThePinnedBannerIsShownUpdatedAndHidden) {
     EXPECT_TRUE(chat->chatPinnedMessageContainer()->isHidden());
     chat->view()->layoutIfNeeded();
     EXPECT_LT(chat->tableView()->frame().top(), listTopWithBanner);  // the list moves up
-    pin(pinned(QString()));
-    EXPECT_FALSE(chat->chatPinnedMessageContainer()->isHidden());  // an empty text still shows
+    pin(pinned(QStringLiteral("Back at 9")));
+    EXPECT_FALSE(chat->chatPinnedMessageContainer()->isHidden());
+    // An empty or blank pin is no pin: no bar holding only the pin icon.
+    for (const char* blank : {"", "   ", "\n\t\n"}) {
+        SCOPED_TRACE(blank);
+        pin(pinned(QString::fromUtf8(blank)));
+        EXPECT_TRUE(chat->chatPinnedMessageContainer()->isHidden());
+        pin(pinned(QStringLiteral("Back at 9")));
+        EXPECT_FALSE(chat->chatPinnedMessageContainer()->isHidden());
+    }
 }
 
 TEST_F(ChatScreen, WithoutAPinnedTextTheBannerStaysHidden) {

@@ -151,6 +151,18 @@ TEST_F(LiveShowControllerTest, APinnedMessageUseCaseIsMadeOnceAndKeptWhenTheFact
     pinned->useCase->send(QStringLiteral("late"));
 }
 
+// An empty or blank pin is no pin: no dark pill over the video.
+TEST_F(LiveShowControllerTest, AnEmptyOrBlankPinShowsNoPill) {
+    show();
+    for (const char* blank : {"", " ", "\n \t\n"}) {
+        SCOPED_TRACE(blank);
+        pinned->useCase->send(QStringLiteral("Quiz at 8"));
+        EXPECT_FALSE(screen->chatPinnedMessageContainer()->isHidden());
+        pinned->useCase->send(QString::fromUtf8(blank));
+        EXPECT_TRUE(screen->chatPinnedMessageContainer()->isHidden());
+    }
+}
+
 TEST_F(LiveShowControllerTest, CountdownModeThenLiveModeFadesInTheBadges) {
     show();
     int timeouts = 0;
