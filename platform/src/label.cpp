@@ -8,6 +8,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -180,12 +181,44 @@ QRectF TextLabel::textBox() const {
     return QRectF(rect()) - textMargins();
 }
 
+void TextLabel::setMinimumScaleFactor(double factor) {
+    factor = std::clamp(factor, 0.1, 1.0);
+    if (factor == minimumScaleFactor_) return;
+    minimumScaleFactor_ = factor;
+    updateGeometry();
+    update();
+}
+
+QFont TextLabel::fittedFont(double width) const {
+    const QFont nominal = font();
+    if (minimumScaleFactor_ >= 1 || width <= 0 || text().isEmpty()) return nominal;
+    const int paragraphs = int(text().count(QLatin1Char('\n'))) + 1;
+    const auto lineWidth = [&](const QFont& f) {
+        return layOutText(text(), f, QSizeF(), paragraphs, Qt::AlignLeft).size().width();
+    };
+    const double natural = lineWidth(nominal);
+    if (natural <= width) return nominal;
+    // Text widths follow the size nearly in proportion: start there, then step down until the
+    // text fits or the least size is reached.
+    constexpr double kStep = 0.25;  // points of QFont's size
+    const double size = nominal.pointSizeF();
+    const double least = size * minimumScaleFactor_;
+    double next = std::max(least, std::floor(size * width / natural / kStep) * kStep);
+    QFont fitted = nominal;
+    while (true) {
+        fitted.setPointSizeF(next);
+        if (next <= least || lineWidth(fitted) <= width) return fitted;
+        next = std::max(least, next - kStep);
+    }
+}
+
 TextLines TextLabel::linesWithin(const QSizeF& box, Qt::Alignment alignment) const {
     if (text().isEmpty()) return {};
-    if (wordWrap()) return layOutText(text(), font(), box, maxLines_, alignment);
+    const QFont fitted = fittedFont(box.width());
+    if (wordWrap()) return layOutText(text(), fitted, box, maxLines_, alignment);
     // A line a paragraph, each within the width when there is one.
     const int paragraphs = int(text().count(QLatin1Char('\n'))) + 1;
-    return layOutText(text(), font(), box, paragraphs, alignment);
+    return layOutText(text(), fitted, box, paragraphs, alignment);
 }
 
 double TextLabel::textHeight(double width) const {
@@ -220,14 +253,10 @@ TextLines TextLabel::shownLines() const {
     const Qt::Alignment alignment = QStyle::visualAlignment(layoutDirection(), this->alignment());
     if (!kept_ || kept_->text != text() || kept_->font != font() || kept_->box != box.size() ||
         kept_->alignment != alignment || kept_->wrap != wordWrap() ||
-        kept_->maxLines != maxLines_) {
-        kept_ = Kept{text(),
-                     font(),
-                     box.size(),
-                     alignment,
-                     wordWrap(),
-                     maxLines_,
-                     linesWithin(box.size(), alignment)};
+        kept_->maxLines != maxLines_ || kept_->minimumScaleFactor != minimumScaleFactor_) {
+        kept_ =
+            Kept{text(),     font(),    box.size(),          alignment,
+                 wordWrap(), maxLines_, minimumScaleFactor_, linesWithin(box.size(), alignment)};
     }
     TextLines lines = kept_->lines;
     for (TextLine& line : lines.lines) {  // from the box's coordinates to the label's

@@ -14,6 +14,7 @@
 #include "catalog/catalog_style.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarsio {
 
@@ -56,13 +57,17 @@ void StrikethroughLabel::setStruckThrough(bool struck) {
 }
 
 double StrikethroughLabel::strikethroughThickness() const {
-    return 2 * fontMetrics().lineWidth();
+    return 2 * QFontMetricsF(shownFont()).lineWidth();
+}
+
+QFont StrikethroughLabel::shownFont() const {
+    return fittedFont(contentsRect().width());
 }
 
 void StrikethroughLabel::paintEvent(QPaintEvent* event) {
     platform::TextLabel::paintEvent(event);
     if (!struckThrough_) return;
-    const QFontMetricsF metrics(font());
+    const QFontMetricsF metrics(shownFont());
     const double thickness = strikethroughThickness();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -96,12 +101,15 @@ void Ui::ProductCell::setupUi(platform::View* root) {
     descriptionLabel->setTextColor(catalog_detail::style::heading());
     descriptionLabel->setNumberOfLines(0);
 
-    priceLabel =
-        catalog_detail::makeTextLabel(root, QStringLiteral("Circular-Bold"), 20, Qt::black);
+    priceLabel = new platform::TextLabel(root);
+    catalog_detail::styleTextLabel(priceLabel, QStringLiteral("Circular-Bold"), 20, Qt::black);
     oldPriceLabel = new StrikethroughLabel(root);
     catalog_detail::styleTextLabel(oldPriceLabel, QStringLiteral("Circular-Regular"), 14,
                                    palette::medGray());
     oldPriceLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (platform::TextLabel* price :
+         {priceLabel, static_cast<platform::TextLabel*>(oldPriceLabel)})
+        catalog_detail::setUpFigure(price);
 
     viewItemButton = new ViewItemButton(root);
 }
@@ -126,10 +134,16 @@ void Ui::ProductCell::layout(platform::View* root) {
         descriptionLabel->sizeThatFits(QSizeF(columnWidth, kTitleMaximumHeight)).height();
     descriptionLabel->setFrame(QRectF(columnX, kRowInset, columnWidth, titleHeight));
 
+    // A long price (billions of rupiah or dong) shrinks, or takes a second line, rather than lose
+    // its end.
     const double priceY = kRowInset + titleHeight + kPriceTop;
-    priceLabel->setGeometry(QRectF(columnX, priceY, columnWidth, kPriceHeight).toRect());
+    const double priceHeight =
+        std::max(kPriceHeight, std::ceil(priceLabel->textHeight(columnWidth)));
+    const double oldPriceHeight =
+        std::max(kOldPriceHeight, std::ceil(oldPriceLabel->textHeight(columnWidth)));
+    priceLabel->setGeometry(QRectF(columnX, priceY, columnWidth, priceHeight).toRect());
     oldPriceLabel->setGeometry(
-        QRectF(columnX, priceY + kPriceHeight, columnWidth, kOldPriceHeight).toRect());
+        QRectF(columnX, priceY + priceHeight, columnWidth, oldPriceHeight).toRect());
 
     viewItemButton->setFrame(
         {columnX, kRowInset + pictureHeight - kButtonHeight, columnWidth, kButtonHeight});

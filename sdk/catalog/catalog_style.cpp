@@ -42,6 +42,12 @@ void styleTextLabel(QLabel* label, const QString& font, double size, const QColo
     label->setPalette(palette);
 }
 
+void setUpFigure(platform::TextLabel* label) {
+    label->setMinimumScaleFactor(kFigureMinimumScale);
+    label->setWordWrap(true);
+    label->setMaximumLines(2);
+}
+
 platform::View* makeVoucherIcon(QWidget* parent, double diameter) {
     auto* disc = new platform::View(parent);
     disc->setFrame({0, 0, diameter, diameter});

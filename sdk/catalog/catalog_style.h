@@ -9,6 +9,7 @@ class QLabel;
 class QWidget;
 
 namespace tarsio::platform {
+class TextLabel;
 class View;
 }
 
@@ -26,6 +27,11 @@ QColor hairline();    // separators
 QLabel* makeTextLabel(QWidget* parent, const QString& font, double size, const QColor& colour);
 // Gives an existing label that look.
 void styleTextLabel(QLabel* label, const QString& font, double size, const QColor& colour);
+
+// Makes a label a figure the viewer acts on (a price, a code): never cut while it can shrink to a
+// readable size (kFigureMinimumScale of its font), then on a second line before it ends in "…".
+inline constexpr double kFigureMinimumScale = 0.6;
+void setUpFigure(platform::TextLabel* label);
 
 // The voucher icon on its pale disc, `diameter` points across.
 platform::View* makeVoucherIcon(QWidget* parent, double diameter);

@@ -4,6 +4,8 @@
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/label.h>
 
+#include "catalog/catalog_style.h"
+
 #include <QEvent>
 #include <QLabel>
 
@@ -21,6 +23,8 @@ VoucherCodeButton::VoucherCodeButton(QWidget* parent)
     label_->setTextFormat(Qt::PlainText);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->setFont(platform::Fonts::font(QStringLiteral("Circular-Bold"), 14));
+    // A long code (or a long word for "Copied") shrinks to fit the button before it is cut.
+    label_->setMinimumScaleFactor(catalog_detail::kFigureMinimumScale);
     looks_[0] = {Qt::black, Qt::white};
     looks_[1] = {Qt::lightGray, Qt::white};
     refresh();

@@ -230,6 +230,56 @@ TEST(ProductRow, ALongTitleEndsOnItsLastWholeLineWithAnEllipsis) {
     }
 }
 
+// Long prices, in the currencies of the markets the library is for, show whole on the narrowest
+// phone: the sale and the struck price shrink (not below a readable size) or take a second line,
+// and never end in "…".
+TEST(ProductRow, ALongPriceShowsWholeShrunkOrOnASecondLine) {
+    const auto thb = userWithCurrency(QStringLiteral("THB"));
+    const struct {
+        const char* symbol;
+        double price;
+        double sale;
+        const char* shown;
+    } cases[] = {
+        {"Rp", 1'999'000'000, 999'000'000, "Rp999,000,000"},
+        {"Ks", 299'999'000, 199'999'000, "Ks199,999,000"},
+        {"₫", 19'999'999'000, 9'999'999'000, "₫9,999,999,000"},
+        {"฿", 23'456'789.5, 12'345'678.25, "฿12,345,678.25"},
+        {"USD", 99'999'999'999, 88'888'888'888, "USD 88,888,888,888"},
+    };
+    for (const double width : {320.0, 430.0}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.shown) + " at " + std::to_string(width));
+            platform::View root(QRectF(0, 0, width, 300));
+            auto* cell = new ProductCell();
+            root.addSubview(cell);
+            cell->setFrame(QRectF(0, 20, width, CatalogController::kRowHeight));
+            auto product = makeProduct(QStringLiteral("1"), c.price, c.sale);
+            product->currencySymbol = QString::fromUtf8(c.symbol);
+            cell->configure(*product, thb.get());
+            cell->layoutIfNeeded();
+            EXPECT_EQ(cell->priceLabel()->text(), QString::fromUtf8(c.shown));
+            for (const platform::CutText& cut : platform::cutTexts(root))
+                ADD_FAILURE() << cut.fault.toStdString();
+            for (platform::TextLabel* price :
+                 {cell->priceLabel(), static_cast<platform::TextLabel*>(cell->oldPriceLabel())}) {
+                const platform::TextLines lines = price->shownLines();
+                QString shown;
+                for (const platform::TextLine& line : lines.lines) shown += line.text;
+                EXPECT_FALSE(lines.cut);
+                EXPECT_EQ(shown.remove(u' '), price->text().remove(u' '));  // a wrap drops a space
+                EXPECT_GE(price->fittedFont(price->width()).pointSizeF(),
+                          0.6 * price->font().pointSizeF() - 1e-9);
+                EXPECT_LE(price->geometry().right(), width);
+            }
+            EXPECT_GE(cell->oldPriceLabel()->geometry().top(),
+                      cell->priceLabel()->geometry().bottom());
+            EXPECT_LE(cell->oldPriceLabel()->geometry().bottom(),
+                      cell->viewItemButton()->frame().top());
+        }
+    }
+}
+
 TEST(ProductRow, AReusedRowCancelsItsStalePictureLoad) {
     platform::ImageLoader::shared().clearCache();
     test::LoopbackServer server([](const test::LoopbackRequest&) {

@@ -129,7 +129,8 @@ private:
 // measure those same lines.
 //
 // Without word wrap it takes no more lines than the text has paragraphs (one line, mostly, which
-// ends with "…" where the text is wider than the label); with word wrap, as many lines as its
+// ends with "…" where the text is wider than the label, unless it may shrink: minimumScaleFactor);
+// with word wrap, as many lines as its
 // height holds, at most maximumLines (0: no bound). Its size hint is the text on a line a
 // paragraph (wrapped: with the height of its lines at that width). The block of lines is placed
 // by alignment(), vertically too. The text is always plain; the label's margin and contents
@@ -145,6 +146,15 @@ public:
     // 0 until set.
     [[nodiscard]] int maximumLines() const { return maxLines_; }
     void setMaximumLines(int lines);
+
+    // For a figure a reader acts on (a price, a code), which must never be cut while it can be
+    // made smaller: below 1, a text wider than the label's width (on a line a paragraph) is set
+    // smaller, as far as needed and down to this share of the font's size, before it ever wraps or
+    // ends in "…". 1 until set: the font's size always.
+    [[nodiscard]] double minimumScaleFactor() const { return minimumScaleFactor_; }
+    void setMinimumScaleFactor(double factor);
+    // The font the text is set in within `width` points of text (unbounded when not positive).
+    [[nodiscard]] QFont fittedFont(double width) const;
 
     // The height the text takes within `width` points of text (the label's margins aside), as
     // many lines as it needs up to maximumLines.
@@ -176,10 +186,12 @@ private:
         Qt::Alignment alignment;
         bool wrap = false;
         int maxLines = 0;
+        double minimumScaleFactor = 1;
         TextLines lines;
     };
     mutable std::optional<Kept> kept_;
     int maxLines_ = 0;
+    double minimumScaleFactor_ = 1;
 };
 
 // Tabular figures: every digit takes the same width (the widest digit's advance) and sits in the

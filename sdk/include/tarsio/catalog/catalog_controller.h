@@ -48,13 +48,15 @@ public:
 
     [[nodiscard]] bool isStruckThrough() const { return struckThrough_; }
     void setStruckThrough(bool struck);
-    // The line's thickness in points.
+    // The line's thickness in points, twice the rule of the font the text is set in (smaller than
+    // the label's own where a long price shrinks).
     [[nodiscard]] double strikethroughThickness() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    [[nodiscard]] QFont shownFont() const;
     bool struckThrough_ = false;
 };
 
@@ -63,7 +65,7 @@ namespace Ui {
 // corner, the title and prices beside it, the view-item button across the bottom.
 struct ProductCell {
     CachableImageView* picView = nullptr;
-    QLabel* priceLabel = nullptr;
+    platform::TextLabel* priceLabel = nullptr;
     QLabel* discountLabel = nullptr;
     platform::View* discountContainer = nullptr;
     StrikethroughLabel* oldPriceLabel = nullptr;
@@ -93,7 +95,7 @@ public:
     ~ProductCell() override;
 
     CachableImageView* picView() const { return ui_.picView; }
-    QLabel* priceLabel() const { return ui_.priceLabel; }
+    platform::TextLabel* priceLabel() const { return ui_.priceLabel; }
     QLabel* discountLabel() const { return ui_.discountLabel; }
     platform::View* discountContainer() const { return ui_.discountContainer; }
     StrikethroughLabel* oldPriceLabel() const { return ui_.oldPriceLabel; }

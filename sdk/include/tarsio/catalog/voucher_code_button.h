@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tarsio/platform/label.h>
 #include <tarsio/uikit/base_button.h>
 
 #include <QColor>
@@ -32,7 +33,7 @@ public:
     void setFontSize(double points);
     // The caption shown now.
     [[nodiscard]] QString currentTitle() const;
-    QLabel* label() const { return label_; }
+    platform::TextLabel* label() const { return label_; }
 
 protected:
     void viewDidLoad() override;
@@ -43,7 +44,7 @@ private:
     State state() const { return isEnabled() ? State::normal : State::disabled; }
     void refresh();
 
-    QLabel* label_;
+    platform::TextLabel* label_;
     QString titles_[2];
     Look looks_[2];
 };
