@@ -132,10 +132,13 @@ QStringList misplacedLines(const TextBox& box, const platform::TextLines& shown)
         const double after = box.box.right() - ink.right();
         // A line wider than its box is another check's matter (cut texts).
         if (before < -kAcross || after < -kAcross) continue;
+        // Aligned left is aligned at the line's start: the right for a right-to-left line.
+        const bool atRight = (box.alignment & Qt::AlignRight) ||
+                             (!(box.alignment & Qt::AlignHCenter) && line.text.isRightToLeft());
         QString where;
         if (box.alignment & Qt::AlignHCenter) {
             if (std::abs(before - after) > 2 * kAcross) where = QStringLiteral("centred");
-        } else if (box.alignment & Qt::AlignRight) {
+        } else if (atRight) {
             if (after > kAcross) where = QStringLiteral("at the right");
         } else if (before > kAcross) {
             where = QStringLiteral("at the left");

@@ -130,12 +130,20 @@ Measured measured(const QTextLine& line) {
     return {line.ascent(), line.ascent() + line.descent() + std::max(0.0, line.leading())};
 }
 
-// `text` laid out on one line, unbounded, from x = 0 whatever its direction.
-void layOutLine(QTextLayout& layout, const QString& text, const QFont& font) {
+// A paragraph's own direction: that of its first letter with a strong direction (left to right
+// without one).
+Qt::LayoutDirection directionOf(const QString& paragraph) {
+    return paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+// `text` laid out on one line, unbounded, from x = 0 whatever its direction, in `direction`.
+void layOutLine(QTextLayout& layout, const QString& text, const QFont& font,
+                Qt::LayoutDirection direction) {
     layout.setText(text);
     layout.setFont(font);
     layout.setFormats(fallbackWeights(text, font));
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(direction);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
@@ -208,6 +216,7 @@ struct Piece {
     qsizetype start;  // where it starts in the text
     std::shared_ptr<QTextLayout> layout;
     int line;
+    Qt::LayoutDirection direction;  // its paragraph's
 };
 
 // The lines of `paragraph` within `width` (one line when it is not positive): each as long as
@@ -219,6 +228,10 @@ std::vector<Piece> paragraphLines(const QString& paragraph, const QFont& font, d
     auto layout = std::make_shared<QTextLayout>(shaped, font);
     layout->setFormats(fallbackWeights(shaped, font));
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    // Each paragraph reads in its own direction: an Arabic one from the right, its neutral
+    // characters (a colon, an ellipsis) at its end, whatever the application's direction.
+    const Qt::LayoutDirection direction = directionOf(paragraph);
+    option.setTextDirection(direction);
     // Qt finds how much fits, between any two graphemes; the line then ends at the last break in
     // that.
     option.setWrapMode(width > 0 ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
@@ -240,7 +253,8 @@ std::vector<Piece> paragraphLines(const QString& paragraph, const QFont& font, d
         }
         qsizetype end = std::min(lineEnd(line), paragraph.size());
         while (end > start && paragraph.at(end - 1).isSpace()) --end;
-        lines.push_back({paragraph.mid(start, end - start), start, layout, line.lineNumber()});
+        lines.push_back(
+            {paragraph.mid(start, end - start), start, layout, line.lineNumber(), direction});
     }
     layout->endLayout();
     return lines;
@@ -307,11 +321,12 @@ TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, 
         QString text;
         QTextLine line;
         Measured size;
+        Qt::LayoutDirection direction;
     };
     std::vector<Shown> shown;
     for (std::size_t i = 0; i < kept; ++i) {
         const QTextLine line = pieces[i].layout->lineAt(pieces[i].line);
-        shown.push_back({pieces[i].text, line, measured(line)});
+        shown.push_back({pieces[i].text, line, measured(line), pieces[i].direction});
     }
 
     // The last line of a cut text: as much of the rest as fits, then an ellipsis.
@@ -328,9 +343,9 @@ TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, 
             // The ellipsis follows the last letter kept, not a space before it.
             cut = cut.chopped(1).trimmed() + kEllipsis;
             ellipsisLayout = std::make_unique<QTextLayout>();
-            layOutLine(*ellipsisLayout, cut, font);
+            layOutLine(*ellipsisLayout, cut, font, last.direction);
             const QTextLine line = ellipsisLayout->lineAt(0);
-            last = {cut, line, measured(line)};
+            last = {cut, line, measured(line), last.direction};
             // Weights set apart from the font's own may make it a little wider than measured.
             const double over = line.naturalTextWidth() - width;
             if (width <= 0 || over <= kTolerance) break;
@@ -345,9 +360,15 @@ TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, 
     if (height > 0 && (alignment & Qt::AlignBottom)) top = height - blockHeight;
     for (const Shown& s : shown) {
         const double advance = s.line.naturalTextWidth();
+        // Aligned left means at the line's start: a right-to-left line so aligned stands at the
+        // right.
+        const bool atStart = !(alignment & (Qt::AlignHCenter | Qt::AlignRight));
         double x = 0;
         if (width > 0 && (alignment & Qt::AlignHCenter)) x = (width - advance) / 2;
-        if (width > 0 && (alignment & Qt::AlignRight)) x = width - advance;
+        if (width > 0 &&
+            ((alignment & Qt::AlignRight) || (atStart && s.direction == Qt::RightToLeft))) {
+            x = width - advance;
+        }
         const double baseline = top + s.size.ascent;
         result.lines.push_back(
             {s.text, QRectF(x, top, advance, s.size.height), baseline, placed(s.line, x, baseline)});

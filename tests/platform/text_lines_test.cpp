@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -168,6 +169,55 @@ TEST(TextLines, ABoxTooShortEndsOnItsLastWholeLineWithAnEllipsis) {
                 << width << " " << last.toStdString();
         }
     }
+}
+
+// A right-to-left paragraph reads from the right: aligned left (its start) it stands at the right
+// edge, its ellipsis is at its end on the left, and a colon after a Hebrew name stands at the
+// name's end, on its left; a left-to-right one stays as it was.
+TEST(TextLines, ARightToLeftParagraphStartsAtTheRightAndEndsOnTheLeft) {
+    const QFont font = Fonts::systemFont(15);
+    const QString arabic = QString::fromUtf8(
+        "مرحبا بالجميع في البث المباشر اليوم، لدينا عروض خاصة على الأحذية الرياضية");
+    constexpr double kWidth = 200;
+    // Where the glyph of `c` stands on the line, as drawn.
+    const auto glyphX = [](const TextLine& line, QChar c) -> std::optional<double> {
+        for (const QGlyphRun& run : line.glyphs) {
+            const QList<quint32> wanted = run.rawFont().glyphIndexesForString(QString(c));
+            const QList<quint32> glyphs = run.glyphIndexes();
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                if (!wanted.isEmpty() && glyphs[i] == wanted.front() && wanted.front() != 0)
+                    return run.positions()[i].x();
+            }
+        }
+        return std::nullopt;
+    };
+    const TextLines wrapped = layOutText(arabic, font, QSizeF(kWidth, 0), 0, Qt::AlignLeft);
+    ASSERT_GE(wrapped.lines.size(), 2u);
+    for (const TextLine& line : wrapped.lines) {
+        SCOPED_TRACE(line.text.toStdString());
+        EXPECT_NEAR(line.rect.right(), kWidth, 0.5);
+        EXPECT_NEAR(ink(line).right(), kWidth, 3);
+    }
+    const TextLines cut = layOutText(arabic, font, QSizeF(kWidth, 0), 1, Qt::AlignLeft);
+    ASSERT_TRUE(cut.cut);
+    const TextLine& last = cut.lines.back();
+    ASSERT_TRUE(last.text.endsWith(kEllipsis));
+    const std::optional<double> ellipsis = glyphX(last, kEllipsis);
+    ASSERT_TRUE(ellipsis);
+    EXPECT_LT(*ellipsis, ink(last).center().x());  // on the left, where the reader ends
+
+    const TextLines name =
+        layOutText(QString::fromUtf8("שרה כהן:"), font, QSizeF(), 0, Qt::AlignLeft);
+    ASSERT_EQ(name.lines.size(), 1u);
+    const std::optional<double> colon = glyphX(name.lines.front(), QLatin1Char(':'));
+    ASSERT_TRUE(colon);
+    EXPECT_LT(*colon, ink(name.lines.front()).center().x());
+    // Left to right, the colon ends the name on its right and the line starts at the left.
+    const TextLines latin =
+        layOutText(QStringLiteral("Ploy:"), font, QSizeF(kWidth, 0), 0, Qt::AlignLeft);
+    EXPECT_NEAR(latin.lines.front().rect.left(), 0, 0.5);
+    EXPECT_GT(*glyphX(latin.lines.front(), QLatin1Char(':')),
+              ink(latin.lines.front()).center().x());
 }
 
 // Thai and Burmese families here have a regular and a bold face only: a Medium or SemiBold text

@@ -22,7 +22,7 @@
 // letter with its marks).
 //
 // Cutting. A text that needs more room than its box ends on its last whole line, and that line
-// ends in an ellipsis ("…").
+// ends in an ellipsis ("…"), at the end of the line as its direction reads it.
 
 #include <QFont>
 #include <QGlyphRun>
@@ -54,10 +54,13 @@ struct TextLines {
 };
 
 // Lays `text` out in `font` within `box`: wrapped where a line may break (inside a word only where
-// it is wider than the line) when the box has a width, else one line a paragraph; at most `maxLines`
-// lines (0: any number) and, when the box has a height, as many whole lines as it holds (the first
-// line always). The block of lines is placed in the box by `alignment`: across left, centred or
-// right, and down at the top, the middle or the bottom (the top in a box without a height).
+// it is wider than the line) when the box has a width, else one line a paragraph; at most
+// `maxLines` lines (0: any number) and, when the box has a height, as many whole lines as it holds
+// (the first line always). The block of lines is placed in the box by `alignment`: across left,
+// centred or right, and down at the top, the middle or the bottom (the top in a box without a
+// height). Each paragraph reads in its own direction (that of its first letter with a strong one):
+// a right-to-left one has its neutral characters and its ellipsis at its end, on the left, and
+// aligned left (its start) it stands at the right.
 [[nodiscard]] TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box,
                                    int maxLines, Qt::Alignment alignment);
 
