@@ -6,26 +6,31 @@
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/label.h>
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/quiz/result_phase.h>
 
 #include "quiz_view_helpers.h"
 
 #include <QLabel>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tarsio {
 
 namespace {
 
-// The card inside the 52 pt row, and what sits in it.
+// The card inside the row, and what sits in it.
 constexpr double kCardInsetY = 5;
+constexpr double kTitleInsetY = 4;  // between the card's edge and the answer's lines
 constexpr double kCardCornerRadius = 12;
 constexpr double kRadioSize = 22;
 constexpr double kRadioLeft = 14;
 constexpr double kTitleLeft = 46;
-constexpr int kTitleLines = 2;
 constexpr double kIconSize = 20;
 constexpr double kIconRight = 12;
-constexpr double kIconGap = 6;  // between the answer and the result icon
+constexpr double kIconGap = 6;   // between the answer and the result icon
+constexpr double kCountGap = 4;  // on either side of the respondents' count
 constexpr double kRespondentsWidth = 36;
 constexpr double kTitleFontSize = 14;
 // The phone toolkit's standard light grey, which the card's border has until it is configured.
@@ -35,6 +40,18 @@ QFont titleFont(bool bold) {
     return platform::Fonts::font(
         bold ? QStringLiteral("Circular-Bold") : QStringLiteral("Circular-Regular"),
         kTitleFontSize);
+}
+
+// Where the respondents' count stands in a card `cardWidth` points wide, and the right edge of
+// the answer beside it: with the count shown, or without it.
+double iconLeft(double cardWidth) {
+    return cardWidth - kIconRight - kIconSize;
+}
+double respondentsLeft(double cardWidth) {
+    return iconLeft(cardWidth) - kCountGap - kRespondentsWidth;
+}
+double titleRight(double cardWidth, bool counts) {
+    return counts ? respondentsLeft(cardWidth) - kCountGap : iconLeft(cardWidth) - kIconGap;
 }
 
 }  // namespace
@@ -54,8 +71,9 @@ void Ui::ChoiceTableViewCell::setupUi(tarsio::ChoiceTableViewCell* root) {
     radioButton->setRingColor(palette::medGray(), RadioButton::ControlState::normal);
     radioButton->setRingColor(Qt::white, RadioButton::ControlState::selected);
 
-    // Answers of a few words take two lines rather than being cut.
-    titleLabel = quizviews::makeLinesLabel(kTitleLines, containerView);
+    // Answers of a few words take more lines rather than being cut.
+    titleLabel =
+        quizviews::makeLinesLabel(tarsio::ChoiceTableViewCell::kTitleMaximumLines, containerView);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -120,12 +138,12 @@ void ChoiceTableViewCell::layoutSubviews() {
         ui_.radioButton->setFrame(
             QRectF(kRadioLeft, (card.height() - kRadioSize) / 2, kRadioSize, kRadioSize));
     }
-    const double iconX = card.width() - kIconRight - kIconSize;
+    const double iconX = iconLeft(card.width());
     if (ui_.resultIndicatorImageView) {
         ui_.resultIndicatorImageView->setFrame(
             QRectF(iconX, (card.height() - kIconSize) / 2, kIconSize, kIconSize));
     }
-    const double respondentsX = iconX - 4 - kRespondentsWidth;
+    const double respondentsX = respondentsLeft(card.width());
     // The respondents' count takes room from the answer only when it says something.
     const bool counts =
         ui_.numberOfRespondentsLabel && !ui_.numberOfRespondentsLabel->text().isEmpty();
@@ -133,9 +151,18 @@ void ChoiceTableViewCell::layoutSubviews() {
         ui_.numberOfRespondentsLabel->setGeometry(
             QRectF(respondentsX, 0, kRespondentsWidth, card.height()).toRect());
     }
-    const double titleRight = (counts ? respondentsX - 4 : iconX - kIconGap);
+    const double right = titleRight(card.width(), counts);
     ui_.titleLabel->setGeometry(
-        QRectF(kTitleLeft, 0, std::max(0.0, titleRight - kTitleLeft), card.height()).toRect());
+        QRectF(kTitleLeft, 0, std::max(0.0, right - kTitleLeft), card.height()).toRect());
+}
+
+double ChoiceTableViewCell::rowHeight(const QString& answer, double rowWidth) {
+    const double width = std::max(1.0, titleRight(rowWidth, true) - kTitleLeft);
+    const double text = platform::layOutText(platform::shownText(answer), titleFont(true),
+                                             QSizeF(width, 0), kTitleMaximumLines, Qt::AlignLeft)
+                            .size()
+                            .height();
+    return std::max(kMinimumRowHeight, std::ceil(text + 2 * (kCardInsetY + kTitleInsetY)));
 }
 
 void ChoiceTableViewCell::setProperties(std::shared_ptr<ChoiceViewModel> viewModel,

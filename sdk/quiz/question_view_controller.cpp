@@ -23,8 +23,8 @@ namespace {
 
 // The card's layout, in points. The card is as wide as kCardWidth where the screen has room,
 // else the screen's width less kScreenMargin on either side; it is as high as its content: the
-// ring, the question (up to kTitleLines lines), the answers and, from time-up on, the band of
-// the result banner.
+// ring, the question (as many lines as it takes, while the screen has room), the answers (each as
+// tall as its answer takes) and, from time-up on, the band of the result banner.
 constexpr double kCardWidth = 342;
 constexpr double kScreenMargin = 14;
 constexpr double kCardCornerRadius = 20;
@@ -34,13 +34,11 @@ constexpr double kRingTop = 24;
 constexpr double kRingSize = 96;
 constexpr double kFillSize = 58;
 constexpr double kTitleTop = 132;
-constexpr int kTitleLines = 4;
 constexpr double kTitleGap = 10;  // between the question and the answers
 constexpr double kBannerGap = 12;
 constexpr double kBannerWidth = 220;
 constexpr double kBannerHeight = 36;
 constexpr double kCardBottomPadding = 18;
-constexpr double kTableHeightDefault = 156;
 // The ring's arc and track, as shares of its size.
 constexpr double kRingProgressThickness = 0.2;
 constexpr double kRingTrackThickness = 0.1;
@@ -100,7 +98,7 @@ void Ui::ZenaroQuestion::setupUi(platform::View* root) {
     // A QLabel would cut a long question through the middle of its last visible line.
     titleLabel = new platform::Label(containerView);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    titleLabel->setNumberOfLines(kTitleLines);
+    titleLabel->setNumberOfLines(0);  // the card's room bounds it
     titleLabel->setTextAlignment(Qt::AlignHCenter);
     const BrandStyle& titleStyle = typography::liveQuestionText();
     QFont titleFont = titleStyle.customFont();
@@ -121,15 +119,25 @@ void Ui::ZenaroQuestion::setupUi(platform::View* root) {
     banner.setupUi(resultContainerView);
 
     timerProgressLineConstraint = std::make_unique<LayoutConstraint>(root, 0);
-    tableViewHeightConstraint = std::make_unique<LayoutConstraint>(root, kTableHeightDefault);
+    tableViewHeightConstraint =
+        std::make_unique<LayoutConstraint>(root, tarsio::QuestionViewController::kTableHeight);
     containerViewConterVerticalConstraint = std::make_unique<LayoutConstraint>(root, 0);
+}
+
+namespace {
+double cardWidthOn(double width) {
+    return std::max(0.0, std::min(kCardWidth, width - 2 * kScreenMargin));
+}
+}  // namespace
+
+double Ui::ZenaroQuestion::tableWidth(double width) {
+    return std::max(0.0, cardWidthOn(width) - 2 * kCardPadding);
 }
 
 void Ui::ZenaroQuestion::layout(platform::View* root) {
     const QRectF bounds = root->bounds();
     overlayView->setFrame(bounds);
-    const double cardWidth =
-        std::max(0.0, std::min(kCardWidth, bounds.width() - 2 * kScreenMargin));
+    const double cardWidth = cardWidthOn(bounds.width());
     const double titleWidth = std::max(0.0, cardWidth - 2 * (kCardPadding + kTitleInset));
     const double tableHeight = tableViewHeightConstraint->constant();
     const double band = showsResultBanner ? kBannerGap + kBannerHeight : 0;
@@ -160,7 +168,7 @@ void Ui::ZenaroQuestion::layout(platform::View* root) {
     appLogoImageView->setFrame(ring);
     titleLabel->setFrame(
         QRectF(kCardPadding + kTitleInset, kTitleTop, titleWidth, std::ceil(titleHeight)));
-    tableView->setFrame(QRectF(kCardPadding, tableTop, cardWidth - 2 * kCardPadding, tableHeight));
+    tableView->setFrame(QRectF(kCardPadding, tableTop, tableWidth(bounds.width()), tableHeight));
     if (resultContainerView) {
         // Wider for a title that needs it, within the card's padding.
         const double bannerWidth =
@@ -268,7 +276,25 @@ void QuestionViewController::viewDidLoad() {
 
 void QuestionViewController::viewDidLayoutSubviews() {
     PopUpViewController::viewDidLayoutSubviews();
+    fitRowsTo(Ui::ZenaroQuestion::tableWidth(view()->bounds().width()));
     ui_.layout(view());
+}
+
+void QuestionViewController::fitRowsTo(double width) {
+    if (!viewModel || width == rowsFittedTo_) return;
+    rowsFittedTo_ = width;
+    std::array<double, kRowCount> heights{};
+    for (int row = 0; row < kRowCount; ++row) {
+        const auto model = viewModel->getChoiceViewModel(row);
+        const QString answer = model ? model->answer().value_or(QString()) : QString();
+        heights[std::size_t(row)] = ChoiceTableViewCell::rowHeight(answer, width);
+    }
+    if (heights == rowHeights_) return;
+    rowHeights_ = heights;
+    double table = 0;
+    for (const double height : heights) table += height;
+    ui_.tableViewHeightConstraint->setConstant(table);
+    ui_.tableView->reloadData();
 }
 
 void QuestionViewController::viewWillAppear(bool animated) {
@@ -300,7 +326,14 @@ void QuestionViewController::viewDidDisappear(bool animated) {
 void QuestionViewController::setupInterface() {
     view()->setBackgroundColor(Color::platformClear());
     ui_.titleLabel->setText(viewModel->questionTitle().value_or(QString()));
-    ui_.tableViewHeightConstraint->setConstant(kTableHeight);
+    if (const int choices = viewModel->numberOfChoices(); choices > kRowCount) {
+        qCWarning(lcQuiz).noquote() << QStringLiteral(
+                                           "The question has %1 choices; the card shows the "
+                                           "first %2.")
+                                           .arg(choices)
+                                           .arg(kRowCount);
+    }
+    rowsFittedTo_ = -1;  // the rows are measured for these answers on the next layout
     if (ZelCircularProgress* ring = ui_.timerProgressBar) {
         ring->setAngle(0);
         ring->setProgressThickness(kRingProgressThickness);
@@ -451,8 +484,9 @@ int QuestionViewController::numberOfRows(platform::TableView&) {
     return kRowCount;
 }
 
-std::optional<double> QuestionViewController::heightForRow(platform::TableView&, int) {
-    return kRowHeight;
+std::optional<double> QuestionViewController::heightForRow(platform::TableView&, int row) {
+    if (row < 0 || row >= kRowCount || rowHeights_[std::size_t(row)] <= 0) return kRowHeight;
+    return rowHeights_[std::size_t(row)];
 }
 
 platform::TableViewCell* QuestionViewController::cellForRow(platform::TableView& table, int row) {

@@ -1,5 +1,6 @@
 #include "quiz_test_support.h"
 #include "support/hostile_text.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <tarsio/foundation/color_scheme.h>
@@ -78,6 +79,15 @@ protected:
         queue.pushPopup(popup);
         popup.reset();  // the queue and the screen hold it from here
         screen.settle();
+    }
+    // A window of the phone's size, with a screen to ask on, the clock counted from now.
+    void usePhone(const QSizeF& phone) {
+        host = new platform::ViewController();
+        screen.window = std::make_unique<platform::Window>(phone);
+        screen.window->setRootViewController(host);
+        screen.window->makeKeyAndVisible();
+        screen.settle();
+        elapsed = 0;
     }
     QString countLabel() const { return watch->ui().timerProgressLabel->text(); }
     QString bannerTitle() const {
@@ -482,12 +492,7 @@ TEST_F(QuestionPopup, TheCardFitsEveryPhoneAndShowsItsTextsWhole) {
     }
     for (const QSizeF phone : {QSizeF(320, 568), QSizeF(390, 844), QSizeF(430, 932)}) {
         SCOPED_TRACE(phone.width());
-        host = new platform::ViewController();
-        screen.window = std::make_unique<platform::Window>(phone);
-        screen.window->setRootViewController(host);
-        screen.window->makeKeyAndVisible();
-        screen.settle();
-        elapsed = 0;
+        usePhone(phone);
         ask(event);
         at(2);
         ASSERT_TRUE(onScreen());
@@ -527,6 +532,80 @@ TEST_F(QuestionPopup, TheCardFitsEveryPhoneAndShowsItsTextsWhole) {
         watch->dismiss();
         screen.settle();
     }
+}
+
+// Thai, Burmese and Vietnamese texts take the lines they need in their own line height: a choice
+// of two lines of Thai is whole (the choices differ only at their ends), and so is a question of
+// 160 Vietnamese characters, on the narrowest and the widest phone, during the countdown and
+// with the banner.
+TEST_F(QuestionPopup, QuestionAndChoicesTakeTheRoomTheirScriptsNeed) {
+    const struct {
+        const char* title;
+        const char* answers[3];
+    } questions[] = {
+        {"รองเท้ารุ่นไหนที่พิธีกรบอกว่ามีพื้นรองเท้าคาร์บอนและผ้าถักรีไซเคิล?",
+         {"รองเท้าวิ่งเทรลน้ำหนักเบา พื้นยางกันลื่นพิเศษ สีกรมท่า", "รองเท้าวิ่งเทรลน้ำหนักเบา พื้นยางกันลื่นพิเศษ สีเทาอ่อน",
+          "รองเท้าวิ่งเทรลน้ำหนักเบา พื้นยางกันลื่นพิเศษ สีดำล้วน"}},
+        {"ယနေ့ ရှိုးတွင် ဘယ်ဖိနပ်က အပေါ့ဆုံးလဲ?",
+         {"အပြေးဖိနပ် အပေါ့စား အပြာရောင်", "အပြေးဖိနပ် အပေါ့စား အနီရောင်", "အပြေးဖိနပ် အပေါ့စား အစိမ်းရောင်"}},
+        {"Đôi giày chạy địa hình nào trong buổi phát trực tiếp hôm nay có đế carbon, thân dệt "
+         "tái chế và miếng phản quang ở gót để chạy buổi tối an toàn hơn vào mùa mưa?",
+         {"Giày chạy địa hình siêu nhẹ đế carbon màu xanh navy",
+          "Giày chạy địa hình siêu nhẹ đế carbon màu xám tro",
+          "Giày chạy địa hình siêu nhẹ đế carbon màu đen tuyền"}},
+    };
+    for (const QSizeF phone : {QSizeF(320, 568), QSizeF(430, 932)}) {
+        for (const auto& q : questions) {
+            SCOPED_TRACE(std::string(q.title) + " at " + std::to_string(phone.width()));
+            auto event = test::abcEvent();
+            event->question->title = QString::fromUtf8(q.title);
+            for (std::size_t i = 0; i < 3; ++i)
+                event->question->choices[i].answer = QString::fromUtf8(q.answers[i]);
+            usePhone(phone);
+            ask(event);
+            for (const double t : {2.0, 11.2}) {
+                at(t);
+                ASSERT_TRUE(onScreen());
+                for (const platform::CutText& cut : platform::cutTexts(*screen.window))
+                    ADD_FAILURE() << "at " << t << ": " << cut.fault.toStdString();
+                EXPECT_FALSE(watch->ui().titleLabel->shownLines().cut)
+                    << "at " << t << " title " << watch->ui().titleLabel->height() << " of "
+                    << watch->ui()
+                           .titleLabel->sizeThatFits(QSizeF(watch->ui().titleLabel->width(), 0))
+                           .height()
+                    << ", card " << watch->ui().containerView->frame().height() << ", table "
+                    << watch->ui().tableView->frame().height();
+                for (int index = 0; index < 3; ++index) {
+                    auto* answer = qobject_cast<platform::TextLabel*>(row(index)->ui().titleLabel);
+                    ASSERT_TRUE(answer);
+                    const platform::TextLines lines = answer->shownLines();
+                    EXPECT_FALSE(lines.cut) << index;
+                    QString shown;
+                    for (const platform::TextLine& line : lines.lines) shown += line.text;
+                    EXPECT_EQ(shown.remove(u' '), answer->text().remove(u' ')) << index;
+                }
+                EXPECT_LE(watch->ui().containerView->frame().bottom(), phone.height());
+            }
+            watch->dismiss();
+            screen.settle();
+        }
+    }
+}
+
+// A question with more choices than the card has rows shows its rows and says so once.
+TEST_F(QuestionPopup, MoreChoicesThanRowsShowTheRowsAndWarnOnce) {
+    test::LogCapture log;
+    ask(test::questionEvent(
+        {test::choice(QStringLiteral("a"), false), test::choice(QStringLiteral("b"), true),
+         test::choice(QStringLiteral("c"), false), test::choice(QStringLiteral("d"), false)}));
+    at(2);
+    ASSERT_TRUE(onScreen());
+    EXPECT_EQ(watch->ui().tableView->numberOfRows(), 3);
+    EXPECT_EQ(row(2)->ui().titleLabel->text(), QStringLiteral("c"));
+    at(12);
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral(
+                               "tarsio.quiz: The question has 4 choices; the card shows the "
+                               "first 3.")});
 }
 
 TEST_F(QuestionPopup, GoesBeneathAnOpenBottomPanel) {

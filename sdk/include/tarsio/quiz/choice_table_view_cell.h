@@ -67,6 +67,16 @@ public:
     static constexpr double kHighlightDuration = 1.0;     // seconds
     static constexpr double kIconHiddenScale = 0.75;
 
+    // A row is at least this tall, and taller where its answer needs more lines (up to
+    // kTitleMaximumLines, in the script's own line height), so that answers which differ only in
+    // their last words are told apart.
+    static constexpr double kMinimumRowHeight = 52;  // points
+    static constexpr int kTitleMaximumLines = 4;
+    // The height a row `rowWidth` points wide takes for `answer`, in whichever state the row is
+    // (the bold face of a chosen answer, the respondents' count beside it): it never changes as
+    // the question goes on.
+    [[nodiscard]] static double rowHeight(const QString& answer, double rowWidth);
+
     explicit ChoiceTableViewCell(QString reuseIdentifier = QString::fromLatin1(kReuseIdentifier),
                                  QWidget* parent = nullptr);
     ~ChoiceTableViewCell() override;

@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -94,6 +95,8 @@ struct ZenaroQuestion {
     void setupUi(platform::View* root);
     // Places the card and its content for the root's size and the constraints.
     void layout(platform::View* root);
+    // The table's width on a screen `width` points wide.
+    [[nodiscard]] static double tableWidth(double width);
 };
 }  // namespace Ui
 
@@ -108,8 +111,10 @@ class QuestionViewController : public PopUpViewController,
 public:
     static constexpr double timerMaxCount = 11.0;
     static constexpr int kRowCount = kQuestionRowCount;
-    static constexpr double kRowHeight = 52;      // points
-    static constexpr double kTableHeight = 156;   // three rows
+    // The least height of a row and of the table of kRowCount rows; a row whose answer needs more
+    // lines is taller (ChoiceTableViewCell::rowHeight), and the card with it.
+    static constexpr double kRowHeight = 52;  // points
+    static constexpr double kTableHeight = kRowHeight * kRowCount;
     static constexpr double kTickInterval = 1.0;  // seconds
     static constexpr double kPulseScale = 1.25;
     static constexpr double kPulseDuration = 0.875;     // seconds
@@ -201,6 +206,9 @@ private:
     void handleSelectingChoice(BaseTableViewCell* cell, int row);
     void reportSelectedChoice();
     void showResultBannerBand();
+    // Gives each row the height its answer takes in a table `width` points wide, and the table
+    // the sum of them.
+    void fitRowsTo(double width);
     void completeDisplay();
     // Stops the countdown and the sound and lets the queue move on.
     void finish();
@@ -209,6 +217,8 @@ private:
     void runResultStep(std::function<void(bool)> completion);
 
     Ui::ZenaroQuestion ui_;
+    std::array<double, kRowCount> rowHeights_{};  // 0: not measured yet
+    double rowsFittedTo_ = -1;  // the table width the rows were measured at; -1: not yet
     QPointer<FlurrConfettiView> confettiView_;
     platform::TimerHandle timer_;
     double timerCurrentCount_ = timerMaxCount;
