@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption content(
         QStringLiteral("content"),
         QStringLiteral("The texts a show's backend sends: stock (default) or multilingual (long "
-                       "names; Thai, Burmese, Chinese and Indonesian texts)."),
+                       "names and prices; Thai, Burmese, Chinese, Indonesian, Vietnamese, "
+                       "Arabic and Hebrew texts; counts in the billions)."),
         QStringLiteral("kind"), QStringLiteral("stock"));
     parser.addOption(width);
     parser.addOption(content);

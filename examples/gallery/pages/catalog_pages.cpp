@@ -80,12 +80,13 @@ platform::Image shoePicture(const ShoeLook& look, QSizeF points) {
 
 std::shared_ptr<Product> product(const QString& id, const QString& title, double price,
                                  double discount) {
+    const gallery::Prices shown = gallery::shownPrices(id, {QStringLiteral("฿"), price, discount});
     auto p = std::make_shared<Product>();
     p->id = id;
     p->title = title;
-    p->currencySymbol = QStringLiteral("฿");
-    p->price = price;
-    p->discount = discount;
+    p->currencySymbol = shown.symbol;
+    p->price = shown.price;
+    p->discount = shown.discount;
     return p;
 }
 

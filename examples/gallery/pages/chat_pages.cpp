@@ -59,6 +59,9 @@ std::shared_ptr<ChatDataSource> conversation() {
                                                              QString::fromUtf8(line[1])));
         }
     }
+    // Last, so that the panel opens on them.
+    for (const auto& [name, text] : gallery::addedChatLines())
+        messages.push_back(std::make_shared<ChatMessage>(name, text));
     return std::make_shared<ChatDataSource>(std::move(messages));
 }
 
@@ -129,8 +132,8 @@ TARSIO_GALLERY_PAGE(chatPreview, "chat-preview",
                  gallery::screenBounds());
     page.window().setRootViewController(screen);
     screen->start(false);
-    screen->setViewers(1248);
-    screen->setLikesCount(3420);
+    screen->setViewers(gallery::shownCount(1248));
+    screen->setLikesCount(gallery::shownCount(3420));
     page.show();
     screen->display(gallery::shown(QStringLiteral("Free shipping on every order tonight only")));
     screen->setChatDataSource(conversation());

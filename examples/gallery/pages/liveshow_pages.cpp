@@ -115,8 +115,8 @@ LiveShowController* makeScreen(gallery::Page& page) {
 LiveShowController* makeLiveScreen(gallery::Page& page) {
     auto* screen = makeScreen(page);
     screen->start(false);
-    screen->setViewers(1248);
-    screen->setLikesCount(3420);
+    screen->setViewers(gallery::shownCount(1248));
+    screen->setLikesCount(gallery::shownCount(3420));
     page.show();
     page.advance(10.5);  // the promo-code button, and the hearts of the first count, are done
     screen->display(gallery::shown(QStringLiteral("Free shipping on every order tonight only")));
@@ -144,7 +144,7 @@ TARSIO_GALLERY_PAGE(liveshowLive, "liveshow-live",
 TARSIO_GALLERY_PAGE(liveshowHearts, "liveshow-hearts",
                     "Hearts rising from the like button after a burst of likes") {
     auto* screen = makeLiveScreen(page);
-    screen->setLikesCount(3436);
+    screen->setLikesCount(gallery::shownCount(3420) + 16);
     page.advance(1.15);
     page.capture(QStringLiteral("t1.15"));
     page.advance(0.5);
