@@ -228,9 +228,13 @@ double TextLabel::textHeight(double width) const {
 
 QSize TextLabel::sizeHint() const {
     // The text on a line a paragraph, as wide as its widest line; a wrapping label's height is
-    // that of its lines at that width, within maximumLines.
+    // that of its lines at that width, within maximumLines. A text that may shrink is measured
+    // within the label's maximum width, as it is drawn there.
     const QMarginsF margins = textMargins();
-    const QSizeF text = linesWithin(QSizeF(), Qt::AlignLeft).size();
+    const double room = minimumScaleFactor_ < 1 && maximumWidth() < QWIDGETSIZE_MAX
+                            ? maximumWidth() - margins.left() - margins.right()
+                            : 0;
+    const QSizeF text = linesWithin(QSizeF(std::max(0.0, room), 0), Qt::AlignLeft).size();
     const int width = int(std::ceil(text.width() + margins.left() + margins.right()));
     if (wordWrap()) return {width, heightForWidth(width)};
     return {width, int(std::ceil(text.height() + margins.top() + margins.bottom()))};

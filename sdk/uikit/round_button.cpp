@@ -13,6 +13,12 @@
 
 namespace tarsio {
 
+namespace {
+// Points kept clear on either side of a caption, and the least share of its size it shrinks to.
+constexpr double kCaptionInset = 4;
+constexpr double kCaptionMinimumScale = 0.6;
+}  // namespace
+
 RoundButton::RoundButton(QWidget* parent)
     : BaseButton(parent),
       imageView_(new uikit_detail::CentredImageView(this)),
@@ -28,6 +34,8 @@ RoundButton::RoundButton(QWidget* parent)
     label_->setTextFormat(Qt::PlainText);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     label_->hide();  // shown once a caption joins the stack
+    // A long caption (a count in the billions, a long word) shrinks to the button's width.
+    label_->setMinimumScaleFactor(kCaptionMinimumScale);
 }
 
 RoundButton::~RoundButton() = default;
@@ -70,6 +78,7 @@ void RoundButton::configure() {
 
 void RoundButton::layoutSubviews() {
     BaseButton::layoutSubviews();
+    label_->setMaximumWidth(std::max(0, int(bounds().width() - 2 * kCaptionInset)));
     if (placement_) stack_->setFrame(placement_(bounds(), stack_->fittingSize()));
     stack_->layoutIfNeeded();
     // The rounding applies to the fill; nothing is clipped.

@@ -3,6 +3,8 @@
 #include <tarsio/core/base_view.h>
 #include <tarsio/foundation/color.h>
 #include <tarsio/liveshow/like_button.h>
+#include <tarsio/platform/label.h>
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/uikit/indicator_view.h>
 #include <tarsio/uikit/text_push.h>
 
@@ -40,6 +42,25 @@ TEST_F(LikeButtonTest, CountsShowInShortForm) {
         button->setValue(count, false);
         EXPECT_EQ(button->value(), count);
         EXPECT_EQ(button->label()->text(), caption) << count;
+    }
+}
+
+// A count in the billions, up to what the show server sends, reads whole within the button: its
+// caption shrinks rather than being cut.
+TEST_F(LikeButtonTest, ACountInTheBillionsShowsWholeWithinTheButton) {
+    auto* button = ui.place(new NewLikeButton(), QRectF(20, 600, 56, 56));
+    for (const std::int64_t count :
+         {std::int64_t(9'900'000'000), std::int64_t(8'999'999'999'999'999)}) {
+        SCOPED_TRACE(count);
+        button->setValue(count, false);
+        button->layoutIfNeeded();
+        ui.clock().flush();
+        for (const platform::CutText& cut : platform::cutTexts(*ui.root()))
+            ADD_FAILURE() << cut.fault.toStdString();
+        const QRect caption = button->label()->geometry();
+        EXPECT_GE(caption.left(), 0);
+        EXPECT_LE(caption.right(), 56);
+        EXPECT_FALSE(static_cast<platform::TextLabel*>(button->label())->shownLines().cut);
     }
 }
 

@@ -147,10 +147,11 @@ public:
     [[nodiscard]] int maximumLines() const { return maxLines_; }
     void setMaximumLines(int lines);
 
-    // For a figure a reader acts on (a price, a code), which must never be cut while it can be
-    // made smaller: below 1, a text wider than the label's width (on a line a paragraph) is set
-    // smaller, as far as needed and down to this share of the font's size, before it ever wraps or
-    // ends in "…". 1 until set: the font's size always.
+    // For a figure a reader acts on (a price, a code, a count), which must never be cut while it
+    // can be made smaller: below 1, a text wider than the label's width (on a line a paragraph) is
+    // set smaller, as far as needed and down to this share of the font's size, before it ever
+    // wraps or ends in "…"; the size hint is then measured within the maximum width. 1 until set:
+    // the font's size always.
     [[nodiscard]] double minimumScaleFactor() const { return minimumScaleFactor_; }
     void setMinimumScaleFactor(double factor);
     // The font the text is set in within `width` points of text (unbounded when not positive).

@@ -2,6 +2,7 @@
 
 #include <tarsio/foundation/configurable.h>
 #include <tarsio/platform/image.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/stack_view.h>
 #include <tarsio/uikit/base_button.h>
 
@@ -61,7 +62,7 @@ protected:
 
 private:
     core::ImageView* imageView_;
-    QLabel* label_;
+    platform::TextLabel* label_;
     platform::StackView* stack_;
     StackPlacement placement_;
 };
