@@ -39,13 +39,16 @@ fi
 echo "Format check: the lines changed since $(git rev-parse --short "$base")"
 # The project's own sources; the folders of installed npm packages and build trees are not ours.
 status=0
-GIT_PAGER=cat "git-$formatter" --binary "$formatter" --diff "$base" -- \
-    platform core sdk tests tools examples bench fuzz || status=$?
+# C++ only: git-clang-format would also restyle JSON (the show server's timelines) and JavaScript
+# (the interop tests' server), which keep their own layout.
+GIT_PAGER=cat "git-$formatter" --binary "$formatter" --extensions c,h,cc,cpp,cxx,hh,hpp,hxx,inc \
+    --diff "$base" -- platform core sdk tests tools examples bench fuzz || status=$?
 case "$status" in
     0) echo "Format check: the changed lines keep the committed style." ;;
     1)
         echo "Format check: the lines above do not keep the committed style;" \
-            "git-$formatter --binary $formatter $base applies it." >&2
+            "git-$formatter --binary $formatter --extensions c,h,cc,cpp,cxx,hh,hpp,hxx,inc" \
+            "$base applies it." >&2
         exit 1
         ;;
     *) exit "$status" ;;
