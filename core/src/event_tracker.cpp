@@ -420,6 +420,7 @@ void EventTracker::batchSucceeded() {
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(inFlight_));
     inFlight_ = 0;
     failures_ = 0;
+    renewedForBatch_ = false;
     sendNext(queue_.size() >= static_cast<std::size_t>(options_.maxBatchSize));
     const platform::Lifetime::Watch life = lifetime_.watch();
     for (auto& callback : callbacks) {
@@ -435,6 +436,7 @@ void EventTracker::dropBatch() {
     dropped_ += static_cast<int>(inFlight_);
     inFlight_ = 0;
     failures_ = 0;
+    renewedForBatch_ = false;
     sendNext(true);
     const platform::Lifetime::Watch life = lifetime_.watch();
     for (auto& callback : callbacks) {
@@ -443,14 +445,35 @@ void EventTracker::dropBatch() {
     }
 }
 
+void EventTracker::batchRefused(const APIError& error) {
+    if (reportedRefusals_.insert(error.status()).second) {
+        qCWarning(lcAnalytics).noquote()
+            << "dropping an analytics batch of" << inFlight_ << "events:" << error.message()
+            << "(further batches refused the same way are dropped quietly)";
+    }
+    dropBatch();
+}
+
 void EventTracker::batchFailed(const APIError& error) {
+    const bool tokenRefused =
+        error.kind() == APIError::Kind::server && error.status() == 401 && tokenRenewal_;
+    if (tokenRefused && !renewedForBatch_) {
+        // The batch stays under way (nothing overtakes it) while a new token is had.
+        renewedForBatch_ = true;
+        const platform::Lifetime::Watch life = lifetime_.watch();
+        tokenRenewal_([this, life, error](bool renewed) {
+            if (life.ended()) return;
+            if (!renewed) {
+                batchRefused(error);
+                return;
+            }
+            inFlight_ = 0;
+            sendBatch();
+        });
+        return;
+    }
     if (!worthRetrying(error)) {
-        if (reportedRefusals_.insert(error.status()).second) {
-            qCWarning(lcAnalytics).noquote()
-                << "dropping an analytics batch of" << inFlight_ << "events:" << error.message()
-                << "(further batches refused the same way are dropped quietly)";
-        }
-        dropBatch();
+        batchRefused(error);
         return;
     }
     inFlight_ = 0;

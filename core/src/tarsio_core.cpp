@@ -82,7 +82,13 @@ TarsioCore::TarsioCore(QString appID, QString appSecret, QString sdkVersion,
       adapter_(adapter ? std::move(adapter) : std::make_shared<NetworkHTTPAdapter>()),
       api_(std::make_shared<APIManager>(adapter_, environment_.apiBaseURL, verbose)),
       tracker_(std::make_shared<EventTracker>(api_, appID_)),
-      socketTransport_(std::move(socketTransport)) {}
+      socketTransport_(std::move(socketTransport)) {
+    const platform::Lifetime::Watch life = lifetime_.watch();
+    tracker_->setTokenRenewal([this, life](std::function<void(bool)> done) {
+        if (life.ended()) return done(false);
+        signInAgain(std::move(done));
+    });
+}
 
 TarsioCore::~TarsioCore() = default;
 
@@ -191,19 +197,39 @@ void TarsioCore::fetchLogo(const QUrl& url) {
 }
 
 void TarsioCore::login(const UserSettings& userSettings, std::function<void(bool)> completion) {
+    signIn(userSettings.toJSON(), std::move(completion));
+}
+
+void TarsioCore::signInAgain(std::function<void(bool)> completion) {
+    if (!signedInAs_) {
+        if (completion) completion(false);
+        return;
+    }
+    signingInAgain_.push_back(std::move(completion));
+    if (signingInAgain_.size() > 1) return;  // the sign-in under way answers it too
+    log(QStringLiteral("the backend no longer knows the token; signing in again"));
+    signIn(*signedInAs_, [this](bool signedIn) {
+        for (auto& waiting : std::exchange(signingInAgain_, {})) {
+            if (waiting) waiting(signedIn);
+        }
+    });
+}
+
+void TarsioCore::signIn(const QJsonObject& user, std::function<void(bool)> completion) {
     APIRequest request(HTTPMethod::post, QString::fromLatin1(loginEndpoint));
-    request.parameters = userSettings.toJSON();
+    request.parameters = user;
     const platform::Lifetime::Watch life = lifetime_.watch();
     auto done = std::make_shared<std::function<void(bool)>>(std::move(completion));
     // Signed like the validation, so that only the application holding the secret can sign its
     // users in.
     sendSigned(
         std::move(request),
-        [this, life, done](const QJsonObject& data) {
+        [this, life, done, user](const QJsonObject& data) {
             if (life.ended()) return;
             const auto answer = mapObject<LoginAnswer>(data);
             const bool ok = !answer.accessToken.isEmpty();
             if (ok) {
+                signedInAs_ = user;
                 token_ = answer.accessToken;
                 api_->setAccessToken(token_);
                 if (socket_) socket_->setAuthToken(answer.accessToken);
@@ -232,6 +258,15 @@ std::shared_ptr<SocketManager> TarsioCore::socketManager() {
     SocketOptions options;
     options.url = base;
     options.transportFactory = socketTransport_;
+    // The socket may outlive this object (screens keep it): the renewal checks that it is here.
+    const platform::Lifetime::Watch life = lifetime_.watch();
+    options.renewToken = [this, life](std::function<void(std::optional<QString>)> done) {
+        if (life.ended()) return done(std::nullopt);
+        signInAgain([this, life, done = std::move(done)](bool signedIn) {
+            if (signedIn && !life.ended()) return done(token_);
+            done(std::nullopt);
+        });
+    };
     socket_ = SocketManager::create(std::move(options));
     if (!token_.isEmpty()) socket_->setAuthToken(token_);
     return socket_;

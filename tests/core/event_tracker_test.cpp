@@ -6,6 +6,7 @@
 #include <QJsonArray>
 
 #include <chrono>
+#include <functional>
 #include <utility>
 
 #include "support/fake_http_adapter.h"
@@ -238,6 +239,57 @@ TEST_F(EventTrackerTest, RefusedBatchesAreDroppedAndPassingFailuresRetried) {
             EXPECT_EQ(batches(), (Batches{{"1"}, {"2"}}));
             EXPECT_EQ(tracker->droppedCount(), 1);
         }
+    }
+}
+
+// A batch refused with 401 (the backend forgot the token) is sent again, once, after the token
+// renewal; nothing overtakes it meanwhile. Without a new token, or refused again, it is dropped.
+TEST_F(EventTrackerTest, ABatchRefusedForItsTokenGoesAgainWithANewOne) {
+    const struct {
+        const char* name;
+        bool renewed;
+        int secondAnswer;  // to the batch sent again
+        std::vector<bool> results;
+        Batches batches;
+    } cases[] = {
+        {"renewed", true, 200, {true, true}, {{"1"}, {"1"}, {"2"}}},
+        {"refused again", true, 401, {false, true}, {{"1"}, {"1"}, {"2"}}},
+        {"no new token", false, 200, {false, true}, {{"1"}, {"2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        http->clearRequests();
+        api->setAccessToken(QStringLiteral("old-token"));
+        int answered = 0;
+        http->setHandler([&](const HTTPRequest&) {
+            const int status = ++answered == 1 ? 401 : answered == 2 ? c.secondAnswer : 200;
+            return FakeHTTPAdapter::makeResult(status, "{}");
+        });
+        auto tracker = makeTracker({.maxBatchSize = 1, .batchDelay = 1.0});
+        std::vector<std::function<void(bool)>> renewals;
+        tracker->setTokenRenewal(
+            [&](std::function<void(bool)> done) { renewals.push_back(std::move(done)); });
+        std::vector<bool> results;
+        tracker->send(numbered(1), [&](bool ok) { results.push_back(ok); });
+        tracker->send(numbered(2), [&](bool ok) { results.push_back(ok); });
+        clock.advance(1.0);
+        http->runCompletions();
+        ASSERT_EQ(renewals.size(), 1u);
+        clock.advance(5.0);
+        EXPECT_EQ(batches(), (Batches{{"1"}})) << "nothing goes while the token is renewed";
+        if (c.renewed) api->setAccessToken(QStringLiteral("new-token"));
+        renewals.front()(c.renewed);
+        for (int step = 0; step < 4; ++step) {
+            clock.advance(1.0);
+            http->runCompletions();
+        }
+        EXPECT_EQ(renewals.size(), 1u);
+        EXPECT_EQ(results, c.results);
+        EXPECT_EQ(batches(), c.batches);
+        const auto& requests = http->requests();
+        EXPECT_EQ(
+            requests.back().headers.value(QStringLiteral("Authorization")),
+            c.renewed ? QStringLiteral("Bearer new-token") : QStringLiteral("Bearer old-token"));
     }
 }
 

@@ -169,6 +169,72 @@ TEST_F(SocketManagerTest, ARefusedTokenFailsTheConnectAndIsNotRetried) {
     EXPECT_EQ(server.openCount(), 2);
 }
 
+// A server that no longer knows the token (evicted, expired) refuses the connect: the client asks
+// for a new token once and connects with it; a refusal of that one (or no token) is final, and the
+// next connect() asks for a new token before it opens.
+TEST_F(SocketManagerTest, ARefusedTokenIsRenewedOnceAndTheNextConnectRenewsFirst) {
+    struct Case {
+        const char* name;
+        std::optional<QString> renewed;  // what the renewal gives
+        bool connects;
+        const char* refusal;  // the error event's message when it does not
+    };
+    const Case cases[] = {
+        {"renewed", QStringLiteral("fresh-token"), true, ""},
+        {"renewed but refused again", QStringLiteral("other-token"), false, "invalid token"},
+        {"no new token", std::nullopt, false, "invalid token (no new token)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSocketServer peer;
+        peer.requiredToken = QStringLiteral("fresh-token");
+        auto options = peer.socketOptions(QStringLiteral("old-token"));
+        std::vector<std::function<void(std::optional<QString>)>> asked;
+        options.renewToken = [&](std::function<void(std::optional<QString>)> done) {
+            asked.push_back(std::move(done));
+        };
+        makeManager(options);
+        clientEvents.clear();
+        recordClientEvents();
+        std::optional<bool> result;
+        manager->connect([&](bool ok) { result = ok; });
+        clock.flush();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_FALSE(result) << "the attempt waits for the renewal";
+        EXPECT_EQ(manager->status(), SocketStatus::connecting);
+        EXPECT_TRUE(clientEvents.empty());
+        asked.back()(c.renewed);
+        clock.flush();
+
+        EXPECT_EQ(result, std::optional<bool>(c.connects));
+        EXPECT_EQ(asked.size(), 1u) << "asked once";
+        EXPECT_EQ(peer.openCount(), c.renewed ? 2 : 1);
+        if (c.renewed) {
+            EXPECT_EQ(peer.lastAuth().value(QStringLiteral("token")), *c.renewed);
+        }
+        if (c.connects) {
+            EXPECT_EQ(clientEventKinds(), std::vector<ClientEvent>{ClientEvent::connect});
+            continue;
+        }
+        ASSERT_EQ(clientEventKinds(), std::vector<ClientEvent>{ClientEvent::error});
+        EXPECT_EQ(clientEvents[0].message, QString::fromLatin1(c.refusal));
+        clock.advance(300);
+        EXPECT_EQ(peer.openCount(), c.renewed ? 2 : 1) << "a refusal is not retried";
+
+        // Connecting again (the connection-error card's Retry) asks for a token first.
+        const int opens = peer.openCount();
+        manager->disconnect();
+        manager->connect([&](bool ok) { result = ok; });
+        clock.flush();
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(peer.openCount(), opens) << "the refused token is not offered again";
+        asked.back()(QStringLiteral("fresh-token"));
+        clock.flush();
+        EXPECT_EQ(result, std::optional<bool>(true));
+        EXPECT_EQ(peer.lastAuth().value(QStringLiteral("token")), QStringLiteral("fresh-token"));
+    }
+}
+
 TEST_F(SocketManagerTest, EventsReachEveryListenerWithTheirArguments) {
     connectNow();
     std::vector<QString> calls;

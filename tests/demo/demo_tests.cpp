@@ -351,8 +351,9 @@ TEST(DemoOutsideBackend, AQuestionThatComesWhileAPanelIsOpenIsDealtWithFirst) {
 }
 
 // The backend goes away mid-show and another one answers on its port, knowing nothing of the
-// user's sign-in: the socket's reconnection is refused and the library shows its connection-error
-// card. The walk saves that card, ends there, and its exit status says so.
+// user's sign-in and refusing to sign the user in again: the socket's reconnection is refused, the
+// sign-in again fails, and the library shows its connection-error card. The walk saves that card,
+// ends there, and its exit status says so.
 TEST(DemoOutsideBackend, EndsOnTheConnectionErrorCardWithItsOwnStatus) {
     std::optional<OutsideServer> server(std::in_place, QStringLiteral("early_question.json"));
     ASSERT_FALSE(server->api.isEmpty());
@@ -368,7 +369,9 @@ TEST(DemoOutsideBackend, EndsOnTheConnectionErrorCardWithItsOwnStatus) {
             QThread::msleep(100);
         }
         server.reset();
-        server.emplace(QStringLiteral("early_question.json"), QStringList{}, port);
+        server.emplace(QStringLiteral("early_question.json"),
+                       QStringList{QStringLiteral("--fail"), QStringLiteral("login:status=401")},
+                       port);
     });
 
     EXPECT_EQ(run.exitCode, kConnectionLost) << run.err.toStdString();

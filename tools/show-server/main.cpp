@@ -50,7 +50,18 @@ int main(int argc, char** argv) {
             "events with "
             "live:repeat or live:reorder (live:repeat*5). May be given more than once."),
         QStringLiteral("fault"));
-    parser.addOptions({port, appId, appSecret, timeline, media, startNow, verbose, fail});
+    const QCommandLineOption tokenLifetime(
+        QStringLiteral("token-lifetime"),
+        QStringLiteral("Seconds an access token is good for after login (default 3600); a short "
+                       "one lets a client's sign-in again be seen."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption tokensPerUser(
+        QStringLiteral("tokens-per-user"),
+        QStringLiteral("Access tokens one user may hold (default 10); a login past it forgets the "
+                       "user's oldest."),
+        QStringLiteral("count"));
+    parser.addOptions({port, appId, appSecret, timeline, media, startNow, verbose, fail,
+                       tokenLifetime, tokensPerUser});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -75,6 +86,24 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.timeline = std::move(*loaded);
+    }
+    if (parser.isSet(tokenLifetime)) {
+        bool ok = false;
+        const double seconds = parser.value(tokenLifetime).toDouble(&ok);
+        if (!ok || !(seconds > 0)) {
+            err << "invalid --token-lifetime: " << parser.value(tokenLifetime) << Qt::endl;
+            return 2;
+        }
+        options.sessionLifetime = seconds;
+    }
+    if (parser.isSet(tokensPerUser)) {
+        bool ok = false;
+        const int count = parser.value(tokensPerUser).toInt(&ok);
+        if (!ok || count < 1) {
+            err << "invalid --tokens-per-user: " << parser.value(tokensPerUser) << Qt::endl;
+            return 2;
+        }
+        options.maxAccessTokensPerUser = count;
     }
     for (const QString& text : parser.values(fail)) {
         const auto fault = tarsio::showserver::StartupFault::parse(text);

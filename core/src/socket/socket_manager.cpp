@@ -113,6 +113,12 @@ struct SocketManager::Impl {
     std::vector<std::unique_ptr<SocketTransport>> retired;
 
     bool wantConnection = false;  // connect() called and not given up since
+    // Token renewal (SocketOptions::renewToken): a new token is being asked for; the token in use
+    // was asked for after a refusal, so that a refusal of it is final; the server refused the token
+    // and no new one was had, so that the next connect() asks first.
+    bool renewing = false;
+    bool renewedAfterRefusal = false;
+    bool tokenRefused = false;
     bool offered = false;         // the last connect packet offered the session back
     // Event frames a recovering server replays ahead of its connect reply (the npm server does),
     // as received, held until the reply says whether the session came back; and their bytes.
@@ -712,6 +718,8 @@ struct SocketManager::Impl {
         const int attempts = attempt;
         recovering = false;
         attempt = 0;
+        renewedAfterRefusal = false;
+        tokenRefused = false;
         qCInfo(lcSocket) << (recovered     ? "connection recovered"
                              : reconnected ? "connected again"
                                            : "connected");
@@ -737,9 +745,46 @@ struct SocketManager::Impl {
         QString message = packet.data.isString() ? packet.data.toString()
                                                  : packet.data.toObject().value(QStringLiteral("message")).toString();
         if (message.isEmpty()) message = QStringLiteral("connection refused");
-        qCWarning(lcSocket).noquote() << "the server refused the connection:" << message;
-        // A refusal (a wrong token) would be refused again: no retry.
         dropTransport();
+        // The server may no longer know the token (it evicted it, or it expired): once, the client
+        // asks for a new one and tries again with it.
+        if (options.renewToken && !renewedAfterRefusal && wantConnection) {
+            qCInfo(lcSocket).noquote()
+                << "the server refused the connection:" << message << "- renewing the token";
+            renewTokenThenConnect(message);
+            return;
+        }
+        refuse(message);
+    }
+
+    // Asks for a new token and connects with it; without one the attempt ends as refused.
+    void renewTokenThenConnect(const QString& refusal) {
+        renewing = true;
+        renewedAfterRefusal = true;
+        const auto gen = generation;
+        options.renewToken([weak = weakSelf(), gen, refusal](std::optional<QString> token) {
+            const auto strong = weak.lock();
+            if (!strong) return;
+            Impl& d = *strong->d_;
+            // disconnect() meanwhile: nothing is wanted of this renewal any more.
+            if (d.generation != gen || !d.renewing) return;
+            d.renewing = false;
+            if (!d.wantConnection) return;
+            if (!token || token->isEmpty()) {
+                d.refuse(refusal + QStringLiteral(" (no new token)"));
+                return;
+            }
+            d.options.token = *token;
+            d.tokenRefused = false;
+            d.startAttempt();
+        });
+    }
+
+    // A refusal the client does not try to get past: no retry.
+    void refuse(const QString& message) {
+        qCWarning(lcSocket).noquote() << "the server refused the connection:" << message;
+        tokenRefused = static_cast<bool>(options.renewToken);
+        renewedAfterRefusal = false;
         giveUp();
         const auto gen = generation;
         setStatus(SocketStatus::disconnected);
@@ -808,7 +853,10 @@ SocketManager::~SocketManager() {
 
 const SocketOptions& SocketManager::options() const { return d_->options; }
 
-void SocketManager::setAuthToken(const QString& token) { d_->options.token = token; }
+void SocketManager::setAuthToken(const QString& token) {
+    if (token != d_->options.token) d_->tokenRefused = false;
+    d_->options.token = token;
+}
 
 QUrl SocketManager::endpoint() const { return d_->endpoint(); }
 
@@ -825,7 +873,14 @@ void SocketManager::connect(std::function<void(bool)> completion) {
     }
     if (completion) d_->completions.push_back(std::move(completion));
     d_->wantConnection = true;
-    if (d_->phase != Phase::idle) return;  // an attempt is under way
+    if (d_->phase != Phase::idle || d_->renewing) return;  // an attempt is under way
+    if (d_->tokenRefused && d_->options.renewToken) {
+        // The server refused the token last time: it would again.
+        d_->setStatus(SocketStatus::connecting);
+        if (d_->wantConnection && d_->phase == Phase::idle && !d_->renewing)
+            d_->renewTokenThenConnect(QStringLiteral("the token was refused"));
+        return;
+    }
     d_->startAttempt();
 }
 
@@ -833,6 +888,7 @@ void SocketManager::disconnect() {
     const bool wasConnected = d_->phase == Phase::connected;
     const bool active = d_->phase != Phase::idle || d_->wantConnection;
     if (wasConnected) d_->send(wire::encodeDisconnect());
+    d_->renewing = false;
     d_->dropTransport();
     d_->giveUp();
     if (!active) return;

@@ -220,6 +220,15 @@ protected:
             3000);
     }
 
+    // Another viewer's chat line, sent by the server to every viewer.
+    void sayInTheChat(const QString& text) {
+        server->broadcast(QStringLiteral("chat_message"),
+                          {{QStringLiteral("sender_id"), QStringLiteral("viewer-niran")},
+                           {QStringLiteral("name"), QStringLiteral("Niran")},
+                           {QStringLiteral("message"), text},
+                           {QStringLiteral("profile_url"), QString()}});
+    }
+
     // The chat lines on the screen, in order.
     QStringList chatTexts() const {
         QStringList texts;
@@ -332,11 +341,7 @@ TEST_F(ShowServerFlowTest, ACollectionUpdateOfSeveralHundredKilobytesIsApplied) 
                                           {QStringLiteral("products"), products}}}};
     ASSERT_GT(QJsonDocument(update).toJson(QJsonDocument::Compact).size(), 400'000);
     server->broadcast(QStringLiteral("collection_update"), update);
-    server->broadcast(QStringLiteral("chat_message"),
-                      {{QStringLiteral("sender_id"), QStringLiteral("viewer-niran")},
-                       {QStringLiteral("name"), QStringLiteral("Niran")},
-                       {QStringLiteral("message"), QStringLiteral("So many shoes!")},
-                       {QStringLiteral("profile_url"), QString()}});
+    sayInTheChat(QStringLiteral("So many shoes!"));
     ASSERT_TRUE(waitFor([&] { return chatTexts().contains(QStringLiteral("So many shoes!")); }, 5));
     ASSERT_TRUE(session().collection());
     EXPECT_EQ(session().collection()->id, QStringLiteral("col-big"));
@@ -590,6 +595,122 @@ INSTANTIATE_TEST_SUITE_P(PinnedNow, NewSessionTest,
                          [](const auto& info) {
                              return std::string(info.param ? "ANewText" : "None");
                          });
+
+// How the server comes to forget the viewer's token mid-show, and what next asks with it.
+struct TokenLoss {
+    const char* name;
+    bool expires;  // else a later sign-in of the same user evicts it (a cap of one token)
+    // The analytics post with it before the socket drops; else the socket's reconnect is first.
+    bool analyticsFirst;
+    // The first sign-in again fails: the connection-error card shows, and its Retry signs in.
+    bool signInFails = false;
+};
+
+void PrintTo(const TokenLoss& loss, std::ostream* os) {
+    *os << loss.name;
+}
+
+class TokenLossTest : public ShowServerFlowTest, public ::testing::WithParamInterface<TokenLoss> {
+protected:
+    int logins() const {
+        return static_cast<int>(requestPaths().count(QStringLiteral("/v1/user/login")));
+    }
+    NetworkErrorController* connectionErrorCard(platform::ViewController* screen) const {
+        for (auto* child : screen->children()) {
+            if (auto* card = qobject_cast<NetworkErrorController*>(child);
+                card && card->parent() && card->isViewLoaded() && card->view()->isVisible())
+                return card;
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(TokenLossTest, TheViewerSignsInAgainAndTheShowAndItsAnalyticsGoOn) {
+    const TokenLoss& loss = GetParam();
+    ShowServerOptions options;
+    options.sessionLifetime = loss.expires ? 30.0 : 3600.0;
+    options.maxAccessTokensPerUser = 1;
+    options.timeline = showserver::demoTimeline();
+    options.timeline->entries.clear();
+    start(options);
+    present();
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
+    const auto tracker = session().coreSDK().eventTracker();
+    recordedEvents();  // the start-up's analytics are through
+    ASSERT_EQ(logins(), 1);
+
+    if (loss.expires) {
+        advance(31.0);
+    } else {
+        // The same user signs in elsewhere: the server keeps one token a user.
+        auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
+                                                   QStringLiteral("Anong"), QStringLiteral("THB"));
+        core::TarsioCore elsewhere(QStringLiteral("tarsio-demo"),
+                                   QStringLiteral("tarsio-demo-secret"), QStringLiteral("1"), user,
+                                   false, nullptr,
+                                   core::CoreEnvironment{server->baseUrl(), server->socketUrl()});
+        std::optional<bool> signedIn;
+        elsewhere.login(*user, [&](bool ok) { signedIn = ok; });
+        ASSERT_TRUE(waitUntil([&] { return signedIn.has_value(); }));
+        ASSERT_TRUE(*signedIn);
+    }
+    ASSERT_EQ(server->usage().accessTokens, loss.expires ? 0 : 1);
+    const int loginsBefore = logins();
+    const qsizetype requestsBefore = server->requests().size();
+    if (loss.signInFails) {
+        server->setStartupFaults({*StartupFault::parse(QStringLiteral("login:status=503*1"))});
+    }
+
+    if (loss.analyticsFirst) {
+        tracker->send(core::EventTracker::Event::custom(QStringLiteral("probe"),
+                                                        QStringLiteral("before the drop")));
+        tracker->flush();
+        ASSERT_TRUE(waitFor([&] { return tracker->pendingCount() == 0; }, 15));
+    }
+    server->disconnectClients();
+    if (loss.signInFails) {
+        NetworkErrorController* card = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (card = connectionErrorCard(screen)) != nullptr; }, 15));
+        EXPECT_EQ(server->connectedClientCount(), 0);
+        card->onRetryTapped()();
+    }
+    ASSERT_TRUE(waitFor([&] { return server->connectedClientCount() == 1; }, 15));
+    advance(2.0);
+
+    // Signed in again, once a try, and the same show goes on over the socket.
+    EXPECT_EQ(logins(), loginsBefore + (loss.signInFails ? 2 : 1));
+    EXPECT_EQ(session().liveShowController(), screen);
+    EXPECT_EQ(connectionErrorCard(screen), nullptr);
+    sayInTheChat(QStringLiteral("Still here"));
+    EXPECT_TRUE(waitFor([&] { return chatTexts().contains(QStringLiteral("Still here")); }, 5));
+
+    // The analytics go on with the new token: every batch since is taken, a batch refused for
+    // the old token (analytics first) included, sent again.
+    tracker->send(
+        core::EventTracker::Event::custom(QStringLiteral("probe"), QStringLiteral("after")));
+    const QStringList values = recordedEvents("value");
+    EXPECT_TRUE(values.contains(QStringLiteral("custom after")));
+    EXPECT_EQ(values.contains(QStringLiteral("custom before the drop")), loss.analyticsFirst);
+    EXPECT_EQ(tracker->droppedCount(), 0);
+    QList<int> analyticsStatuses;
+    for (qsizetype i = requestsBefore; i < server->requests().size(); ++i) {
+        const auto& request = server->requests().at(i);
+        if (request.path == QLatin1String("/v1/analytics/events"))
+            analyticsStatuses << request.status;
+    }
+    ASSERT_FALSE(analyticsStatuses.isEmpty());
+    EXPECT_EQ(analyticsStatuses.last(), 200);
+    EXPECT_EQ(analyticsStatuses.count(401), loss.analyticsFirst ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, TokenLossTest,
+                         ::testing::Values(TokenLoss{"EvictedSocketFirst", false, false},
+                                           TokenLoss{"ExpiredSocketFirst", true, false},
+                                           TokenLoss{"ExpiredAnalyticsFirst", true, true},
+                                           TokenLoss{"EvictedSignInFailsThenRetry", false, false,
+                                                     true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Events the server sends twice or out of order mid-show: every chat line once, one screen, and
 // the counts the server sent last.

@@ -23,7 +23,10 @@ namespace tarsio::core {
 // event goes. The queue is bounded: when it is full the oldest waiting event is dropped and
 // counted. A batch that a retry cannot help (any other refusal, 401 and 403 included, or an
 // address that cannot be built) is dropped and counted, and later events go on; the first refusal
-// of each status is logged once on "tarsio.core.analytics". Sending never blocks: send() queues
+// of each status is logged once on "tarsio.core.analytics". A batch refused with 401 (the backend
+// no longer knows the token: evicted or expired) is sent again once with a new token when a token
+// renewal is set (setTokenRenewal), and dropped as any other refusal when none can be had. Sending
+// never blocks: send() queues
 // and returns; the posting runs on the main scheduler. Events still waiting when the tracker is
 // destroyed go out in one last batch, and a batch under way then is not cut short: both keep the
 // HTTP adapter until their answers come.
@@ -146,6 +149,10 @@ public:
     const QString& profileId() const { return profileId_; }
     void setProfileId(const QString& profileId) { profileId_ = profileId; }
 
+    // Gets the API manager a new access token, calling `done` with whether it did.
+    using TokenRenewal = std::function<void(std::function<void(bool renewed)> done)>;
+    void setTokenRenewal(TokenRenewal renewal) { tokenRenewal_ = std::move(renewal); }
+
     // Starts a batch now instead of waiting for the batch delay (not during a retry pause).
     void flush();
     // Sends every waiting event now, batch after batch without the batch delay, until none is
@@ -182,6 +189,8 @@ private:
     void sendBatch();
     void batchSucceeded();
     void batchFailed(const APIError& error);
+    // A refusal no retry helps: logged once per status, the batch dropped.
+    void batchRefused(const APIError& error);
     void dropBatch();
     // After a batch is through: the next one, at once when draining, else when it is due.
     void sendNext(bool full);
@@ -196,6 +205,9 @@ private:
     int failures_ = 0;
     int dropped_ = 0;
     std::set<int> reportedRefusals_;  // statuses already logged
+    TokenRenewal tokenRenewal_;
+    bool renewedForBatch_ =
+        false;  // the batch under way was refused and sent again with a new token
     platform::TimerHandle timer_;
     bool retryPause_ = false;
     bool draining_ = false;  // sendWaiting(): the next batch goes as soon as one is through

@@ -154,6 +154,13 @@ struct SocketOptions {
     int maxEventsBeforeConnect = 10000;
     qint64 maxBytesBeforeConnect = 16 * 1024 * 1024;
 
+    // Asked for a new token when the server refuses a connect packet (a token it no longer
+    // knows: evicted or expired); `done` gets the new token, or none when there is none to be had.
+    // The client connects again at once with it. A refusal of the new token, or none given, ends
+    // the attempt as a refusal does, and the next connect() asks again before it connects. Empty:
+    // a refusal is final.
+    std::function<void(std::function<void(std::optional<QString> token)> done)> renewToken;
+
     // The wire; empty: QWebSocket.
     SocketTransportFactory transportFactory;
     // Uniform numbers in [0, 1) for the jitter; empty: the system's generator.
@@ -181,7 +188,9 @@ struct SocketConnection {
 // - Reconnection: after a lost connection (closed by the network or the server's transport, a
 //   missed heartbeat) the client retries with a capped, jittered exponential back-off. A server
 //   that disconnects the client on purpose (a Socket.IO disconnect packet) or refuses it is
-//   not retried; connect() starts again.
+//   not retried; connect() starts again. A refused connect packet is first taken for a token the
+//   server no longer knows: with SocketOptions::renewToken set, the client asks for a new token
+//   once and connects again with it (see renewToken).
 // - Connection state recovery: when the server's connect reply carries a private session id
 //   ("pid"), the server appends an offset to each event it sends (a last argument of text, taken
 //   off before listeners see the event). After a lost connection the next connect packet offers

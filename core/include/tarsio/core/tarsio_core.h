@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tarsio::core {
 
@@ -60,6 +61,11 @@ public:
     // POST v1/user/login with the user settings. True when the answer carried a non-empty
     // "data.access_token"; from then on REST calls and the socket's connect packet carry it.
     void login(const UserSettings& userSettings, std::function<void(bool)> completion);
+    // Signs in again as the last login did, for a new token when the backend no longer knows the
+    // one it gave (evicted or expired): the socket asks when its connection is refused, the
+    // analytics when a batch is refused with 401. Callers asking while a sign-in is under way
+    // share its outcome. False when nobody signed in yet or the login failed.
+    void signInAgain(std::function<void(bool)> completion);
 
     std::shared_ptr<APIManager> apiManager() const { return api_; }
     std::shared_ptr<EventTracker> eventTracker() const { return tracker_; }
@@ -84,6 +90,7 @@ public:
 private:
     void fetchLogo(const QUrl& url);
     void log(const QString& line) const;
+    void signIn(const QJsonObject& user, std::function<void(bool)> completion);
     // X-App-Id, X-Timestamp (the device clock plus the learned offset), X-Signature (see
     // signature()) and X-SDK-Version.
     HTTPHeaders signedHeaders() const;
@@ -103,6 +110,8 @@ private:
     std::shared_ptr<SocketManager> socket_;
     SocketTransportFactory socketTransport_;
     QString token_;
+    std::optional<QJsonObject> signedInAs_;  // the body of the last successful login
+    std::vector<std::function<void(bool)>> signingInAgain_;  // waiting for the sign-in under way
     qint64 clockOffset_ = 0;  // seconds the server's clock is ahead of the device's
     std::optional<QImage> appLogo_;
     quint64 logoGeneration_ = 0;  // of the latest logo fetch
