@@ -2,6 +2,7 @@
 #include <tarsio/platform/scheduler.h>
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
@@ -73,6 +74,35 @@ HTTPAdapterError HTTPAdapterError::tooLarge(qint64 limit) {
     HTTPAdapterError e(Kind::tooLarge);
     e.limit_ = limit;
     return e;
+}
+
+QString describeHTTPStatus(int status) {
+    static const QHash<int, const char*> phrases{
+        {200, "OK"},
+        {204, "No Content"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
+        {400, "Bad Request"},
+        {401, "Unauthorized"},
+        {403, "Forbidden"},
+        {404, "Not Found"},
+        {405, "Method Not Allowed"},
+        {408, "Request Timeout"},
+        {410, "Gone"},
+        {413, "Content Too Large"},
+        {426, "Upgrade Required"},
+        {429, "Too Many Requests"},
+        {500, "Internal Server Error"},
+        {501, "Not Implemented"},
+        {502, "Bad Gateway"},
+        {503, "Service Unavailable"},
+        {504, "Gateway Timeout"},
+    };
+    const QString code = QStringLiteral("HTTP %1").arg(status);
+    const char* phrase = phrases.value(status);
+    return phrase ? code + u' ' + QLatin1String(phrase) : code;
 }
 
 QString HTTPAdapterError::description() const {

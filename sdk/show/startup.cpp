@@ -58,9 +58,8 @@ const QString& checkTheApplication() {
     return advice;
 }
 
-// Why the validation failed, when only the host developer can mend it: the backend refused the
-// application, or the API address leads to no backend. None for what may pass by itself (a
-// server's error, an answer too slow).
+// Why the validation failed, for the host developer: the backend refused the application, the API
+// address leads to no backend or to none that answers, the backend failed.
 std::optional<QString> configurationError(const core::APIError& error, const QUrl& api) {
     using Kind = core::APIError::Kind;
     using Transport = core::HTTPAdapterError::Kind;
@@ -87,6 +86,12 @@ std::optional<QString> configurationError(const core::APIError& error, const QUr
                            "time limit)")
                     .arg(address);
             }
+            if (cause->kind() == Transport::timeout) {
+                return QStringLiteral(
+                           "the API address \"%1\" did not answer %2 (no answer within the time "
+                           "limit)")
+                    .arg(address, QString::fromLatin1(core::TarsioCore::validateEndpoint));
+            }
             return std::nullopt;
         }
         case Kind::server: {
@@ -100,10 +105,17 @@ std::optional<QString> configurationError(const core::APIError& error, const QUr
                          checkTheApplication());
             }
             if (status == 404 || status == 405) {
-                return QStringLiteral(
-                           "the API address \"%1\" is not the backend's (HTTP %2 for %3)")
-                    .arg(address, QString::number(status),
+                return QStringLiteral("the API address \"%1\" is not the backend's (%2 for %3)")
+                    .arg(address, core::describeHTTPStatus(status),
                          QString::fromLatin1(core::TarsioCore::validateEndpoint));
+            }
+            if (status >= 500) {
+                const bool said = error.response() && error.response()->message;
+                return QStringLiteral("the backend at \"%1\" failed (%2 for %3%4)")
+                    .arg(address, core::describeHTTPStatus(status),
+                         QString::fromLatin1(core::TarsioCore::validateEndpoint),
+                         said ? QStringLiteral(": ") + quoted(*error.response()->message)
+                              : QString());
             }
             return std::nullopt;
         }
@@ -124,6 +136,26 @@ std::optional<QString> withAddressAdvice(std::optional<QString> error, const QUr
             "(tarsio/show/backend_addresses.h) before TarsioLiveCommerce::create()");
     }
     return error;
+}
+
+// Why the socket could not be opened, for the host developer: nobody listens at its address, the
+// server there refused the WebSocket with a status, or it is no socket server at all.
+QString socketFailure(const QUrl& socket, const core::ClientEventData& failure) {
+    const QString address = shown(socket);
+    if (const int status = failure.httpStatus) {
+        // A socket server behind a gateway that turns it away answers with one of these; any
+        // other status is the answer of a server that speaks no WebSocket there.
+        const bool refused = status == 401 || status == 403 || status == 429 || status >= 500;
+        return (refused ? QStringLiteral("the socket address \"%1\" refused the connection (%2)")
+                        : QStringLiteral("the socket address \"%1\" is not a socket server (%2 "
+                                         "to the WebSocket upgrade)"))
+            .arg(address, core::describeHTTPStatus(status));
+    }
+    const QString cause = failure.message == QLatin1String("connect timeout")
+                              ? QStringLiteral("no connection within the time limit")
+                              : failure.message;
+    return QStringLiteral("the socket address \"%1\" could not be reached (%2)")
+        .arg(address, cause);
 }
 
 }  // namespace
@@ -308,6 +340,12 @@ void LiveCommerceSession::prepare(PrepareCompletion completion) {
         [weak, fail](const QString& step, const core::APIError& error) {
             auto self = weak.lock();
             if (!self) return;
+            // The address leads to no backend: the start-up's warning says so, and the analytics
+            // posted to it, refused the same way, add none of their own.
+            if (error.kind() == core::APIError::Kind::server &&
+                (error.status() == 404 || error.status() == 405)) {
+                self->coreSDK_->eventTracker()->setRefusalReported(error.status());
+            }
             const QUrl& api = self->coreSDK_->environment().apiBaseURL;
             fail(step, error.message(), withAddressAdvice(configurationError(error, api), api));
         });
@@ -392,9 +430,7 @@ void LiveCommerceSession::installHandshakeListeners(
                               return;
                           }
                           self.handshake_->configurationError =
-                              QStringLiteral("the socket address \"%1\" could not be reached (%2)")
-                                  .arg(shown(self.coreSDK_->environment().socketBaseURL),
-                                       data.message);
+                              socketFailure(self.coreSDK_->environment().socketBaseURL, data);
                       }),
                owner);
 }

@@ -7,6 +7,7 @@
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrlQuery>
 
@@ -91,6 +92,13 @@ constexpr int kMaxWaitingFrames = 4 * kFramesPerPass;
 constexpr qint64 kMaxWaitingBytes = kBytesPerPass;
 
 qint64 heldBytes(const QString& frame) { return frame.size() * qint64(sizeof(QChar)); }
+
+// The status of a WebSocket upgrade the server refused, as the transport reports it ("HTTP 403").
+int upgradeStatus(const QString& reason) {
+    static const QRegularExpression pattern(QStringLiteral("^HTTP (\\d{3})$"));
+    const auto match = pattern.match(reason);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
 
 // Offsets of the latest events received in a session, kept to tell an event received before from
 // a new one. A server that sends an event after a later one (or twice) does so within a few events;
@@ -234,9 +242,10 @@ struct SocketManager::Impl {
     }
 
     void fire(ClientEvent event, QString message = {}, int attemptCount = 0, double latency = 0,
-              bool recovered = false) {
+              bool recovered = false, int httpStatus = 0) {
         const auto keepAlive = self();
-        ClientEventData data{event, status, std::move(message), attemptCount, latency, recovered};
+        ClientEventData data{event,   status,    std::move(message), attemptCount,
+                             latency, recovered, httpStatus};
         for (const auto& l : matching(event)) {
             if (l->live() && l->clientCallback) l->clientCallback(data);
         }
@@ -376,7 +385,7 @@ struct SocketManager::Impl {
         if (wasConnected) {
             fire(ClientEvent::disconnect, reason);
         } else {
-            fire(ClientEvent::error, reason);
+            fire(ClientEvent::error, reason, 0, 0, false, upgradeStatus(reason));
             if (gen != generation) return;
             finishCompletions(false);
         }

@@ -3,6 +3,7 @@
 #include <QAbstractSocket>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QWebSocket>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSocket)
@@ -19,6 +20,29 @@ constexpr qint64 kReadBytes = 256 * 1024;
 constexpr qint64 kFrameHeaderBytes = 14;
 // A read buffer of one byte is full as soon as anything waits in it: nothing more is read.
 constexpr qint64 kPausedReadBytes = 1;
+
+// Why the socket could not open its connection, in a few words. QWebSocket reports an upgrade
+// answered with another status than 101 as a refused connection whose text holds the status.
+QString openingFailure(const QWebSocket& socket) {
+    static const QRegularExpression status(QStringLiteral("status code: (\\d{3})"));
+    const QString text = socket.errorString();
+    if (const auto match = status.match(text); match.hasMatch())
+        return QStringLiteral("HTTP ") + match.captured(1);
+    switch (socket.error()) {
+        case QAbstractSocket::ConnectionRefusedError:
+            return QStringLiteral("connection refused");
+        case QAbstractSocket::HostNotFoundError:
+            return QStringLiteral("host not found");
+        case QAbstractSocket::NetworkError:
+            return QStringLiteral("network unreachable");
+        case QAbstractSocket::SocketTimeoutError:
+            return QStringLiteral("timed out");
+        case QAbstractSocket::RemoteHostClosedError:
+            return QStringLiteral("closed by the server before the WebSocket upgrade");
+        default:
+            return text;
+    }
+}
 
 // QWebSocket behind the transport seam. TLS certificate errors are never ignored, so wss is
 // verified against the system's trust store.
@@ -38,6 +62,7 @@ public:
         close();
         callbacks_ = std::make_shared<const Callbacks>(std::move(callbacks));
         reported_ = false;
+        opened_ = false;
         socket_ = new QWebSocket();
         socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(maxIncomingSize));
         socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(maxIncomingSize));
@@ -46,6 +71,7 @@ public:
         paused_ = false;
         QWebSocket* socket = socket_;
         QObject::connect(socket, &QWebSocket::connected, socket, [this] {
+            opened_ = true;
             if (const auto callbacks = callbacks_; callbacks->opened) callbacks->opened();
         });
         QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
@@ -63,13 +89,18 @@ public:
         QObject::connect(socket, &QWebSocket::pong, socket, [this](quint64, const QByteArray&) {
             if (const auto callbacks = callbacks_; callbacks->pong) callbacks->pong();
         });
-        QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket, [this, socket](QAbstractSocket::SocketError) {
-            reportClosed(socket->errorString());
-        });
+        QObject::connect(
+            socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
+            [this, socket](QAbstractSocket::SocketError) {
+                reportClosed(opened_ ? socket->errorString() : openingFailure(*socket));
+            });
         QObject::connect(socket, &QWebSocket::sslErrors, socket, [](const QList<QSslError>& errors) {
             for (const auto& error : errors) qCWarning(lcSocket).noquote() << "TLS:" << error.errorString();
         });
         QObject::connect(socket, &QWebSocket::disconnected, socket, [this, socket] {
+            // A connection that never opened ends with its error, which may come after this.
+            if (!opened_ && socket->error() != QAbstractSocket::UnknownSocketError)
+                return reportClosed(openingFailure(*socket));
             QString reason = socket->closeReason();
             if (reason.isEmpty()) reason = QStringLiteral("transport close");
             reportClosed(reason);
@@ -155,6 +186,7 @@ private:
     // pointer costs less per frame than copying the callback.
     std::shared_ptr<const Callbacks> callbacks_;
     bool reported_ = false;
+    bool opened_ = false;  // the WebSocket upgrade succeeded
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "../../show-server/show_server_fixture.h"
 
 #include "../../../sdk/show/screens.h"
+#include "support/log_capture.h"
+#include "support/loopback_http_server.h"
 #include "support/test_support.h"
 
 #include <tarsio/backend/korvi_api_environment.h>
@@ -711,6 +713,154 @@ INSTANTIATE_TEST_SUITE_P(Losses, TokenLossTest,
                                            TokenLoss{"EvictedSignInFailsThenRetry", false, false,
                                                      true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A start-up that fails for a cause the host developer mends, against real local servers: one
+// warning, naming the cause. %API and %SOCKET stand for the addresses the case sets.
+struct StartupCause {
+    const char* name;
+    // Of the API and of the socket: the show server, a plain HTTP server answering every request
+    // with this status (0: never answering), or a closed port.
+    enum class Peer { showServer, plain, closedPort };
+    Peer api = Peer::showServer;
+    Peer socket = Peer::showServer;
+    int plainStatus = 404;
+    std::optional<QString> fault;  // the show server's, StartupFault::parse text
+    QString warning;
+};
+
+void PrintTo(const StartupCause& cause, std::ostream* os) {
+    *os << cause.name;
+}
+
+class StartupWarningTest : public ShowServerFlowTest,
+                           public ::testing::WithParamInterface<StartupCause> {};
+
+using Peer = StartupCause::Peer;
+
+TEST_P(StartupWarningTest, OneWarningNamesTheCause) {
+    const StartupCause& cause = GetParam();
+    ShowServerOptions options;
+    if (cause.fault) options.startupFaults = {*StartupFault::parse(*cause.fault)};
+    start(options);
+    test::LoopbackServer plain(
+        [&](const test::LoopbackRequest&) -> std::optional<test::LoopbackAnswer> {
+            if (cause.plainStatus == 0) return std::nullopt;
+            return test::LoopbackAnswer{.status = cause.plainStatus,
+                                        .body = "<html>nothing</html>"};
+        });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString closedPort = QStringLiteral("127.0.0.1:%1/").arg(closed.serverPort());
+    closed.close();
+    const auto address = [&](Peer peer, const QUrl& ofTheServer, const char* scheme) {
+        switch (peer) {
+            case Peer::showServer:
+                return ofTheServer;
+            case Peer::plain:
+                return QUrl(QString::fromLatin1(scheme) + QStringLiteral("://") +
+                            plain.url().authority() + u'/');
+            case Peer::closedPort:
+                return QUrl(QString::fromLatin1(scheme) + QStringLiteral("://") + closedPort);
+        }
+        return QUrl();
+    };
+    const QUrl api = address(cause.api, server->baseUrl(), "http");
+    const QUrl socket = address(cause.socket, server->socketUrl(), "ws");
+    ASSERT_TRUE(setBackendAddresses({api, socket, server->baseUrl()}));
+
+    const test::LogCapture log;
+    present();
+    ASSERT_TRUE(
+        waitFor([&] { return screenName(top()) == QLatin1String("NoLiveShowController"); }, 90));
+    // The analytics, posted to the same API address, go out and are answered (or not) too.
+    session().coreSDK().eventTracker()->flush();
+    advance(10.0);
+    if (cause.api == Peer::plain && cause.plainStatus != 0) {
+        EXPECT_GT(std::count_if(plain.requests().begin(), plain.requests().end(),
+                                [](const auto& r) { return r.target == "/v1/analytics/events"; }),
+                  0);
+    }
+    QString expected = cause.warning;
+    expected.replace(QStringLiteral("%API"), api.toString())
+        .replace(QStringLiteral("%SOCKET"), socket.toString());
+    EXPECT_EQ(log.lines(), QStringList{expected});
+}
+
+// A start-up warning of the entry object.
+QString showWarning(const char* text) {
+    return QStringLiteral("tarsio.show: API initialization error ") + QString::fromUtf8(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, StartupWarningTest,
+    ::testing::Values(
+        StartupCause{"ApiNothingListening",
+                     Peer::closedPort,
+                     Peer::showServer,
+                     0,
+                     {},
+                     showWarning("validate: the API address \"%API\" could not be reached "
+                                 "(Connection refused)")},
+        StartupCause{"ApiNotTheBackend404",
+                     Peer::plain,
+                     Peer::showServer,
+                     404,
+                     {},
+                     showWarning("validate: the API address \"%API\" is not the backend's (HTTP "
+                                 "404 Not Found for v1/app/validate)")},
+        StartupCause{"ApiNotTheBackend405",
+                     Peer::plain,
+                     Peer::showServer,
+                     405,
+                     {},
+                     showWarning("validate: the API address \"%API\" is not the backend's (HTTP "
+                                 "405 Method Not Allowed for v1/app/validate)")},
+        StartupCause{"ApiServerError", Peer::showServer, Peer::showServer, 0,
+                     QStringLiteral("validate:status=503"),
+                     showWarning("validate: the backend at \"%API\" failed (HTTP 503 Service "
+                                 "Unavailable for v1/app/validate: \"The validate step failed on "
+                                 "purpose.\")")},
+        StartupCause{"ApiNoAnswer",
+                     Peer::plain,
+                     Peer::showServer,
+                     0,
+                     {},
+                     showWarning("validate: the API address \"%API\" did not answer "
+                                 "v1/app/validate (no answer within the time limit)")},
+        StartupCause{"SocketNothingListening",
+                     Peer::showServer,
+                     Peer::closedPort,
+                     0,
+                     {},
+                     showWarning("prepareSocket: the socket address \"%SOCKET\" could not be "
+                                 "reached (connection refused)")},
+        StartupCause{"SocketForbidden",
+                     Peer::showServer,
+                     Peer::plain,
+                     403,
+                     {},
+                     showWarning("prepareSocket: the socket address \"%SOCKET\" refused the "
+                                 "connection (HTTP 403 Forbidden)")},
+        StartupCause{"SocketNotASocketServer",
+                     Peer::showServer,
+                     Peer::plain,
+                     404,
+                     {},
+                     showWarning("prepareSocket: the socket address \"%SOCKET\" is not a socket "
+                                 "server (HTTP 404 Not Found to the WebSocket upgrade)")},
+        StartupCause{"SocketNoAnswer",
+                     Peer::showServer,
+                     Peer::plain,
+                     0,
+                     {},
+                     showWarning("prepareSocket: the socket address \"%SOCKET\" could not be "
+                                 "reached (no connection within the time limit)")},
+        // Refused by the socket server itself, after one sign-in again: the socket's own warning.
+        StartupCause{"SocketRefusedByTheServer", Peer::showServer, Peer::showServer, 0,
+                     QStringLiteral("socket:refuse"),
+                     QStringLiteral("tarsio.core.socket: the server refused the connection: "
+                                    "Connection refused on purpose.")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Events the server sends twice or out of order mid-show: every chat line once, one screen, and
 // the counts the server sent last.

@@ -87,8 +87,8 @@ struct FailingStep {
     // Plays the socket's side once the chain waits on it.
     std::function<void(StartupTest&)> socket;
     QString message;
-    // The library's warnings: one naming the step and the cause when only the host developer can
-    // mend it, none for what may pass by itself.
+    // The library's warnings: one naming the step and the cause when the first contact with an
+    // address fails, none for a later step.
     QStringList warnings = {};
 };
 
@@ -155,7 +155,7 @@ std::vector<FailingStep> failingSteps() {
          {},
          QStringLiteral("HTTP status 404"),
          {warning(QStringLiteral("validate: the API address \"https://api.test/\" is not the "
-                                 "backend's (HTTP 404 for v1/app/validate)"))}},
+                                 "backend's (HTTP 404 Not Found for v1/app/validate)"))}},
         {"ValidationAnswerNotJSON",
          validationAnswers(FakeHTTPAdapter::makeResult(200, "<html>Welcome</html>")),
          {},
@@ -166,7 +166,9 @@ std::vector<FailingStep> failingSteps() {
         {"ValidationServerError",
          validationAnswers(FakeHTTPAdapter::makeResult(503, {})),
          {},
-         QStringLiteral("HTTP status 503")},
+         QStringLiteral("HTTP status 503"),
+         {warning(QStringLiteral("validate: the backend at \"https://api.test/\" failed (HTTP 503 "
+                                 "Service Unavailable for v1/app/validate)"))}},
         // The address with what a log must not show: its password and its query.
         {"ApiAddressUnreachable",
          [](StartupTest& t) {

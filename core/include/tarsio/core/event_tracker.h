@@ -152,6 +152,9 @@ public:
     // Gets the API manager a new access token, calling `done` with whether it did.
     using TokenRenewal = std::function<void(std::function<void(bool renewed)> done)>;
     void setTokenRenewal(TokenRenewal renewal) { tokenRenewal_ = std::move(renewal); }
+    // A refusal of this status was reported to the host developer by other means (the API address
+    // leads to no backend): batches refused with it are dropped without a warning of their own.
+    void setRefusalReported(int status) { reportedRefusals_.insert(status); }
 
     // Starts a batch now instead of waiting for the batch delay (not during a retry pause).
     void flush();

@@ -104,6 +104,10 @@ private:
     HTTPHeaders headers_;
 };
 
+// "HTTP 503 Service Unavailable": the status with its standard reason phrase, for log lines;
+// "HTTP 599" for a status without one.
+QString describeHTTPStatus(int status);
+
 using HTTPResult = std::expected<HTTPResponse, HTTPAdapterError>;
 using HTTPCompletion = std::function<void(HTTPResult)>;
 

@@ -98,6 +98,9 @@ struct ClientEventData {
     // while the connection was down. False for a new session, in which events sent in between
     // are lost and the state must be fetched again.
     bool recovered = false;
+    // error: the HTTP status the server answered the WebSocket upgrade with instead of accepting
+    // it (message "HTTP 403"); 0 when the failure was another.
+    int httpStatus = 0;
 };
 
 using SocketEventCallback = std::function<void(const SocketEvent&)>;

@@ -20,7 +20,9 @@ public:
         std::function<void(const QString& frame)> text;
         std::function<void(const QByteArray& frame)> binary;
         // The connection ended (or could not be opened); called at most once, never after
-        // close() has been called by the client.
+        // close() has been called by the client. A connection that could not be opened says why
+        // in a few words: "connection refused" (nobody listens), "host not found", "HTTP 403"
+        // (the server answered the WebSocket upgrade with that status instead of 101), ...
         std::function<void(const QString& reason)> closed;
         // The peer answered the last ping().
         std::function<void()> pong;
