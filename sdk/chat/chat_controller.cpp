@@ -162,7 +162,7 @@ void ChatController::viewDidLoad() {
 
     if (const auto pinned = getChatPinnedMessage()) {
         pinned->subscribe([self](const GetChatPinnedMessageResult& result) {
-            if (!self) return;
+            if (!self || !self->isViewLoaded()) return;
             if (result) {
                 self->display(*result);
             } else {
@@ -202,8 +202,10 @@ void ChatController::setupTableView() {
 
 void ChatController::setDataSource(std::shared_ptr<ChatDataSource> dataSource) {
     QPointer<ChatController> self(this);
-    chat_detail::follow(this, dataSource_, std::move(dataSource), ui_.tableView, [self] {
-        if (self) self->scrollToTheLastMessage(true);
+    // The view goes with the screen it is shown on, before this controller is let go: the list's
+    // changes then have no table to scroll.
+    chat_detail::follow(this, dataSource_, std::move(dataSource), table(), [self] {
+        if (self && self->isViewLoaded()) self->scrollToTheLastMessage(true);
     });
 }
 
@@ -225,8 +227,9 @@ void ChatController::hideChatPinnedMessage() {
 
 void ChatController::scrollToTheLastMessage(bool animated) {
     chat_detail::scrollToLastRow(
-        this, pendingScroll_, kScrollDelay, [this] { return dataSource_ ? dataSource_->count() : 0; },
-        [this] { return ui_.tableView; }, animated);
+        this, pendingScroll_, kScrollDelay,
+        [this] { return dataSource_ ? dataSource_->count() : 0; }, [this] { return table(); },
+        animated);
 }
 
 void ChatController::messageDidFailToSend(const QString& text, const QString& reason) {
@@ -239,7 +242,7 @@ void ChatController::restoreUnsentText(const QString& text) {
     QPointer<ChatController> self(this);
     platform::Scheduler::main().nextPass(
         [self, text] {
-            if (!self || !self->ui_.inputField) return;
+            if (!self || !self->isViewLoaded() || !self->ui_.inputField) return;
             platform::TextField* field = self->ui_.inputField->textField();
             const QString typed = field->text();
             field->setText(typed.isEmpty() ? text : text + QLatin1Char(' ') + typed);

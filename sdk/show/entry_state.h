@@ -23,8 +23,8 @@ public:
     QPointer<NavigationController> navigation;
     QPointer<LoadingController> loading;
     QPointer<LiveShowController> liveShow;
-    // The panel opened last: a QObject child of the entry object, kept after it closed until the
-    // next one opens.
+    // The panel opened last: a QObject child of the live show screen (it goes with the screen),
+    // kept after it closed until the next one opens.
     QPointer<PopupPanelController> popup;
     QPointer<ChatController> chat;  // in the panel, while it is open
     QPointer<NetworkErrorController> networkError;

@@ -37,13 +37,16 @@ void LiveCommerceSession::openPanel(PopupPanel panel, platform::ViewController* 
         // Its own button closes a panel; the other one closes it and opens its own once the
         // closing panel has gone (its onDismiss, with its event, has run by then).
         const bool swap = activePopupPanel_ != panel;
-        open->dismiss(true, [self = shared_from_this(), screen, panel, swap] {
-            if (swap && screen) self->openPanel(panel, screen);
+        open->dismiss(true, [weak = weak_from_this(), screen, panel, swap] {
+            const std::shared_ptr<LiveCommerceSession> self = weak.lock();
+            if (self && swap && screen) self->openPanel(panel, screen);
         });
         return;
     }
     activePopupPanel_ = panel;
-    auto* popup = new PopupPanelController(this);
+    // The panel is the screen's, the controller it shows the panel's: both go with the screen at
+    // once, whatever comes after (after a quit, no later pass comes to let go of them).
+    auto* popup = new PopupPanelController(screen.data());
     if (open) open->deleteLater();
     const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
     popup->dismissOnTapOutside = true;
@@ -53,7 +56,7 @@ void LiveCommerceSession::openPanel(PopupPanel panel, platform::ViewController* 
     });
     screen->toggleUIEnabled = false;  // a tap on the video leaves the controls while it is open
     if (panel == PopupPanel::catalog) {
-        auto* catalog = new CatalogController();
+        auto* catalog = new CatalogController(popup);
         catalog->setDataSource(catalog_);
         catalog->setUser(userSettings_);
         popup->panelMinimumHeight = screen->view()->frame().height() * 2.0 / 3.0;
@@ -78,7 +81,7 @@ void LiveCommerceSession::openPanel(PopupPanel panel, platform::ViewController* 
         shown(false)(*this);
         return;
     }
-    auto* chat = new ChatController();
+    auto* chat = new ChatController(popup);
     chat->loadViewIfNeeded();
     chat->setDataSource(chat_);
     chat->onMessageSend = weakly(

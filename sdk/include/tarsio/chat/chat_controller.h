@@ -46,8 +46,9 @@ struct ChatController {
 // The list is not the screen's own: it observes it, reloads on every change and, 0.15 s later,
 // scrolls to the last line. The observer is bound to the screen: it moves to a new list when the
 // list is replaced and ends when the screen goes, as does the pinned-message subscription with
-// its socket listener. The table reuses its rows, so a show of 100,000 lines costs what one of 10
-// does on screen.
+// its socket listener. Once the view has gone (with the live show screen it was shown on, before
+// the screen is let go) neither acts any more. The table reuses its rows, so a show of 100,000
+// lines costs what one of 10 does on screen.
 //
 // Every operation other than construction needs the view loaded; everything runs on the main
 // thread.
@@ -91,8 +92,8 @@ public:
     // Shows the banner with the text (an empty text still shows it).
     virtual void display(const QString& chatPinnedMessage);
     virtual void hideChatPinnedMessage();
-    // 0.15 s from now, scrolls to the last line at the bottom, when there is one. The screen
-    // lives until it has run.
+    // 0.15 s from now, scrolls to the last line at the bottom, when there is one; nothing when
+    // the screen or its view has gone by then.
     virtual void scrollToTheLastMessage(bool animated);
     virtual void setupTableView();
 
@@ -114,6 +115,11 @@ protected:
     void loadView() override;
 
 private:
+    // The list's table; none before the view loads or once it has gone.
+    [[nodiscard]] platform::TableView* table() const {
+        return isViewLoaded() ? ui_.tableView : nullptr;
+    }
+
     Ui::ChatController ui_;
     std::shared_ptr<GetChatPinnedMessage> getChatPinnedMessage_;
     std::shared_ptr<ChatDataSource> dataSource_;
