@@ -711,6 +711,9 @@ void LiveShowController::showPromoCodesPopup() {
     list->voucherDelegate = this;
 
     auto* panel = new PopupPanelController();
+    // The panel's, so that it goes with the panel at once (with this screen, too, after a quit,
+    // when no later pass comes to let go of it).
+    list->setParent(panel);
     QPointer<LiveShowController> self(this);
     panel->onDismiss = [self] {
         if (self) self->toggleUIEnabled = true;

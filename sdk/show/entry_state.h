@@ -8,6 +8,7 @@
 
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/share_service.h>
 #include <tarsio/show/live_commerce_session.h>
 
 #include <QPointer>
@@ -30,6 +31,9 @@ public:
     QPointer<NetworkErrorController> networkError;
     // The picture-in-picture window this object opened.
     QPointer<core::PIPContainerController> pip;
+    // The library's own share sheet, opened over the host's window by the share button: it
+    // shares the show, and goes with it.
+    QPointer<platform::ShareSheet> shareSheet;
     // The next look at a host screen whose dismissal of another screen is under way.
     platform::TimerHandle presentWait;
     QMetaObject::Connection hostDestroyed;

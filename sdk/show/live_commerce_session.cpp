@@ -72,6 +72,7 @@ LiveCommerceSession::~LiveCommerceSession() {
     // player would play on for nobody: a host screen that outlives its window keeps the library's
     // screens (their views went with the window) after the window let this object go.
     closeOwnPictureInPicture(false);
+    closeOwnShareSheet();
     if (LiveShowController* screen = screens_->liveShow) screen->stopVideo();
     // The session is over: nobody listens to the socket any more, even if a class-level slot of
     // the screens still holds it. (Asking the core for it would make one where there was none.)
@@ -238,6 +239,7 @@ void LiveCommerceSession::dismiss(std::function<void()> completion) {
         core::ObjectContainerView::remove(entry_.data(), client->viewIfLoaded());
     if (LiveShowController* screen = screens_->liveShow) screen->stopVideo();
     closeOwnPictureInPicture(true);
+    closeOwnShareSheet();
     if (sessionStarted_) {
         track(core::EventTracker::Event::sessionDuration(
             showId(), *sessionStarted_, platform::Scheduler::main().currentDate()));
@@ -290,6 +292,12 @@ bool LiveCommerceSession::ownsPictureInPicture() const {
 
 void LiveCommerceSession::closeOwnPictureInPicture(bool animated) {
     if (ownsPictureInPicture()) core::PIPManager::dismiss(animated);
+}
+
+void LiveCommerceSession::closeOwnShareSheet() {
+    // As a tap on its backdrop does: it slides away and tells nobody, since nobody waits for it.
+    if (platform::ShareSheet* sheet = screens_->shareSheet)
+        sheet->dismiss(platform::ShareOutcome::cancelled);
 }
 
 void LiveCommerceSession::popToLiveStreamController(std::function<void()> completion) {

@@ -183,7 +183,17 @@ void LiveCommerceSession::share(platform::ViewController* from) {
     if (!from) return;
     QStringList items;
     if (const std::optional<QString>& text = coreSDK_->shareText()) items << *text;
+    // The default sheet goes over the host's whole window, outside the library's screens: it is
+    // found there, so that the end of the show takes it away too (a host's own presenter shows
+    // its own).
+    QWidget* window = from->view()->window();
+    const QList<platform::ShareSheet*> before =
+        window->findChildren<platform::ShareSheet*>(Qt::FindDirectChildrenOnly);
     platform::ShareService::shared().share(items, from->view());
+    for (platform::ShareSheet* sheet :
+         window->findChildren<platform::ShareSheet*>(Qt::FindDirectChildrenOnly)) {
+        if (!before.contains(sheet)) screens_->shareSheet = sheet;
+    }
     track(Event::shareTapped(showId(), collectionId(), collectionName(), latency_));
 }
 

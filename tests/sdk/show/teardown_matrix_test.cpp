@@ -1,19 +1,27 @@
 // Ending the show while something of it is open and live events keep arriving: the chat, the
-// catalog, the promo-code panel, a won-voucher card, a question card, the result banner or a
-// panel sliding, under a few events a second or a flood of them, ended by dismiss(), by deleting
-// the entry object, or by hiding or closing the host window. Whatever was open, nothing of the
-// show acts on what has gone (the sanitizer build runs this suite), nothing is logged, the host's
-// window takes a tap again and a new show comes up.
+// catalog, the promo-code panel, the share sheet, a won-voucher card, a question card, the result
+// banner or a panel sliding, under a few events a second or a flood of them, ended by dismiss(),
+// by deleting the entry object, by hiding or closing the host window, or by quitting the
+// application. Whatever was open, nothing of the show acts on what has gone (the sanitizer build
+// runs this suite), nothing is logged, the host's window takes a tap again and a new show comes
+// up. Quitting ends the process: each of those rows runs in a process of its own, this test
+// program started again for the one row.
 #include "entry_fixture.h"
+#include "support/test_support.h"
 
 #include <tarsio/catalog/promo_code.h>
 #include <tarsio/catalog/voucher_popup.h>
 #include <tarsio/platform/gestures.h>
+#include <tarsio/platform/share_service.h>
 #include <tarsio/quiz/question_view_controller.h>
 #include <tarsio/quiz/result_indicator_view.h>
 #include <tarsio/uikit/round_button.h>
 
 #include <QApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -23,7 +31,16 @@ using namespace tarsio::test;
 
 namespace {
 
-enum class Open { chat, catalog, promoCodes, wonVoucher, question, resultBanner, sliding };
+enum class Open {
+    chat,
+    catalog,
+    promoCodes,
+    shareSheet,
+    wonVoucher,
+    question,
+    resultBanner,
+    sliding
+};
 enum class Traffic { steady, flood };
 enum class End { dismiss, deleteEntry, hideWindow, closeWindow };
 
@@ -35,6 +52,8 @@ const char* name(Open open) {
             return "Catalog";
         case Open::promoCodes:
             return "PromoCodes";
+        case Open::shareSheet:
+            return "ShareSheet";
         case Open::wonVoucher:
             return "WonVoucher";
         case Open::question:
@@ -63,9 +82,9 @@ const char* name(End end) {
     return "";
 }
 
-const std::vector<Open> kOpens = {Open::chat,       Open::catalog,  Open::promoCodes,
-                                  Open::wonVoucher, Open::question, Open::resultBanner,
-                                  Open::sliding};
+const std::vector<Open> kOpens = {Open::chat,         Open::catalog,    Open::promoCodes,
+                                  Open::shareSheet,   Open::wonVoucher, Open::question,
+                                  Open::resultBanner, Open::sliding};
 
 // Seconds between two passes of the pump, and between two events of each kind at the steady rate
 // (five a second).
@@ -109,9 +128,6 @@ protected:
         EntryFixture::SetUp();
         quitOnLastWindowClosed_ = QApplication::quitOnLastWindowClosed();
         QApplication::setQuitOnLastWindowClosed(false);
-        // The promo codes the show hands out, so that the panel has rows to copy from.
-        backend.bodies[QStringLiteral("v1/show/show-1/vouchers")] =
-            R"({"data":[{"id":"v-1","code":"SPRING15","title":"Spring","description":"15% off"}]})";
     }
     void TearDown() override {
         EntryFixture::TearDown();
@@ -206,6 +222,10 @@ protected:
                 screen->promoCodeButton()->onTapped();
                 run();
                 return panelContent<PromoCodeViewController>() != nullptr;
+            case Open::shareSheet:
+                screen->onShareTapped()();
+                run();
+                return !window.findChildren<platform::ShareSheet*>().isEmpty();
             case Open::wonVoucher:
                 socketServer.inject(QStringLiteral("user_won_voucher"),
                                     QJsonObject{{"id", "v-9"},
@@ -241,6 +261,8 @@ protected:
                 return panelContent<CatalogController>() != nullptr;
             case Open::promoCodes:
                 return panelContent<PromoCodeViewController>() != nullptr;
+            case Open::shareSheet:
+                return !window.findChildren<platform::ShareSheet*>().isEmpty();
             case Open::wonVoucher:
                 return qobject_cast<VoucherPopupViewController*>(
                            screen->presentedViewController()) != nullptr;
@@ -353,5 +375,90 @@ INSTANTIATE_TEST_SUITE_P(Rows, TeardownMatrixTest,
                              return std::string(name(std::get<0>(info.param))) +
                                     name(std::get<1>(info.param)) + name(std::get<2>(info.param));
                          });
+
+// ---- Quitting the application
+
+constexpr char kQuitRow[] = "TARSIO_TEARDOWN_QUIT_ROW";
+constexpr char kLoggedMark[] = "logged: ";
+
+// In a process of its own the row's warnings go to the output, to the very end of the process.
+void printWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || isMachines(message)) return;
+    std::fprintf(stderr, "%s%s: %s\n", kLoggedMark, context.category, qPrintable(message));
+}
+
+// The row named by the environment, then the quit as an app quits: the event loop ends while
+// events still arrive, and everything is torn down in the order it was made, with no pass of the
+// loop after (the fixture's own clean-up is left out), the application object last.
+class TeardownQuitRun : public TeardownFixture {
+protected:
+    void TearDown() override {
+        if (!quitting_) TeardownFixture::TearDown();
+    }
+    bool quitting_ = false;
+};
+
+TEST_F(TeardownQuitRun, QuitsTheApplicationWithTheRowOfItsEnvironment) {
+    const QStringList row = qEnvironmentVariable(kQuitRow).split(u'/');
+    if (row.size() != 2) GTEST_SKIP() << "started by QuitTeardownTest, in a process of its own";
+    quitting_ = true;
+    qInstallMessageHandler(&printWarnings);
+    const Open what = kOpens.at(row[0].toUInt());
+    const Traffic traffic = row[1] == QLatin1String("flood") ? Traffic::flood : Traffic::steady;
+    openUnderTraffic(what, traffic);
+    if (HasFatalFailure()) return;
+    std::printf("open: %s\n", name(what));
+    QTimer::singleShot(0, qApp, [this, traffic] {
+        sendEvents(traffic == Traffic::flood ? kFloodEvents : 1);
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    std::printf("quit\n");
+    std::fflush(stdout);
+}
+
+TEST(QuitTeardownTest, TheAppEndsCleanlyAndQuietlyWhateverIsOpen) {
+    struct Run {
+        QString row;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<QString> rows;
+    for (std::size_t i = 0; i < kOpens.size(); ++i) {
+        for (const char* traffic : {"steady", "flood"})
+            rows.push_back(QStringLiteral("%1/%2").arg(i).arg(QLatin1String(traffic)));
+    }
+    // A few at a time: each is a whole application.
+    constexpr std::size_t kAtOnce = 4;
+    for (std::size_t first = 0; first < rows.size(); first += kAtOnce) {
+        std::vector<Run> runs;
+        for (std::size_t i = first; i < std::min(rows.size(), first + kAtOnce); ++i) {
+            auto process = std::make_unique<QProcess>();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QLatin1String(kQuitRow), rows[i]);
+            process->setProcessEnvironment(environment);
+            process->setProcessChannelMode(QProcess::MergedChannels);
+            process->start(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--gtest_filter=TeardownQuitRun.*")});
+            runs.push_back({rows[i], std::move(process)});
+        }
+        for (Run& run : runs) {
+            const QStringList parts = run.row.split(u'/');
+            const std::string label =
+                std::string(name(kOpens.at(parts[0].toUInt()))) + " " + parts[1].toStdString();
+            const bool finished = run.process->waitForFinished(kRealTimeWaitMs);
+            const QString output = QString::fromLocal8Bit(run.process->readAll());
+            ASSERT_TRUE(finished) << label << " did not end:\n" << output.toStdString();
+            EXPECT_EQ(run.process->exitStatus(), QProcess::NormalExit) << label << " crashed:\n"
+                                                                       << output.toStdString();
+            EXPECT_EQ(run.process->exitCode(), 0) << label << ":\n" << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("open: ")) &&
+                        output.contains(QStringLiteral("\nquit\n")))
+                << label << " did not get to its quit:\n"
+                << output.toStdString();
+            EXPECT_FALSE(output.contains(QLatin1String(kLoggedMark))) << label << " logged:\n"
+                                                                      << output.toStdString();
+        }
+    }
+}
 
 }  // namespace

@@ -285,6 +285,8 @@ private:
     bool ownsPictureInPicture() const;
     // Closes the picture-in-picture window when it is this session's.
     void closeOwnPictureInPicture(bool animated);
+    // Slides away the share sheet the share button opened, when it is still up.
+    void closeOwnShareSheet();
 
     // Start-up (startup.cpp).
     // A start-up step failed: the no-live-show screen and "initialization_error" with `message`.
