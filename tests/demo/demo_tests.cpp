@@ -710,7 +710,12 @@ TEST(DemoStartupFailure, ReportsTheErrorToTheBackendBeforeTheDemoEnds) {
     tarsio::showserver::ShowServer server(options);
     ASSERT_TRUE(server.start());
     QTemporaryDir output;
+    // The demo prints the library's lines as its own flags say, whatever logging rules the
+    // environment running the tests sets (CI switches every category on for the whole run).
+    const QByteArray rules = qgetenv("QT_LOGGING_RULES");
+    qunsetenv("QT_LOGGING_RULES");
     const DemoRun run = runDemoBeside(server, {}, output.path());
+    if (!rules.isNull()) qputenv("QT_LOGGING_RULES", rules);
     EXPECT_EQ(run.exitCode, kStartupFailed);
 
     QStringList received;
