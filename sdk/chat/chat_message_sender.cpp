@@ -27,10 +27,12 @@ void ChatMessageSender::send(const QString& text, const std::shared_ptr<core::AP
                              const std::shared_ptr<ProfileResponse>& profile,
                              std::function<void(ChatSendResult)> completion) {
     if (!api || !show || !profile || !chatDataSource_) {
+        lastResult_ = ChatSendResult::refused;
         didFail(text);
         if (completion) completion(ChatSendResult::refused);
         return;
     }
+    lastResult_.reset();
     auto line = std::make_shared<ChatMessage>(profile->name, text, true);
     chatDataSource_->append(line);
     const platform::Lifetime::Watch life = lifetime_.watch();
@@ -47,6 +49,7 @@ void ChatMessageSender::send(const QString& text, const std::shared_ptr<core::AP
                         }
                         didFail(text);
                     }
+                    lastResult_ = sent ? ChatSendResult::sent : ChatSendResult::failed;
                     if (completion)
                         completion(sent ? ChatSendResult::sent : ChatSendResult::failed);
                 });

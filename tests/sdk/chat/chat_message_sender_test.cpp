@@ -78,10 +78,12 @@ TEST_F(ChatSending, ALineShowsAtOnceAndGoesOutUnderTheUsersId) {
     EXPECT_EQ(line->text, QStringLiteral("Is the S size back?"));
     EXPECT_TRUE(line->isSelf);
     EXPECT_TRUE(results.empty());  // under way
+    EXPECT_FALSE(sender.lastResult());
 
     http->runCompletions();
     settle();
     EXPECT_EQ(results, std::vector<ChatSendResult>{ChatSendResult::sent});
+    EXPECT_EQ(sender.lastResult(), ChatSendResult::sent);
     ASSERT_EQ(http->requests().size(), 1u);
     const auto body = QJsonDocument::fromJson(*http->requests()[0].body).object();
     EXPECT_EQ(http->requests()[0].url.path(), QStringLiteral("/v1/shows/broadcast/message"));
@@ -106,6 +108,7 @@ TEST_F(ChatSending, AFailedLineLeavesTheListIsToldAndGoesBackIntoTheField) {
     http->deliver();
     settle();
     EXPECT_EQ(results, std::vector<ChatSendResult>{ChatSendResult::failed});
+    EXPECT_EQ(sender.lastResult(), ChatSendResult::failed);
     EXPECT_EQ(listTexts(),
               (std::vector<QString>{QStringLiteral("line 0"), QStringLiteral("line 1")}));
     EXPECT_EQ(toastsShowing(), 1);
@@ -118,6 +121,12 @@ TEST_F(ChatSending, AFailedLineLeavesTheListIsToldAndGoesBackIntoTheField) {
     // The toast goes by itself.
     advance(FeedbackPopupViewController::kDisplayDuration + 0.1);
     EXPECT_EQ(toastsShowing(), 0);
+
+    // Sent again: no outcome while it is on its way.
+    http->enqueueJSON(200, "{}");
+    test::pressKey(chat->inputField()->textField(), Qt::Key_Return);
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_FALSE(sender.lastResult());
 }
 
 TEST_F(ChatSending, ASendWithoutShowOrProfileIsRefusedTheSameWay) {
@@ -136,6 +145,7 @@ TEST_F(ChatSending, ASendWithoutShowOrProfileIsRefusedTheSameWay) {
         type(chat, QStringLiteral("hello"));
         settle();
         EXPECT_EQ(results, std::vector<ChatSendResult>{ChatSendResult::refused}) << c.name;
+        EXPECT_EQ(sender.lastResult(), ChatSendResult::refused) << c.name;
         EXPECT_EQ(list->count(), 2) << c.name;
         EXPECT_TRUE(http->requests().empty()) << c.name;
         EXPECT_EQ(chat->inputField()->textField()->text(), QStringLiteral("hello")) << c.name;

@@ -60,6 +60,9 @@ public:
     [[nodiscard]] ChatController* attachedScreen() const { return screen_; }
     // Text that failed while no chat was open, waiting for the next one.
     [[nodiscard]] const std::optional<QString>& unsentText() const { return unsent_; }
+    // How the line sent last ended: none while it is on its way (and before the first send). For
+    // whoever watches the chat without a completion of its own, as the demo's walk does.
+    [[nodiscard]] std::optional<ChatSendResult> lastResult() const { return lastResult_; }
 
     // `completion` runs once: at once when refused, else when the post has completed (never once
     // the sender is gone).
@@ -77,6 +80,7 @@ private:
     std::shared_ptr<ChatDataSource> chatDataSource_;
     QPointer<ChatController> screen_;
     std::optional<QString> unsent_;
+    std::optional<ChatSendResult> lastResult_;
     platform::Lifetime lifetime_;
 };
 

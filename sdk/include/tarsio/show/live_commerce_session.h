@@ -192,6 +192,8 @@ public:
 
     const std::shared_ptr<ProductDataSource>& catalogDataSource() const { return catalog_; }
     const std::shared_ptr<ChatDataSource>& chatDataSource() const { return chat_; }
+    // Sends the lines typed in the chat: how the last one ended is its lastResult().
+    const ChatMessageSender& chatSender() const { return *chatSender_; }
 
     // The last measured socket round trip: whole milliseconds and " ms"; empty until the first
     // pong.
