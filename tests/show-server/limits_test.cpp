@@ -12,9 +12,12 @@ namespace {
 class LimitsTest : public ShowServerFixture {
 protected:
     static constexpr qint64 kMaxBody = 1000;
+    // Below the default, so that the option is what refuses the head.
+    static constexpr qint64 kMaxHead = 4096;
 
     void SetUp() override {
         ShowServerOptions options;
+        options.maxHeadBytes = kMaxHead;
         options.maxBodySize = kMaxBody;
         options.requestTimeout = 10;
         options.idleTimeout = 15;
@@ -36,8 +39,8 @@ TEST_F(LimitsTest, MalformedAndOversizedRequestsGetTheErrorBodyAndTheConnectionC
         {"folded header line", "GET / HTTP/1.1\r\nHost: a\r\n b\r\n\r\n", 400,
          "Malformed header line."},
         {"HTTP/2", "GET / HTTP/2.0\r\n\r\n", 505, "HTTP version not supported."},
-        {"head too large", "GET / HTTP/1.1\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n", 431,
-         "The request head is too large."},
+        {"head too large", "GET / HTTP/1.1\r\nX-Big: " + QByteArray(kMaxHead, 'a') + "\r\n\r\n",
+         431, "The request head is too large."},
         {"chunked body",
          "POST /v1/analytics/events HTTP/1.1\r\nTransfer-Encoding: "
          "chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",

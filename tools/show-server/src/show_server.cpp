@@ -36,6 +36,7 @@ ShowServer::ShowServer(ShowServerOptions options, QObject* parent)
     d_->faults = d_->options.startupFaults;
     d_->recovery = std::make_unique<RecoveryStore>(d_->options.recoveryBytes);
     HttpLimits limits;
+    limits.maxHeadBytes = d_->options.maxHeadBytes;
     limits.maxBodyBytes = d_->options.maxBodySize;
     limits.requestTimeout = d_->options.requestTimeout;
     limits.idleTimeout = d_->options.idleTimeout;

@@ -452,8 +452,8 @@ HttpReply ShowServer::Impl::media(const HttpRequest& request, const QString& nam
     HttpReply reply;
     reply.contentType = mimeType(name);
     reply.acceptRanges = true;
-    const QByteArray range = request.header("Range").trimmed();
-    if (range.isEmpty()) {
+    const QByteArray header = request.header("Range").trimmed();
+    if (header.isEmpty()) {
         if (size > kMaxInMemoryFile) {
             reply.stream = std::move(file);
         } else {
@@ -468,12 +468,12 @@ HttpReply ShowServer::Impl::media(const HttpRequest& request, const QString& nam
         r.contentRange = "bytes */" + QByteArray::number(size);
         return r;
     };
-    if (!range.startsWith("bytes=") || range.contains(',')) return unsatisfiable();
-    const QByteArray spec = range.mid(6);
-    const qsizetype dash = spec.indexOf('-');
+    if (!header.startsWith("bytes=") || header.contains(',')) return unsatisfiable();
+    const QByteArray range = header.mid(6);
+    const qsizetype dash = range.indexOf('-');
     if (dash < 0) return unsatisfiable();
-    const QByteArray a = spec.left(dash).trimmed();
-    const QByteArray b = spec.mid(dash + 1).trimmed();
+    const QByteArray a = range.left(dash).trimmed();
+    const QByteArray b = range.mid(dash + 1).trimmed();
     bool okA = true;
     bool okB = true;
     qint64 first = 0;

@@ -96,8 +96,10 @@ struct ShowServerOptions {
     double pingInterval = 25.0;
     double pingTimeout = 20.0;
     qint64 maxPayload = 1'000'000;
-    // REST: the largest request body taken (larger ones get 413); seconds a request may take from
-    // its first byte to its last (then 408), and a connection may wait for its next request.
+    // REST: the largest request head (its line and headers) taken (a larger one gets 431) and the
+    // largest request body (larger ones get 413); seconds a request may take from its first byte
+    // to its last (then 408), and a connection may wait for its next request.
+    qint64 maxHeadBytes = 16 * 1024;
     qint64 maxBodySize = 1'000'000;
     double requestTimeout = 10.0;
     double idleTimeout = 15.0;
