@@ -56,16 +56,11 @@ public:
     void capture(const QString& frame = {}, QWidget* widget = nullptr);
 
     const QStringList& written() const { return written_; }
-    // Views of the captured frames laid out for another phone's width: each crosses a side of the
-    // screen (and is cut there), or starts at its left side and stops short of the right one,
-    // with more than 85 % of the width covered. A view as wide as the screen is a whole screen,
-    // which may slide across it. A one-line label whose text lies under a later sibling that
-    // paints (a fill or a text of its own) is one too, and so is a text cut by the bottom of the
-    // screen, unless the page shows a list running on below it (see below). So are a text cut
-    // through, a line of text that does not stand where its alignment puts it in its box (across
-    // or down), a label whose measure at its own width is not its text's (a box around it then
-    // grows or shrinks and pushes what follows out of place), and a row out of sight in a list
-    // that holds all its rows (one that does not scroll, or whose rows fit its height).
+    // What the check of drawn text (examples/common/drawn_text_check.h) found in the captured
+    // frames, each named with its file: views laid out for another phone's width, texts covered,
+    // in another family, cut by the bottom of the screen (unless the page shows a list running on
+    // below it, see below) or cut through, rows out of sight in a list that holds them all, lines
+    // standing elsewhere than their alignment puts them, and labels measured for another width.
     const QStringList& misfits() const { return misfits_; }
     // Says the page's scenery is a list that runs on below the screen, whose last row the bottom
     // edge cuts as a scrolled list's would.

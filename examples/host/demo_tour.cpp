@@ -1,5 +1,6 @@
 #include "demo_tour.h"
 
+#include "drawn_text_check.h"
 #include "host_app.h"
 #include "screen_probe.h"
 
@@ -20,16 +21,13 @@
 #include <tarsio/overlays/network_error_controller.h>
 #include <tarsio/overlays/no_live_show_controller.h>
 #include <tarsio/overlays/popup_panel.h>
-#include <tarsio/platform/fonts.h>
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/keyboard.h>
-#include <tarsio/platform/label.h>
 #include <tarsio/platform/navigation_controller.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/share_service.h>
 #include <tarsio/platform/table_view.h>
 #include <tarsio/platform/text_field.h>
-#include <tarsio/platform/text_lines.h>
 #include <tarsio/quiz/choice_table_view_cell.h>
 #include <tarsio/quiz/question_view_controller.h>
 #include <tarsio/quiz/question_view_model.h>
@@ -44,9 +42,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFontInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
@@ -478,36 +474,10 @@ bool DemoTour::capture(const QString& stage, const std::function<bool()>& showin
 
 QPixmap DemoTour::snap(const QString& stage) {
     const QPixmap picture = app_.window().grab();
-    // Every text on screen is whole and in the system font's family: a face that is not installed
-    // would fall back to another one, and a layout made for a taller phone runs off the bottom.
-    // (A list's lines are left out of the second: a list cuts its rows at its edges.)
-    const QString family = QFontInfo(platform::Fonts::systemFont(12)).family();
-    const double height = app_.window().height();
-    const auto check = [&](const QWidget& view, const QString& text, const QFont& font) {
-        if (!view.isVisibleTo(&app_.window()) || text.trimmed().isEmpty()) return;
-        const auto fault = [&](const QString& what) {
-            QTextStream(stderr) << "demo: stage \"" << stage << "\": the text \"" << text << "\" "
-                                << what << Qt::endl;
-        };
-        if (const QString shown = QFontInfo(font).family(); shown != family)
-            fault(QStringLiteral("is in %1, not in %2").arg(shown, family));
-        for (const QWidget* w = view.parentWidget(); w != nullptr; w = w->parentWidget()) {
-            if (qobject_cast<const platform::TableView*>(w) != nullptr) return;
-        }
-        const QRectF r(view.mapTo(&app_.window(), QPointF(0, 0)), QSizeF(view.size()));
-        if (r.top() < height - 0.5 && r.bottom() > height + 0.5)
-            fault(QStringLiteral("is cut by the bottom of the screen"));
-    };
-    for (const QLabel* label : app_.window().findChildren<QLabel*>())
-        check(*label, label->text(), label->font());
-    for (const platform::Label* label : app_.window().findChildren<platform::Label*>())
-        check(*label, label->text(), label->font());
-    // And none cut through, in any language: each ends on its last whole line, with an ellipsis
-    // where text is left.
-    for (const platform::CutText& cut : platform::cutTexts(app_.window())) {
-        QTextStream(stderr) << "demo: stage \"" << stage << "\": the text \"" << cut.text << "\" "
-                            << cut.fault << Qt::endl;
-    }
+    // Every text on screen held to the gallery's standard: whole, in the system font's family,
+    // where its box puts it, on a screen laid out for this phone's width.
+    for (const examples::DrawnTextFault& fault : examples::drawnTextFaults(app_.window()))
+        QTextStream(stderr) << "demo: stage \"" << stage << "\": " << fault.description << Qt::endl;
     return picture;
 }
 

@@ -182,8 +182,8 @@ private:
 
     // Saves the stage when `showing` holds, else names it missed with what shows instead.
     bool capture(const QString& stage, const std::function<bool()>& showing);
-    // The window's picture now; names on stderr each text in it that is in another family than
-    // the system font's or cut by the bottom of the screen.
+    // The window's picture now; names on stderr each fault the check of drawn text finds in it
+    // (examples/common/drawn_text_check.h), as the gallery does on its pages.
     QPixmap snap(const QString& stage);
     // Saves the picture as the stage's, numbered in turn.
     bool keep(const QString& stage, const QPixmap& picture);
