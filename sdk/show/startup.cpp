@@ -259,6 +259,8 @@ void LiveCommerceSession::presentNow() {
 void LiveCommerceSession::reportFailure(const QString& step, const std::optional<QString>& message,
                                         const std::optional<QString>& configurationError) {
     if (std::exchange(startupFailed_, true)) return;
+    startupFailure_ =
+        StartupFailure{step, configurationError.value_or(message.value_or(QString()))};
     if (presentation_ != Presentation::presented) {
         // Dismissed before the chain ended: nobody is waiting for an answer any more.
         endSocketSession();
@@ -283,6 +285,7 @@ void LiveCommerceSession::reportFailure(const QString& step, const std::optional
 
 void LiveCommerceSession::prepare(PrepareCompletion completion) {
     startupFailed_ = false;
+    startupFailure_.reset();
     const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
     const auto fail = [weak](const QString& step, const std::optional<QString>& message = {},
                              const std::optional<QString>& configurationError = {}) {

@@ -83,6 +83,7 @@ TEST_F(StartupTest, TheFullChainRegistersJoinsAndPushesTheLiveShow) {
 // How a step is made to fail, and the message its initializationError carries.
 struct FailingStep {
     const char* name;
+    const char* step;  // the step that fails
     std::function<void(StartupTest&)> arrange;
     // Plays the socket's side once the chain waits on it.
     std::function<void(StartupTest&)> socket;
@@ -130,6 +131,7 @@ const QString kCheckTheApplication =
 std::vector<FailingStep> failingSteps() {
     return {
         {"InvalidApplication",
+         "validate",
          [](StartupTest& t) { t.backend.validation[QStringLiteral("valid")] = false; },
          {},
          QStringLiteral("API Initialization.validate"),
@@ -137,6 +139,7 @@ std::vector<FailingStep> failingSteps() {
                                  "\"valid\": false); ") +
                   kCheckTheApplication)}},
         {"ValidationRefused",
+         "validate",
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/app/validate")] = 401; },
          {},
          QStringLiteral("Refused by the backend."),
@@ -144,6 +147,7 @@ std::vector<FailingStep> failingSteps() {
                                  "\"Refused by the backend.\"); ") +
                   kCheckTheApplication)}},
         {"ValidationUnreachable",
+         "validate",
          validationAnswers(std::unexpected(
              core::HTTPAdapterError::transport(QStringLiteral("Connection refused"), 1))),
          {},
@@ -151,12 +155,14 @@ std::vector<FailingStep> failingSteps() {
          {warning(QStringLiteral("validate: the API address \"https://api.test/\" could not be "
                                  "reached (Connection refused)"))}},
         {"ValidationNotTheBackend",
+         "validate",
          validationAnswers(FakeHTTPAdapter::makeResult(404, "<html>Not Found</html>")),
          {},
          QStringLiteral("HTTP status 404"),
          {warning(QStringLiteral("validate: the API address \"https://api.test/\" is not the "
                                  "backend's (HTTP 404 Not Found for v1/app/validate)"))}},
         {"ValidationAnswerNotJSON",
+         "validate",
          validationAnswers(FakeHTTPAdapter::makeResult(200, "<html>Welcome</html>")),
          {},
          QStringLiteral("illegal number at offset 1"),
@@ -164,6 +170,7 @@ std::vector<FailingStep> failingSteps() {
                                  "backend's (its answer to v1/app/validate is not the backend's "
                                  "JSON)"))}},
         {"ValidationServerError",
+         "validate",
          validationAnswers(FakeHTTPAdapter::makeResult(503, {})),
          {},
          QStringLiteral("HTTP status 503"),
@@ -171,6 +178,7 @@ std::vector<FailingStep> failingSteps() {
                                  "Service Unavailable for v1/app/validate)"))}},
         // The address with what a log must not show: its password and its query.
         {"ApiAddressUnreachable",
+         "validate",
          [](StartupTest& t) {
              addresses(QStringLiteral("https://shop:pass@api.test/?key=k"),
                        QStringLiteral("wss://socket.test/"))(t);
@@ -183,6 +191,7 @@ std::vector<FailingStep> failingSteps() {
                                  "reached (Host api.test not found)"))}},
         // A host that set no address is told the call that sets one.
         {"BuiltInAddressUnreachable",
+         "validate",
          [](StartupTest& t) {
              const core::CoreEnvironment builtIn = core::CoreEnvironment::fromBundle();
              addresses(builtIn.apiBaseURL.toString(), builtIn.socketBaseURL.toString())(t);
@@ -197,6 +206,7 @@ std::vector<FailingStep> failingSteps() {
              "call tarsio::setBackendAddresses() (tarsio/show/backend_addresses.h) before "
              "TarsioLiveCommerce::create()"))}},
         {"SocketAddressUnusable",
+         "prepareSocket",
          addresses(QStringLiteral("https://api.test/"), QStringLiteral("ftp://socket.test/")),
          {},
          QStringLiteral("API Initialization.prepareSocket"),
@@ -204,16 +214,19 @@ std::vector<FailingStep> failingSteps() {
                                  "cannot be used (an absolute ws, wss, http or https address is "
                                  "needed)"))}},
         {"SocketUnreachable",
+         "prepareSocket",
          [](StartupTest& t) { t.socketServer.reachable = false; },
          {},
          QStringLiteral("API Initialization.prepareSocket"),
          {warning(QStringLiteral("prepareSocket: the socket address \"wss://socket.test/\" "
                                  "could not be reached (connection refused)"))}},
         {"LoginRefused",
+         "login",
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/user/login")] = 403; },
          {},
          QStringLiteral("API Initialization.login")},
         {"ConnectionNotSuccessful",
+         "prepareSocket",
          {},
          [](StartupTest& t) {
              t.run();
@@ -224,6 +237,7 @@ std::vector<FailingStep> failingSteps() {
          },
          QStringLiteral("API Initialization.prepareSocket")},
         {"ConnectionWithoutResult",
+         "prepareSocket",
          {},
          [](StartupTest& t) {
              t.run();
@@ -232,11 +246,13 @@ std::vector<FailingStep> failingSteps() {
          },
          QStringLiteral("API Initialization.prepareSocket")},
         {"SocketRefused",
+         "prepareSocket",
          [](StartupTest& t) { t.socketServer.requiredToken = QStringLiteral("other"); },
          {},
          QStringLiteral("API Initialization.prepareSocket"),
          {QStringLiteral("tarsio.core.socket: the server refused the connection: invalid token")}},
         {"RegistrationNeverAcknowledged",
+         "prepareSocket",
          {},
          [](StartupTest& t) {
              t.run();
@@ -246,15 +262,15 @@ std::vector<FailingStep> failingSteps() {
              t.run(LiveCommerceSession::kHandshakeTimeout);
          },
          QStringLiteral("API Initialization.prepareSocket")},
-        {"ProfileError",
+        {"ProfileError", "loadProfile",
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/user/profile")] = 500; },
          acceptHandshake, QStringLiteral("API Initialization.loadProfile")},
-        {"MalformedUpcoming",
+        {"MalformedUpcoming", "loadUpcoming",
          [](StartupTest& t) {
              t.backend.bodies[QStringLiteral("v1/shows/upcoming")] = R"({"data":{"sh)";
          },
          acceptHandshake, QStringLiteral("API Initialization.loadUpcoming")},
-        {"JoinFailure",
+        {"JoinFailure", "join",
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/shows/show-1/join")] = 410; },
          acceptHandshake, QStringLiteral("API Initialization.join")},
     };
@@ -270,6 +286,15 @@ TEST_P(FailingStepTest, EndsOnTheNoLiveShowScreenWithOneErrorEvent) {
     if (step.socket) step.socket(*this);
     run(LiveCommerceSession::kHandshakeTimeout);  // nothing else comes, however long one waits
     EXPECT_EQ(log.lines(), step.warnings);
+    // The step and its cause as values, the cause the one the step's warning gives.
+    const std::optional<StartupFailure> failure = session().startupFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, QLatin1String(step.step));
+    const QStringList showWarnings = step.warnings.filter(QStringLiteral("tarsio.show:"));
+    if (!showWarnings.isEmpty()) {
+        EXPECT_EQ(showWarnings,
+                  QStringList{warning(failure->step + QStringLiteral(": ") + failure->cause)});
+    }
 
     EXPECT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
     EXPECT_EQ(navigation()->viewControllers().size(), 1);

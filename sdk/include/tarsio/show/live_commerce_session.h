@@ -67,6 +67,18 @@ class Window;
 
 class ChatMessageSender;
 
+// Why a start-up ended on the no-live-show screen: the step that failed and what went wrong.
+struct StartupFailure {
+    // The step, as the initializationError event and the warning name it: "validate", "login",
+    // "prepareSocket", "loadProfile", "loadUpcoming" or "join".
+    QString step;
+    // What went wrong, in a few words for the app's developer: the text the step's warning gives
+    // after the step's name. Written from the failure's status, kind and limit, never read back
+    // from a log line.
+    QString cause;
+    bool operator==(const StartupFailure&) const = default;
+};
+
 using ChatDataSource = core::DataSource<std::shared_ptr<ChatMessage>>;
 using ProductDataSource = core::DataSource<std::shared_ptr<Product>>;
 
@@ -213,6 +225,9 @@ public:
     const std::optional<QString>& entryPoint() const { return entryPoint_; }
     // When present() ran (the start of the session's duration).
     const std::optional<QDateTime>& sessionStarted() const { return sessionStarted_; }
+    // The step of the start-up chain that failed and why, once one has; none while the chain runs
+    // and after it succeeded.
+    const std::optional<StartupFailure>& startupFailure() const { return startupFailure_; }
 
     // ---- The library's own steps
 
@@ -390,6 +405,7 @@ private:
     // The start-up chain has failed and said so: a step that reports again (a late answer, a
     // second error for one request) must not put up a second screen or event.
     bool startupFailed_ = false;
+    std::optional<StartupFailure> startupFailure_;
     bool refreshing_ = false;
 };
 
