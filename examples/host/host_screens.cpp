@@ -6,6 +6,7 @@
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/image_loader.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/screen.h>
 #include <tarsio/platform/text_lines.h>
 
@@ -46,7 +47,8 @@ void drawText(QPainter& p, const QRectF& rect, const QString& text, const QFont&
 // A text from the shop's catalogue in `rect`: the whole lines that fit (at most `maxLines`, 0: any
 // number), the last ending in an ellipsis where text is left, never a line cut through.
 void drawLines(QPainter& p, const QRectF& rect, const QString& text, const QFont& f,
-               const QColor& c, int maxLines, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+               const QColor& c, int maxLines,
+               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
     p.setPen(c);
     platform::drawTextLines(p, platform::layOutText(text, f, rect.size(), maxLines, alignment),
                             rect.topLeft());
@@ -206,8 +208,8 @@ void HomeController::loadView() {
                 .height() > 2 * dealsMetrics.lineSpacing() + 1) {
             dealsWidth = b.width() - 40;
         }
-        drawText(p, QRectF(20, 132, dealsWidth, 40), deals, dealsFont,
-                 QColor(255, 255, 255, 215), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+        drawText(p, QRectF(20, 132, dealsWidth, 40), deals, dealsFont, QColor(255, 255, 255, 215),
+                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
     });
     liveCard_->setShadowColor(s.brand);
     liveCard_->setShadowOpacity(0.28);
@@ -329,8 +331,8 @@ void HomeController::viewDidLayoutSubviews() {
         QRectF(card.left() + 20, card.bottom() - 20 - kButtonHeight, 150, kButtonHeight));
     const double tabTop = b.height() - kTabBarHeight - safe.bottom;
     // Up to the tab bar, which covers what a short phone has no room for.
-    products_->setFrame(QRectF(0, card.bottom() + 28, b.width(),
-                               std::max(0.0, tabTop - card.bottom() - 28)));
+    products_->setFrame(
+        QRectF(0, card.bottom() + 28, b.width(), std::max(0.0, tabTop - card.bottom() - 28)));
     for (QWidget* child : view()->subviews()) {
         if (child->objectName() == QLatin1String("tabs")) {
             static_cast<platform::View*>(child)->setFrame(
@@ -349,18 +351,38 @@ void ProductPageController::back() {
     if (onBack_) onBack_();
 }
 
+namespace {
+
+// The product page's price row: what the user pays, then the list price struck through and the
+// discount's share in a pill. A row too wide for the page shrinks, down to kPriceMinScale of its
+// size; past that the list price and the pill take a second line.
+constexpr double kSaleSize = 22;
+constexpr double kRegularSize = 16;
+constexpr double kBadgeSize = 12;
+constexpr double kPriceGap = 10;
+constexpr double kSaleHeight = 28;
+constexpr double kRegularHeight = 26;
+constexpr double kBadgeHeight = 24;
+constexpr double kPriceMinScale = 0.75;
+constexpr double kPriceRowHeight = 44;  // from the price's top to the description's
+constexpr double kSecondPriceLine = 30;
+
+// The width of a text in `font` as a label sets it.
+double textWidth(const QString& text, const QFont& font) {
+    platform::Label measure(text);
+    measure.setFont(font);
+    return measure.sizeThatFits(QSizeF(0, 0)).width();
+}
+
+}  // namespace
+
 void ProductPageController::loadView() {
     const ShopStyle& s = shopStyle();
     auto* root = new platform::View();
     root->setBackgroundColor(s.card);
     const std::shared_ptr<Product> product = product_;
-    page_ = new PaintedView([&s, product](QPainter& p, const QRectF& b) {
-        // On a short phone the picture gives up height, so that the sizes stay above the
-        // button: the details take kDetailsHeight under it, the button its row at the bottom.
-        const double buttonRow =
-            platform::Screen::main().safeAreaInsets().bottom + 12 + kButtonHeight + 16;
-        const double imageHeight =
-            std::min(b.height() * kImageShare, b.height() - buttonRow - kDetailsHeight);
+    page_ = new PaintedView([this, &s, product](QPainter& p, const QRectF& b) {
+        const double imageHeight = layout_.imageHeight;
         QLinearGradient g(QPointF(0, 0), QPointF(b.width(), imageHeight));
         g.setColorAt(0, QColor(0xB3, 0x9D, 0xDB));
         g.setColorAt(1, QColor(0x6A, 0x4C, 0xC2));
@@ -369,34 +391,29 @@ void ProductPageController::loadView() {
                  QRectF(b.width() * 0.12, imageHeight * 0.18, b.width() * 0.76, imageHeight * 0.72),
                  QColor(255, 255, 255, 190));
 
-        // The sheet with the details, over the picture's lower edge.
+        // The sheet with the details, over the picture's lower edge; the price row is of labels,
+        // the list price struck through here, under its letters.
         QPainterPath sheet;
         sheet.addRoundedRect(QRectF(0, imageHeight, b.width(), b.height() - imageHeight + 30), 28,
                              28);
         p.fillPath(sheet, s.card);
-        const double x = s.margin + 4;
-        double y = imageHeight + 28;
-        const QString title = product ? product->title : QString();
-        drawLines(p, QRectF(x, y, b.width() - 2 * x, 32), title, shopFont("Circular-Bold", 26),
-                  s.ink, 1, Qt::AlignLeft | Qt::AlignVCenter);
-        y += 42;
-        if (product) {
-            const QString sale = price(product->discount > 0 ? product->discount : product->price,
-                                       product->currencySymbol);
-            const QFont saleFont = shopFont("Circular-Bold", 22);
-            drawText(p, QRectF(x, y, b.width(), 28), sale, saleFont, s.brand);
-            double after = x + QFontMetricsF(saleFont).horizontalAdvance(sale) + 10;
-            if (product->discount > 0 && product->discount < product->price) {
-                QFont was = shopFont("Circular-Regular", 16);
-                was.setStrikeOut(true);
-                const QString regular = price(product->price, product->currencySymbol);
-                drawText(p, QRectF(after, y + 2, b.width(), 26), regular, was, s.secondaryInk);
-                after += QFontMetricsF(was).horizontalAdvance(regular) + 10;
-                drawPill(p, QPointF(after, y + 2), QStringLiteral("-%1%").arg(product->percents()),
-                         shopFont("Circular-Bold", 12), QColor(0xFD, 0xE7, 0xEF), s.brand, 24);
+        if (!regularPrice_->isHidden()) {
+            const platform::TextLines shown = regularPrice_->shownLines();
+            if (!shown.lines.empty()) {
+                const platform::TextLine& line = shown.lines.front();
+                const QFontMetricsF metrics(regularPrice_->font());
+                const QPointF origin = regularPrice_->frame().topLeft();
+                const double y = origin.y() + line.baseline - metrics.strikeOutPos();
+                p.setPen(QPen(s.secondaryInk, metrics.lineWidth()));
+                p.drawLine(QPointF(origin.x() + line.rect.left(), y),
+                           QPointF(origin.x() + line.rect.right(), y));
             }
         }
-        y += 44;
+        const double x = s.margin + 4;
+        const QString title = product ? product->title : QString();
+        drawLines(p, QRectF(x, imageHeight + 28, b.width() - 2 * x, 32), title,
+                  shopFont("Circular-Bold", 26), s.ink, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        double y = layout_.descriptionTop;
         drawLines(p, QRectF(x, y, b.width() - 2 * x, 66),
                   product ? product->description : QString(), shopFont("Circular-Regular", 15),
                   s.secondaryInk, 0);
@@ -417,6 +434,29 @@ void ProductPageController::loadView() {
         }
     });
     root->addSubview(page_);
+
+    // The price row.
+    salePrice_ = new platform::Label();
+    salePrice_->setTextColor(s.brand);
+    regularPrice_ = new platform::Label();
+    regularPrice_->setTextColor(s.secondaryInk);
+    discountBadge_ = new platform::Label();
+    discountBadge_->setTextColor(s.brand);
+    discountBadge_->setTextAlignment(Qt::AlignHCenter);
+    discountBadge_->setBackgroundColor(QColor(0xFD, 0xE7, 0xEF));
+    discountBadge_->setCornerRadius(kBadgeHeight / 2);
+    if (product_) {
+        salePrice_->setText(price(product_->discount > 0 ? product_->discount : product_->price,
+                                  product_->currencySymbol));
+        if (product_->discount > 0 && product_->discount < product_->price) {
+            regularPrice_->setText(price(product_->price, product_->currencySymbol));
+            discountBadge_->setText(QStringLiteral("-%1%").arg(product_->percents()));
+        }
+    }
+    regularPrice_->setHidden(regularPrice_->text().isEmpty());
+    discountBadge_->setHidden(discountBadge_->text().isEmpty());
+    for (platform::Label* label : {salePrice_, regularPrice_, discountBadge_})
+        root->addSubview(label);
 
     backButton_ = new platform::Control();
     backButton_->setBackgroundColor(QColor(255, 255, 255, 235));
@@ -442,12 +482,62 @@ void ProductPageController::viewDidLayoutSubviews() {
     const ShopStyle& s = shopStyle();
     const QRectF b = view()->bounds();
     const platform::EdgeInsets safe = platform::Screen::main().safeAreaInsets();
+    const double x = s.margin + 4;
+    const double room = b.width() - 2 * x;
+
+    // The price row at a scale that fits the page, on one line or two.
+    const bool discounted = !regularPrice_->isHidden();
+    const auto widths = [&](double scale) {
+        struct {
+            double sale, regular, badge;
+        } w{textWidth(salePrice_->text(), shopFont("Circular-Bold", kSaleSize * scale)), 0, 0};
+        if (discounted) {
+            w.regular = textWidth(regularPrice_->text(),
+                                  shopFont("Circular-Regular", kRegularSize * scale));
+            w.badge =
+                textWidth(discountBadge_->text(), shopFont("Circular-Bold", kBadgeSize * scale)) +
+                kBadgeHeight;
+        }
+        return w;
+    };
+    const auto natural = widths(1);
+    const double oneLine =
+        natural.sale + (discounted ? 2 * kPriceGap + natural.regular + natural.badge : 0);
+    double scale = std::min(1.0, room / oneLine);
+    const bool twoLines = scale < kPriceMinScale;
+    if (twoLines) {
+        scale = std::min(
+            1.0, room / std::max(natural.sale, natural.regular + kPriceGap + natural.badge));
+    }
+    const auto fitted = widths(scale);
+
+    // On a short phone the picture gives up height, so that the sizes stay above the button: the
+    // details take kDetailsHeight under it (and a second price line), the button its row at the
+    // bottom.
+    const double buttonRow = safe.bottom + 12 + kButtonHeight + 16;
+    const double details = kDetailsHeight + (twoLines ? kSecondPriceLine : 0);
+    layout_.imageHeight = std::min(b.height() * kImageShare, b.height() - buttonRow - details);
+    const double priceTop = layout_.imageHeight + 28 + 42;
+    layout_.descriptionTop = priceTop + kPriceRowHeight + (twoLines ? kSecondPriceLine : 0);
+
+    salePrice_->setFont(shopFont("Circular-Bold", kSaleSize * scale));
+    salePrice_->setFrame(QRectF(x, priceTop, std::min(fitted.sale, room), kSaleHeight));
+    regularPrice_->setFont(shopFont("Circular-Regular", kRegularSize * scale));
+    discountBadge_->setFont(shopFont("Circular-Bold", kBadgeSize * scale));
+    double after = twoLines ? x : x + fitted.sale + kPriceGap;
+    const double secondTop = twoLines ? priceTop + kSecondPriceLine : priceTop;
+    regularPrice_->setFrame(QRectF(after, secondTop + 2, fitted.regular, kRegularHeight));
+    after += fitted.regular + kPriceGap;
+    discountBadge_->setFrame(QRectF(after, secondTop + 2 + (kRegularHeight - kBadgeHeight) / 2,
+                                    fitted.badge, kBadgeHeight));
+
     page_->setFrame(b);
+    page_->update();
     backButton_->setFrame(QRectF(s.margin, safe.top + 6, kBackButtonSize, kBackButtonSize));
     // Left of the picture-in-picture window, which floats at the bottom right, with a gap to it
     // on a narrow phone too.
-    const double pipLeft = b.width() - safe.right - core::PIPManager::kMargin -
-                           core::PIPContainerController::kWidth;
+    const double pipLeft =
+        b.width() - safe.right - core::PIPManager::kMargin - core::PIPContainerController::kWidth;
     addToCart_->setFrame(QRectF(s.margin, b.height() - safe.bottom - 12 - kButtonHeight,
                                 std::min(b.width() * 0.52, pipLeft - 12 - s.margin),
                                 kButtonHeight));

@@ -14,7 +14,10 @@
 
 namespace tarsio {
 class Product;
+namespace platform {
+class Label;
 }
+}  // namespace tarsio
 
 namespace tarsio::demo {
 
@@ -99,9 +102,19 @@ protected:
     void viewDidLayoutSubviews() override;
 
 private:
+    // Where the painted page puts its parts, as the last layout pass found them.
+    struct Layout {
+        double imageHeight = 0;
+        double descriptionTop = 0;
+    };
+
     std::shared_ptr<Product> product_;
     std::function<void()> onBack_;
+    Layout layout_;
     PaintedView* page_ = nullptr;
+    platform::Label* salePrice_ = nullptr;
+    platform::Label* regularPrice_ = nullptr;
+    platform::Label* discountBadge_ = nullptr;
     platform::Control* backButton_ = nullptr;
     PillButton* addToCart_ = nullptr;
 };
