@@ -36,6 +36,7 @@
 #include <tarsio/uikit/cachable_image_view.h>
 #include <tarsio/uikit/indicator_view.h>
 #include <tarsio/uikit/round_button.h>
+#include <tarsio/uikit/text_push.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -43,12 +44,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QRegularExpression>
+#include <QLabel>
 #include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace tarsio::demo {
 
@@ -90,91 +92,36 @@ void runEventLoop(int milliseconds) {
     loop.exec();
 }
 
-// The library's log lines of the walk (its start-up steps, the core's requests), kept so that a
-// failed start-up can be named by its step and cause. The library writes them at info level when
-// verbose; the demo prints them only when asked to, and its warnings always.
-struct LibraryLog {
-    QStringList* lines = nullptr;  // "category: message"
-    bool print = false;
-    QtMessageHandler previous = nullptr;
-};
-LibraryLog libraryLog;
+// Without --verbose the demo prints the library's and the embedded server's warnings only, whatever
+// the logging rules say: their debug and info lines are dropped, by their category and kind.
+QtMessageHandler nextHandler = nullptr;
 
-void keepLibraryLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    const bool library = context.category != nullptr &&
-                         QLatin1String(context.category).startsWith(QLatin1String("tarsio."));
-    if (library && libraryLog.lines) {
-        *libraryLog.lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
-        const bool quiet = type == QtDebugMsg || type == QtInfoMsg;
-        if (quiet && !libraryLog.print) return;
-    }
-    if (libraryLog.previous) {
-        libraryLog.previous(type, context, message);
+void printLoudLines(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool ours = context.category != nullptr &&
+                      QLatin1String(context.category).startsWith(QLatin1String("tarsio."));
+    if (ours && (type == QtDebugMsg || type == QtInfoMsg)) return;
+    if (nextHandler) {
+        nextHandler(type, context, message);
     } else {
         QTextStream(stderr) << qFormatLogMessage(type, context, message) << Qt::endl;
     }
 }
 
-// Keeps the library's log lines in `lines` while it lives.
-class LogCapture {
+// Drops the library's quiet lines while it lives, unless they are to be printed.
+class QuietLibraryLog {
 public:
-    LogCapture(QStringList& lines, bool print) {
-        libraryLog.lines = &lines;
-        libraryLog.print = print;
-        libraryLog.previous = qInstallMessageHandler(keepLibraryLine);
+    explicit QuietLibraryLog(bool print) : installed_(!print) {
+        if (installed_) nextHandler = qInstallMessageHandler(printLoudLines);
     }
-    ~LogCapture() {
-        qInstallMessageHandler(libraryLog.previous);
-        libraryLog = {};
+    ~QuietLibraryLog() {
+        if (installed_) qInstallMessageHandler(std::exchange(nextHandler, nullptr));
     }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
+    QuietLibraryLog(const QuietLibraryLog&) = delete;
+    QuietLibraryLog& operator=(const QuietLibraryLog&) = delete;
+
+private:
+    bool installed_;
 };
-
-// The start-up step that failed and why, from the library's log: its "API initialization error
-// STEP" line, with the cause after a colon when only the app's developer can mend it (a refused
-// application, an address where no backend answers); else the last line of the core before it
-// saying what went wrong (a refused or failed request, an answer that did not read, a refused
-// socket). Empty when no step failed.
-QString failedStep(const QStringList& lines) {
-    static const QRegularExpression stepLine(
-        QStringLiteral("^tarsio\\.show: API initialization error (\\w+)(?:: (.+))?$"));
-    static const QRegularExpression causeLine(
-        QStringLiteral("^tarsio\\.core[.a-z]*: (?:\\[TarsioCore\\] )?(.*(?:failed|refused|not sent|"
-                       "not read|lost).*)$"));
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const auto step = stepLine.match(lines.at(i));
-        if (!step.hasMatch()) continue;
-        if (step.hasCaptured(2)) {
-            return QStringLiteral("the start-up step \"%1\" failed (%2)")
-                .arg(step.captured(1), step.captured(2));
-        }
-        for (qsizetype j = i - 1; j >= 0; --j) {
-            const auto cause = causeLine.match(lines.at(j));
-            if (cause.hasMatch()) {
-                return QStringLiteral("the start-up step \"%1\" failed (%2)")
-                    .arg(step.captured(1), cause.captured(1));
-            }
-        }
-        return QStringLiteral("the start-up step \"%1\" failed").arg(step.captured(1));
-    }
-    return {};
-}
-
-// What the backend answered to the chat line sent, from the library's log lines since: taken
-// (a 2xx status) or not; none while it has not answered.
-std::optional<bool> chatLineAnswer(const QStringList& lines) {
-    static const QRegularExpression answer(
-        QStringLiteral("^tarsio\\.core[.a-z]*: \\[TarsioCore\\] POST v1/shows/broadcast/message "
-                       "(?:-> (\\d+)|failed|not sent)"));
-    for (const QString& line : lines) {
-        const auto match = answer.match(line);
-        if (!match.hasMatch()) continue;
-        const int status = match.captured(1).toInt();
-        return status >= 200 && status < 300;
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -430,8 +377,53 @@ bool DemoTour::cardUp() const {
     return questionCard() || voucherCard() || errorCard();
 }
 
+QList<FeedbackPopupViewController*> DemoTour::toasts() const {
+    QList<FeedbackPopupViewController*> shown;
+    for (platform::View* view : app_.window().findChildren<platform::View*>()) {
+        auto* toast = qobject_cast<FeedbackPopupViewController*>(view->viewController());
+        if (toast && view->isVisibleTo(&app_.window())) shown << toast;
+    }
+    return shown;
+}
+
 bool DemoTour::toastUp() const {
-    return screenShown<FeedbackPopupViewController>() != nullptr;
+    return !toasts().isEmpty();
+}
+
+bool DemoTour::otherToastUp(const FeedbackPopupViewController* own) const {
+    const auto shown = toasts();
+    return std::any_of(shown.begin(), shown.end(),
+                       [own](const FeedbackPopupViewController* toast) { return toast != own; });
+}
+
+QList<QPointer<FeedbackPopupViewController>> DemoTour::heldToasts() const {
+    QList<QPointer<FeedbackPopupViewController>> held;
+    for (FeedbackPopupViewController* toast : toasts()) held << toast;
+    return held;
+}
+
+FeedbackPopupViewController* DemoTour::toastNotIn(
+    const QList<QPointer<FeedbackPopupViewController>>& before) const {
+    for (FeedbackPopupViewController* toast : toasts()) {
+        if (!before.contains(toast)) return toast;
+    }
+    return nullptr;
+}
+
+bool DemoTour::toastDrawn(const FeedbackPopupViewController* toast) const {
+    if (toast == nullptr || !toast->isVisible() || !toasts().contains(toast)) return false;
+    const QLabel* message = toast->messageLabel();
+    const QWidget* bubble = message ? message->parentWidget() : nullptr;
+    if (!message || message->text().isEmpty() || !bubble || !message->isVisibleTo(&app_.window()))
+        return false;
+    const QRect at(bubble->mapTo(&app_.window(), QPoint(0, 0)), bubble->size());
+    return !at.isEmpty() && app_.window().rect().contains(at);
+}
+
+bool DemoTour::countsAtRest() const {
+    const auto labels = app_.window().findChildren<QLabel*>();
+    return std::none_of(labels.begin(), labels.end(),
+                        [](const QLabel* label) { return isPushingText(label); });
 }
 
 bool DemoTour::previewStill() const {
@@ -454,6 +446,18 @@ QString DemoTour::whatShows() const {
     return QStringLiteral("its screen did not come");
 }
 
+std::optional<StartupFailure> DemoTour::startupFailure() const {
+    const auto live = app_.live();
+    if (!live) return std::nullopt;
+    return LiveCommerceSession::of(*live).startupFailure();
+}
+
+std::optional<ChatSendResult> DemoTour::chatSendResult() const {
+    const auto live = app_.live();
+    if (!live) return std::nullopt;
+    return LiveCommerceSession::of(*live).chatSender().lastResult();
+}
+
 DemoTour::Outcome DemoTour::startupOutcome() const {
     const auto live = app_.live();
     if (!live) return Outcome::closed;
@@ -464,9 +468,31 @@ DemoTour::Outcome DemoTour::startupOutcome() const {
 
 // ---- Saving
 
-bool DemoTour::capture(const QString& stage, const std::function<bool()>& showing) {
+bool DemoTour::capture(const QString& stage, const std::function<bool()>& showing,
+                       FeedbackPopupViewController* ownToast) {
+    // At rest: no toast over the screen but the stage's own, that one drawn, and no count half-way
+    // through its change. A toast goes three seconds after it came and a count's push takes a
+    // fraction of one: the walk waits for them, a little longer than a toast stays.
+    const QPointer<FeedbackPopupViewController> own(ownToast);
+    const auto atRest = [&] {
+        return !otherToastUp(own) && countsAtRest() && (!ownToast || toastDrawn(own));
+    };
+    waitForBackend([&] { return showing() && atRest(); },
+                   FeedbackPopupViewController::kDisplayDuration + 0.5, kScreenRealSeconds);
     if (!showing()) {
         miss(stage, whatShows());
+        return false;
+    }
+    if (otherToastUp(own)) {
+        miss(stage, QStringLiteral("a toast of an earlier stage stayed over it"));
+        return false;
+    }
+    if (!countsAtRest()) {
+        miss(stage, QStringLiteral("a count was still changing"));
+        return false;
+    }
+    if (ownToast && !toastDrawn(own)) {
+        miss(stage, QStringLiteral("its toast was not drawn"));
         return false;
     }
     return keep(stage, snap(stage));
@@ -570,11 +596,16 @@ void DemoTour::captureStartupEnd(Outcome outcome) {
                 QStringLiteral("the library shows its no-live-show screen (\"%1\")")
                     .arg(noShow ? noShow->textLabel()->text() : QString());
             // No step failed: the backend has no show to give.
-            const QString step = failedStep(libraryLines_);
-            if (step.isEmpty()) {
+            const std::optional<StartupFailure> failure = startupFailure();
+            if (!failure) {
                 result_.nothingScheduled =
                     QStringLiteral("the backend has no show scheduled: %1").arg(screen);
             } else {
+                const QString step =
+                    failure->cause.isEmpty()
+                        ? QStringLiteral("the start-up step \"%1\" failed").arg(failure->step)
+                        : QStringLiteral("the start-up step \"%1\" failed (%2)")
+                              .arg(failure->step, failure->cause);
                 result_.failure = step + QStringLiteral("; ") + screen;
             }
             return;
@@ -595,11 +626,12 @@ bool DemoTour::tapWhenClear(const QString& stage,
                             const std::function<QWidget*(LiveShowController&)>& control,
                             double realSeconds) {
     if (stuck()) return false;
+    // Once the toast of an earlier stage has gone, so that the stage's picture has none.
     const auto ready = [&] {
         auto* screen = liveScreen();
-        return screen && isTouchable(app_.window(), control(*screen));
+        return screen && isTouchable(app_.window(), control(*screen)) && !toastUp();
     };
-    if (!whenClear(ready, 2, realSeconds)) {
+    if (!whenClear(ready, 2 + FeedbackPopupViewController::kDisplayDuration, realSeconds)) {
         if (!stuck()) miss(stage, whatShows());
         return false;
     }
@@ -627,8 +659,11 @@ void DemoTour::promoCode() {
 }
 
 bool DemoTour::promoCodeAttempt() {
-    // The promo button comes some seconds after the live screen, once the show's codes are in.
-    if (!whenClear([this] { return visible<PromoCodeButton>() != nullptr; }, 2, 60)) {
+    // The promo button comes some seconds after the live screen, once the show's codes are in. It
+    // is tapped once the toast of an earlier stage has gone, so that the one in the picture is the
+    // code's own.
+    if (!whenClear([this] { return visible<PromoCodeButton>() != nullptr && !toastUp(); },
+                   2 + FeedbackPopupViewController::kDisplayDuration, 60)) {
         if (!stuck()) {
             miss(QStringLiteral("promo-code"), liveScreen() && !cardUp()
                                                    ? QStringLiteral("the show has no promo codes")
@@ -645,14 +680,20 @@ bool DemoTour::promoCodeAttempt() {
     }
     advance(0.4);  // the panel settles
     if (cardUp()) return false;
+    const QList<QPointer<FeedbackPopupViewController>> before = heldToasts();
     if (auto* code = visible<ShowVoucherTableViewCell>()) tap(code->copyButton());
-    const auto copied = [this] {
-        return screenShown<PromoCodeViewController>() && toastUp() && !cardUp();
-    };
-    waitForScreen([&] { return copied() || cardUp(); });
+    // The code's own toast says it was copied.
+    waitForScreen([&] { return toastNotIn(before) != nullptr || cardUp(); });
+    const QPointer<FeedbackPopupViewController> toast = toastNotIn(before);
     afterCopy();
     if (cardUp()) return false;
-    capture(QStringLiteral("promo-code"), copied);
+    if (!toast) {
+        miss(QStringLiteral("promo-code"), QStringLiteral("no toast said the code was copied"));
+    } else {
+        capture(
+            QStringLiteral("promo-code"),
+            [this] { return screenShown<PromoCodeViewController>() && !cardUp(); }, toast);
+    }
     swipeDownPanel();
     return true;
 }
@@ -682,22 +723,26 @@ bool DemoTour::chatAttempt() {
     if (cardUp()) return false;
     if (!chatLineSent_) {
         // The line shows in the chat at once; it is sent once the backend has taken it, and a line
-        // the backend refuses leaves the chat again with a toast saying so.
-        const qsizetype before = libraryLines_.size();
+        // the backend refuses leaves the chat again with a toast saying so. The chat's sender
+        // tells which.
         if (auto* input = visible<ChatInputField>())
             type(input->textField(), QStringLiteral("Is the Runner Lite true to size?"));
-        std::optional<bool> sent;
+        std::optional<ChatSendResult> result;
         waitForBackend(
             [&] {
-                sent = chatLineAnswer(libraryLines_.mid(before));
-                return sent.has_value();
+                result = chatSendResult();
+                return result.has_value();
             },
             kScreenShowSeconds, kScreenRealSeconds);
-        if (sent != true) {
+        if (result != ChatSendResult::sent) {
+            const QString told = ChatMessageSender::failureMessage();
             miss(QStringLiteral("chat"),
-                 sent ? QStringLiteral("the line was not sent (the chat says \"%1\")")
-                            .arg(ChatMessageSender::failureMessage())
-                      : QStringLiteral("the backend did not answer the line sent"));
+                 !result ? QStringLiteral("the backend did not answer the line sent")
+                 : result == ChatSendResult::failed
+                     ? QStringLiteral("the line was not sent (the chat says \"%1\")").arg(told)
+                     : QStringLiteral("the line was refused before it went out (the chat says "
+                                      "\"%1\")")
+                           .arg(told));
             closeChat();
             return true;
         }
@@ -776,14 +821,19 @@ void DemoTour::copyVoucher(VoucherPopupViewController* card) {
     waitForScreen(standing);
     advance(0.5);
     if (!capture(QStringLiteral("voucher-won"), standing)) return;
+    const QList<QPointer<FeedbackPopupViewController>> before = heldToasts();
     tap(voucher->copyButton());
-    // The card closes and a toast says the code was copied.
-    const auto copied = [this] {
-        return !voucherCard() && toastUp() && !questionCard() && !errorCard();
-    };
-    waitForScreen(copied);
+    // The card closes and a toast of its own says the code was copied.
+    const auto copied = [this] { return !voucherCard() && !questionCard() && !errorCard(); };
+    waitForScreen([&] { return copied() && toastNotIn(before) != nullptr; });
+    const QPointer<FeedbackPopupViewController> toast = toastNotIn(before);
     afterCopy();
-    if (capture(QStringLiteral("voucher-copied"), copied)) voucherDone_ = true;
+    if (!toast) {
+        miss(QStringLiteral("voucher-copied"),
+             copied() ? QStringLiteral("no toast said the code was copied") : whatShows());
+        return;
+    }
+    if (capture(QStringLiteral("voucher-copied"), copied, toast)) voucherDone_ = true;
 }
 
 void DemoTour::awaitCard(const bool& done, const std::function<bool()>& seen, const QString& stage,
@@ -856,7 +906,7 @@ void DemoTour::endOfShow() {
 }
 
 DemoTour::Result DemoTour::run() {
-    const LogCapture keepLog(libraryLines_, printLibraryLog_);
+    const QuietLibraryLog quiet(printLibraryLog_);
     QDir().mkpath(outputDir_);
     const auto home = [this] { return homeShows(); };
     waitForScreen(home);

@@ -14,6 +14,7 @@
 // closed and is dealt with first, as a user would (the question answered, the voucher copied);
 // the panel's stage then runs again.
 
+#include <QList>
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
@@ -21,14 +22,18 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
 namespace tarsio {
+enum class ChatSendResult;
+class FeedbackPopupViewController;
 class LiveShowController;
 class NetworkErrorController;
 class PopupPanel;
 class QuestionViewController;
+struct StartupFailure;
 class VoucherPopupViewController;
 namespace platform {
 class TextField;
@@ -72,7 +77,8 @@ public:
     };
 
     // With `printLibraryLog`, the library's own log lines are printed as they come; without, only
-    // its warnings (the walk reads the rest to name a failed start-up step and its cause).
+    // its warnings. The walk learns what happened from the library's outcomes (its screens, the
+    // delegates, the chat's result, the start-up's failure), never from its log.
     DemoTour(HostApp& app, QString outputDir, Clock clock, bool printLibraryLog);
 
     // Runs every stage. A stage that cannot be reached is reported on stderr and the walk goes on
@@ -141,13 +147,33 @@ private:
     VoucherPopupViewController* voucherCard() const;
     NetworkErrorController* errorCard() const;
     bool cardUp() const;
-    // Whether a toast (a copied code's, a chat line's failure) is over the show.
+    // The toasts on view (a copied code's, a chat line's failure).
+    QList<FeedbackPopupViewController*> toasts() const;
+    // Whether a toast is over the show.
     bool toastUp() const;
+    // Whether a toast other than `own` is on view.
+    bool otherToastUp(const FeedbackPopupViewController* own) const;
+    // The toasts on view, held so that one gone reads null (another may come at its address).
+    QList<QPointer<FeedbackPopupViewController>> heldToasts() const;
+    // A toast on view that is none of `before`: the one a tap put up.
+    FeedbackPopupViewController* toastNotIn(
+        const QList<QPointer<FeedbackPopupViewController>>& before) const;
+    // Whether the toast is on view, its bubble laid out on the screen with its message.
+    bool toastDrawn(const FeedbackPopupViewController* toast) const;
+    // Whether every count on the screen (viewers, likes) stands at rest: none is pushing a new
+    // value in.
+    bool countsAtRest() const;
     // Whether the live screen's chat preview stands still (no scroll running).
     bool previewStill() const;
     bool homeShows() const;
     // Whether a bottom panel is open on the live show screen, touchable or under a card.
     bool panelOpen() const;
+    // The start-up step that failed and why, as the library tells it; none while the start-up
+    // runs, after it succeeded, or when the backend has no show scheduled.
+    std::optional<StartupFailure> startupFailure() const;
+    // How the chat line sent last ended, as the chat's sender tells it; none while it is on its
+    // way, or with no show.
+    std::optional<ChatSendResult> chatSendResult() const;
     // What is on view instead of a stage's screen, for the line naming it missed.
     QString whatShows() const;
     Outcome startupOutcome() const;
@@ -180,8 +206,11 @@ private:
     // Whether the connection-error card is up; the first time, it is saved and the walk ends.
     bool stuck();
 
-    // Saves the stage when `showing` holds, else names it missed with what shows instead.
-    bool capture(const QString& stage, const std::function<bool()>& showing);
+    // Saves the stage when `showing` holds at rest: no toast over it but `ownToast` (the stage's
+    // own, which must then be drawn), no count half-way through its change; it waits for what goes
+    // by itself. Else names it missed, with what shows instead.
+    bool capture(const QString& stage, const std::function<bool()>& showing,
+                 FeedbackPopupViewController* ownToast = nullptr);
     // The window's picture now; names on stderr each fault the check of drawn text finds in it
     // (examples/common/drawn_text_check.h), as the gallery does on its pages.
     QPixmap snap(const QString& stage);
@@ -194,7 +223,6 @@ private:
     QString outputDir_;
     Clock clock_;
     bool printLibraryLog_;
-    QStringList libraryLines_;  // the library's log lines of the walk
     Result result_;
     bool quizDone_ = false;
     bool voucherDone_ = false;

@@ -116,13 +116,8 @@ int main(int argc, char** argv) {
     parser.process(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (parser.isSet(verboseOption)) {
+    if (parser.isSet(verboseOption))
         QLoggingCategory::setFilterRules(QStringLiteral("tarsio.*=true"));
-    } else if (offscreen) {
-        // The walk reads the library's info lines to name a failed start-up step and its cause;
-        // it prints them only with --verbose.
-        QLoggingCategory::setFilterRules(QStringLiteral("tarsio.*.info=true"));
-    }
     if (parser.isSet(scaleOption) && !tarsio::examples::parseScale(parser.value(scaleOption))) {
         err << "--scale takes a ratio above 0 and up to " << tarsio::examples::kMaximumScale
             << ".\n";
@@ -200,8 +195,7 @@ int main(int argc, char** argv) {
     tarsio::platform::Bundle::registerMain(QStringLiteral(TARSIO_HOST_BUNDLE_DIR));
 
     tarsio::demo::HostApp host;
-    // Without a display the library always logs its steps: the walk reads them (see above).
-    host.verbose = parser.isSet(verboseOption) || offscreen;
+    host.verbose = parser.isSet(verboseOption);
 
     if (offscreen) {
         host.window().makeKeyAndVisible();
@@ -228,10 +222,7 @@ int main(int argc, char** argv) {
         if (!result.failure.isEmpty())
             err << "The show did not start: " << result.failure << "." << Qt::endl;
         // The app quits through its event loop, as on a display: the library sends what it still
-        // holds (the analytics of the walk, a failed start-up's error) before the app ends. The
-        // walk no longer reads the library's steps: they are printed only with --verbose.
-        if (!parser.isSet(verboseOption))
-            QLoggingCategory::setFilterRules(QStringLiteral("tarsio.*.info=false"));
+        // holds (the analytics of the walk, a failed start-up's error) before the app ends.
         const int code = result.exitStatus();
         QTimer::singleShot(0, &app, [code] { QCoreApplication::exit(code); });
         return app.exec();

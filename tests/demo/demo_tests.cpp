@@ -203,6 +203,34 @@ private:
     QProcess process_;
 };
 
+// An environment variable of this process (which the demo inherits) set, or unset with a null
+// value, while it lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name_(name), previous_(qgetenv(name)) {
+        set(value);
+    }
+    ~ScopedVariable() { set(previous_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    void set(const QByteArray& value) {
+        if (value.isNull()) {
+            qunsetenv(name_);
+        } else {
+            qputenv(name_, value);
+        }
+    }
+    const char* name_;
+    QByteArray previous_;
+};
+
+// Logging rules that switch the library's lines off but its warnings: what the demo learns of the
+// show must not depend on them.
+constexpr char kLibraryLinesOff[] = "tarsio.*.info=false";
+
 QStringList stageNames(const QStringList& files) {
     QStringList names;
     static const QRegularExpression numbered(QStringLiteral("^\\d\\d-(.*)\\.png$"));
@@ -384,12 +412,17 @@ TEST(DemoOutsideBackend, EndsOnTheConnectionErrorCardWithItsOwnStatus) {
 
 // The embedded show on its own clock, on the narrowest phone, drawn at one pixel a point (the
 // layout is the same at any density): every stage in order, the promo code's toast clear of the
-// panel's card, and the shop's product page with the show floating over it.
+// panel's card, and the shop's product page with the show floating over it. Each copied code's
+// toast is its stage's own, drawn, and gone from the stage after it, which comes within its three
+// seconds. The library's lines are switched off: the walk knows the chat line sent from the chat.
 TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
     QTemporaryDir output;
-    const DemoRun run = runDemo({QStringLiteral("--width"), QStringLiteral("320"),
-                                 QStringLiteral("--scale"), QStringLiteral("1")},
-                                output.path());
+    const DemoRun run = [&] {
+        const ScopedVariable rules("QT_LOGGING_RULES", kLibraryLinesOff);
+        return runDemo({QStringLiteral("--width"), QStringLiteral("320"), QStringLiteral("--scale"),
+                        QStringLiteral("1")},
+                       output.path());
+    }();
     EXPECT_EQ(run.exitCode, kCompleted) << run.err.toStdString();
     const QStringList stages = stageNames(run.files);
     ASSERT_EQ(stages,
@@ -437,6 +470,12 @@ TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
     }
     EXPECT_GT(bubble, 20);
 
+    // The toast's dark bubble: over the stages of a copied code, and not over the catalog.
+    const QColor toast(0x1C, 0x1C, 0x1E);
+    for (const char* name : {"voucher-copied", "promo-code"})
+        EXPECT_GT(pixelsOf(stage(name), toast), 1000) << name;
+    EXPECT_LT(pixelsOf(stage("catalog"), toast), 100);
+
     // The product page: the picture-in-picture window at the bottom right (126 x 224 points,
     // 12 from the edges) shows the video where the page is white, and the page's button ends
     // short of it.
@@ -467,8 +506,10 @@ TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
 // Chat lines come four a second as the show goes live, so that the live screen's chat preview
 // scrolls on: the live show is saved once the lines stop and the preview stands still, its two
 // last lines whole and centred in the pill (its 56 points from 741 to 797 on this phone), not
-// while a scroll has them on the way up.
-TEST(DemoEmbeddedShow, SavesTheLiveShowWithItsChatPreviewStill) {
+// while a scroll has them on the way up. Like counts come ten a second meanwhile and a while
+// after, each pushing in over the last: the live show is saved with its count at rest, the last
+// one ("888.9K", wide where the ones before are a digit each).
+TEST(DemoEmbeddedShow, SavesTheLiveShowWithItsChatPreviewAndCountStill) {
     QJsonArray lines;
     for (int i = 0; i < 12; ++i) {
         lines.append(QJsonObject{
@@ -478,6 +519,12 @@ TEST(DemoEmbeddedShow, SavesTheLiveShowWithItsChatPreviewStill) {
                                  {"name", "Dao"},
                                  {"message", QStringLiteral("Line %1 of the rush").arg(i + 1)},
                                  {"profile_url", ""}}}});
+    }
+    for (int i = 0; i <= 55; ++i) {
+        lines.append(
+            QJsonObject{{"at", 4.0 + i * 0.1},
+                        {"event", "like_count"},
+                        {"data", QJsonObject{{"like_count", i < 55 ? i % 9 + 1 : 888888}}}});
     }
     QTemporaryDir timelines;
     const QString timeline = rewritten(
@@ -508,6 +555,19 @@ TEST(DemoEmbeddedShow, SavesTheLiveShowWithItsChatPreviewStill) {
     ASSERT_GE(top, 0);
     EXPECT_NEAR((top + bottom) / 2.0, 770, 3) << top << " to " << bottom;
     EXPECT_GT(bottom - top, 20) << top << " to " << bottom;
+
+    // The like button's caption (its dark text inside the circle, 776 to 790 points down), as wide
+    // as the last count's.
+    int left = live.width();
+    int right = -1;
+    for (int y = 776; y < 790; ++y) {
+        for (int x = 332; x < 361; ++x) {
+            if (live.pixelColor(x, y).lightness() >= 100) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    EXPECT_GE(right - left, 20) << left << " to " << right;
 }
 
 // A show that asks no question and gives the user no voucher, and whose backend refuses the
@@ -557,20 +617,16 @@ TEST(DemoEmbeddedShow, ReadsWholeWithRealContent) {
     } runs[] = {{"320", "th_TH.UTF-8"}, {"430", "my_MM"}};
     for (const auto& r : runs) {
         SCOPED_TRACE(std::string(r.width) + " " + r.locale);
-        const QByteArray locale = qgetenv("LC_ALL");
-        qputenv("LC_ALL", r.locale);
         QTemporaryDir output;
-        const DemoRun run = runDemo(
-            {QStringLiteral("--width"), QString::fromLatin1(r.width), QStringLiteral("--scale"),
-             QStringLiteral("1"), QStringLiteral("--timeline"),
-             tarsio::test::sourceRoot() +
-                 QStringLiteral("/tools/show-server/timelines/multilingual.json")},
-            output.path());
-        if (locale.isNull()) {
-            qunsetenv("LC_ALL");
-        } else {
-            qputenv("LC_ALL", locale);
-        }
+        const DemoRun run = [&] {
+            const ScopedVariable locale("LC_ALL", r.locale);
+            return runDemo(
+                {QStringLiteral("--width"), QString::fromLatin1(r.width), QStringLiteral("--scale"),
+                 QStringLiteral("1"), QStringLiteral("--timeline"),
+                 tarsio::test::sourceRoot() +
+                     QStringLiteral("/tools/show-server/timelines/multilingual.json")},
+                output.path());
+        }();
         EXPECT_EQ(run.exitCode, kCompleted) << run.err.toStdString();
         EXPECT_EQ(stageNames(run.files).size(), 15) << run.err.toStdString();
         EXPECT_FALSE(run.err.contains(QStringLiteral("demo:"))) << run.err.toStdString();
@@ -579,7 +635,9 @@ TEST(DemoEmbeddedShow, ReadsWholeWithRealContent) {
 
 // A start-up that fails leaves the user on the no-live-show screen: the walk saves it, names the
 // step that failed and why, and exits with its start-up status, whether the embedded server was
-// told to fail, the outside backend refuses a step or there is no backend at all. Against the
+// told to fail, the outside backend refuses a step or there is no backend at all. It learns the
+// step from the library, not from its log: logging rules that switch the library's lines off
+// change nothing. Against the
 // embedded server the sign-in comes late and the loading screen is saved; an outside backend
 // that fails at once may leave it no time to stand, but a loading picture is never of another
 // screen.
@@ -589,7 +647,7 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
         QStringList serverFaults;  // with these, an outside server; else the demo's arguments only
         QStringList demoArguments;
         const char* step;   // the start-up step named as failed
-        const char* cause;  // what the line says of why
+        const char* cause;  // what the line says of why, when the library tells it
         bool loadingSaved;  // else it may or may not be
     };
     const Case cases[] = {
@@ -597,19 +655,14 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
          {},
          {"--fail", "upcoming:malformed"},
          "loadUpcoming",
-         "GET v1/shows/upcoming answer not read",
+         nullptr,
          true},
-        {"embedded server, join refused",
-         {},
-         {"--fail", "join:status=503"},
-         "join",
-         "HTTP status 503",
-         true},
+        {"embedded server, join refused", {}, {"--fail", "join:status=503"}, "join", nullptr, true},
         {"outside backend refusing the sign-in",
          {"--fail", "login:status=401"},
          {},
          "login",
-         "login failed",
+         nullptr,
          false},
         // What only the app's developer can mend is the library's warning, printed without
         // --verbose: a secret the backend does not know, an address where nobody listens.
@@ -627,6 +680,7 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
          "the API address \"http://127.0.0.1:1/\" could not be reached (Connection refused)",
          false},
     };
+    const ScopedVariable rules("QT_LOGGING_RULES", kLibraryLinesOff);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<OutsideServer> server;
@@ -645,9 +699,13 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
                                                     : QStringList{"home", "no-live-show"};
         ASSERT_EQ(stages, expected) << run.err.toStdString();
         const QString failed =
-            QStringLiteral("The show did not start: the start-up step \"%1\" failed (").arg(c.step);
+            QStringLiteral("The show did not start: the start-up step \"%1\" failed").arg(c.step);
         EXPECT_TRUE(run.err.contains(failed)) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.cause))) << run.err.toStdString();
+        if (c.cause != nullptr) {
+            EXPECT_TRUE(
+                run.err.contains(failed + QStringLiteral(" (") + QString::fromUtf8(c.cause)))
+                << run.err.toStdString();
+        }
         for (const char* secret : {"tarsio-demo-secret", "another-secret", "X-Signature"}) {
             EXPECT_FALSE(run.err.contains(QLatin1String(secret)) ||
                          run.out.contains(QLatin1String(secret)))
@@ -705,17 +763,17 @@ TEST(DemoNothingScheduled, SaysNoShowIsOnAndExitsZero) {
 TEST(DemoStartupFailure, ReportsTheErrorToTheBackendBeforeTheDemoEnds) {
     tarsio::showserver::ShowServerOptions options;
     options.mediaDir = tarsio::test::sourceRoot() + QStringLiteral("/tools/show-server/media");
-    options.startupFaults = {*tarsio::showserver::StartupFault::parse(
-        QStringLiteral("upcoming:malformed"))};
+    options.startupFaults = {
+        *tarsio::showserver::StartupFault::parse(QStringLiteral("upcoming:malformed"))};
     tarsio::showserver::ShowServer server(options);
     ASSERT_TRUE(server.start());
     QTemporaryDir output;
     // The demo prints the library's lines as its own flags say, whatever logging rules the
     // environment running the tests sets (CI switches every category on for the whole run).
-    const QByteArray rules = qgetenv("QT_LOGGING_RULES");
-    qunsetenv("QT_LOGGING_RULES");
-    const DemoRun run = runDemoBeside(server, {}, output.path());
-    if (!rules.isNull()) qputenv("QT_LOGGING_RULES", rules);
+    const DemoRun run = [&] {
+        const ScopedVariable rules("QT_LOGGING_RULES", QByteArray());
+        return runDemoBeside(server, {}, output.path());
+    }();
     EXPECT_EQ(run.exitCode, kStartupFailed);
 
     QStringList received;
