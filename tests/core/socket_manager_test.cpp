@@ -1,4 +1,5 @@
 #include "support/fake_socket.h"
+#include "support/log_capture.h"
 
 #include <tarsio/core/socket_manager.h>
 #include <tarsio/platform/scheduler.h>
@@ -475,6 +476,30 @@ TEST_F(SocketManagerTest, AServerThatStopsPingingIsDroppedAndReconnected) {
     EXPECT_EQ(clientEvents.back().attempt, 1);
 }
 
+// Whatever the server sends tells that it is there: frames without pings keep the connection,
+// and a server that falls silent is found once the ping interval and timeout have passed since
+// the last frame.
+TEST_F(SocketManagerTest, AnyFrameKeepsTheConnectionAndSilenceIsFoundInTime) {
+    server.pingIntervalMs = 1000;
+    server.pingTimeoutMs = 1000;
+    connectNow();
+    recordClientEvents();
+    for (int i = 0; i < 8; ++i) {
+        clock.advance(1.5);
+        server.inject(QStringLiteral("like_count"), QJsonObject{{QStringLiteral("like_count"), i}});
+    }
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+    EXPECT_TRUE(clientEvents.empty());
+
+    clock.advance(1.99);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+    clock.advance(0.02);
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+    ASSERT_FALSE(clientEvents.empty());
+    EXPECT_EQ(clientEvents.back().event, ClientEvent::disconnect);
+    EXPECT_EQ(clientEvents.back().message, QStringLiteral("ping timeout"));
+}
+
 // Retries wait reconnectDelay * 2^(n-1), capped, varied by the jitter; a success resets it.
 TEST_F(SocketManagerTest, ReconnectionBacksOffExponentiallyWithACapAndJitter) {
     struct Case {
@@ -624,6 +649,44 @@ TEST_F(SocketManagerTest, AnEventRepeatedWithItsOffsetReachesTheListenersOnce) {
     }
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(manager->droppedFrameCount(), 2);
+}
+
+// After a recovery a server sends its last thousand lines again with their old offsets (it replays
+// from further back than the offset offered): none reaches the listeners twice, and each is dropped
+// with a log line that names it.
+TEST_F(SocketManagerTest, LinesSentAgainWithTheirOffsetsAfterARecoveryAreDropped) {
+    server.pid = QStringLiteral("private-1");
+    connectNow();
+    std::vector<int> lines;
+    manager->on(QStringLiteral("chat_message"), [&](const SocketEvent& e) {
+        lines.push_back(e.payload()["n"].integer<int>().value_or(-1));
+    });
+    const auto line = [&](int n) {
+        server.injectArguments(
+            QStringLiteral("chat_message"),
+            {QJsonObject{{QStringLiteral("n"), n}}, QStringLiteral("o%1").arg(n)});
+    };
+    constexpr int kLines = 1000;
+    for (int n = 1; n <= kLines; ++n) line(n);
+    clock.flush();
+    server.closeConnection();
+    clock.advance(1.01);
+    ASSERT_EQ(manager->status(), SocketStatus::connected);
+    ASSERT_EQ(server.lastAuth().value(QStringLiteral("offset")), QStringLiteral("o%1").arg(kLines));
+
+    test::LogCapture log(QtWarningMsg);
+    for (int n = 1; n <= kLines + 1; ++n) line(n);
+    clock.flush();
+    std::vector<int> once(kLines + 1);
+    std::iota(once.begin(), once.end(), 1);
+    EXPECT_EQ(lines, once);
+    EXPECT_EQ(manager->droppedFrameCount(), kLines);
+    const qsizetype firstBytes = QByteArrayLiteral("42[\"chat_message\",{\"n\":1},\"o1\"]").size();
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_EQ(log.lines().first(),
+              QStringLiteral("tarsio.core.socket: dropped a frame of %1 bytes: event "
+                             "\"chat_message\" at offset \"o1\" received before")
+                  .arg(firstBytes));
 }
 
 // A server that sends an event after the next one (o3 overtakes o2), then loses the connection:

@@ -3,7 +3,9 @@
 //
 // Options: --token T (the auth token a client must send), --ping-interval MS, --ping-timeout MS,
 // --tls-cert FILE and --tls-key FILE (serve wss with that certificate), --recovery MS (connection
-// state recovery: a lost connection's session and the events sent to it are kept that long).
+// state recovery: a lost connection's session and the events sent to it are kept that long),
+// --pong-wait MS (how long it waits for the answer to a ping, whatever ping timeout it announces:
+// a server more patient than its clients' heartbeat).
 //
 // What a connected client can ask of it:
 //   "echo"  (any arguments)            the same event with the same arguments comes back
@@ -16,8 +18,9 @@
 //   "drop-and-flood" {event, count}    the same with that many events, the n-th carrying n
 //   "flood" {event, count}             that many events, the n-th carrying {n, text}, each frame
 //                                      about 110 bytes, written as fast as the client reads them
-//   "sized" {event, bytes}             the server emits that event with one text argument of
-//                                      letters, its whole frame exactly that many UTF-8 bytes
+//   "sized" {event, bytes, count}      the server emits that event `count` times (once when not
+//                                      given), back to back, with one text argument of letters,
+//                                      each whole frame exactly that many UTF-8 bytes
 // On every accepted connection it emits "connection" {result: "success", id: <socket id>,
 // recovered: <whether the session was recovered>}.
 "use strict";
@@ -37,6 +40,7 @@ const token = option("token", "");
 const pingInterval = Number(option("ping-interval", "25000"));
 const pingTimeout = Number(option("ping-timeout", "20000"));
 const recovery = Number(option("recovery", "0"));
+const pongWait = Number(option("pong-wait", "0"));
 
 const tlsCert = option("tls-cert", "");
 const tlsKey = option("tls-key", "");
@@ -52,6 +56,13 @@ const io = new Server(httpServer, {
     ? { connectionStateRecovery: { maxDisconnectionDuration: recovery, skipMiddlewares: false } }
     : {}),
 });
+
+// Engine.IO announces its pingTimeout in the open packet of each handshake and reads it again for
+// each ping it sends: announced as given, then the longer wait from the connection on.
+if (pongWait > 0) {
+  io.engine.on("initial_headers", () => { io.engine.opts.pingTimeout = pingTimeout; });
+  io.engine.on("connection", () => { io.engine.opts.pingTimeout = pongWait; });
+}
 
 io.use((socket, next) => {
   const auth = socket.handshake.auth || {};
@@ -82,8 +93,10 @@ io.on("connection", (socket) => {
   socket.on('sized', (request) => {
       if (!request || typeof request.event !== 'string') return;
       const bytes = Math.min(Math.max(Number(request.bytes) || 0, 0), 5000000);
+      const count = Math.min(Math.max(Number(request.count) || 1, 1), 100);
       const overhead = Buffer.byteLength(`42${JSON.stringify([request.event, ''])}`);
-      socket.emit(request.event, 'x'.repeat(Math.max(bytes - overhead, 0)));
+      const text = 'x'.repeat(Math.max(bytes - overhead, 0));
+      for (let i = 0; i < count; ++i) socket.emit(request.event, text);
   });
 
   socket.on("drop", () => socket.conn.close());

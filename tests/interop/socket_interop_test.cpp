@@ -22,6 +22,7 @@
 #include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -408,6 +409,82 @@ TEST_F(SocketStreamInteropTest, AFastStreamWaitsInTheNetworkNotInTheClient) {
     // A few slices of a thousand, and what one read of the connection brings: far from the
     // stream's 100,000 frames (11 MB).
     EXPECT_LT(mostWaiting, 10'000);
+    EXPECT_EQ(manager->droppedFrameCount(), 0);
+}
+
+// Frames near the payload limit written back to back: reading pauses while they wait for the
+// listeners, and on resuming the socket may already hold more of the next frame than it reads at a
+// time. Every frame arrives whole, then the line after them.
+TEST_F(SocketStreamInteropTest, LargeFramesBackToBackArriveWholeAcrossPauses) {
+    auto manager = makeManager(token);
+    connectAndGreet(manager);
+    constexpr int kFrames = 50;
+    constexpr qint64 kBytes = 900'000;
+    const qint64 around = QStringLiteral("42[\"big\",\"\"]").size();
+    std::vector<qsizetype> sizes;
+    int mostWaiting = 0;
+    std::vector<int> after;
+    std::vector<ClientEventData> drops;
+    manager->on(QStringLiteral("big"), [&](const SocketEvent& e) {
+        sizes.push_back(e.payload().string().value_or(QString()).size());
+        mostWaiting = std::max(mostWaiting, manager->waitingFrameCount());
+    });
+    manager->on(QStringLiteral("after"),
+                [&](const SocketEvent& e) { after.push_back(e.data().toInt()); });
+    manager->on(ClientEvent::disconnect, [&](const ClientEventData& d) { drops.push_back(d); });
+    manager->emit(QStringLiteral("sized"),
+                  QJsonObject{{QStringLiteral("event"), QStringLiteral("big")},
+                              {QStringLiteral("bytes"), kBytes},
+                              {QStringLiteral("count"), kFrames}});
+    manager->emit(QStringLiteral("say"),
+                  QJsonObject{{QStringLiteral("event"), QStringLiteral("after")},
+                              {QStringLiteral("args"), QJsonArray{1}}});
+    ASSERT_TRUE(waitFor([&] { return !after.empty() || !drops.empty(); }, 4 * kRealTimeWaitMs))
+        << sizes.size() << " frames arrived";
+    EXPECT_EQ(sizes, std::vector<qsizetype>(kFrames, kBytes - around));
+    EXPECT_EQ(after, std::vector<int>{1});
+    // Two frames of 900 KB waiting are past what the client holds before it stops reading.
+    EXPECT_GE(mostWaiting, 2);
+    EXPECT_TRUE(drops.empty());
+    EXPECT_EQ(manager->droppedFrameCount(), 0);
+}
+
+// A server that waits for its pongs longer than the heartbeat it announces: the client's window
+// (a second here) is the shortest either side allows.
+class SocketPatientServerInteropTest : public SocketInteropTest {
+protected:
+    void SetUp() override {
+        startServer({QStringLiteral("--ping-interval"), QStringLiteral("500"),
+                     QStringLiteral("--ping-timeout"), QStringLiteral("500"),
+                     QStringLiteral("--pong-wait"), QString::number(2 * kRealTimeWaitMs)});
+    }
+};
+
+// The host's main thread is busy for twice the heartbeat's window while a flood comes in: the
+// server's pings wait behind the flood in the network, and the frames arriving once the thread is
+// free keep the connection. Nothing is lost.
+TEST_F(SocketPatientServerInteropTest, AFloodWhileTheMainThreadIsBusyLosesNothing) {
+    auto manager = makeManager(token);
+    connectAndGreet(manager);
+    std::vector<ClientEventData> drops;
+    manager->on(ClientEvent::disconnect, [&](const ClientEventData& d) { drops.push_back(d); });
+    constexpr int kCount = 20'000;
+    constexpr unsigned long kBusyMs = 2000;
+    int received = 0;
+    bool inOrder = true;
+    manager->on(QStringLiteral("n"), [&](const SocketEvent& e) {
+        if (received == 0) QThread::msleep(kBusyMs);
+        inOrder = inOrder && e.payload()["n"].integer<int>() == received;
+        ++received;
+    });
+    manager->emit(QStringLiteral("flood"),
+                  QJsonObject{{QStringLiteral("event"), QStringLiteral("n")},
+                              {QStringLiteral("count"), kCount}});
+    ASSERT_TRUE(waitFor([&] { return received == kCount || !drops.empty(); }, 2 * kRealTimeWaitMs))
+        << received;
+    EXPECT_TRUE(drops.empty()) << drops[0].message.toStdString();
+    EXPECT_EQ(received, kCount);
+    EXPECT_TRUE(inOrder);
     EXPECT_EQ(manager->droppedFrameCount(), 0);
 }
 

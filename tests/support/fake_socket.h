@@ -247,12 +247,15 @@ private:
 
         // Each delivery calls a copy of the callback: the client may delete this transport from
         // inside it.
+        // Each frame comes in a read of its own.
         void deliverText(const QString& frame) {
             if (closed_) return;
+            if (auto received = callbacks_.received) received();
             if (auto text = callbacks_.text) text(frame);
         }
         void deliverBinary(const QByteArray& frame) {
             if (closed_) return;
+            if (auto received = callbacks_.received) received();
             if (auto binary = callbacks_.binary) binary(frame);
         }
         void deliverClosed(const QString& reason) {

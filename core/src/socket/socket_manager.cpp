@@ -93,6 +93,18 @@ constexpr qint64 kMaxWaitingBytes = kBytesPerPass;
 
 qint64 heldBytes(const QString& frame) { return frame.size() * qint64(sizeof(QChar)); }
 
+constexpr double kHeartbeatSlack = 1e-6;  // seconds
+
+// The server's text in a log line: quoted, its first 64 characters, control characters as '?'.
+QString printable(const QString& text) {
+    constexpr qsizetype kShown = 64;
+    QString shown = text.left(kShown);
+    for (QChar& c : shown) {
+        if (c.category() == QChar::Other_Control) c = u'?';
+    }
+    return u'"' + shown + (text.size() > kShown ? QStringLiteral("…\"") : QStringLiteral("\""));
+}
+
 // The status of a WebSocket upgrade the server refused, as the transport reports it ("HTTP 403").
 int upgradeStatus(const QString& reason) {
     static const QRegularExpression pattern(QStringLiteral("^HTTP (\\d{3})$"));
@@ -100,10 +112,11 @@ int upgradeStatus(const QString& reason) {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-// Offsets of the latest events received in a session, kept to tell an event received before from
-// a new one. A server that sends an event after a later one (or twice) does so within a few events;
-// the replay after a recovery starts at the offset received last, which such an event may precede.
-constexpr std::size_t kRememberedOffsets = 256;
+// Offsets of the latest events received in a session are kept to tell an event received before
+// from a new one: at least this many, and at least as many as a recovery may replay ahead of its
+// reply (SocketOptions::maxEventsBeforeConnect), so that a server replaying a whole recovery's
+// worth again, from an earlier offset than the one offered, has each of them known.
+constexpr std::size_t kLeastRememberedOffsets = 256;
 
 }  // namespace
 
@@ -153,13 +166,20 @@ struct SocketManager::Impl {
     // session. Offered on the next connect packet after a lost connection.
     QString sessionPid;
     std::optional<QString> lastOffset;
-    // The offsets of the session's latest events (at most kRememberedOffsets): oldest first, and
+    // The offsets of the session's latest events (at most rememberedOffsets()): oldest first, and
     // as a set to look an offset up on every event. An event that overtook another arrives before
     // it: the server's replay after the offset received last sends it again, and it is known here.
     std::deque<QString> receivedOffsets;
     QSet<QString> knownOffsets;
     std::optional<double> probeSentAt;
 
+    // Heartbeat: when the server was last heard (a read of the connection, or a ping), frames
+    // handed over so far, and that count when the heartbeat last looked. Only the server's
+    // silence ends the connection, never the client's own backlog.
+    double heardAt = 0;
+    std::uint64_t framesIn = 0;
+    std::uint64_t framesAtLook = 0;
+    bool lookedAgain = false;
     TimerHandle heartbeatTimer;
     TimerHandle connectTimer;
     TimerHandle reconnectTimer;
@@ -346,6 +366,9 @@ struct SocketManager::Impl {
         callbacks.pong = [weak, gen] {
             if (auto s = weak.lock(); s && s->d_->generation == gen) s->d_->onProbeAnswered();
         };
+        callbacks.received = [weak, gen] {
+            if (auto s = weak.lock(); s && s->d_->generation == gen) s->d_->heard();
+        };
         setStatus(SocketStatus::connecting);
         if (gen != generation) return;  // a status listener disconnected
         transport->open(url, std::max<qint64>(options.maxPayload, 1) * 4, std::move(callbacks));
@@ -452,6 +475,7 @@ struct SocketManager::Impl {
     // A frame from the transport: handled now, unless this pass has had its share or frames
     // received before it still wait.
     void onText(const QString& frame) {
+        ++framesIn;
         if (!inbox.empty() || passIsFull()) {
             inbox.push_back(frame);
             inboxBytes += heldBytes(frame);
@@ -558,7 +582,10 @@ struct SocketManager::Impl {
         }
         open = *info;
         phase = Phase::awaitingConnect;
-        armHeartbeat();
+        heard();
+        framesAtLook = framesIn;
+        lookedAgain = false;
+        checkHeartbeatIn(open.pingInterval + open.pingTimeout);
         std::optional<wire::SessionOffer> offer;
         if (!sessionPid.isEmpty() && lastOffset)
             offer = wire::SessionOffer{sessionPid, *lastOffset};
@@ -566,14 +593,43 @@ struct SocketManager::Impl {
         send(wire::encodeConnect(options.token, offer));
     }
 
-    void armHeartbeat() {
-        heartbeatTimer.cancel();
+    void heard() { heardAt = Scheduler::main().now(); }
+
+    void checkHeartbeatIn(double seconds) {
         const auto gen = generation;
         heartbeatTimer = Scheduler::main().after(
-            open.pingInterval + open.pingTimeout, [this, gen] {
-                if (gen == generation) lose(QStringLiteral("ping timeout"));
+            seconds,
+            [this, gen] {
+                if (gen == generation) checkHeartbeat();
             },
             &context);
+    }
+
+    // The server pings every pingInterval and is answered: silent for pingInterval + pingTimeout,
+    // it is taken for gone. Frames waiting for a pass, or a read held back (see pauseReading), are
+    // the client's backlog: the server's pings wait behind them, and so does the silence.
+    void checkHeartbeat() {
+        const double window = open.pingInterval + open.pingTimeout;
+        if (readingPaused || !inbox.empty()) heard();
+        const double silent = Scheduler::main().now() - heardAt;
+        // Within a microsecond of the window counts as past it: the clock's rounding must not
+        // bring the check back with no time left to wait.
+        if (silent < window - kHeartbeatSlack) {
+            framesAtLook = framesIn;
+            lookedAgain = false;
+            checkHeartbeatIn(window - silent);
+            return;
+        }
+        // The window has passed with nothing read. A main thread that was busy meanwhile has not
+        // read what waits in the network yet: the next pass reads it first, and as long as frames
+        // are still being handed over the client is catching up, not waiting on the server.
+        if (!lookedAgain || framesIn != framesAtLook) {
+            framesAtLook = framesIn;
+            lookedAgain = true;
+            checkHeartbeatIn(0);
+            return;
+        }
+        lose(QStringLiteral("ping timeout"));
     }
 
     void onPing(QStringView data, const FrameSize& size) {
@@ -581,7 +637,7 @@ struct SocketManager::Impl {
             drop(QStringLiteral("ping before the handshake"), size);
             return;
         }
-        armHeartbeat();
+        heard();
         send(QString(u'3').append(data));
         const auto gen = generation;
         fire(ClientEvent::ping);
@@ -598,7 +654,7 @@ struct SocketManager::Impl {
     }
 
     void onMessage(QStringView data, const FrameSize& size) {
-        if (phase == Phase::connected && receiveFast(data)) return;
+        if (phase == Phase::connected && receiveFast(data, size)) return;
         auto packet = wire::parsePacket(data);
         if (!packet) {
             drop(packet.error(), size);
@@ -614,7 +670,7 @@ struct SocketManager::Impl {
         case wire::PacketType::disconnect: onServerDisconnect(size); break;
         case wire::PacketType::event:
             if (phase == Phase::connected) {
-                receive(wire::readEvent(std::move(*packet), !sessionPid.isEmpty()));
+                receive(wire::readEvent(std::move(*packet), !sessionPid.isEmpty()), size);
             } else {
                 drop(QStringLiteral("event before the connection was accepted"), size);
             }
@@ -629,14 +685,14 @@ struct SocketManager::Impl {
 
     // An event of the default namespace read by the fast path, its arguments left in the parsed
     // frame while listeners read them. False when the fast path declines the packet.
-    bool receiveFast(QStringView data) {
+    bool receiveFast(QStringView data, const FrameSize& size) {
         if (parsers.size() <= parsing) parsers.push_back(std::make_unique<wire::EventParser>());
         wire::EventParser& parser = *parsers[parsing];
         auto event = parser.parse(data, !sessionPid.isEmpty());
         if (!event) return false;
         // The manager outlives this call (the transport's callback holds it).
         ++parsing;
-        if (acceptOffset(std::move(event->offset))) {
+        if (acceptOffset(std::move(event->offset), event->name, size)) {
             deliver(SocketEvent::inFrame(std::move(event->name), event->array, event->count));
         }
         --parsing;
@@ -644,22 +700,24 @@ struct SocketManager::Impl {
         return true;
     }
 
-    void receive(wire::ServerEvent event) {
-        if (!acceptOffset(std::move(event.offset))) return;
+    void receive(wire::ServerEvent event, const FrameSize& size) {
+        if (!acceptOffset(std::move(event.offset), event.name, size)) return;
         deliver(SocketEvent{std::move(event.name), std::move(event.arguments)});
     }
 
     // Offsets are opaque: an event is known by its offset being among the latest received,
     // whether it is sent twice in a row or replayed after it overtook the one offered.
-    bool acceptOffset(std::optional<QString> offset) {
+    bool acceptOffset(std::optional<QString> offset, const QString& name, const FrameSize& size) {
         if (!offset) return true;
         if (knownOffsets.contains(*offset)) {
-            drop(QStringLiteral("event received twice"), 0);
+            drop(QStringLiteral("event %1 at offset %2 received before")
+                     .arg(printable(name), printable(*offset)),
+                 size);
             return false;
         }
         knownOffsets.insert(*offset);
         receivedOffsets.push_back(*offset);
-        if (receivedOffsets.size() > kRememberedOffsets) {
+        if (receivedOffsets.size() > rememberedOffsets()) {
             knownOffsets.remove(receivedOffsets.front());
             receivedOffsets.pop_front();
         }
@@ -687,6 +745,11 @@ struct SocketManager::Impl {
         forgetOffsets();
         dropTransport();
         startAttempt();
+    }
+
+    std::size_t rememberedOffsets() const {
+        return std::max(kLeastRememberedOffsets,
+                        static_cast<std::size_t>(std::max(0, options.maxEventsBeforeConnect)));
     }
 
     // A new session numbers its events afresh.

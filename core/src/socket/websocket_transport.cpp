@@ -109,6 +109,14 @@ public:
         connection_ = socket->findChild<QAbstractSocket*>();
         if (connection_) {
             applyReadLimit();
+            // Direct: a read tells that the peer spoke even before QWebSocket has made frames of
+            // it. The socket outlives this transport by a pass, and so may this connection.
+            QObject::connect(connection_, &QIODevice::readyRead, socket,
+                             [this, alive = std::weak_ptr<const int>(alive_)] {
+                                 if (alive.expired()) return;
+                                 if (const auto callbacks = callbacks_; callbacks->received)
+                                     callbacks->received();
+                             });
             // Queued, as QWebSocket's own reading is: this runs once it has taken the frames. The
             // socket outlives this transport by a pass: a call still queued then does nothing.
             QObject::connect(
@@ -131,6 +139,9 @@ public:
     void setPaused(bool paused) override {
         if (paused_ == paused) return;
         paused_ = paused;
+        // While paused the buffer may have filled with the start of a frame larger than the read
+        // limit: no more would be read, and no readyRead would come to grow the limit.
+        if (!paused_) fitReadLimit();
         applyReadLimit();
     }
 
@@ -149,13 +160,24 @@ private:
     // What is left in the buffer once QWebSocket has read is the start of a frame; a full buffer
     // holds less than that frame.
     void afterRead() {
-        if (!connection_ || paused_ || readLimit_ == largestRead_) return;
-        if (connection_->bytesAvailable() >= readLimit_) setReadLimit(largestRead_);
+        if (paused_) return;
+        fitReadLimit();
+        applyReadLimit();
     }
 
-    // The large frame the buffer grew for is in: back to reading a piece at a time.
+    // A buffer at its limit may hold the start of a frame larger than the limit: it grows to the
+    // largest frame allowed (whole frames it holds besides are taken before the next read).
+    void fitReadLimit() {
+        if (connection_ && connection_->bytesAvailable() >= readLimit_) readLimit_ = largestRead_;
+    }
+
+    // The large frame the buffer grew for is in: back to reading a piece at a time. Without the
+    // connection's reads to go by, each frame counts as one.
     void frameIn() {
         if (readLimit_ != kReadBytes) setReadLimit(kReadBytes);
+        if (!connection_) {
+            if (const auto callbacks = callbacks_; callbacks->received) callbacks->received();
+        }
     }
 
     void setReadLimit(qint64 bytes) {

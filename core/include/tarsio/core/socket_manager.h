@@ -183,8 +183,11 @@ struct SocketConnection {
 // - connect(): the completion runs once, true when the server accepted the connection, false
 //   when it refused it (wrong token), the connection failed or timed out, or disconnect() was
 //   called first. A failed first attempt is retried like a lost connection, unless refused.
-// - Heartbeat: the server's pings are answered. A server that sends no ping within
-//   pingInterval + pingTimeout is taken for dead: the connection is closed and re-established.
+// - Heartbeat: the server's pings are answered. A server not heard from (no ping, no frame, no
+//   byte read) for pingInterval + pingTimeout is taken for dead: the connection is closed and
+//   re-established. Frames waiting for the listeners and reading held back (see Bursts) are the
+//   client's own backlog, which the server's pings wait behind: they never count as its silence,
+//   and neither does a main thread too busy to read.
 //   After each answered ping the client sends a round-trip probe: ClientEvent::ping fires as it
 //   leaves and ClientEvent::pong when it comes back, so the time between the two is the
 //   round trip.
@@ -205,9 +208,10 @@ struct SocketConnection {
 //   maxEventsBeforeConnect or maxBytesBeforeConnect is dropped whole, and the client connects
 //   again at once without offering the session, so that it is told of a new session
 //   (`recovered` false) and its state must be fetched again. An event whose offset is among the
-//   session's latest is dropped: one sent twice, or one replayed after it overtook the event
-//   whose offset was offered. disconnect(), a server disconnect, a refusal or giving up
-//   reconnecting end the session.
+//   session's latest (at least maxEventsBeforeConnect of them, and 256) is dropped with a log line
+//   naming it: one sent twice, one replayed after it overtook the event whose offset was offered,
+//   or a replay that starts before that offset. disconnect(), a server disconnect, a refusal or
+//   giving up reconnecting end the session.
 // - Bursts: a pass of the event loop handles a thousand received frames at most (fewer when
 //   they are large); the rest wait, in order, for the next pass, so that a burst (a recovery's
 //   replay) reaches the listeners in slices with the event loop running between them. Frames

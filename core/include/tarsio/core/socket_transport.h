@@ -26,6 +26,10 @@ public:
         std::function<void(const QString& reason)> closed;
         // The peer answered the last ping().
         std::function<void()> pong;
+        // Bytes came in from the peer, whole frames or not: it is not silent. Called once a read,
+        // before the frames the read completes are handed over; a transport that cannot tell
+        // reads apart calls it before each frame. May stay unset.
+        std::function<void()> received;
     };
 
     virtual ~SocketTransport() = default;
