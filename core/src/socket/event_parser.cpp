@@ -41,6 +41,20 @@ bool beyondBasicPlane(const simdjson::dom::document& doc, std::uint64_t entry) {
     return std::any_of(at, at + size, [](std::uint8_t byte) { return byte >= 0xF0; });
 }
 
+// Whether JSON text may write a character above U+FFFF: as a surrogate pair in the UTF-16 it came
+// as (`surrogates`), or escaped as one ("\uD83D\uDE00"). Most frames do neither.
+bool mayWriteBeyondBasicPlane(const char* text, std::size_t size, bool surrogates) {
+    if (surrogates) return true;
+    const char* const end = text + size;
+    const char* at = text;
+    while (at < end &&
+           (at = static_cast<const char*>(std::memchr(at, '\\', std::size_t(end - at))))) {
+        if (end - at >= 3 && at[1] == 'u' && (at[2] == 'd' || at[2] == 'D')) return true;
+        at += 2;  // past the escaped character
+    }
+    return false;
+}
+
 // Whether Qt's parser builds from the text the very values toQJson builds from the document.
 //
 // Numbers: both round decimal text to the nearest double, but Qt refuses a number whose digits
@@ -56,33 +70,39 @@ bool beyondBasicPlane(const simdjson::dom::document& doc, std::uint64_t entry) {
 // a chat line) stay on the fast path.
 //
 // The tape holds each value in order: numbers as a tag word and a value word, a container between
-// its open and close words, an object's entries as key, value, key, value.
-bool parsersAgree(const simdjson::dom::document& doc, std::vector<Next>& open) {
+// its open and close words, an object's entries as key, value, key, value. Keys are looked at only
+// when the text may write a character above U+FFFF (`keysMayDiffer`).
+bool parsersAgree(const simdjson::dom::document& doc, bool keysMayDiffer, std::vector<Next>& open) {
     const std::uint64_t* tape = doc.tape.get();
     const std::uint64_t end = tape[0] & simdjson::internal::JSON_VALUE_MASK;
     open.clear();
     for (std::uint64_t i = 1; i < end; ++i) {
         const char type = static_cast<char>(tape[i] >> 56);
-        if (type == '}' || type == ']') {
-            open.pop_back();
-            continue;
+        if (keysMayDiffer) {
+            if (type == '}' || type == ']') {
+                open.pop_back();
+                continue;
+            }
+            if (!open.empty() && open.back() == Next::key) {
+                if (beyondBasicPlane(doc, tape[i])) return false;
+                open.back() = Next::value;
+                continue;
+            }
+            if (!open.empty() && open.back() == Next::value) open.back() = Next::key;
+            if (type == '{') open.push_back(Next::key);
+            if (type == '[') open.push_back(Next::element);
         }
-        if (!open.empty() && open.back() == Next::key) {
-            if (beyondBasicPlane(doc, tape[i])) return false;
-            open.back() = Next::value;
-            continue;
-        }
-        if (!open.empty() && open.back() == Next::value) open.back() = Next::key;
         switch (type) {
-        case '{': open.push_back(Next::key); break;
-        case '[': open.push_back(Next::element); break;
-        case 'd':
-            if (std::bit_cast<double>(tape[i + 1]) == 0.0) return false;
-            ++i;
-            break;
-        case 'l':
-        case 'u': ++i; break;
-        default: break;
+            case 'd':
+                if (std::bit_cast<double>(tape[i + 1]) == 0.0) return false;
+                ++i;
+                break;
+            case 'l':
+            case 'u':
+                ++i;
+                break;
+            default:
+                break;
         }
     }
     return true;
@@ -162,12 +182,16 @@ std::optional<FastEvent> EventParser::parse(QStringView packet, bool carriesOffs
     if (i - 1 > 15 || i == packet.size()) return std::nullopt;
 
     // simdjson reads up to SIMDJSON_PADDING bytes past the end.
-    const qsizetype size = wrapUtf8(packet.mid(i), d_->buffer, simdjson::SIMDJSON_PADDING);
+    bool surrogates = false;
+    const qsizetype size =
+        wrapUtf8(packet.mid(i), d_->buffer, simdjson::SIMDJSON_PADDING, &surrogates);
     simdjson::dom::element root;
     if (d_->parser.parse(d_->buffer.constData(), static_cast<std::size_t>(size), false).get(root) !=
         simdjson::SUCCESS)
         return std::nullopt;
-    if (!parsersAgree(d_->parser.doc, d_->open)) return std::nullopt;
+    const bool keysMayDiffer = mayWriteBeyondBasicPlane(d_->buffer.constData(),
+                                                        static_cast<std::size_t>(size), surrogates);
+    if (!parsersAgree(d_->parser.doc, keysMayDiffer, d_->open)) return std::nullopt;
 
     // The wrapper holds the one value; an event is an array whose first element is its name.
     simdjson::dom::array wrapper;

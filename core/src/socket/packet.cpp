@@ -47,8 +47,8 @@ bool hasSurrogate(QStringView text) {
     return any != 0;
 }
 
-bool hasLoneSurrogate(QStringView text) {
-    if (!hasSurrogate(text)) return false;
+// Whether the text, known to hold surrogates, holds one that is not half of a pair.
+bool hasLoneSurrogateAmong(QStringView text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (!text[i].isSurrogate()) continue;
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -89,8 +89,10 @@ qint64 utf8Length(QStringView text) {
     return bytes;
 }
 
-qsizetype wrapUtf8(QStringView text, QByteArray& out, qsizetype padding) {
-    if (hasLoneSurrogate(text)) {
+qsizetype wrapUtf8(QStringView text, QByteArray& out, qsizetype padding, bool* surrogates) {
+    const bool any = hasSurrogate(text);
+    if (surrogates) *surrogates = any;
+    if (any && hasLoneSurrogateAmong(text)) {
         // QString::toUtf8 writes a lone surrogate as '?', QStringEncoder as U+FFFD: keep the
         // former, which is what this client has always read such text as.
         const QByteArray utf8 = text.toUtf8();

@@ -58,8 +58,11 @@ std::optional<QJsonValue> parseJsonValue(QStringView text);
 
 // Writes the text in UTF-8 between '[' and ']' into `out` (a lone surrogate as '?', as
 // QString::toUtf8 does), followed by at least `padding` zero bytes, and returns the size of the
-// wrapped text. Both JSON parsers of the client read a value from exactly these bytes.
-qsizetype wrapUtf8(QStringView text, QByteArray& out, qsizetype padding);
+// wrapped text. Both JSON parsers of the client read a value from exactly these bytes. When
+// `surrogates` is given, it is told whether the text holds a surrogate: without one, it holds no
+// character above U+FFFF (four bytes in UTF-8).
+qsizetype wrapUtf8(QStringView text, QByteArray& out, qsizetype padding,
+                   bool* surrogates = nullptr);
 
 // The size of the text in UTF-8, as QString::toUtf8 writes it (a lone surrogate as '?'), without
 // converting it.

@@ -153,7 +153,7 @@ struct SocketManager::Impl {
     bool readingPaused = false;  // the transport was asked to stop reading
     int passFrames = 0;
     qint64 passBytes = 0;
-    TimerHandle nextSlice;
+    bool sliceScheduled = false;  // the next pass starts the share again
     bool recovering = false;      // a lost connection is being re-established
     int attempt = 0;              // retries since the last successful connection
     std::vector<std::function<void(bool)>> completions;
@@ -504,10 +504,13 @@ struct SocketManager::Impl {
         scheduleSlice();
     }
 
+    // A flag rather than the scheduler's handle: this is asked on every frame.
     void scheduleSlice() {
-        if (nextSlice.isActive()) return;
-        nextSlice = Scheduler::main().nextPass(
+        if (sliceScheduled) return;
+        sliceScheduled = true;
+        Scheduler::main().nextPass(
             [this] {
+                sliceScheduled = false;
                 passFrames = 0;
                 passBytes = 0;
                 handleWaiting();
