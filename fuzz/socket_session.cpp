@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 'c':
                 if (live && callbacks.closed) {
                     wire->live = false;
-                    callbacks.closed(rest.toString());
+                    callbacks.closed({core::SocketFailure::none, 0, rest.toString()});
                 }
                 break;
             case 't':

@@ -421,6 +421,8 @@ void EventTracker::batchSucceeded() {
     inFlight_ = 0;
     failures_ = 0;
     renewedForBatch_ = false;
+    renewals_ = 0;
+    nextRenewal_.reset();
     sendNext(queue_.size() >= static_cast<std::size_t>(options_.maxBatchSize));
     const platform::Lifetime::Watch life = lifetime_.watch();
     for (auto& callback : callbacks) {
@@ -454,22 +456,41 @@ void EventTracker::batchRefused(const APIError& error) {
     dropBatch();
 }
 
+void EventTracker::batchRefusedForToken() {
+    const double now = Scheduler::main().now();
+    if (renewedForBatch_ || (nextRenewal_ && now < *nextRenewal_)) {
+        // Refused with a token just had, or a sign-in was had lately: no other one yet.
+        holdUntilRenewal();
+        return;
+    }
+    // The batch stays under way (nothing overtakes it) while a new token is had.
+    renewedForBatch_ = true;
+    nextRenewal_ = now + std::min(kLongestRenewalPause,
+                                  kFirstRenewalPause * std::pow(2.0, std::min(renewals_, 30)));
+    ++renewals_;
+    const platform::Lifetime::Watch life = lifetime_.watch();
+    tokenRenewal_([this, life](bool renewed) {
+        if (life.ended()) return;
+        if (!renewed) {
+            holdUntilRenewal();
+            return;
+        }
+        inFlight_ = 0;
+        sendBatch();
+    });
+}
+
+void EventTracker::holdUntilRenewal() {
+    inFlight_ = 0;
+    renewedForBatch_ = false;
+    const double now = Scheduler::main().now();
+    schedule(nextRenewal_ ? std::max(0.0, *nextRenewal_ - now) : kFirstRenewalPause);
+    retryPause_ = true;
+}
+
 void EventTracker::batchFailed(const APIError& error) {
-    const bool tokenRefused =
-        error.kind() == APIError::Kind::server && error.status() == 401 && tokenRenewal_;
-    if (tokenRefused && !renewedForBatch_) {
-        // The batch stays under way (nothing overtakes it) while a new token is had.
-        renewedForBatch_ = true;
-        const platform::Lifetime::Watch life = lifetime_.watch();
-        tokenRenewal_([this, life, error](bool renewed) {
-            if (life.ended()) return;
-            if (!renewed) {
-                batchRefused(error);
-                return;
-            }
-            inFlight_ = 0;
-            sendBatch();
-        });
+    if (error.kind() == APIError::Kind::server && error.status() == 401 && tokenRenewal_) {
+        batchRefusedForToken();
         return;
     }
     if (!worthRetrying(error)) {

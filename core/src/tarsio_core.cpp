@@ -90,7 +90,13 @@ TarsioCore::TarsioCore(QString appID, QString appSecret, QString sdkVersion,
     });
 }
 
-TarsioCore::~TarsioCore() = default;
+TarsioCore::~TarsioCore() {
+    // A sign-in under way is not coming back (its answer is ignored from now on): whoever waits
+    // for it, a socket that outlives this object among them, is answered now.
+    for (auto& waiting : std::exchange(signingInAgain_, {})) {
+        if (waiting) waiting(false);
+    }
+}
 
 QString TarsioCore::signature(const QString& appID, const QString& appSecret,
                               const QString& timestamp) {
@@ -233,6 +239,9 @@ void TarsioCore::signIn(const QJsonObject& user, std::function<void(bool)> compl
                 token_ = answer.accessToken;
                 api_->setAccessToken(token_);
                 if (socket_) socket_->setAuthToken(answer.accessToken);
+                loginFailure_.reset();
+            } else {
+                loginFailure_ = LoginFailure{};
             }
             log(ok ? QStringLiteral("login: signed in") : QStringLiteral("login: no token"));
             if (*done) (*done)(ok);
@@ -240,6 +249,7 @@ void TarsioCore::signIn(const QJsonObject& user, std::function<void(bool)> compl
         [this, life, done](const APIError& error) {
             if (life.ended()) return;
             log(QStringLiteral("login failed: %1").arg(error.message()));
+            loginFailure_ = LoginFailure{error};
             if (*done) (*done)(false);
         });
 }

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <utility>
@@ -242,19 +243,20 @@ TEST_F(EventTrackerTest, RefusedBatchesAreDroppedAndPassingFailuresRetried) {
     }
 }
 
-// A batch refused with 401 (the backend forgot the token) is sent again, once, after the token
-// renewal; nothing overtakes it meanwhile. Without a new token, or refused again, it is dropped.
+// A batch refused with 401 (the backend forgot the token) is sent again after the token renewal;
+// nothing overtakes it meanwhile. Without a new token, or refused again, it waits at the front of
+// the queue until kFirstRenewalPause has passed, and then goes again.
 TEST_F(EventTrackerTest, ABatchRefusedForItsTokenGoesAgainWithANewOne) {
     const struct {
         const char* name;
         bool renewed;
-        int secondAnswer;  // to the batch sent again
-        std::vector<bool> results;
-        Batches batches;
+        int secondAnswer;   // to the batch sent again
+        Batches before;     // sent before the pause
+        const char* token;  // the batch taken goes with it
     } cases[] = {
-        {"renewed", true, 200, {true, true}, {{"1"}, {"1"}, {"2"}}},
-        {"refused again", true, 401, {false, true}, {{"1"}, {"1"}, {"2"}}},
-        {"no new token", false, 200, {false, true}, {{"1"}, {"2"}}},
+        {"renewed", true, 200, {{"1"}, {"1"}, {"2"}}, "new-token"},
+        {"refused again", true, 401, {{"1"}, {"1"}}, "new-token"},
+        {"no new token", false, 200, {{"1"}}, "old-token"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,31 +268,82 @@ TEST_F(EventTrackerTest, ABatchRefusedForItsTokenGoesAgainWithANewOne) {
             return FakeHTTPAdapter::makeResult(status, "{}");
         });
         auto tracker = makeTracker({.maxBatchSize = 1, .batchDelay = 1.0});
-        std::vector<std::function<void(bool)>> renewals;
-        tracker->setTokenRenewal(
-            [&](std::function<void(bool)> done) { renewals.push_back(std::move(done)); });
+        int renewals = 0;
+        tracker->setTokenRenewal([&](std::function<void(bool)> done) {
+            ++renewals;
+            EXPECT_EQ(batches(), (Batches{{"1"}})) << "nothing goes while the token is renewed";
+            if (c.renewed) api->setAccessToken(QStringLiteral("new-token"));
+            done(c.renewed);
+        });
         std::vector<bool> results;
         tracker->send(numbered(1), [&](bool ok) { results.push_back(ok); });
         tracker->send(numbered(2), [&](bool ok) { results.push_back(ok); });
-        clock.advance(1.0);
-        http->runCompletions();
-        ASSERT_EQ(renewals.size(), 1u);
-        clock.advance(5.0);
-        EXPECT_EQ(batches(), (Batches{{"1"}})) << "nothing goes while the token is renewed";
-        if (c.renewed) api->setAccessToken(QStringLiteral("new-token"));
-        renewals.front()(c.renewed);
+        for (int step = 0; step < 6; ++step) {
+            clock.advance(1.0);
+            http->runCompletions();
+        }
+        EXPECT_EQ(batches(), c.before);
+        EXPECT_EQ(tracker->droppedCount(), 0);
+        clock.advance(EventTracker::kFirstRenewalPause);
         for (int step = 0; step < 4; ++step) {
             clock.advance(1.0);
             http->runCompletions();
         }
-        EXPECT_EQ(renewals.size(), 1u);
-        EXPECT_EQ(results, c.results);
-        EXPECT_EQ(batches(), c.batches);
-        const auto& requests = http->requests();
-        EXPECT_EQ(
-            requests.back().headers.value(QStringLiteral("Authorization")),
-            c.renewed ? QStringLiteral("Bearer new-token") : QStringLiteral("Bearer old-token"));
+        EXPECT_EQ(renewals, 1) << "the batch taken after the pause needed none";
+        EXPECT_EQ(results, (std::vector<bool>{true, true}));
+        EXPECT_EQ(tracker->droppedCount(), 0);
+        EXPECT_EQ(http->requests().back().headers.value(QStringLiteral("Authorization")),
+                  QStringLiteral("Bearer ") + QLatin1String(c.token));
     }
+}
+
+// An analytics path that refuses every token for ever: a handful of sign-ins an hour at most,
+// and the events wait within the queue's bound (the oldest dropped beyond it); once the backend
+// takes them again, the ones kept go.
+TEST_F(EventTrackerTest, AnalyticsRefusedForEverCostAHandfulOfSignInsAnHour) {
+    bool refusing = true;
+    http->setHandler([&](const HTTPRequest&) {
+        return FakeHTTPAdapter::makeResult(refusing ? 401 : 200, "{}");
+    });
+    auto tracker = makeTracker({.maxBatchSize = 20, .batchDelay = 5.0, .maxQueuedEvents = 100});
+    std::vector<double> signIns;  // minutes since the start
+    const double start = clock.now();
+    tracker->setTokenRenewal([&](std::function<void(bool)> done) {
+        signIns.push_back((clock.now() - start) / 60.0);
+        done(true);  // a new token, which the backend refuses too
+    });
+    int sent = 0;
+    for (int minute = 0; minute < 120; ++minute) {
+        for (int i = 0; i < 10; ++i) tracker->send(numbered(++sent));
+        for (int second = 0; second < 60; second += 5) {
+            clock.advance(5.0);
+            http->runCompletions();
+        }
+    }
+    const auto inHour = [&](int hour) {
+        return std::count_if(signIns.begin(), signIns.end(),
+                             [hour](double m) { return m >= hour * 60 && m < (hour + 1) * 60; });
+    };
+    EXPECT_GE(inHour(0), 2);
+    EXPECT_LE(inHour(0), 5);
+    EXPECT_LE(inHour(1), 2);
+    EXPECT_EQ(tracker->pendingCount(), 100);
+    EXPECT_EQ(tracker->droppedCount(), sent - 100);
+
+    refusing = false;
+    const std::size_t before = http->requests().size();
+    clock.advance(EventTracker::kLongestRenewalPause);
+    for (int step = 0; step < 20; ++step) {
+        clock.advance(5.0);
+        http->runCompletions();
+    }
+    EXPECT_EQ(tracker->pendingCount(), 0);
+    EXPECT_EQ(tracker->droppedCount(), sent - 100);
+    int delivered = 0;
+    for (std::size_t i = before; i < http->requests().size(); ++i)
+        delivered +=
+            FakeHTTPAdapter::jsonBody(http->requests()[i]).value("events").toArray().size();
+    EXPECT_EQ(delivered, 100);
 }
 
 TEST_F(EventTrackerTest, EachKindOfRefusalIsLoggedOnce) {

@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QObject>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -68,11 +69,17 @@ protected:
         });
     }
 
+    // A connection that has lasted (so that the retry comes after the first delay) drops.
+    void loseLastingConnection(FakeSocketServer& peer) {
+        clock.advance(SocketManager::kLastingConnection);
+        peer.closeConnection();
+    }
+
     // Loses the connection; the client comes back, offers its session with the connect packet
     // that answers the open packet, and the test answers that itself.
     void loseAndReopen(FakeSocketServer& peer) {
         peer.autoHandshake = false;
-        peer.closeConnection();
+        loseLastingConnection(peer);
         clock.advance(1.01);
         peer.sendFrame(QStringLiteral(
             "0{\"sid\":\"e\",\"upgrades\":[],\"pingInterval\":25000,\"pingTimeout\":20000}"));
@@ -529,15 +536,196 @@ TEST_F(SocketManagerTest, ReconnectionBacksOffExponentiallyWithACapAndJitter) {
             clock.advance(0.002);
             EXPECT_EQ(down.openCount(), static_cast<int>(i) + 2) << "retry " << i + 1 << " missing";
         }
-        // Back again: the next loss starts from the first delay.
+        // Back again, for long enough: the next loss starts from the first delay.
         down.reachable = true;
         clock.advance(31);
         ASSERT_EQ(m->status(), SocketStatus::connected);
+        clock.advance(SocketManager::kLastingConnection);
         const int opens = down.openCount();
         down.closeConnection();
         clock.advance(c.delays[0] + 0.001);
         EXPECT_EQ(down.openCount(), opens + 1);
         m->disconnect();
+    }
+}
+
+// How long the client waited before the next connection attempt, in whole seconds.
+double waitForNextAttempt(ManualClock& clock, const FakeSocketServer& peer) {
+    const int opens = peer.openCount();
+    double waited = 0;
+    while (peer.openCount() == opens && waited < 100) {
+        clock.advance(0.05);
+        waited += 0.05;
+    }
+    return std::round(waited);
+}
+
+// A server that accepts the client and drops it within a second, again and again (or refuses
+// every other connect): the back-off grows and the token is renewed once, until a connection
+// lasts.
+TEST_F(SocketManagerTest, AConnectionThatDiesWithinSecondsEarnsNoFreshBackOffNorRenewal) {
+    FakeSocketServer peer;
+    peer.requiredToken = QStringLiteral("t1");
+    auto options = peer.socketOptions(QStringLiteral("t1"));
+    int renewals = 0;
+    options.renewToken = [&](std::function<void(std::optional<QString>)> done) {
+        ++renewals;
+        done(QStringLiteral("t%1").arg(renewals + 1));
+    };
+    makeManager(options);
+    connectNow();
+    std::vector<double> waits;
+    for (int drop = 0; drop < 4; ++drop) {
+        clock.advance(0.3);
+        ASSERT_EQ(manager->status(), SocketStatus::connected);
+        peer.closeConnection();
+        waits.push_back(waitForNextAttempt(clock, peer));
+        clock.flush();
+    }
+    EXPECT_EQ(waits, (std::vector<double>{1, 2, 4, 8}));
+
+    // Refused: renewed once; its connection dropped at once, refused again: no second renewal.
+    peer.requiredToken = QStringLiteral("t2");
+    clock.advance(0.3);
+    peer.closeConnection();
+    waitForNextAttempt(clock, peer);
+    clock.flush();
+    ASSERT_EQ(manager->status(), SocketStatus::connected);
+    EXPECT_EQ(renewals, 1);
+    peer.requiredToken = QStringLiteral("t-other");
+    clock.advance(0.3);
+    peer.closeConnection();
+    waitForNextAttempt(clock, peer);
+    clock.flush();
+    EXPECT_EQ(renewals, 1);
+    EXPECT_EQ(manager->status(), SocketStatus::disconnected);
+    EXPECT_FALSE(manager->isConnectionWanted());
+
+    // A connection that lasts earns both again.
+    peer.requiredToken = QStringLiteral("t3");
+    manager->connect();
+    clock.flush();
+    ASSERT_EQ(manager->status(), SocketStatus::connected);
+    EXPECT_EQ(renewals, 2);
+    clock.advance(SocketManager::kLastingConnection);
+    peer.requiredToken = QStringLiteral("t4");
+    peer.closeConnection();
+    EXPECT_EQ(waitForNextAttempt(clock, peer), 1);
+    clock.flush();
+    EXPECT_EQ(renewals, 3);
+    EXPECT_EQ(manager->status(), SocketStatus::connected);
+}
+
+// disconnect() and connect() while a new token is being had (the show dismissed, the next one
+// starting): the token comes in all the same, and the next connection uses it.
+TEST_F(SocketManagerTest, ConnectAndDisconnectDuringARenewalConnectWithTheNewToken) {
+    for (const bool connectFirst : {true, false}) {
+        SCOPED_TRACE(connectFirst ? "connect before the token comes" : "connect after");
+        FakeSocketServer peer;
+        peer.requiredToken = QStringLiteral("fresh");
+        auto options = peer.socketOptions(QStringLiteral("old"));
+        std::vector<std::function<void(std::optional<QString>)>> asked;
+        options.renewToken = [&](std::function<void(std::optional<QString>)> done) {
+            asked.push_back(std::move(done));
+        };
+        makeManager(options);
+        manager->connect();
+        clock.flush();
+        ASSERT_EQ(asked.size(), 1u);
+        manager->disconnect();
+        std::optional<bool> result;
+        if (connectFirst) {
+            manager->connect([&](bool ok) { result = ok; });
+            clock.flush();
+            EXPECT_EQ(peer.openCount(), 1) << "the token under way is waited for";
+            asked[0](QStringLiteral("fresh"));
+        } else {
+            asked[0](QStringLiteral("fresh"));
+            clock.flush();
+            EXPECT_EQ(peer.openCount(), 1) << "nothing connects after disconnect()";
+            manager->connect([&](bool ok) { result = ok; });
+        }
+        clock.flush();
+        EXPECT_EQ(result, std::optional<bool>(true));
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(peer.lastAuth().value(QStringLiteral("token")), QStringLiteral("fresh"));
+    }
+}
+
+// A wire that reaches its server or not, opens or not, then says nothing, or closes as told.
+class ScriptedTransport final : public SocketTransport {
+public:
+    struct Script {
+        bool reaches = false;
+        bool opens = false;
+        std::optional<Closure> closes;
+    };
+    explicit ScriptedTransport(Script script) : script_(std::move(script)) {}
+    void open(const QUrl&, qint64, Callbacks callbacks) override {
+        callbacks_ = std::move(callbacks);
+        platform::Scheduler::main().nextPass([this, alive = std::weak_ptr<const int>(alive_)] {
+            if (alive.expired()) return;
+            const Callbacks callbacks = callbacks_;  // the client may drop this transport
+            if (script_.reaches && callbacks.reached) callbacks.reached();
+            if (script_.opens && callbacks.opened) callbacks.opened();
+            if (script_.closes && callbacks.closed) callbacks.closed(*script_.closes);
+        });
+    }
+    void sendText(const QString&) override {}
+    void ping() override {}
+    void close() override { alive_.reset(); }
+
+private:
+    Script script_;
+    Callbacks callbacks_;
+    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+};
+
+// Why an attempt failed reaches the listeners as a value: the kind, and the status of a refused
+// upgrade; an attempt that times out says how far it came.
+TEST_F(SocketManagerTest, WhyAnAttemptFailedIsAValue) {
+    using Script = ScriptedTransport::Script;
+    const struct {
+        const char* name;
+        Script script;
+        SocketFailure failure;
+        int httpStatus;
+    } cases[] = {
+        {"nobody listens",
+         {false, false, SocketTransport::Closure{SocketFailure::connectionRefused, 0, "refused"}},
+         SocketFailure::connectionRefused,
+         0},
+        {"upgrade refused",
+         {true, false, SocketTransport::Closure{SocketFailure::upgradeRefused, 400, "HTTP 400"}},
+         SocketFailure::upgradeRefused,
+         400},
+        {"nothing reached in time", {false, false, std::nullopt}, SocketFailure::timedOut, 0},
+        {"reached, the upgrade unanswered",
+         {true, false, std::nullopt},
+         SocketFailure::upgradeUnanswered,
+         0},
+        {"upgraded, no Socket.IO handshake",
+         {true, true, std::nullopt},
+         SocketFailure::handshakeUnanswered,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketOptions options;
+        options.url = QUrl(QStringLiteral("ws://scripted.invalid"));
+        options.reconnects = false;
+        options.transportFactory = [script = c.script] {
+            return std::make_unique<ScriptedTransport>(script);
+        };
+        makeManager(options);
+        clientEvents.clear();
+        recordClientEvents();
+        manager->connect();
+        clock.flush();
+        clock.advance(options.connectTimeout);
+        ASSERT_EQ(clientEventKinds(), std::vector<ClientEvent>{ClientEvent::error});
+        EXPECT_EQ(clientEvents[0].failure, c.failure);
+        EXPECT_EQ(clientEvents[0].httpStatus, c.httpStatus);
     }
 }
 
@@ -611,7 +799,7 @@ TEST_F(SocketManagerTest, ALostConnectionIsRecoveredAndTheMissedEventsArrive) {
     server.injectArguments(QStringLiteral("finish_show"), {QStringLiteral("offset-2")});
     ASSERT_EQ(lines, std::vector<QJsonArray>{QJsonArray{first}});
 
-    server.closeConnection();
+    loseLastingConnection(server);
     clock.advance(1.01);
     ASSERT_EQ(manager->status(), SocketStatus::connected);
     EXPECT_EQ(server.lastAuth(),
@@ -630,7 +818,7 @@ TEST_F(SocketManagerTest, ALostConnectionIsRecoveredAndTheMissedEventsArrive) {
     server.injectArguments(QStringLiteral("chat_message"), {second, QStringLiteral("offset-3")});
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], QJsonArray{second});
-    server.closeConnection();
+    loseLastingConnection(server);
     clock.advance(1.01);
     EXPECT_EQ(server.lastAuth().value(QStringLiteral("offset")), QStringLiteral("offset-3"));
     EXPECT_EQ(manager->droppedFrameCount(), 0);
@@ -708,7 +896,7 @@ TEST_F(SocketManagerTest, AReorderedEventReplayedAfterARecoveryReachesTheListene
     line("three", "o3");
     line("two", "o2");
 
-    server.closeConnection();
+    loseLastingConnection(server);
     clock.advance(1.01);
     ASSERT_EQ(manager->status(), SocketStatus::connected);
     ASSERT_EQ(server.lastAuth().value(QStringLiteral("offset")), QStringLiteral("o2"));
@@ -719,7 +907,7 @@ TEST_F(SocketManagerTest, AReorderedEventReplayedAfterARecoveryReachesTheListene
 
     // A new session numbers its events afresh: its o1 is another event.
     server.pid = QStringLiteral("private-2");
-    server.closeConnection();
+    loseLastingConnection(server);
     clock.advance(1.01);
     ASSERT_EQ(manager->status(), SocketStatus::connected);
     line("five", "o1");
@@ -919,7 +1107,7 @@ TEST_F(SocketManagerTest, NewEventsWaitBehindAReplayLongerThanAPass) {
 TEST_F(SocketManagerTest, NoSessionIsOfferedWhenThereIsNoneToRecover) {
     const QJsonObject tokenOnly{{QStringLiteral("token"), QStringLiteral("secret-token")}};
     const auto reconnectAfterLoss = [&] {
-        server.closeConnection();
+        loseLastingConnection(server);
         clock.advance(1.01);
         ASSERT_EQ(manager->status(), SocketStatus::connected);
     };

@@ -12,6 +12,7 @@
 #include <QThreadPool>
 
 #include "support/fake_http_adapter.h"
+#include "support/fake_socket.h"
 #include "support/loopback_http_server.h"
 
 using namespace tarsio::core;
@@ -329,6 +330,88 @@ TEST_F(TarsioCoreTest, NoCallbackOnceTheCoreIsGoneAndNoSocketWithoutAnAddress) {
     TarsioCore noSocket("app", kSecret, "1.0.0", user, false, http,
                         CoreEnvironment{QUrl("https://api.example.test/"), QUrl("ftp://x/")});
     EXPECT_FALSE(noSocket.socketManager());
+}
+
+// The sign-in again that the socket, the analytics and the like share, against a backend that
+// hands out "t1", then "t2" and so on, and a socket server that takes only `required`.
+class SignInAgainTest : public TarsioCoreTest {
+protected:
+    void SetUp() override {
+        peer.requiredToken = QStringLiteral("t1");
+        http->setHandler([this](const HTTPRequest& request) {
+            if (request.url.path() == QLatin1String("/v1/user/login")) {
+                return FakeHTTPAdapter::makeResult(
+                    200,
+                    QStringLiteral(R"({"data":{"access_token":"t%1"}})").arg(++logins).toUtf8());
+            }
+            // The analytics take the token the socket server takes.
+            const bool known = request.headers.value(QStringLiteral("Authorization")) ==
+                               QStringLiteral("Bearer ") + *peer.requiredToken;
+            return FakeHTTPAdapter::makeResult(known ? 200 : 401, "{}");
+        });
+        core = std::make_unique<TarsioCore>("app-42", kSecret, "1.0.0", user, false, http,
+                                            environment, peer.transportFactory());
+        core->login(*user, [](bool) {});
+        http->runCompletions();
+        ASSERT_EQ(logins, 1);
+        http->holdAnswers(true);
+    }
+
+    tarsio::platform::ManualClock clock;
+    tarsio::test::FakeSocketServer peer;
+    int logins = 0;
+};
+
+// The socket refused for its token and an analytics batch refused with 401 at the same moment
+// (the backend evicted the token): one sign-in, whose token both go on with.
+TEST_F(SignInAgainTest, TwoRenewalsAtOnceShareOneSignIn) {
+    peer.requiredToken = QStringLiteral("t2");
+    core->eventTracker()->send(EventTracker::Event::custom("probe", "1"));
+    core->eventTracker()->flush();  // held: refused with 401
+    const auto socket = core->socketManager();
+    std::optional<bool> connected;
+    socket->connect([&](bool ok) { connected = ok; });
+    clock.flush();  // refused: the socket signs in again, held
+    ASSERT_EQ(http->heldCount(), 2u);
+    http->deliverNext();  // the analytics' refusal: they wait for the sign-in under way
+    clock.flush();
+    EXPECT_EQ(http->heldCount(), 1u);
+    http->deliverNext();  // the one sign-in
+    clock.flush();
+    http->deliver();  // the analytics again
+    clock.flush();
+
+    EXPECT_EQ(logins, 2);
+    EXPECT_EQ(connected, std::optional<bool>(true));
+    EXPECT_EQ(peer.lastAuth().value(QStringLiteral("token")), QStringLiteral("t2"));
+    EXPECT_EQ(http->lastRequest().headers.value(QStringLiteral("Authorization")),
+              QStringLiteral("Bearer t2"));
+    EXPECT_EQ(core->eventTracker()->pendingCount(), 0);
+}
+
+// The core goes while the socket's sign-in again is under way: its waiting callers are answered
+// (no sign-in), the socket is not left waiting, and a connect() afterwards (Retry) connects.
+TEST_F(SignInAgainTest, TheCoreGoneDuringARenewalAnswersItsCallersAndRetryConnects) {
+    peer.requiredToken = QStringLiteral("t2");
+    const auto socket = core->socketManager();
+    std::vector<bool> connects;
+    socket->connect([&](bool ok) { connects.push_back(ok); });
+    clock.flush();  // refused: the sign-in again is held
+    ASSERT_EQ(http->heldCount(), 1u);
+    std::optional<bool> signedIn;
+    core->signInAgain([&](bool ok) { signedIn = ok; });
+    const int loginsBefore = logins;
+    core.reset();
+    clock.flush();
+    EXPECT_EQ(signedIn, std::optional<bool>(false));
+    EXPECT_EQ(connects, std::vector<bool>{false});
+
+    // Retry, with the token the socket has; the server takes it by now.
+    peer.requiredToken = QStringLiteral("t1");
+    socket->connect([&](bool ok) { connects.push_back(ok); });
+    clock.flush();
+    EXPECT_EQ(connects, (std::vector<bool>{false, true}));
+    EXPECT_EQ(logins, loginsBefore) << "no sign-in once the core is gone";
 }
 
 TEST(CoreEnvironmentTest, DefaultsComeFromTheBundleAndTheHostMayOverride) {

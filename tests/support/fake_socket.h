@@ -117,7 +117,7 @@ public:
     void ping() { sendFrame(QStringLiteral("2")); }
     // The connection drops (network loss, server restart).
     void closeConnection(const QString& reason = QStringLiteral("transport close")) {
-        if (auto* t = state_->current) t->deliverClosed(reason);
+        if (auto* t = state_->current) t->deliverClosed({core::SocketFailure::none, 0, reason});
     }
     // The server disconnects the client on purpose.
     void kick() { sendFrame(QStringLiteral("41")); }
@@ -184,7 +184,8 @@ private:
                 auto* s = server();
                 if (!s) return;
                 if (!s->reachable) {
-                    deliverClosed(QStringLiteral("connection refused"));
+                    deliverClosed({core::SocketFailure::connectionRefused, 0,
+                                   QStringLiteral("connection refused")});
                     return;
                 }
                 if (auto opened = callbacks_.opened) opened();
@@ -258,12 +259,12 @@ private:
             if (auto received = callbacks_.received) received();
             if (auto binary = callbacks_.binary) binary(frame);
         }
-        void deliverClosed(const QString& reason) {
+        void deliverClosed(const Closure& closure) {
             if (closed_) return;
             closed_ = true;
             detach();
             auto closed = callbacks_.closed;
-            if (closed) closed(reason);
+            if (closed) closed(closure);
         }
 
     private:

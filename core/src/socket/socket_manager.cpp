@@ -7,7 +7,6 @@
 
 #include <QLoggingCategory>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUrlQuery>
 
@@ -105,13 +104,6 @@ QString printable(const QString& text) {
     return u'"' + shown + (text.size() > kShown ? QStringLiteral("…\"") : QStringLiteral("\""));
 }
 
-// The status of a WebSocket upgrade the server refused, as the transport reports it ("HTTP 403").
-int upgradeStatus(const QString& reason) {
-    static const QRegularExpression pattern(QStringLiteral("^HTTP (\\d{3})$"));
-    const auto match = pattern.match(reason);
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
 // Offsets of the latest events received in a session are kept to tell an event received before
 // from a new one: at least this many, and at least as many as a recovery may replay ahead of its
 // reply (SocketOptions::maxEventsBeforeConnect), so that a server replaying a whole recovery's
@@ -136,7 +128,8 @@ struct SocketManager::Impl {
     bool wantConnection = false;  // connect() called and not given up since
     // Token renewal (SocketOptions::renewToken): a new token is being asked for; the token in use
     // was asked for after a refusal, so that a refusal of it is final; the server refused the token
-    // and no new one was had, so that the next connect() asks first.
+    // and no new one was had, so that the next connect() asks first. The renewal under way is
+    // answered also after disconnect(): its token is kept for the next connect().
     bool renewing = false;
     bool renewedAfterRefusal = false;
     bool tokenRefused = false;
@@ -155,7 +148,8 @@ struct SocketManager::Impl {
     qint64 passBytes = 0;
     bool sliceScheduled = false;  // the next pass starts the share again
     bool recovering = false;      // a lost connection is being re-established
-    int attempt = 0;              // retries since the last successful connection
+    int attempt = 0;              // retries since the last connection that lasted
+    bool reached = false;         // the attempt under way reached the server's address
     std::vector<std::function<void(bool)>> completions;
     std::deque<QString> queued;
 
@@ -182,6 +176,9 @@ struct SocketManager::Impl {
     bool lookedAgain = false;
     TimerHandle heartbeatTimer;
     TimerHandle connectTimer;
+    // Runs once the connection has lasted kLastingConnection: the back-off and the once-only
+    // renewal start afresh only then.
+    TimerHandle lastingTimer;
     TimerHandle reconnectTimer;
     TimerHandle retireTimer;
 
@@ -262,11 +259,14 @@ struct SocketManager::Impl {
     }
 
     void fire(ClientEvent event, QString message = {}, int attemptCount = 0, double latency = 0,
-              bool recovered = false, int httpStatus = 0) {
+              bool recovered = false) {
+        ClientEventData data{event, status, std::move(message), attemptCount, latency, recovered};
+        fire(data);
+    }
+
+    void fire(const ClientEventData& data) {
         const auto keepAlive = self();
-        ClientEventData data{event,   status,    std::move(message), attemptCount,
-                             latency, recovered, httpStatus};
-        for (const auto& l : matching(event)) {
+        for (const auto& l : matching(data.event)) {
             if (l->live() && l->clientCallback) l->clientCallback(data);
         }
         prune();
@@ -323,7 +323,10 @@ struct SocketManager::Impl {
                 [weak = weakSelf()] {
                     if (auto strong = weak.lock()) {
                         strong->d_->setStatus(SocketStatus::disconnected);
-                        strong->d_->fire(ClientEvent::error, QStringLiteral("invalid socket address"));
+                        ClientEventData error{ClientEvent::error, strong->d_->status,
+                                              QStringLiteral("invalid socket address")};
+                        error.failure = SocketFailure::invalidAddress;
+                        strong->d_->fire(error);
                         strong->d_->queued.clear();
                         strong->d_->finishCompletions(false);
                     }
@@ -335,16 +338,28 @@ struct SocketManager::Impl {
         const auto gen = ++generation;
         transport = options.transportFactory ? options.transportFactory() : makeWebSocketTransport();
         phase = Phase::opening;
+        reached = false;
         qCInfo(lcSocket).noquote() << "connecting to" << url.toString(QUrl::RemoveUserInfo);
 
         connectTimer = Scheduler::main().after(
-            options.connectTimeout, [this, gen] {
-                if (gen == generation && phase != Phase::connected) lose(QStringLiteral("connect timeout"));
+            options.connectTimeout,
+            [this, gen] {
+                if (gen != generation || phase == Phase::connected) return;
+                // How far the attempt came: the server not reached, reached with the upgrade
+                // unanswered, or upgraded without accepting the Socket.IO connection.
+                const SocketFailure failure = phase != Phase::opening
+                                                  ? SocketFailure::handshakeUnanswered
+                                              : reached ? SocketFailure::upgradeUnanswered
+                                                        : SocketFailure::timedOut;
+                lose(QStringLiteral("connect timeout"), failure);
             },
             &context);
 
         SocketTransport::Callbacks callbacks;
         auto weak = weakSelf();
+        callbacks.reached = [weak, gen] {
+            if (auto s = weak.lock(); s && s->d_->generation == gen) s->d_->reached = true;
+        };
         callbacks.opened = [weak, gen] {
             if (auto s = weak.lock(); s && s->d_->generation == gen && s->d_->phase == Phase::opening) {
                 s->d_->phase = Phase::awaitingOpen;
@@ -358,9 +373,11 @@ struct SocketManager::Impl {
                 s->d_->drop(QStringLiteral("binary frames are not supported"), frame.size());
             }
         };
-        callbacks.closed = [weak, gen](const QString& reason) {
+        callbacks.closed = [weak, gen](const SocketTransport::Closure& closure) {
             if (auto s = weak.lock(); s && s->d_->generation == gen) {
-                s->d_->lose(reason.isEmpty() ? QStringLiteral("transport close") : reason);
+                s->d_->lose(
+                    closure.reason.isEmpty() ? QStringLiteral("transport close") : closure.reason,
+                    closure.failure, closure.httpStatus);
             }
         };
         callbacks.pong = [weak, gen] {
@@ -380,6 +397,7 @@ struct SocketManager::Impl {
         ++generation;
         heartbeatTimer.cancel();
         connectTimer.cancel();
+        lastingTimer.cancel();
         probeSentAt.reset();
         connectionId.clear();
         early.clear();
@@ -397,8 +415,10 @@ struct SocketManager::Impl {
         }
     }
 
-    // The connection ended or an attempt failed without the server refusing us.
-    void lose(const QString& reason) {
+    // The connection ended or an attempt failed without the server refusing us; `failure` and
+    // `httpStatus` say why an attempt failed.
+    void lose(const QString& reason, SocketFailure failure = SocketFailure::none,
+              int httpStatus = 0) {
         const bool wasConnected = phase == Phase::connected;
         dropTransport();
         const auto gen = generation;
@@ -408,7 +428,10 @@ struct SocketManager::Impl {
         if (wasConnected) {
             fire(ClientEvent::disconnect, reason);
         } else {
-            fire(ClientEvent::error, reason, 0, 0, false, upgradeStatus(reason));
+            ClientEventData error{ClientEvent::error, status, reason};
+            error.failure = failure;
+            error.httpStatus = httpStatus;
+            fire(error);
             if (gen != generation) return;
             finishCompletions(false);
         }
@@ -580,7 +603,7 @@ struct SocketManager::Impl {
         if (!info) {
             // Without valid heartbeat times the connection cannot be kept: treat it as failed.
             drop(info.error(), size);
-            lose(QStringLiteral("invalid handshake"));
+            lose(QStringLiteral("invalid handshake"), SocketFailure::handshakeInvalid);
             return;
         }
         open = *info;
@@ -792,9 +815,16 @@ struct SocketManager::Impl {
         const bool reconnected = recovering;
         const int attempts = attempt;
         recovering = false;
-        attempt = 0;
-        renewedAfterRefusal = false;
         tokenRefused = false;
+        // A connection that dies within seconds (a server accepting and dropping the client, or
+        // refusing every other connect) must not earn a fresh back-off or another sign-in.
+        lastingTimer = Scheduler::main().after(
+            kLastingConnection,
+            [this] {
+                attempt = 0;
+                renewedAfterRefusal = false;
+            },
+            &context);
         qCInfo(lcSocket) << (recovered     ? "connection recovered"
                              : reconnected ? "connected again"
                                            : "connected");
@@ -826,31 +856,35 @@ struct SocketManager::Impl {
         if (options.renewToken && !renewedAfterRefusal && wantConnection) {
             qCInfo(lcSocket).noquote()
                 << "the server refused the connection:" << message << "- renewing the token";
-            renewTokenThenConnect(message);
+            renewTokenThenConnect(message, false);
             return;
         }
         refuse(message);
     }
 
-    // Asks for a new token and connects with it; without one the attempt ends as refused.
-    void renewTokenThenConnect(const QString& refusal) {
+    // Asks for a new token and connects with it. Without one, an attempt the server has just
+    // refused ends as refused; one that asked before connecting (the token was refused last time)
+    // tries the token it has. The answer is taken whenever it comes, also after disconnect(): its
+    // token is kept, and a connect() made meanwhile connects with it.
+    void renewTokenThenConnect(const QString& refusal, bool beforeConnecting) {
         renewing = true;
         renewedAfterRefusal = true;
-        const auto gen = generation;
-        options.renewToken([weak = weakSelf(), gen, refusal](std::optional<QString> token) {
+        options.renewToken([weak = weakSelf(), refusal, beforeConnecting,
+                            answered = false](std::optional<QString> token) mutable {
             const auto strong = weak.lock();
-            if (!strong) return;
+            if (!strong || std::exchange(answered, true)) return;
             Impl& d = *strong->d_;
-            // disconnect() meanwhile: nothing is wanted of this renewal any more.
-            if (d.generation != gen || !d.renewing) return;
             d.renewing = false;
-            if (!d.wantConnection) return;
-            if (!token || token->isEmpty()) {
+            const bool renewed = token && !token->isEmpty();
+            if (renewed) {
+                d.options.token = *token;
+                d.tokenRefused = false;
+            }
+            if (!d.wantConnection || d.phase != Phase::idle) return;
+            if (!renewed && !beforeConnecting) {
                 d.refuse(refusal + QStringLiteral(" (no new token)"));
                 return;
             }
-            d.options.token = *token;
-            d.tokenRefused = false;
             d.startAttempt();
         });
     }
@@ -864,7 +898,9 @@ struct SocketManager::Impl {
         const auto gen = generation;
         setStatus(SocketStatus::disconnected);
         if (gen != generation) return;
-        fire(ClientEvent::error, message);
+        ClientEventData error{ClientEvent::error, status, message};
+        error.failure = SocketFailure::refused;
+        fire(error);
         if (gen != generation) return;
         finishCompletions(false);
     }
@@ -953,7 +989,7 @@ void SocketManager::connect(std::function<void(bool)> completion) {
         // The server refused the token last time: it would again.
         d_->setStatus(SocketStatus::connecting);
         if (d_->wantConnection && d_->phase == Phase::idle && !d_->renewing)
-            d_->renewTokenThenConnect(QStringLiteral("the token was refused"));
+            d_->renewTokenThenConnect(QStringLiteral("the token was refused"), true);
         return;
     }
     d_->startAttempt();
@@ -963,7 +999,6 @@ void SocketManager::disconnect() {
     const bool wasConnected = d_->phase == Phase::connected;
     const bool active = d_->phase != Phase::idle || d_->wantConnection;
     if (wasConnected) d_->send(wire::encodeDisconnect());
-    d_->renewing = false;
     d_->dropTransport();
     d_->giveUp();
     if (!active) return;

@@ -3,8 +3,10 @@
 #include <QAbstractSocket>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QRegularExpression>
+#include <QSslSocket>
 #include <QWebSocket>
+
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSocket)
 
@@ -21,27 +23,16 @@ constexpr qint64 kFrameHeaderBytes = 14;
 // A read buffer of one byte is full as soon as anything waits in it: nothing more is read.
 constexpr qint64 kPausedReadBytes = 1;
 
-// Why the socket could not open its connection, in a few words. QWebSocket reports an upgrade
-// answered with another status than 101 as a refused connection whose text holds the status.
-QString openingFailure(const QWebSocket& socket) {
-    static const QRegularExpression status(QStringLiteral("status code: (\\d{3})"));
-    const QString text = socket.errorString();
-    if (const auto match = status.match(text); match.hasMatch())
-        return QStringLiteral("HTTP ") + match.captured(1);
-    switch (socket.error()) {
-        case QAbstractSocket::ConnectionRefusedError:
-            return QStringLiteral("connection refused");
-        case QAbstractSocket::HostNotFoundError:
-            return QStringLiteral("host not found");
-        case QAbstractSocket::NetworkError:
-            return QStringLiteral("network unreachable");
-        case QAbstractSocket::SocketTimeoutError:
-            return QStringLiteral("timed out");
-        case QAbstractSocket::RemoteHostClosedError:
-            return QStringLiteral("closed by the server before the WebSocket upgrade");
-        default:
-            return text;
-    }
+// The start of an HTTP answer up to its status: "HTTP/1.1 403". No valid answer holds a line end
+// before it.
+constexpr qint64 kStatusBytes = 12;
+
+// The status of an answer that starts with `head` (kStatusBytes of it); 0 when it is no HTTP one.
+int httpStatusOf(const QByteArray& head) {
+    if (!head.startsWith("HTTP/") || head.size() < kStatusBytes || head.at(8) != ' ') return 0;
+    bool ok = false;
+    const int status = head.mid(9, 3).toInt(&ok);
+    return ok && status >= 100 && status <= 599 ? status : 0;
 }
 
 // QWebSocket behind the transport seam. TLS certificate errors are never ignored, so wss is
@@ -63,6 +54,9 @@ public:
         callbacks_ = std::make_shared<const Callbacks>(std::move(callbacks));
         reported_ = false;
         opened_ = false;
+        reached_ = false;
+        upgradeStatus_.reset();
+        readingStatus_ = false;
         socket_ = new QWebSocket();
         socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(maxIncomingSize));
         socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(maxIncomingSize));
@@ -91,23 +85,28 @@ public:
         });
         QObject::connect(
             socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
-            [this, socket](QAbstractSocket::SocketError) {
-                reportClosed(opened_ ? socket->errorString() : openingFailure(*socket));
+            [this, socket](QAbstractSocket::SocketError error) {
+                reportClosed(opened_ ? Closure{SocketFailure::none, 0, socket->errorString()}
+                                     : openingFailure(*socket, error));
             });
         QObject::connect(socket, &QWebSocket::sslErrors, socket, [](const QList<QSslError>& errors) {
             for (const auto& error : errors) qCWarning(lcSocket).noquote() << "TLS:" << error.errorString();
         });
         QObject::connect(socket, &QWebSocket::disconnected, socket, [this, socket] {
             // A connection that never opened ends with its error, which may come after this.
-            if (!opened_ && socket->error() != QAbstractSocket::UnknownSocketError)
-                return reportClosed(openingFailure(*socket));
+            if (!opened_ &&
+                (socket->error() != QAbstractSocket::UnknownSocketError || upgradeStatus_))
+                return reportClosed(openingFailure(*socket, socket->error()));
             QString reason = socket->closeReason();
             if (reason.isEmpty()) reason = QStringLiteral("transport close");
-            reportClosed(reason);
+            const bool beforeUpgrade = !opened_ && reached_;
+            reportClosed({beforeUpgrade ? SocketFailure::closedBeforeUpgrade : SocketFailure::none,
+                          0, reason});
         });
         socket->open(url);
         connection_ = socket->findChild<QAbstractSocket*>();
         if (connection_) {
+            watchUpgrade(*connection_);
             applyReadLimit();
             // Direct: a read tells that the peer spoke even before QWebSocket has made frames of
             // it. The socket outlives this transport by a pass, and so may this connection.
@@ -157,6 +156,71 @@ public:
     }
 
 private:
+    // The server reached, and the status of its answer to the upgrade read as a number: until it
+    // is, the connection reads no more than the answer's start up to its status (kStatusBytes), so
+    // that QWebSocket, which reads first and only whole lines, leaves it there to be looked at.
+    void watchUpgrade(QAbstractSocket& connection) {
+        // The socket outlives this transport by a pass: a signal then does nothing.
+        const std::weak_ptr<const int> alive = alive_;
+        const auto reached = [this, alive] {
+            if (alive.expired() || reached_) return;
+            reached_ = true;
+            if (const auto callbacks = callbacks_; callbacks->reached) callbacks->reached();
+        };
+        if (auto* tls = qobject_cast<QSslSocket*>(&connection)) {
+            QObject::connect(tls, &QSslSocket::encrypted, socket_, reached);
+        } else {
+            QObject::connect(&connection, &QAbstractSocket::connected, socket_, reached);
+        }
+        readingStatus_ = true;
+        upgradeAnswer_ = QObject::connect(&connection, &QIODevice::readyRead, socket_,
+                                          [this, alive, device = &connection] {
+                                              if (!alive.expired()) readUpgradeStatus(*device);
+                                          });
+    }
+
+    void readUpgradeStatus(QIODevice& connection) {
+        if (!connection.isOpen()) return;
+        const QByteArray head = connection.peek(kStatusBytes);
+        if (head.size() < kStatusBytes && head.indexOf('\n') < 0) return;  // not all here yet
+        upgradeStatus_ = httpStatusOf(head);
+        readingStatus_ = false;
+        QObject::disconnect(upgradeAnswer_);
+        applyReadLimit();
+    }
+
+    // Why the connection could not be opened, from the socket's `error`. QWebSocket reports an
+    // answer to the upgrade other than 101 as a refused connection.
+    Closure openingFailure(const QWebSocket& socket, QAbstractSocket::SocketError error) const {
+        if (upgradeStatus_ && *upgradeStatus_ != 0 && *upgradeStatus_ != 101) {
+            return {SocketFailure::upgradeRefused, *upgradeStatus_,
+                    QStringLiteral("HTTP %1").arg(*upgradeStatus_)};
+        }
+        // An answer that is no WebSocket's (101 without its headers, or no HTTP at all).
+        if (upgradeStatus_) return {SocketFailure::notWebSocket, 0, socket.errorString()};
+        switch (error) {
+            case QAbstractSocket::ConnectionRefusedError:
+                if (reached_) return {SocketFailure::notWebSocket, 0, socket.errorString()};
+                return {SocketFailure::connectionRefused, 0, QStringLiteral("connection refused")};
+            case QAbstractSocket::HostNotFoundError:
+                return {SocketFailure::hostNotFound, 0, QStringLiteral("host not found")};
+            case QAbstractSocket::NetworkError:
+                return {SocketFailure::networkUnreachable, 0,
+                        QStringLiteral("network unreachable")};
+            case QAbstractSocket::SocketTimeoutError:
+                return {SocketFailure::timedOut, 0, QStringLiteral("timed out")};
+            case QAbstractSocket::RemoteHostClosedError:
+                return {SocketFailure::closedBeforeUpgrade, 0,
+                        QStringLiteral("closed by the server before the WebSocket upgrade")};
+            case QAbstractSocket::SslHandshakeFailedError:
+            case QAbstractSocket::SslInternalError:
+            case QAbstractSocket::SslInvalidUserDataError:
+                return {SocketFailure::tls, 0, socket.errorString()};
+            default:
+                return {SocketFailure::none, 0, socket.errorString()};
+        }
+    }
+
     // What is left in the buffer once QWebSocket has read is the start of a frame; a full buffer
     // holds less than that frame.
     void afterRead() {
@@ -186,14 +250,17 @@ private:
     }
 
     void applyReadLimit() {
-        if (connection_) connection_->setReadBufferSize(paused_ ? kPausedReadBytes : readLimit_);
+        if (!connection_) return;
+        connection_->setReadBufferSize(paused_          ? kPausedReadBytes
+                                       : readingStatus_ ? kStatusBytes
+                                                        : readLimit_);
     }
 
-    void reportClosed(const QString& reason) {
+    void reportClosed(const Closure& closure) {
         if (reported_) return;
         reported_ = true;
         // The callback may delete this transport: nothing here may touch it afterwards.
-        if (const auto callbacks = callbacks_; callbacks->closed) callbacks->closed(reason);
+        if (const auto callbacks = callbacks_; callbacks->closed) callbacks->closed(closure);
     }
 
     QPointer<QWebSocket> socket_;
@@ -208,7 +275,13 @@ private:
     // pointer costs less per frame than copying the callback.
     std::shared_ptr<const Callbacks> callbacks_;
     bool reported_ = false;
-    bool opened_ = false;  // the WebSocket upgrade succeeded
+    bool opened_ = false;   // the WebSocket upgrade succeeded
+    bool reached_ = false;  // the server's address answered
+    // The status of the server's answer to the upgrade, once read (0: no HTTP answer), and
+    // whether it is still to be read.
+    std::optional<int> upgradeStatus_;
+    bool readingStatus_ = false;
+    QMetaObject::Connection upgradeAnswer_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace tarsio::core {
@@ -23,13 +24,18 @@ namespace tarsio::core {
 // event goes. The queue is bounded: when it is full the oldest waiting event is dropped and
 // counted. A batch that a retry cannot help (any other refusal, 401 and 403 included, or an
 // address that cannot be built) is dropped and counted, and later events go on; the first refusal
-// of each status is logged once on "tarsio.core.analytics". A batch refused with 401 (the backend
-// no longer knows the token: evicted or expired) is sent again once with a new token when a token
-// renewal is set (setTokenRenewal), and dropped as any other refusal when none can be had. Sending
-// never blocks: send() queues
-// and returns; the posting runs on the main scheduler. Events still waiting when the tracker is
-// destroyed go out in one last batch, and a batch under way then is not cut short: both keep the
-// HTTP adapter until their answers come.
+// of each status is logged once on "tarsio.core.analytics".
+//
+// A batch refused with 401 (the backend no longer knows the token: evicted or expired) is sent
+// again with a new token when a token renewal is set (setTokenRenewal). A path that keeps refusing
+// the token costs a sign-in a handful of times an hour at most: after a sign-in, the next one waits
+// kFirstRenewalPause, doubled after each that did not help, up to kLongestRenewalPause. Meanwhile
+// the refused batch waits at the front of the queue, sent again when the pause is over, and the
+// queue keeps its bound. Without a token renewal a 401 is a refusal as any other.
+//
+// Sending never blocks: send() queues and returns; the posting runs on the main scheduler. Events
+// still waiting when the tracker is destroyed go out in one last batch, and a batch under way then
+// is not cut short: both keep the HTTP adapter until their answers come.
 //
 // The end of a session loses nothing that can still go: sendWaiting() (the entry object calls it
 // when dismissed) sends every waiting event at once, and when the application quits
@@ -136,6 +142,9 @@ public:
     using Callback = std::function<void(bool delivered)>;
 
     static constexpr const char* endpoint = "v1/analytics/events";
+    // Seconds before the second sign-in for refused batches, and the longest pause between two.
+    static constexpr double kFirstRenewalPause = 300.0;
+    static constexpr double kLongestRenewalPause = 3600.0;
 
     EventTracker(std::shared_ptr<APIManager> api, QString appId, Options options);
     EventTracker(std::shared_ptr<APIManager> api, QString appId);
@@ -194,6 +203,10 @@ private:
     void batchFailed(const APIError& error);
     // A refusal no retry helps: logged once per status, the batch dropped.
     void batchRefused(const APIError& error);
+    // A batch refused for its token: a new token when the pause since the last sign-in allows it,
+    // else the batch waits for that pause to end.
+    void batchRefusedForToken();
+    void holdUntilRenewal();
     void dropBatch();
     // After a batch is through: the next one, at once when draining, else when it is due.
     void sendNext(bool full);
@@ -209,8 +222,12 @@ private:
     int dropped_ = 0;
     std::set<int> reportedRefusals_;  // statuses already logged
     TokenRenewal tokenRenewal_;
-    bool renewedForBatch_ =
-        false;  // the batch under way was refused and sent again with a new token
+    // The batch under way was refused and sent again with a new token.
+    bool renewedForBatch_ = false;
+    // Sign-ins asked for since a batch was last taken, and the scheduler time before which no
+    // further one is.
+    int renewals_ = 0;
+    std::optional<double> nextRenewal_;
     platform::TimerHandle timer_;
     bool retryPause_ = false;
     bool draining_ = false;  // sendWaiting(): the next batch goes as soon as one is through

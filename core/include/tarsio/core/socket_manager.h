@@ -98,8 +98,10 @@ struct ClientEventData {
     // while the connection was down. False for a new session, in which events sent in between
     // are lost and the state must be fetched again.
     bool recovered = false;
+    // error: why the connection could not be made (message says it in words, for log lines).
+    SocketFailure failure = SocketFailure::none;
     // error: the HTTP status the server answered the WebSocket upgrade with instead of accepting
-    // it (message "HTTP 403"); 0 when the failure was another.
+    // it (failure upgradeRefused); 0 when the failure was another.
     int httpStatus = 0;
 };
 
@@ -158,10 +160,13 @@ struct SocketOptions {
     qint64 maxBytesBeforeConnect = 16 * 1024 * 1024;
 
     // Asked for a new token when the server refuses a connect packet (a token it no longer
-    // knows: evicted or expired); `done` gets the new token, or none when there is none to be had.
-    // The client connects again at once with it. A refusal of the new token, or none given, ends
-    // the attempt as a refusal does, and the next connect() asks again before it connects. Empty:
-    // a refusal is final.
+    // knows: evicted or expired); `done` gets the new token, or none when there is none to be had,
+    // and must be called once. The client connects again at once with it. A refusal of the new
+    // token, or none given, ends the attempt as a refusal does, and the next connect() asks again
+    // before it connects (given none then, it tries the token it has). The once-only renewal is
+    // had again only after a connection that lasted (see kLastingConnection). A token had after
+    // disconnect() is kept for the next connect(), which waits for a renewal under way. Empty: a
+    // refusal is final.
     std::function<void(std::function<void(std::optional<QString> token)> done)> renewToken;
 
     // The wire; empty: QWebSocket.
@@ -192,7 +197,9 @@ struct SocketConnection {
 //   leaves and ClientEvent::pong when it comes back, so the time between the two is the
 //   round trip.
 // - Reconnection: after a lost connection (closed by the network or the server's transport, a
-//   missed heartbeat) the client retries with a capped, jittered exponential back-off. A server
+//   missed heartbeat) the client retries with a capped, jittered exponential back-off, which
+//   starts again from its first delay only once a connection has lasted kLastingConnection: a
+//   server that accepts and drops the client again and again is retried ever more slowly. A server
 //   that disconnects the client on purpose (a Socket.IO disconnect packet) or refuses it is
 //   not retried; connect() starts again. A refused connect packet is first taken for a token the
 //   server no longer knows: with SocketOptions::renewToken set, the client asks for a new token
@@ -226,6 +233,10 @@ struct SocketConnection {
 //   sees a partly parsed event.
 class SocketManager : public std::enable_shared_from_this<SocketManager> {
 public:
+    // Seconds a connection must last before the back-off and the once-only token renewal start
+    // afresh.
+    static constexpr double kLastingConnection = 10.0;
+
     static std::shared_ptr<SocketManager> create(SocketOptions options);
     ~SocketManager();
     SocketManager(const SocketManager&) = delete;

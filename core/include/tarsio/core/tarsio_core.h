@@ -60,11 +60,19 @@ public:
 
     // POST v1/user/login with the user settings. True when the answer carried a non-empty
     // "data.access_token"; from then on REST calls and the socket's connect packet carry it.
+    // False otherwise, and loginFailure() says why.
     void login(const UserSettings& userSettings, std::function<void(bool)> completion);
+    // Why the last login (or sign-in again) failed; none once one has succeeded.
+    struct LoginFailure {
+        // The call's error; none when the backend answered without a token.
+        std::optional<APIError> error;
+    };
+    const std::optional<LoginFailure>& loginFailure() const { return loginFailure_; }
     // Signs in again as the last login did, for a new token when the backend no longer knows the
     // one it gave (evicted or expired): the socket asks when its connection is refused, the
-    // analytics when a batch is refused with 401. Callers asking while a sign-in is under way
-    // share its outcome. False when nobody signed in yet or the login failed.
+    // analytics when a batch is refused with 401, a like refused with 401. Callers asking while a
+    // sign-in is under way share its outcome. False when nobody signed in yet or the login failed;
+    // callers still waiting when this object is destroyed get false then.
     void signInAgain(std::function<void(bool)> completion);
 
     std::shared_ptr<APIManager> apiManager() const { return api_; }
@@ -112,6 +120,7 @@ private:
     QString token_;
     std::optional<QJsonObject> signedInAs_;  // the body of the last successful login
     std::vector<std::function<void(bool)>> signingInAgain_;  // waiting for the sign-in under way
+    std::optional<LoginFailure> loginFailure_;
     qint64 clockOffset_ = 0;  // seconds the server's clock is ahead of the device's
     std::optional<QImage> appLogo_;
     quint64 logoGeneration_ = 0;  // of the latest logo fetch
