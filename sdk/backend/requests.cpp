@@ -1,5 +1,6 @@
 #include <tarsio/backend/requests.h>
 
+#include "backend/request_failure.h"
 #include "foundation/logging.h"
 
 #include <QTextStream>
@@ -18,32 +19,42 @@ QString showPath(const QString& showId, QLatin1StringView action) {
 }
 
 // Maps the object under "data" into Response. An answer whose "data" object carries an "error"
-// object, or a failed call, gives none.
+// object, or a failed call, gives none, after `failed` has heard why.
 template <class Response>
 void requestDataObject(core::APIManager& api, core::APIRequest request,
-                          std::function<void(std::shared_ptr<Response>)> completion,
-                          std::function<void(const core::ErrorResponse&)> onErrorObject = {}) {
+                       std::function<void(std::shared_ptr<Response>)> completion,
+                       RequestFailed failed,
+                       std::function<void(const core::ErrorResponse&)> onErrorObject = {}) {
     auto shared = std::make_shared<decltype(completion)>(std::move(completion));
     api.requestJSONObject<Response>(
         request, QStringLiteral("data"),
-        [shared, onErrorObject](std::shared_ptr<Response> response) {
+        [shared, failed, onErrorObject](std::shared_ptr<Response> response) {
             if (response->error) {
                 if (onErrorObject) onErrorObject(*response->error);
+                if (failed) failed(RequestFailure{std::nullopt, *response->error});
                 if (*shared) (*shared)(nullptr);
                 return;
             }
             if (*shared) (*shared)(std::move(response));
         },
-        [shared](const core::APIError&) {
+        [shared, failed](const core::APIError& error) {
+            if (failed) failed(RequestFailure{error, std::nullopt});
             if (*shared) (*shared)(nullptr);
         });
 }
 
-void sendFlagRequest(core::APIManager& api, const core::APIRequest& request, FlagCompletion completion) {
+void sendFlagRequest(core::APIManager& api, const core::APIRequest& request,
+                     FlagCompletion completion, RequestFailed failed = {}) {
     auto shared = std::make_shared<FlagCompletion>(std::move(completion));
     api.sendRequest(
-        request, [shared] { if (*shared) (*shared)(true); },
-        [shared](const core::APIError&) { if (*shared) (*shared)(false); });
+        request,
+        [shared] {
+            if (*shared) (*shared)(true);
+        },
+        [shared, failed](const core::APIError& error) {
+            if (failed) failed(RequestFailure{error, std::nullopt});
+            if (*shared) (*shared)(false);
+        });
 }
 
 }  // namespace
@@ -53,9 +64,13 @@ QString joinPath(const QString& showId) { return showPath(showId, QLatin1StringV
 QString likePath(const QString& showId) { return showPath(showId, QLatin1StringView("like")); }
 
 void loadProfile(core::APIManager& api, ProfileCompletion completion) {
+    loadProfile(api, std::move(completion), {});
+}
+
+void loadProfile(core::APIManager& api, ProfileCompletion completion, RequestFailed failed) {
     requestDataObject<ProfileResponse>(
         api, core::APIRequest(core::HTTPMethod::get, QStringLiteral("v1/user/profile")),
-        std::move(completion), [](const core::ErrorResponse& error) {
+        std::move(completion), std::move(failed), [](const core::ErrorResponse& error) {
             // The backend's own words about a refused profile, for the host's developers.
             qCDebug(lcBackend).noquote()
                 << QStringLiteral("loadProfile complete with error:  ") + error.message.value_or(QString());
@@ -63,18 +78,34 @@ void loadProfile(core::APIManager& api, ProfileCompletion completion) {
 }
 
 void loadUpcoming(core::APIManager& api, UpcomingCompletion completion) {
+    loadUpcoming(api, std::move(completion), {});
+}
+
+void loadUpcoming(core::APIManager& api, UpcomingCompletion completion, RequestFailed failed) {
     requestDataObject<UpcomingResponse>(
         api, core::APIRequest(core::HTTPMethod::get, QStringLiteral("v1/shows/upcoming")),
-        std::move(completion));
+        std::move(completion), std::move(failed));
 }
 
 void join(core::APIManager& api, const QString& showId, UpcomingCompletion completion) {
-    requestDataObject<UpcomingResponse>(
-        api, core::APIRequest(core::HTTPMethod::post, joinPath(showId)), std::move(completion));
+    join(api, showId, std::move(completion), {});
+}
+
+void join(core::APIManager& api, const QString& showId, UpcomingCompletion completion,
+          RequestFailed failed) {
+    requestDataObject<UpcomingResponse>(api,
+                                        core::APIRequest(core::HTTPMethod::post, joinPath(showId)),
+                                        std::move(completion), std::move(failed));
 }
 
 void like(core::APIManager& api, const QString& showId, FlagCompletion completion) {
-    sendFlagRequest(api, core::APIRequest(core::HTTPMethod::post, likePath(showId)), std::move(completion));
+    like(api, showId, std::move(completion), {});
+}
+
+void like(core::APIManager& api, const QString& showId, FlagCompletion completion,
+          RequestFailed failed) {
+    sendFlagRequest(api, core::APIRequest(core::HTTPMethod::post, likePath(showId)),
+                    std::move(completion), std::move(failed));
 }
 
 void sendMessage(core::APIManager& api, const QString& message, const QString& showId,

@@ -57,8 +57,9 @@ public:
 struct LiveCommerceSession::Handshake {
     SocketStepCompletion completion;
     platform::TimerHandle deadline;
-    // Why the connection failed, when nobody listens at the socket address.
-    std::optional<QString> configurationError;
+    // Why the step failed, once known (the socket's error, the server's "connection" result).
+    std::optional<FailureCause> cause;
+    bool registered = false;  // "registration" went out
 };
 
 // Whether the screen has left its countdown for the live show.

@@ -246,6 +246,8 @@ void LiveCommerceSession::dismiss(std::function<void()> completion) {
     }
     track(core::EventTracker::Event::showClosed(showId()));
     coreSDK_->eventTracker()->sendWaiting();  // the session's last events go now, not in 5 s
+    // Whatever the host still holds, the show it ended hears nothing more.
+    stopLiveWork();
     if (!client) return;
     // Only the library's own screens: once they are gone (a second dismissal) the host screen
     // is not asked to dismiss itself.
@@ -267,6 +269,16 @@ void LiveCommerceSession::hostScreenDestroyed() {
     presentation_ = Presentation::dismissed;
     screens_->presentWait.cancel();
     closeOwnPictureInPicture(false);
+    stopLiveWork();
+}
+
+void LiveCommerceSession::stopLiveWork() {
+    endSocketSession();
+    if (handshake_) handshake_->deadline.cancel();
+    chatFrame_.cancel();
+    chatBatch_.clear();
+    likesFrame_.frame.cancel();
+    viewersFrame_.frame.cancel();
 }
 
 bool LiveCommerceSession::eventFilter(QObject* watched, QEvent* event) {

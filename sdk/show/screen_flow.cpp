@@ -3,6 +3,8 @@
 
 #include "entry_state.h"
 
+#include "backend/request_failure.h"
+
 #include <tarsio/backend/requests.h>
 #include <tarsio/core/tarsio_core.h>
 
@@ -117,12 +119,9 @@ void LiveCommerceSession::presentLiveShow(std::optional<QDateTime> willStartAt,
     screen->setOnLikeTapped(weakly(weak, [likeSent](LiveCommerceSession& self) {
         self.track(Event::likeTapped(self.showId(), self.collectionId(), self.collectionName(),
                                      self.latency_));
-        const std::shared_ptr<core::APIManager> api = self.coreSDK_->apiManager();
-        if (*likeSent || !self.liveShow_ || !api) return;
+        if (*likeSent || !self.liveShow_ || !self.coreSDK_->apiManager()) return;
         *likeSent = true;
-        like(*api, self.liveShow_->id, [likeSent](bool liked) {
-            if (!liked) *likeSent = false;
-        });
+        self.sendLike(likeSent, self.liveShow_->id, false);
     }));
     screen->setOnCloseTapped(std::move(onClose));
     screen->setOnShareTapped(weakly(weak, [weakScreen](LiveCommerceSession& self) {
@@ -140,6 +139,42 @@ void LiveCommerceSession::presentLiveShow(std::optional<QDateTime> willStartAt,
     screen->voucherDelegate = this;
     screen->quizDelegate = this;
     track(Event::screenShown(showId(), Screen::liveShowScreen));
+}
+
+void LiveCommerceSession::sendLike(const std::shared_ptr<bool>& likeSent, const QString& showId,
+                                   bool afterSignIn) {
+    const std::shared_ptr<core::APIManager> api = coreSDK_->apiManager();
+    if (!api) {
+        *likeSent = false;
+        return;
+    }
+    const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
+    auto refusedForToken = std::make_shared<bool>(false);
+    like(
+        *api, showId,
+        [weak, likeSent, showId, refusedForToken, afterSignIn](bool liked) {
+            if (liked) return;
+            auto self = weak.lock();
+            if (!self || !*refusedForToken || afterSignIn) {
+                *likeSent = false;
+                return;
+            }
+            // The backend no longer knows the token (evicted or expired): signed in again, with
+            // whatever else waits for a new token, the like goes once more.
+            self->coreSDK_->signInAgain(
+                weakly(weak, [likeSent, showId](LiveCommerceSession& self, bool signedIn) {
+                    if (!signedIn) {
+                        *likeSent = false;
+                        return;
+                    }
+                    self.sendLike(likeSent, showId, true);
+                }));
+        },
+        [refusedForToken](const RequestFailure& failure) {
+            *refusedForToken = failure.error &&
+                               failure.error->kind() == core::APIError::Kind::server &&
+                               failure.error->status() == 401;
+        });
 }
 
 }  // namespace tarsio

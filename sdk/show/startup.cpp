@@ -3,6 +3,7 @@
 
 #include "entry_state.h"
 
+#include "backend/request_failure.h"
 #include "foundation/logging.h"
 
 #include <tarsio/backend/requests.h>
@@ -58,104 +59,188 @@ const QString& checkTheApplication() {
     return advice;
 }
 
-// Why the validation failed, for the host developer: the backend refused the application, the API
-// address leads to no backend or to none that answers, the backend failed.
-std::optional<QString> configurationError(const core::APIError& error, const QUrl& api) {
+// The requests of the chain whose refusal has words of its own.
+enum class Request { validate, login, other };
+
+// Why a request of the chain failed, for the host developer: the API address leads to no backend
+// or to none that answers, the backend refused the call or failed, its answer did not read.
+QString requestFailure(const core::APIError& error, const QUrl& api, const QString& endpoint,
+                       Request request) {
     using Kind = core::APIError::Kind;
     using Transport = core::HTTPAdapterError::Kind;
     const QString address = shown(api);
+    const QString said = error.response() && error.response()->message
+                             ? QStringLiteral(": ") + quoted(*error.response()->message)
+                             : QString();
     switch (error.kind()) {
         case Kind::invalidRequest:
             return QStringLiteral("the API address \"%1\" cannot be used (%2)")
                 .arg(address, error.message());
         case Kind::network: {
             const std::optional<core::HTTPAdapterError>& cause = error.httpError();
-            if (!cause) return std::nullopt;
-            if (cause->kind() == Transport::invalidRequest) {
+            const Transport kind = cause ? cause->kind() : Transport::unknown;
+            if (kind == Transport::invalidRequest) {
                 return QStringLiteral("the API address \"%1\" cannot be used (%2)")
                     .arg(address, cause->cause());
             }
-            if (cause->kind() == Transport::transport) {
+            if (kind == Transport::transport) {
                 return QStringLiteral("the API address \"%1\" could not be reached (%2)")
                     .arg(address, cause->cause());
             }
-            if (cause->kind() == Transport::timeout &&
+            if (kind == Transport::timeout &&
                 cause->timeoutPhase() == core::HTTPAdapterError::TimeoutPhase::connect) {
                 return QStringLiteral(
                            "the API address \"%1\" could not be reached (no connection within the "
                            "time limit)")
                     .arg(address);
             }
-            if (cause->kind() == Transport::timeout) {
+            if (kind == Transport::timeout) {
                 return QStringLiteral(
                            "the API address \"%1\" did not answer %2 (no answer within the time "
                            "limit)")
-                    .arg(address, QString::fromLatin1(core::TarsioCore::validateEndpoint));
+                    .arg(address, endpoint);
             }
-            return std::nullopt;
+            return QStringLiteral("the API address \"%1\" gave no answer to %2 (%3)")
+                .arg(address, endpoint, error.message());
         }
         case Kind::server: {
             const int status = error.status();
-            if (status == 401 || status == 403) {
-                const bool said = error.response() && error.response()->message;
+            if (request == Request::validate && (status == 401 || status == 403)) {
                 return QStringLiteral("the backend refused the application (HTTP %1%2); %3")
-                    .arg(QString::number(status),
-                         said ? QStringLiteral(": ") + quoted(*error.response()->message)
-                              : QString(),
-                         checkTheApplication());
+                    .arg(QString::number(status), said, checkTheApplication());
             }
             if (status == 404 || status == 405) {
                 return QStringLiteral("the API address \"%1\" is not the backend's (%2 for %3)")
-                    .arg(address, core::describeHTTPStatus(status),
-                         QString::fromLatin1(core::TarsioCore::validateEndpoint));
+                    .arg(address, core::describeHTTPStatus(status), endpoint);
             }
             if (status >= 500) {
-                const bool said = error.response() && error.response()->message;
                 return QStringLiteral("the backend at \"%1\" failed (%2 for %3%4)")
-                    .arg(address, core::describeHTTPStatus(status),
-                         QString::fromLatin1(core::TarsioCore::validateEndpoint),
-                         said ? QStringLiteral(": ") + quoted(*error.response()->message)
-                              : QString());
+                    .arg(address, core::describeHTTPStatus(status), endpoint, said);
             }
-            return std::nullopt;
+            if (request == Request::login) {
+                return QStringLiteral("the backend refused the sign-in (%1%2)")
+                    .arg(core::describeHTTPStatus(status), said);
+            }
+            return QStringLiteral("the backend refused %1 (%2%3)")
+                .arg(endpoint, core::describeHTTPStatus(status), said);
         }
         case Kind::decoding:
-            return QStringLiteral(
-                       "the API address \"%1\" is not the backend's (its answer to %2 is not the "
-                       "backend's JSON)")
-                .arg(address, QString::fromLatin1(core::TarsioCore::validateEndpoint));
+            // The first call tells whether the address leads to the backend at all; later ones
+            // reached it already.
+            if (request == Request::validate) {
+                return QStringLiteral(
+                           "the API address \"%1\" is not the backend's (its answer to %2 is not "
+                           "the backend's JSON)")
+                    .arg(address, endpoint);
+            }
+            return QStringLiteral("the backend's answer to %1 could not be read (%2)")
+                .arg(endpoint, error.message());
     }
-    return std::nullopt;
+    return error.message();
+}
+
+// Why a REST step of the chain gave none.
+QString requestFailure(const RequestFailure& failure, const QUrl& api, const QString& endpoint) {
+    if (failure.error) return requestFailure(*failure.error, api, endpoint, Request::other);
+    const std::optional<QString> message =
+        failure.refusal ? failure.refusal->message : std::nullopt;
+    return message ? QStringLiteral("the backend answered %1 with an error: %2")
+                         .arg(endpoint, quoted(*message))
+                   : QStringLiteral("the backend answered %1 with an error").arg(endpoint);
+}
+
+// Why the login failed.
+QString loginFailure(const std::optional<core::TarsioCore::LoginFailure>& failure,
+                     const QUrl& api) {
+    const QString endpoint = QString::fromLatin1(core::TarsioCore::loginEndpoint);
+    if (failure && failure->error)
+        return requestFailure(*failure->error, api, endpoint, Request::login);
+    return QStringLiteral("the backend answered %1 without an access token").arg(endpoint);
 }
 
 // The bundle's built-in addresses lead nowhere: a host that set none is told the call that does.
-std::optional<QString> withAddressAdvice(std::optional<QString> error, const QUrl& api) {
-    if (error && api == core::CoreEnvironment::fromBundle().apiBaseURL) {
-        *error += QStringLiteral(
+QString withAddressAdvice(QString error, const QUrl& api) {
+    if (api == core::CoreEnvironment::fromBundle().apiBaseURL) {
+        error += QStringLiteral(
             "; no backend address was set: call tarsio::setBackendAddresses() "
             "(tarsio/show/backend_addresses.h) before TarsioLiveCommerce::create()");
     }
     return error;
 }
 
+// A time limit as a warning names it: "20 s".
+QString seconds(double limit) {
+    return QString::number(limit, 'g', 6) + QStringLiteral(" s");
+}
+
 // Why the socket could not be opened, for the host developer: nobody listens at its address, the
-// server there refused the WebSocket with a status, or it is no socket server at all.
-QString socketFailure(const QUrl& socket, const core::ClientEventData& failure) {
+// server there refused the WebSocket with a status, it is no socket server at all, or it did not
+// answer within the connect time limit (`limit`).
+QString socketFailure(const QUrl& socket, const core::ClientEventData& error, double limit) {
+    using Failure = core::SocketFailure;
     const QString address = shown(socket);
-    if (const int status = failure.httpStatus) {
-        // A socket server behind a gateway that turns it away answers with one of these; any
-        // other status is the answer of a server that speaks no WebSocket there.
-        const bool refused = status == 401 || status == 403 || status == 429 || status >= 500;
-        return (refused ? QStringLiteral("the socket address \"%1\" refused the connection (%2)")
+    const auto unreachable = [&](const QString& why) {
+        return QStringLiteral("the socket address \"%1\" could not be reached (%2)")
+            .arg(address, why);
+    };
+    switch (error.failure) {
+        case Failure::upgradeRefused: {
+            const int status = error.httpStatus;
+            // A socket server turns a WebSocket away with one of these (400: a standard
+            // Socket.IO server that does not take the request); any other status is the answer of
+            // a server that speaks no WebSocket there.
+            const bool refused =
+                status == 400 || status == 401 || status == 403 || status == 429 || status >= 500;
+            return (refused
+                        ? QStringLiteral("the socket address \"%1\" refused the connection (%2)")
                         : QStringLiteral("the socket address \"%1\" is not a socket server (%2 "
                                          "to the WebSocket upgrade)"))
-            .arg(address, core::describeHTTPStatus(status));
+                .arg(address, core::describeHTTPStatus(status));
+        }
+        case Failure::notWebSocket:
+            return QStringLiteral(
+                       "the socket address \"%1\" is not a socket server (its answer to the "
+                       "WebSocket upgrade is not a WebSocket's)")
+                .arg(address);
+        case Failure::closedBeforeUpgrade:
+            return QStringLiteral(
+                       "the socket address \"%1\" closed the connection before it answered the "
+                       "WebSocket upgrade")
+                .arg(address);
+        case Failure::timedOut:
+            return unreachable(QStringLiteral("no connection within ") + seconds(limit));
+        case Failure::upgradeUnanswered:
+            return QStringLiteral(
+                       "the socket address \"%1\" was reached but did not answer the WebSocket "
+                       "upgrade within %2")
+                .arg(address, seconds(limit));
+        case Failure::handshakeUnanswered:
+            return QStringLiteral(
+                       "the socket server at \"%1\" took the WebSocket but did not accept the "
+                       "Socket.IO connection within %2")
+                .arg(address, seconds(limit));
+        case Failure::handshakeInvalid:
+            return QStringLiteral(
+                       "the socket address \"%1\" is not a Socket.IO server (its handshake does "
+                       "not read)")
+                .arg(address);
+        case Failure::refused:
+            return QStringLiteral("the socket server at \"%1\" refused the connection (%2)")
+                .arg(address, quoted(error.message));
+        case Failure::tls:
+            return unreachable(QStringLiteral("TLS: ") + error.message);
+        case Failure::invalidAddress:
+            return QStringLiteral(
+                       "the socket address \"%1\" cannot be used (an absolute ws, wss, http or "
+                       "https address is needed)")
+                .arg(address);
+        case Failure::connectionRefused:
+        case Failure::hostNotFound:
+        case Failure::networkUnreachable:
+        case Failure::none:
+            break;
     }
-    const QString cause = failure.message == QLatin1String("connect timeout")
-                              ? QStringLiteral("no connection within the time limit")
-                              : failure.message;
-    return QStringLiteral("the socket address \"%1\" could not be reached (%2)")
-        .arg(address, cause);
+    return unreachable(error.message);
 }
 
 }  // namespace
@@ -257,22 +342,18 @@ void LiveCommerceSession::presentNow() {
 }
 
 void LiveCommerceSession::reportFailure(const QString& step, const std::optional<QString>& message,
-                                        const std::optional<QString>& configurationError) {
+                                        const FailureCause& cause) {
     if (std::exchange(startupFailed_, true)) return;
-    startupFailure_ =
-        StartupFailure{step, configurationError.value_or(message.value_or(QString()))};
+    startupFailure_ = StartupFailure{step, cause.text};
     if (presentation_ != Presentation::presented) {
         // Dismissed before the chain ended: nobody is waiting for an answer any more.
         endSocketSession();
         return;
     }
     // The user only learns that no show is on; a host developer must be able to tell a wrong
-    // setting from an empty schedule without turning `verbose` on.
-    if (configurationError) {
-        qCWarning(lcShow).noquote()
-            << "API initialization error" << step + u':' << *configurationError;
-    } else if (verbose_) {
-        qCInfo(lcShow).noquote() << "API initialization error" << step;
+    // setting from a backend's fault without turning `verbose` on.
+    if (!cause.logged) {
+        qCWarning(lcShow).noquote() << "API initialization error" << step + u':' << cause.text;
     }
     // A step after the socket registered may fail: the show is not coming, so the socket must not
     // go on hearing it (its end would close the error screen) nor stay connected.
@@ -287,31 +368,48 @@ void LiveCommerceSession::prepare(PrepareCompletion completion) {
     startupFailed_ = false;
     startupFailure_.reset();
     const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
-    const auto fail = [weak](const QString& step, const std::optional<QString>& message = {},
-                             const std::optional<QString>& configurationError = {}) {
-        if (auto self = weak.lock()) self->reportFailure(step, message, configurationError);
+    const auto fail = [weak](const QString& step, const std::optional<QString>& message,
+                             const FailureCause& cause) {
+        if (auto self = weak.lock()) self->reportFailure(step, message, cause);
     };
-    // The REST steps, on the API manager the socket step found.
-    const auto loadShow = [fail, completion](const std::shared_ptr<core::APIManager>& api) {
+    // A REST step that gave none, with why.
+    const auto failed = [weak, fail](const char* step, const QString& endpoint) {
+        return [weak, fail, step, endpoint](const RequestFailure& failure) {
+            auto self = weak.lock();
+            if (!self) return;
+            const QUrl& api = self->coreSDK_->environment().apiBaseURL;
+            fail(QString::fromLatin1(step), std::nullopt, {requestFailure(failure, api, endpoint)});
+        };
+    };
+    // The REST steps, on the API manager the socket step found. A step whose manager went meanwhile
+    // (the session with it) reports nothing.
+    const auto loadShow = [completion, failed](const std::shared_ptr<core::APIManager>& api) {
         const std::weak_ptr<core::APIManager> weakApi = api;
-        loadProfile(*api, [fail, completion, weakApi](std::shared_ptr<ProfileResponse> profile) {
-            auto api = weakApi.lock();
-            if (!profile || !api) return fail(QStringLiteral("loadProfile"));
-            loadUpcoming(*api, [fail, completion, weakApi,
-                                profile](std::shared_ptr<UpcomingResponse> upcoming) {
+        loadProfile(
+            *api,
+            [completion, failed, weakApi](std::shared_ptr<ProfileResponse> profile) {
                 auto api = weakApi.lock();
-                if (!upcoming || !api) return fail(QStringLiteral("loadUpcoming"));
-                if (!upcoming->show || upcoming->show->id.isEmpty()) {
-                    if (completion) completion(profile, upcoming);
-                    return;
-                }
-                join(*api, upcoming->show->id,
-                     [fail, completion, profile](std::shared_ptr<UpcomingResponse> joined) {
-                         if (!joined) return fail(QStringLiteral("join"));
-                         if (completion) completion(profile, joined);
-                     });
-            });
-        });
+                if (!profile || !api) return;
+                loadUpcoming(
+                    *api,
+                    [completion, failed, weakApi,
+                     profile](std::shared_ptr<UpcomingResponse> upcoming) {
+                        auto api = weakApi.lock();
+                        if (!upcoming || !api) return;
+                        if (!upcoming->show || upcoming->show->id.isEmpty()) {
+                            if (completion) completion(profile, upcoming);
+                            return;
+                        }
+                        join(
+                            *api, upcoming->show->id,
+                            [completion, profile](std::shared_ptr<UpcomingResponse> joined) {
+                                if (joined && completion) completion(profile, joined);
+                            },
+                            failed("join", joinPath(upcoming->show->id)));
+                    },
+                    failed("loadUpcoming", QStringLiteral("v1/shows/upcoming")));
+            },
+            failed("loadProfile", QStringLiteral("v1/user/profile")));
     };
     coreSDK_->validateApplication(
         [weak, fail, loadShow](bool valid) {
@@ -319,25 +417,35 @@ void LiveCommerceSession::prepare(PrepareCompletion completion) {
             if (!self) return;
             if (!valid) {
                 return fail(QStringLiteral("validate"), std::nullopt,
-                            QStringLiteral("the backend refused the application (it answered "
-                                           "\"valid\": false); ") +
-                                checkTheApplication());
+                            {QStringLiteral("the backend refused the application (it answered "
+                                            "\"valid\": false); ") +
+                             checkTheApplication()});
             }
             self->coreSDK_->login(*self->userSettings_, [weak, fail, loadShow](bool signedIn) {
-                if (!signedIn) return fail(QStringLiteral("login"));
                 auto self = weak.lock();
                 if (!self) return;
-                self->prepareSocket(
-                    [weak, fail, loadShow](bool registered,
-                                           const std::optional<QString>& configurationError) {
-                        auto self = weak.lock();
-                        auto api = self ? self->coreSDK_->apiManager() : nullptr;
-                        if (!registered || !api) {
-                            return fail(QStringLiteral("prepareSocket"), std::nullopt,
-                                        configurationError);
-                        }
-                        loadShow(api);
-                    });
+                if (!signedIn) {
+                    const QUrl& api = self->coreSDK_->environment().apiBaseURL;
+                    return fail(QStringLiteral("login"), std::nullopt,
+                                {loginFailure(self->coreSDK_->loginFailure(), api)});
+                }
+                self->prepareSocket([weak, fail, loadShow](
+                                        bool registered, const std::optional<FailureCause>& cause) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    const std::shared_ptr<core::APIManager> api = self->coreSDK_->apiManager();
+                    if (!registered) {
+                        return fail(QStringLiteral("prepareSocket"), std::nullopt,
+                                    cause.value_or(FailureCause{QStringLiteral(
+                                        "the socket connection ended before the registration "
+                                        "was acknowledged")}));
+                    }
+                    if (!api) {
+                        return fail(QStringLiteral("prepareSocket"), std::nullopt,
+                                    {QStringLiteral("the core library has no API manager")});
+                    }
+                    loadShow(api);
+                });
             });
         },
         [weak, fail](const QString& step, const core::APIError& error) {
@@ -350,25 +458,34 @@ void LiveCommerceSession::prepare(PrepareCompletion completion) {
                 self->coreSDK_->eventTracker()->setRefusalReported(error.status());
             }
             const QUrl& api = self->coreSDK_->environment().apiBaseURL;
-            fail(step, error.message(), withAddressAdvice(configurationError(error, api), api));
+            const QString endpoint = QString::fromLatin1(core::TarsioCore::validateEndpoint);
+            fail(step, error.message(),
+                 {withAddressAdvice(requestFailure(error, api, endpoint, Request::validate), api)});
         });
 }
 
 void LiveCommerceSession::prepareSocket(SocketStepCompletion completion) {
+    if (presentation_ != Presentation::presented) {
+        // Dismissed while the user signed in: no socket is opened for a show nobody sees.
+        if (completion) completion(false, FailureCause{QStringLiteral("the show was dismissed")});
+        return;
+    }
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
     if (!socket) {
         if (completion) {
-            completion(false, QStringLiteral("the socket address \"%1\" cannot be used (an "
-                                             "absolute ws, wss, http or https address is needed)")
-                                  .arg(shown(coreSDK_->environment().socketBaseURL)));
+            completion(false,
+                       FailureCause{QStringLiteral("the socket address \"%1\" cannot be used (an "
+                                                   "absolute ws, wss, http or https address is "
+                                                   "needed)")
+                                        .arg(shown(coreSDK_->environment().socketBaseURL))});
         }
         return;
     }
     if (handshake_) handshake_->deadline.cancel();
     handshake_ = std::make_unique<Handshake>();
     handshake_->completion = std::move(completion);
-    handshake_->deadline = platform::Scheduler::main().after(
-        kHandshakeTimeout, [this] { finishHandshake(false); }, this);
+    handshake_->deadline =
+        platform::Scheduler::main().after(kHandshakeTimeout, [this] { handshakeTimedOut(); }, this);
     installHandshakeListeners(socket);
     if (socket->status() == core::SocketStatus::connected) {
         // Already connected (an earlier presentation): no "connection" event is coming, so
@@ -421,19 +538,18 @@ void LiveCommerceSession::installHandshakeListeners(
     });
     socket->on(core::ClientEvent::disconnect, lost, owner);
     socket->on(core::ClientEvent::error, lost, owner);
-    // A first connection that fails without a refusal (the client would try again): nobody is
-    // listening at the socket address. Known before the connection's completion runs.
+    // Why the connection failed, while the socket step waits: known before the connection's
+    // completion runs. The socket's own refusal is a warning of the socket already.
     const std::weak_ptr<core::SocketManager> weakSocket = socket;
     socket->on(core::ClientEvent::error,
                weakly(weak,
                       [weakSocket](LiveCommerceSession& self, const core::ClientEventData& data) {
                           const auto socket = weakSocket.lock();
-                          if (!socket || !self.handshake_ || !self.handshake_->completion ||
-                              !socket->isConnectionWanted()) {
-                              return;
-                          }
-                          self.handshake_->configurationError =
-                              socketFailure(self.coreSDK_->environment().socketBaseURL, data);
+                          if (!socket || !self.handshake_ || !self.handshake_->completion) return;
+                          self.handshake_->cause =
+                              FailureCause{socketFailure(self.coreSDK_->environment().socketBaseURL,
+                                                         data, socket->options().connectTimeout),
+                                           data.failure == core::SocketFailure::refused};
                       }),
                owner);
 }
@@ -452,11 +568,23 @@ void LiveCommerceSession::onConnection(const core::SocketEvent& event) {
                                    {QStringLiteral("appId"), sdkSettings_.appId}};
     const QJsonValue result = event.object().value(QLatin1String("result"));
     if (result.isString() && result.toString() == QLatin1String("success")) {
-        if (auto socket = coreSDK_->socketManager())
+        if (auto socket = coreSDK_->socketManager()) {
             socket->emit(QStringLiteral("registration"), registration);
+            if (handshake_) handshake_->registered = true;
+        }
         return;
     }
     if (handshake_ && handshake_->completion) {
+        const QString address = shown(coreSDK_->environment().socketBaseURL);
+        const QString said =
+            !event.hasObject()     ? QStringLiteral("a \"connection\" event that is not an object")
+            : result.isUndefined() ? QStringLiteral("a \"connection\" event without a \"result\"")
+            : result.isString()
+                ? QStringLiteral("the \"connection\" result ") + quoted(result.toString())
+                : QStringLiteral("a \"connection\" result that is not a text");
+        handshake_->cause = FailureCause{
+            QStringLiteral("the socket server at \"%1\" did not take the connection (%2)")
+                .arg(address, said)};
         finishHandshake(false);
         return;
     }
@@ -485,24 +613,57 @@ void LiveCommerceSession::onConnectionLost() {
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
     if (!socket || socket->isConnectionWanted()) return;
     if (handshake_ && handshake_->completion) {
+        if (!handshake_->cause) {
+            handshake_->cause = FailureCause{
+                QStringLiteral("the socket server at \"%1\" ended the connection before it "
+                               "acknowledged the registration")
+                    .arg(shown(coreSDK_->environment().socketBaseURL))};
+        }
         finishHandshake(false);
         return;
     }
     showConnectionLost();
 }
 
+void LiveCommerceSession::handshakeTimedOut() {
+    if (!handshake_ || !handshake_->completion) return;
+    const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
+    const QString address = shown(coreSDK_->environment().socketBaseURL);
+    const QString limit = seconds(kHandshakeTimeout);
+    // The socket still trying to connect says why its last attempt failed.
+    if (!handshake_->cause) {
+        if (handshake_->registered) {
+            handshake_->cause = FailureCause{
+                QStringLiteral("the socket server at \"%1\" did not answer \"registration\" with "
+                               "\"registration_ack\" within %2")
+                    .arg(address, limit)};
+        } else if (socket && socket->status() == core::SocketStatus::connected) {
+            handshake_->cause =
+                FailureCause{QStringLiteral("the socket server at \"%1\" sent no \"connection\" "
+                                            "event within %2")
+                                 .arg(address, limit)};
+        } else {
+            handshake_->cause = FailureCause{
+                QStringLiteral("the socket address \"%1\" could not be reached (no connection "
+                               "within %2)")
+                    .arg(address, limit)};
+        }
+    }
+    finishHandshake(false);
+}
+
 void LiveCommerceSession::finishHandshake(bool registered) {
     if (!handshake_ || !handshake_->completion) return;
     const SocketStepCompletion completion = std::move(handshake_->completion);
     handshake_->completion = nullptr;
-    const std::optional<QString> configurationError =
-        registered ? std::nullopt : std::exchange(handshake_->configurationError, std::nullopt);
+    const std::optional<FailureCause> cause =
+        registered ? std::nullopt : std::exchange(handshake_->cause, std::nullopt);
     handshake_->deadline.cancel();
     if (!registered) {
         // Nothing is going to use this connection: the chain ends here.
         if (auto socket = coreSDK_->socketManager()) socket->disconnect();
     }
-    completion(registered, configurationError);
+    completion(registered, cause);
 }
 
 void LiveCommerceSession::finishStartup(const std::shared_ptr<ProfileResponse>& profile,
@@ -510,7 +671,8 @@ void LiveCommerceSession::finishStartup(const std::shared_ptr<ProfileResponse>& 
     if (presentation_ != Presentation::presented) return;  // dismissed meanwhile
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
     if (!socket) {
-        reportFailure(QStringLiteral("prepareSocket"), std::nullopt);
+        reportFailure(QStringLiteral("prepareSocket"), std::nullopt,
+                      {QStringLiteral("the core library has no socket any more")});
         return;
     }
     showPresented_ = true;
@@ -595,6 +757,7 @@ void LiveCommerceSession::refreshShow() {
 void LiveCommerceSession::applyRefresh(const std::shared_ptr<ProfileResponse>& profile,
                                        const std::shared_ptr<UpcomingResponse>& answer) {
     refreshing_ = false;
+    if (presentation_ != Presentation::presented) return;  // dismissed meanwhile
     const std::shared_ptr<LiveShow> show = answer ? answer->show : nullptr;
     if (!show || show->isDone) {
         // The show ended while the socket was away, and its "finish_show" with it.
@@ -605,8 +768,7 @@ void LiveCommerceSession::applyRefresh(const std::shared_ptr<ProfileResponse>& p
     setProfile(profile);
     setLiveShow(show);
     setHasProductItem(hasProducts(collection_));
-    if (const auto pinned = std::dynamic_pointer_cast<DefaultGetChatPinnedMessageFactory>(
-            LiveShowController::getChatPinnedMessageFactory())) {
+    if (const auto pinned = LiveShowController::getChatPinnedMessageFactory()) {
         pinned->restatePinnedMessage(show->pinMessage ? std::optional(show->pinMessage->message())
                                                       : std::nullopt);
     }

@@ -4,6 +4,7 @@
 
 #include <tarsio/catalog/catalog_controller.h>
 #include <tarsio/chat/chat_text_button.h>
+#include <tarsio/chat/get_chat_pinned_message.h>
 #include <tarsio/core/pip_container_controller.h>
 #include <tarsio/core/pip_manager.h>
 #include <tarsio/liveshow/flying_animation_view.h>
@@ -485,6 +486,36 @@ TEST_F(LiveStateTest, RegisteringAgainBringsTheSameScreenUpToDate) {
     EXPECT_EQ(session().chatDataSource()->count(), 1);
     const auto screens = sentEventNames();
     EXPECT_EQ(std::count(screens.begin(), screens.end(), QStringLiteral("screen_shown")), 2);
+}
+
+// Whatever factory the screens make their pinned message from, a new session restates the show's
+// pinned message through it.
+TEST_F(LiveStateTest, RegisteringAgainRestatesThePinnedMessageThroughTheScreensFactory) {
+    class RecordingFactory : public GetChatPinnedMessageFactory {
+    public:
+        explicit RecordingFactory(std::shared_ptr<GetChatPinnedMessageFactory> inner)
+            : inner_(std::move(inner)) {}
+        std::shared_ptr<GetChatPinnedMessage> make() override { return inner_->make(); }
+        void restatePinnedMessage(const std::optional<QString>& pinnedMessage) override {
+            restated.push_back(pinnedMessage);
+        }
+        std::vector<std::optional<QString>> restated;
+
+    private:
+        std::shared_ptr<GetChatPinnedMessageFactory> inner_;
+    };
+    presentLiveShow();
+    const auto factory =
+        std::make_shared<RecordingFactory>(LiveShowController::getChatPinnedMessageFactory());
+    LiveShowController::setGetChatPinnedMessageFactory(factory);
+    (*backend.show)[QStringLiteral("pin_message")] =
+        QJsonObject{{QStringLiteral("message"), QStringLiteral("Vouchers at 9")}};
+    socketServer.closeConnection();
+    run(5.0);
+    completeHandshake();
+    EXPECT_EQ(factory->restated,
+              std::vector<std::optional<QString>>{QStringLiteral("Vouchers at 9")});
+    LiveShowController::setGetChatPinnedMessageFactory(nullptr);
 }
 
 // The backend put another show on while the socket was away: the same screen takes its id, so

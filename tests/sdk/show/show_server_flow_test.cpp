@@ -252,6 +252,46 @@ protected:
         return texts;
     }
 
+    // The server plays a show with nothing but what the test sends; the start-up runs through to
+    // its live screen, which `screen` names.
+    void presentQuietShow(ShowServerOptions options, LiveShowController*& screen) {
+        options.timeline = showserver::demoTimeline();
+        options.timeline->entries.clear();
+        start(options);
+        present();
+        ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+        screen = qobject_cast<LiveShowController*>(session().liveShowController());
+        ASSERT_TRUE(screen);
+    }
+
+    int logins() const {
+        return static_cast<int>(requestPaths().count(QStringLiteral("/v1/user/login")));
+    }
+
+    // The connection-error card over the screen, while it shows.
+    NetworkErrorController* connectionErrorCard(platform::ViewController* screen) const {
+        for (auto* child : screen->children()) {
+            if (auto* card = qobject_cast<NetworkErrorController*>(child);
+                card && card->parent() && card->isViewLoaded() && card->view()->isVisible())
+                return card;
+        }
+        return nullptr;
+    }
+
+    // The same user signs in elsewhere: a server keeping one token a user forgets the viewer's.
+    void signInElsewhere() {
+        auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
+                                                   QStringLiteral("Anong"), QStringLiteral("THB"));
+        core::TarsioCore elsewhere(QStringLiteral("tarsio-demo"),
+                                   QStringLiteral("tarsio-demo-secret"), QStringLiteral("1"), user,
+                                   false, nullptr,
+                                   core::CoreEnvironment{server->baseUrl(), server->socketUrl()});
+        std::optional<bool> signedIn;
+        elsewhere.login(*user, [&](bool ok) { signedIn = ok; });
+        ASSERT_TRUE(waitUntil([&] { return signedIn.has_value(); }));
+        ASSERT_TRUE(*signedIn);
+    }
+
     platform::ManualClock clock;
     std::unique_ptr<ShowServer> server;
     platform::Window window;
@@ -531,12 +571,8 @@ TEST_P(NewSessionTest, ShowsTheShowsPinnedMessageAndNoCountFromBeforeTheOutage) 
     const std::optional<QString>& pinnedNow = GetParam();
     ShowServerOptions options;
     options.recoveryWindow = 0;
-    options.timeline = showserver::demoTimeline();
-    options.timeline->entries.clear();  // nothing but what the test sends
-    start(options);
-    present();
-    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
-    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
+    LiveShowController* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(presentQuietShow(options, screen));
     const auto pin = [](const QJsonValue& message) {
         return QJsonObject{
             {QStringLiteral("pin_message"),
@@ -612,32 +648,15 @@ void PrintTo(const TokenLoss& loss, std::ostream* os) {
     *os << loss.name;
 }
 
-class TokenLossTest : public ShowServerFlowTest, public ::testing::WithParamInterface<TokenLoss> {
-protected:
-    int logins() const {
-        return static_cast<int>(requestPaths().count(QStringLiteral("/v1/user/login")));
-    }
-    NetworkErrorController* connectionErrorCard(platform::ViewController* screen) const {
-        for (auto* child : screen->children()) {
-            if (auto* card = qobject_cast<NetworkErrorController*>(child);
-                card && card->parent() && card->isViewLoaded() && card->view()->isVisible())
-                return card;
-        }
-        return nullptr;
-    }
-};
+class TokenLossTest : public ShowServerFlowTest, public ::testing::WithParamInterface<TokenLoss> {};
 
 TEST_P(TokenLossTest, TheViewerSignsInAgainAndTheShowAndItsAnalyticsGoOn) {
     const TokenLoss& loss = GetParam();
     ShowServerOptions options;
     options.sessionLifetime = loss.expires ? 30.0 : 3600.0;
     options.maxAccessTokensPerUser = 1;
-    options.timeline = showserver::demoTimeline();
-    options.timeline->entries.clear();
-    start(options);
-    present();
-    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
-    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
+    LiveShowController* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(presentQuietShow(options, screen));
     const auto tracker = session().coreSDK().eventTracker();
     recordedEvents();  // the start-up's analytics are through
     ASSERT_EQ(logins(), 1);
@@ -645,17 +664,7 @@ TEST_P(TokenLossTest, TheViewerSignsInAgainAndTheShowAndItsAnalyticsGoOn) {
     if (loss.expires) {
         advance(31.0);
     } else {
-        // The same user signs in elsewhere: the server keeps one token a user.
-        auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
-                                                   QStringLiteral("Anong"), QStringLiteral("THB"));
-        core::TarsioCore elsewhere(QStringLiteral("tarsio-demo"),
-                                   QStringLiteral("tarsio-demo-secret"), QStringLiteral("1"), user,
-                                   false, nullptr,
-                                   core::CoreEnvironment{server->baseUrl(), server->socketUrl()});
-        std::optional<bool> signedIn;
-        elsewhere.login(*user, [&](bool ok) { signedIn = ok; });
-        ASSERT_TRUE(waitUntil([&] { return signedIn.has_value(); }));
-        ASSERT_TRUE(*signedIn);
+        ASSERT_NO_FATAL_FAILURE(signInElsewhere());
     }
     ASSERT_EQ(server->usage().accessTokens, loss.expires ? 0 : 1);
     const int loginsBefore = logins();
@@ -714,8 +723,61 @@ INSTANTIATE_TEST_SUITE_P(Losses, TokenLossTest,
                                                      true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A start-up that fails for a cause the host developer mends, against real local servers: one
-// warning, naming the cause. %API and %SOCKET stand for the addresses the case sets.
+// A like tapped after the backend forgot the viewer's token: refused with 401, it signs in again
+// and goes once more.
+TEST_F(ShowServerFlowTest, ALikeRefusedForItsTokenSignsInAgainAndGoesOnceMore) {
+    ShowServerOptions options;
+    options.maxAccessTokensPerUser = 1;
+    LiveShowController* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(presentQuietShow(options, screen));
+    ASSERT_NO_FATAL_FAILURE(signInElsewhere());
+    const int loginsBefore = logins();
+    const auto likes = [&] {
+        QList<int> statuses;
+        for (const auto& request : server->requests()) {
+            if (request.path.endsWith(QLatin1String("/like"))) statuses << request.status;
+        }
+        return statuses;
+    };
+    screen->onLikeTapped()();
+    EXPECT_TRUE(waitFor([&] { return likes().size() == 2; }, 10));
+    advance(2.0);
+    EXPECT_EQ(likes(), (QList<int>{401, 200}));
+    EXPECT_EQ(logins(), loginsBefore + 1);
+}
+
+// The host keeps its entry object after dismiss(), as the README's example does: the dismissed
+// show's socket closes at once all the same (the server sees it go), and hears nothing more.
+TEST_F(ShowServerFlowTest, DismissWithTheEntryHeldClosesTheSocket) {
+    LiveShowController* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(presentQuietShow({}, screen));
+    ASSERT_EQ(server->connectedClientCount(), 1);
+    const auto socket = session().coreSDK().socketManager();
+    entry->dismiss();
+    EXPECT_EQ(socket->status(), core::SocketStatus::disconnected);
+    EXPECT_FALSE(socket->isConnectionWanted());
+    EXPECT_TRUE(waitUntil([&] { return server->connectedClientCount() == 0; }));
+    sayInTheChat(QStringLiteral("After the end"));
+    advance(2.0);
+    EXPECT_FALSE(chatTexts().contains(QStringLiteral("After the end")));
+    EXPECT_EQ(server->connectedClientCount(), 0);
+}
+
+// A socket server that refuses every other connect of a token and drops each connection it takes
+// 0.3 s later: a handful of sign-ins a minute at most, then the connection-error card.
+TEST_F(ShowServerFlowTest, AFlappingSocketServerGetsAHandfulOfSignInsAMinute) {
+    LiveShowController* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(presentQuietShow({}, screen));
+    const int loginsBefore = logins();
+    server->setStartupFaults({*StartupFault::parse(QStringLiteral("socket:flap"))});
+    server->disconnectClients();
+    advance(60.0);
+    EXPECT_LE(logins() - loginsBefore, 2);
+    EXPECT_TRUE(connectionErrorCard(screen));
+}
+
+// A start-up that fails, against real local servers: one warning, naming the cause. %API and
+// %SOCKET stand for the addresses the case sets.
 struct StartupCause {
     const char* name;
     // Of the API and of the socket: the show server, a plain HTTP server answering every request
@@ -848,13 +910,48 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      showWarning("prepareSocket: the socket address \"%SOCKET\" is not a socket "
                                  "server (HTTP 404 Not Found to the WebSocket upgrade)")},
+        // A standard Socket.IO server answers 400 to what it does not take.
+        StartupCause{"SocketBadRequest",
+                     Peer::showServer,
+                     Peer::plain,
+                     400,
+                     {},
+                     showWarning("prepareSocket: the socket address \"%SOCKET\" refused the "
+                                 "connection (HTTP 400 Bad Request)")},
+        StartupCause{"SocketServerError",
+                     Peer::showServer,
+                     Peer::plain,
+                     500,
+                     {},
+                     showWarning("prepareSocket: the socket address \"%SOCKET\" refused the "
+                                 "connection (HTTP 500 Internal Server Error)")},
+        // Reached, but silent: not "unreachable".
         StartupCause{"SocketNoAnswer",
                      Peer::showServer,
                      Peer::plain,
                      0,
                      {},
-                     showWarning("prepareSocket: the socket address \"%SOCKET\" could not be "
-                                 "reached (no connection within the time limit)")},
+                     showWarning("prepareSocket: the socket address \"%SOCKET\" was reached but "
+                                 "did not answer the WebSocket upgrade within 20 s")},
+        StartupCause{"ConnectionFailureResult", Peer::showServer, Peer::showServer, 0,
+                     QStringLiteral("socket:status"),
+                     showWarning("prepareSocket: the socket server at \"%SOCKET\" did not take "
+                                 "the connection (the \"connection\" result \"failure\")")},
+        StartupCause{"RegistrationPastItsLimit", Peer::showServer, Peer::showServer, 0,
+                     QStringLiteral("socket:delay=45"),
+                     showWarning("prepareSocket: the socket server at \"%SOCKET\" did not "
+                                 "answer \"registration\" with \"registration_ack\" within "
+                                 "30 s")},
+        StartupCause{"LoginServerError", Peer::showServer, Peer::showServer, 0,
+                     QStringLiteral("login:status=500"),
+                     showWarning("login: the backend at \"%API\" failed (HTTP 500 Internal "
+                                 "Server Error for v1/user/login: \"The login step failed on "
+                                 "purpose.\")")},
+        StartupCause{"ProfileServerError", Peer::showServer, Peer::showServer, 0,
+                     QStringLiteral("profile:status=500"),
+                     showWarning("loadProfile: the backend at \"%API\" failed (HTTP 500 "
+                                 "Internal Server Error for v1/user/profile: \"The profile step "
+                                 "failed on purpose.\")")},
         // Refused by the socket server itself, after one sign-in again: the socket's own warning.
         StartupCause{"SocketRefusedByTheServer", Peer::showServer, Peer::showServer, 0,
                      QStringLiteral("socket:refuse"),

@@ -88,9 +88,9 @@ struct FailingStep {
     // Plays the socket's side once the chain waits on it.
     std::function<void(StartupTest&)> socket;
     QString message;
-    // The library's warnings: one naming the step and the cause when the first contact with an
-    // address fails, none for a later step.
-    QStringList warnings = {};
+    // The library's warnings: one naming the step and the cause (the socket's own when its server
+    // refuses the connection).
+    QStringList warnings;
 };
 
 void PrintTo(const FailingStep& step, std::ostream* os) {
@@ -224,7 +224,18 @@ std::vector<FailingStep> failingSteps() {
          "login",
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/user/login")] = 403; },
          {},
-         QStringLiteral("API Initialization.login")},
+         QStringLiteral("API Initialization.login"),
+         {warning(QStringLiteral("login: the backend refused the sign-in (HTTP 403 Forbidden: "
+                                 "\"Refused by the backend.\")"))}},
+        {"LoginWithoutToken",
+         "login",
+         [](StartupTest& t) {
+             t.backend.bodies[QStringLiteral("v1/user/login")] = R"({"data":{}})";
+         },
+         {},
+         QStringLiteral("API Initialization.login"),
+         {warning(
+             QStringLiteral("login: the backend answered v1/user/login without an access token"))}},
         {"ConnectionNotSuccessful",
          "prepareSocket",
          {},
@@ -235,7 +246,10 @@ std::vector<FailingStep> failingSteps() {
                  QJsonObject{{QStringLiteral("result"), QStringLiteral("failure")}});
              t.run();
          },
-         QStringLiteral("API Initialization.prepareSocket")},
+         QStringLiteral("API Initialization.prepareSocket"),
+         {warning(QStringLiteral("prepareSocket: the socket server at \"wss://socket.test/\" did "
+                                 "not take the connection (the \"connection\" result "
+                                 "\"failure\")"))}},
         {"ConnectionWithoutResult",
          "prepareSocket",
          {},
@@ -244,7 +258,17 @@ std::vector<FailingStep> failingSteps() {
              t.socketServer.inject(QStringLiteral("connection"), QJsonObject());
              t.run();
          },
-         QStringLiteral("API Initialization.prepareSocket")},
+         QStringLiteral("API Initialization.prepareSocket"),
+         {warning(QStringLiteral("prepareSocket: the socket server at \"wss://socket.test/\" did "
+                                 "not take the connection (a \"connection\" event without a "
+                                 "\"result\")"))}},
+        {"ConnectionNeverSent",
+         "prepareSocket",
+         {},
+         [](StartupTest& t) { t.run(LiveCommerceSession::kHandshakeTimeout); },
+         QStringLiteral("API Initialization.prepareSocket"),
+         {warning(QStringLiteral("prepareSocket: the socket server at \"wss://socket.test/\" sent "
+                                 "no \"connection\" event within 30 s"))}},
         {"SocketRefused",
          "prepareSocket",
          [](StartupTest& t) { t.socketServer.requiredToken = QStringLiteral("other"); },
@@ -261,18 +285,44 @@ std::vector<FailingStep> failingSteps() {
                  QJsonObject{{QStringLiteral("result"), QStringLiteral("success")}});
              t.run(LiveCommerceSession::kHandshakeTimeout);
          },
-         QStringLiteral("API Initialization.prepareSocket")},
-        {"ProfileError", "loadProfile",
+         QStringLiteral("API Initialization.prepareSocket"),
+         {warning(QStringLiteral("prepareSocket: the socket server at \"wss://socket.test/\" did "
+                                 "not answer \"registration\" with \"registration_ack\" within "
+                                 "30 s"))}},
+        {"ProfileError",
+         "loadProfile",
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/user/profile")] = 500; },
-         acceptHandshake, QStringLiteral("API Initialization.loadProfile")},
-        {"MalformedUpcoming", "loadUpcoming",
+         acceptHandshake,
+         QStringLiteral("API Initialization.loadProfile"),
+         {warning(QStringLiteral("loadProfile: the backend at \"https://api.test/\" failed (HTTP "
+                                 "500 Internal Server Error for v1/user/profile: \"Refused by the "
+                                 "backend.\")"))}},
+        {"ProfileErrorObject",
+         "loadProfile",
+         [](StartupTest& t) {
+             t.backend.bodies[QStringLiteral("v1/user/profile")] =
+                 R"({"data":{"error":{"message":"No such user."}}})";
+         },
+         acceptHandshake,
+         QStringLiteral("API Initialization.loadProfile"),
+         {warning(QStringLiteral("loadProfile: the backend answered v1/user/profile with an "
+                                 "error: \"No such user.\""))}},
+        {"MalformedUpcoming",
+         "loadUpcoming",
          [](StartupTest& t) {
              t.backend.bodies[QStringLiteral("v1/shows/upcoming")] = R"({"data":{"sh)";
          },
-         acceptHandshake, QStringLiteral("API Initialization.loadUpcoming")},
-        {"JoinFailure", "join",
+         acceptHandshake,
+         QStringLiteral("API Initialization.loadUpcoming"),
+         {warning(QStringLiteral("loadUpcoming: the backend's answer to v1/shows/upcoming could "
+                                 "not be read (unterminated string at offset 13)"))}},
+        {"JoinFailure",
+         "join",
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/shows/show-1/join")] = 410; },
-         acceptHandshake, QStringLiteral("API Initialization.join")},
+         acceptHandshake,
+         QStringLiteral("API Initialization.join"),
+         {warning(QStringLiteral("join: the backend refused v1/shows/show-1/join (HTTP 410 Gone: "
+                                 "\"Refused by the backend.\")"))}},
     };
 }
 
@@ -291,7 +341,9 @@ TEST_P(FailingStepTest, EndsOnTheNoLiveShowScreenWithOneErrorEvent) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->step, QLatin1String(step.step));
     const QStringList showWarnings = step.warnings.filter(QStringLiteral("tarsio.show:"));
-    if (!showWarnings.isEmpty()) {
+    if (showWarnings.isEmpty()) {
+        EXPECT_FALSE(failure->cause.isEmpty());
+    } else {
         EXPECT_EQ(showWarnings,
                   QStringList{warning(failure->step + QStringLiteral(": ") + failure->cause)});
     }
@@ -374,20 +426,22 @@ TEST_F(StartupTest, TheCountdownLastsAsLongAsTheServerSays) {
     EXPECT_NE(screen->videoController()->state(), core::VideoController::State::stopped);
 }
 
-TEST_F(StartupTest, AFailureIsPrintedOnlyWhenVerbose) {
+// The failed step is one line, verbose or not: the warning with its cause, never a second line.
+TEST_F(StartupTest, AFailureIsOneWarningVerboseOrNot) {
     static QStringList lines;
     const auto handler = qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext&, const QString& message) {
-            if (type == QtInfoMsg) lines << message;
+            if (message.contains(QStringLiteral("API initialization error")))
+                lines << (type == QtWarningMsg ? QStringLiteral("warning: ") : QString()) + message;
         });
     backend.failures[QStringLiteral("v1/user/login")] = 403;
     for (const bool verbose : {false, true}) {
         lines.clear();
         present(verbose);
         run();
-        const QStringList errors = lines.filter(QStringLiteral("API initialization error"));
-        EXPECT_EQ(errors, verbose ? QStringList{QStringLiteral("API initialization error login")}
-                                  : QStringList());
+        EXPECT_EQ(lines, QStringList{QStringLiteral(
+                             "warning: API initialization error login: the backend refused the "
+                             "sign-in (HTTP 403 Forbidden: \"Refused by the backend.\")")});
         entry->dismiss();
         run();
     }

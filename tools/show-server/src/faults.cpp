@@ -20,7 +20,7 @@ constexpr std::pair<Step, const char*> kStepNames[] = {
 constexpr std::pair<Kind, const char*> kKindNames[] = {
     {Kind::refuse, "refuse"},   {Kind::errorStatus, "status"}, {Kind::malformedBody, "malformed"},
     {Kind::delay, "delay"},     {Kind::reset, "reset"},        {Kind::repeat, "repeat"},
-    {Kind::reorder, "reorder"},
+    {Kind::reorder, "reorder"}, {Kind::flap, "flap"},
 };
 
 QString stepName(Step step) {
@@ -59,6 +59,7 @@ std::optional<StartupFault> StartupFault::parse(const QString& text) {
     // The live kinds play on live events only, and the start-up kinds at start-up steps only.
     const bool liveKind = fault.kind == Kind::repeat || fault.kind == Kind::reorder;
     if (liveKind != (fault.step == Step::live)) return std::nullopt;
+    if (fault.kind == Kind::flap && fault.step != Step::socket) return std::nullopt;
     const QString value = match.captured(3);
     if (!value.isEmpty()) {
         if (fault.kind == Kind::errorStatus) {
@@ -157,14 +158,36 @@ std::optional<HttpReply> ShowServer::Impl::faultReply(const HttpRequest& request
             break;
         case Kind::repeat:
         case Kind::reorder:
-            break;  // live kinds, never taken for a start-up step
+        case Kind::flap:
+            break;  // live and socket kinds, never taken for a REST step
     }
     return reply;
 }
 
-bool ShowServer::Impl::refuseConnect(SocketClient* client, std::optional<StartupFault>& fault) {
+bool ShowServer::Impl::refuseConnect(SocketClient* client, const QString& token,
+                                     std::optional<StartupFault>& fault) {
     fault = takeFault(Step::socket);
     if (!fault) return false;
+    if (fault->kind == Kind::flap) {
+        if (++flapConnects[token] % 2 == 0) {
+            sendRaw(
+                client,
+                wire::encodePacket(
+                    {wire::PacketType::ConnectError, QStringLiteral("/"), std::nullopt,
+                     QJsonObject{{QStringLiteral("message"), QStringLiteral("Not authorized")}}}));
+            return true;
+        }
+        constexpr double kFlapAfter = 0.3;  // seconds
+        platform::Scheduler::main().after(
+            kFlapAfter,
+            [this, ws = QPointer<QWebSocket>(client->ws.get())] {
+                for (const auto& c : clients) {
+                    if (ws && c->ws.get() == ws) return dropClient(c.get());
+                }
+            },
+            q);
+        return false;
+    }
     if (fault->kind == Kind::refuse) {
         sendRaw(client, wire::encodePacket(
                             {wire::PacketType::ConnectError, QStringLiteral("/"), std::nullopt,

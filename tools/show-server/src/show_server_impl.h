@@ -258,7 +258,10 @@ struct ShowServer::Impl {
     std::optional<HttpReply> faultReply(const HttpRequest& request, const QStringList& segments);
     // At a client's Socket.IO connect: refuses it (true) or arms what its "connection" and
     // "registration_ack" will do.
-    bool refuseConnect(SocketClient* client, std::optional<StartupFault>& fault);
+    bool refuseConnect(SocketClient* client, const QString& token,
+                       std::optional<StartupFault>& fault);
+    // The connects of each access token a "flap" fault has seen.
+    std::map<QString, int> flapConnects;
     void sendConnection(SocketClient* client, const std::optional<StartupFault>& fault);
 
     // Timeline (show_server.cpp)

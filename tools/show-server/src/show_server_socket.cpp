@@ -169,7 +169,7 @@ void ShowServer::Impl::onPacket(SocketClient* client, const QString& text) {
                 return;
             }
             std::optional<StartupFault> fault;
-            if (refuseConnect(client, fault)) return;
+            if (refuseConnect(client, token.toString(), fault)) return;
             client->userId = user->userId;
             const std::shared_ptr<RecoverySession> recovered =
                 takeLostSession(auth, client->userId);

@@ -95,6 +95,13 @@ public:
     virtual ~GetChatPinnedMessageFactory() = default;
     // A new use case on every call.
     virtual std::shared_ptr<GetChatPinnedMessage> make() = 0;
+    // The show's pinned message as the backend states it now (the socket came back in a new
+    // session, and the events sent in between are lost), for the use cases made here to show;
+    // none hides it. The entry object calls it on whichever factory the screens use. A factory
+    // whose use cases hold no text of the backend's has none to restate: the default does nothing.
+    virtual void restatePinnedMessage(const std::optional<QString>& pinnedMessage) {
+        static_cast<void>(pinnedMessage);
+    }
 };
 
 // The show's factory, made by the entry object once the show is prepared with the connected socket
@@ -108,10 +115,9 @@ public:
 
     std::shared_ptr<GetChatPinnedMessage> make() override;
 
-    // The show's pinned message as the backend states it now (the socket came back in a new
-    // session, and the events sent in between are lost): stored, and told to every use case made
-    // here that is still alive; none hides it (`noPinnedMessage`).
-    void restatePinnedMessage(const std::optional<QString>& pinnedMessage);
+    // Stored, and told to every use case made here that is still alive; none hides it
+    // (`noPinnedMessage`).
+    void restatePinnedMessage(const std::optional<QString>& pinnedMessage) override;
 
     [[nodiscard]] const std::shared_ptr<core::SocketManager>& socketManager() const {
         return socketManager_;

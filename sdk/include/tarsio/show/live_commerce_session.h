@@ -22,7 +22,9 @@
 //
 // Lifetime. The entry object owns its session. Every screen, socket listener and request callback
 // refers to the session weakly and does nothing once it is gone; dismiss() keeps it until its own
-// last step has run. When it is destroyed its socket is disconnected.
+// last step has run. dismiss() (also when the host window is hidden) and the host screen's end
+// disconnect its socket and stop its timed work at once, whatever the host still holds; so does
+// its destruction.
 //
 // Analytics go to the core event tracker (EventTracker::Event); the tracker's profile id follows
 // the profile.
@@ -235,11 +237,17 @@ public:
     using PrepareCompletion =
         std::function<void(std::shared_ptr<ProfileResponse>, std::shared_ptr<UpcomingResponse>)>;
     void prepare(PrepareCompletion completion);
+    // Why a start-up step failed, in a few words for the step's warning; `logged` when a warning
+    // of the core library says so already (the socket server's refusal), so that the session adds
+    // none.
+    struct FailureCause {
+        QString text;
+        bool logged = false;
+    };
     // The socket step: true once the server acknowledged the registration, false when the socket
-    // cannot be used, with why when only the host developer can mend it (an unusable socket
-    // address, or nobody listening there). Runs its completion once.
+    // cannot be used, with why. Runs its completion once.
     using SocketStepCompletion =
-        std::function<void(bool registered, const std::optional<QString>& configurationError)>;
+        std::function<void(bool registered, const std::optional<FailureCause>& cause)>;
     void prepareSocket(SocketStepCompletion completion);
     // Fills the screens' pinned-message and triggered-question slots for the socket.
     void prepareViews(const std::shared_ptr<LiveShow>& show);
@@ -306,26 +314,33 @@ private:
     void closeOwnShareSheet();
 
     // Start-up (startup.cpp).
-    // A start-up step failed: the no-live-show screen and "initialization_error" with `message`.
-    // `configurationError`, why when only the host developer can mend it, is logged as a warning
-    // (else the failure is an info line of a verbose session).
+    // A start-up step failed: one warning naming the step and the cause (unless the core library
+    // gave it), the no-live-show screen and "initialization_error" with `message`.
     void reportFailure(const QString& step, const std::optional<QString>& message,
-                       const std::optional<QString>& configurationError = std::nullopt);
+                       const FailureCause& cause);
     void finishStartup(const std::shared_ptr<ProfileResponse>& profile,
                        const std::shared_ptr<UpcomingResponse>& answer);
     void installHandshakeListeners(const std::shared_ptr<core::SocketManager>& socket);
     // Ends this session's socket listeners and disconnects the sockets carrying them: nothing of a
     // failed start-up keeps running.
     void endSocketSession();
+    // The show has ended for this session (dismissed, its host screen gone): its socket closes
+    // and the work timed for it stops.
+    void stopLiveWork();
     void onConnection(const core::SocketEvent& event);
     void onRegistrationAck();
     void onConnectionLost();
+    // The socket step's time limit passed: its cause is how far the handshake came.
+    void handshakeTimedOut();
     void finishHandshake(bool registered);
     void refreshShow();
     void applyRefresh(const std::shared_ptr<ProfileResponse>& profile,
                       const std::shared_ptr<UpcomingResponse>& answer);
     // The connection-error card over the show (once), its retry connecting again.
     void showConnectionLost();
+    // The like request of a live show screen; `likeSent` is its guard, cleared when the like did
+    // not go through. Refused for its token, the like goes once more after a sign-in again.
+    void sendLike(const std::shared_ptr<bool>& likeSent, const QString& showId, bool afterSignIn);
     // Makes the bottom panel for `panel` on the screen, the last one's place taken.
     void openPanel(PopupPanel panel, platform::ViewController* from);
     void panelClosed(PopupPanel panel);

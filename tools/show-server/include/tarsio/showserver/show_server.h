@@ -49,6 +49,10 @@ struct StartupFault {
         repeat,
         // Live: the event goes out after the next one (or a second later when none follows).
         reorder,
+        // Socket only: every other connect of an access token is refused (the first is taken),
+        // and each connection taken is dropped 0.3 s after it connected, on the platform
+        // scheduler: a server that keeps failing its clients just after they connect.
+        flap,
     };
 
     Step step = Step::validate;
@@ -60,7 +64,8 @@ struct StartupFault {
 
     // "STEP:KIND[=VALUE][*TIMES]": the step (validate, login, socket, profile, upcoming, join,
     // chat, live), the kind (refuse, status, malformed, delay, reset at a REST or socket step;
-    // repeat, reorder live), the status or the delay in seconds, and how many times:
+    // flap at the socket step; repeat, reorder live), the status or the delay in seconds, and how
+    // many times:
     // "login:status=401", "upcoming:malformed", "profile:delay=45", "socket:refuse*1",
     // "join:reset", "chat:status=503", "live:repeat*3". Nothing when the text is not one.
     static std::optional<StartupFault> parse(const QString& text);
