@@ -2,6 +2,8 @@
 #include <tarsio/platform/label.h>
 #include <tarsio/platform/text_lines.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -19,6 +21,16 @@ namespace tarsio::platform {
 namespace {
 
 constexpr double kDefaultFontSize = 17;
+
+// Whether a style sheet may restyle `widget`: one set on the application, or on the widget or a
+// widget it is in.
+bool underStyleSheet(const QWidget& widget) {
+    if (!qApp->styleSheet().isEmpty()) return true;
+    for (const QWidget* w = &widget; w != nullptr; w = w->parentWidget()) {
+        if (!w->styleSheet().isEmpty()) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -161,8 +173,22 @@ void Label::draw(QPainter& painter) {
 
 TextLabel::TextLabel(QWidget* parent) : TextLabel(QString(), parent) {}
 
-TextLabel::TextLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+TextLabel::TextLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent), font_(QLabel::font()), palette_(QLabel::palette()) {
     setTextFormat(Qt::PlainText);
+}
+
+void TextLabel::setFont(const QFont& font) {
+    font_ = font;
+    QLabel::setFont(font);  // for Qt's own use of it (accessibility, size policy defaults)
+    updateGeometry();
+    update();
+}
+
+void TextLabel::setPalette(const QPalette& palette) {
+    palette_ = palette;
+    QLabel::setPalette(palette);
+    update();
 }
 
 void TextLabel::setMaximumLines(int lines) {
@@ -174,7 +200,35 @@ void TextLabel::setMaximumLines(int lines) {
 }
 
 QMarginsF TextLabel::textMargins() const {
-    return QMarginsF(contentsMargins()) + margin();
+    return QMarginsF() + margin();
+}
+
+// The application's style never polishes it, and a style sheet set later around it paints no
+// background or border under it.
+bool TextLabel::event(QEvent* event) {
+    if (event->type() == QEvent::Polish) return true;
+    return QLabel::event(event);
+}
+
+void TextLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    switch (event->type()) {
+        case QEvent::StyleChange:
+            setAttribute(Qt::WA_StyledBackground, false);
+            break;
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+            // Where no style sheet can reach it, QWidget's font and palette are the label's own
+            // (set through a QLabel pointer, or inherited from the widget it is in), as a
+            // QLabel's are; where one can, only those set through TextLabel are.
+            if (!underStyleSheet(*this)) {
+                font_ = QLabel::font();
+                palette_ = QLabel::palette();
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 QRectF TextLabel::textBox() const {
@@ -199,16 +253,24 @@ QFont TextLabel::fittedFont(double width) const {
     const double natural = lineWidth(nominal);
     if (natural <= width) return nominal;
     // Text widths follow the size nearly in proportion: start there, then step down until the
-    // text fits or the least size is reached.
-    constexpr double kStep = 0.25;  // points of QFont's size
-    const double size = nominal.pointSizeF();
-    const double least = size * minimumScaleFactor_;
-    double next = std::max(least, std::floor(size * width / natural / kStep) * kStep);
+    // text fits or the least size is reached. The size is the font's own, in points or, for a
+    // font sized in pixels (which has no point size), in whole pixels.
+    constexpr double kPointStep = 0.25;
+    const bool inPixels = nominal.pointSizeF() <= 0;
+    const double step = inPixels ? 1.0 : kPointStep;
+    const double size = inPixels ? nominal.pixelSize() : nominal.pointSizeF();
+    const double least = inPixels ? std::max(1.0, std::ceil(size * minimumScaleFactor_))
+                                  : size * minimumScaleFactor_;
+    double next = std::max(least, std::floor(size * width / natural / step) * step);
     QFont fitted = nominal;
     while (true) {
-        fitted.setPointSizeF(next);
+        if (inPixels) {
+            fitted.setPixelSize(static_cast<int>(next));
+        } else {
+            fitted.setPointSizeF(next);
+        }
         if (next <= least || lineWidth(fitted) <= width) return fitted;
-        next = std::max(least, next - kStep);
+        next = std::max(least, next - step);
     }
 }
 
@@ -321,9 +383,7 @@ void drawTabular(QPainter& painter, const QPointF& origin, const QString& text, 
     }
 }
 
-TabularFiguresLabel::TabularFiguresLabel(QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-}
+TabularFiguresLabel::TabularFiguresLabel(QWidget* parent) : TextLabel(parent) {}
 
 QSize TabularFiguresLabel::sizeHint() const {
     const QFontMetricsF metrics(font());
@@ -334,7 +394,7 @@ QSize TabularFiguresLabel::sizeHint() const {
 void TabularFiguresLabel::paintEvent(QPaintEvent*) {
     if (text().isEmpty()) return;
     const QFontMetricsF metrics(font());
-    const QRectF box = contentsRect();
+    const QRectF box = rect();
     const double width = tabularAdvance(text(), font());
     double x = box.left();
     if (alignment() & Qt::AlignHCenter) x += (box.width() - width) / 2;

@@ -27,6 +27,11 @@ namespace {
 constexpr int kFrameHeight = 48;
 constexpr int kFrameWidth = 16;
 constexpr double kSmallestScale = 0.1;
+// The view is the window's frame and nothing more: a style sheet around it (a host's rules for
+// QFrame or QWidget) would give it a border, padding or a background that cut the window; its
+// own sheet comes before any other and says none.
+constexpr char kViewBox[] =
+    "QGraphicsView { background: black; border: none; padding: 0px; margin: 0px; }";
 
 // Draws the window as its own render, made at its own size and laid on the view scaled down,
 // rather than letting the scene paint it under the view's scale: a view drawn through a graphics
@@ -85,6 +90,7 @@ ScaledWindowView::ScaledWindowView(Window& window, double scale)
     setScene(scene);
     setTransform(QTransform::fromScale(scale, scale));
     setFrameShape(QFrame::NoFrame);
+    setStyleSheet(QString::fromLatin1(kViewBox));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);

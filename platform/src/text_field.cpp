@@ -4,7 +4,9 @@
 #include <tarsio/platform/view_controller.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLineEdit>
@@ -15,6 +17,22 @@ namespace {
 
 constexpr double kDefaultFontSize = 17;
 const QColor kDefaultPlaceholderColor(0xC4, 0xC4, 0xC6);
+// The editor's own style sheet, which comes before any other: the field's box is its View's, and
+// its font the field's. A style sheet around the editor (a host's rules for QLineEdit or QWidget)
+// would draw a panel, a border and padding of its own, and set the text in its own font (on a
+// widget inside one that has a style sheet, Qt puts a sheet's font back over every setFont).
+QString editorStyleSheet(const QFont& font) {
+    // In pixels, as it is drawn: a sheet's points go by another dpi than QFont's.
+    const QString size = QString::number(QFontInfo(font).pixelSize()) + QStringLiteral("px");
+    QString family = font.family();
+    family.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return QStringLiteral(
+               "QLineEdit { background: transparent; border: none; padding: 0px; "
+               "margin: 0px; font-family: \"%1\"; font-size: %2; font-weight: %3; "
+               "font-style: %4; }")
+        .arg(family, size, QString::number(font.weight()),
+             font.italic() ? QStringLiteral("italic") : QStringLiteral("normal"));
+}
 
 Qt::EnterKeyType enterKeyType(ReturnKeyType type) {
     switch (type) {
@@ -64,6 +82,17 @@ public:
     }
 
 protected:
+    // Styled (polished, or restyled as a style sheet is set around it), it takes the field's
+    // colours back: a style sheet's colour rules would set its palette.
+    bool event(QEvent* event) override {
+        const bool handled = QLineEdit::event(event);
+        if (event->type() == QEvent::Polish) field_->applyLook();
+        return handled;
+    }
+    void changeEvent(QEvent* event) override {
+        QLineEdit::changeEvent(event);
+        if (event->type() == QEvent::StyleChange) field_->applyLook();
+    }
     void focusInEvent(QFocusEvent* event) override {
         QLineEdit::focusInEvent(event);
         if (movesEditing(event)) field_->editingBegan();
@@ -78,9 +107,12 @@ private:
 };
 
 TextField::TextField(QWidget* parent)
-    : View(parent), editor_(new Editor(this)), placeholderColor_(kDefaultPlaceholderColor) {
-    editor_->setFont(Fonts::systemFont(kDefaultFontSize));
-    applyColors();
+    : View(parent),
+      editor_(new Editor(this)),
+      font_(Fonts::systemFont(kDefaultFontSize)),
+      placeholderColor_(kDefaultPlaceholderColor) {
+    editor_->setStyleSheet(editorStyleSheet(font_));
+    applyLook();
     connect(editor_, &QLineEdit::textEdited, this, [this] {
         if (onEditingChanged) {
             auto callback = onEditingChanged;
@@ -118,23 +150,26 @@ void TextField::setPlaceholder(const QString& placeholder) {
 
 void TextField::setPlaceholderColor(const QColor& color) {
     placeholderColor_ = color;
-    applyColors();
+    applyLook();
 }
 
 QFont TextField::font() const {
-    return editor_->font();
+    return font_;
 }
 
 void TextField::setFont(const QFont& font) {
-    editor_->setFont(font);
+    font_ = font;
+    editor_->setStyleSheet(editorStyleSheet(font_));
+    applyLook();
 }
 
 void TextField::setTextColor(const QColor& color) {
     textColor_ = color;
-    applyColors();
+    applyLook();
 }
 
-void TextField::applyColors() {
+void TextField::applyLook() {
+    editor_->setFont(font_);
     QPalette palette = editor_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, textColor_);

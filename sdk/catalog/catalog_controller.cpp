@@ -36,7 +36,7 @@ constexpr double kButtonHeight = 44;
 
 const QColor kPictureBackground(0xF4, 0xF5, 0xF8);
 
-void setTextColor(QLabel* label, const QColor& colour) {
+void setTextColor(platform::TextLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
@@ -61,7 +61,7 @@ double StrikethroughLabel::strikethroughThickness() const {
 }
 
 QFont StrikethroughLabel::shownFont() const {
-    return fittedFont(contentsRect().width());
+    return fittedFont(textBox().width());
 }
 
 void StrikethroughLabel::paintEvent(QPaintEvent* event) {

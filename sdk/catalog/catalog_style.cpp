@@ -28,13 +28,15 @@ QColor hairline() {
 }
 }  // namespace style
 
-QLabel* makeTextLabel(QWidget* parent, const QString& font, double size, const QColor& colour) {
+platform::TextLabel* makeTextLabel(QWidget* parent, const QString& font, double size,
+                                   const QColor& colour) {
     auto* label = new platform::TextLabel(parent);
     styleTextLabel(label, font, size, colour);
     return label;
 }
 
-void styleTextLabel(QLabel* label, const QString& font, double size, const QColor& colour) {
+void styleTextLabel(platform::TextLabel* label, const QString& font, double size,
+                    const QColor& colour) {
     label->setTextFormat(Qt::PlainText);
     label->setFont(platform::Fonts::font(font, size));
     QPalette palette = label->palette();

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <tarsio/platform/label.h>
+
 // The look the catalog, the won-voucher card and the promo-code list share.
 
 #include <QColor>
 #include <QString>
 
-class QLabel;
 class QWidget;
 
 namespace tarsio::platform {
@@ -24,9 +25,11 @@ QColor hairline();    // separators
 }  // namespace style
 
 // A plain-text label (voucher texts come from the backend) in the named font and colour.
-QLabel* makeTextLabel(QWidget* parent, const QString& font, double size, const QColor& colour);
+platform::TextLabel* makeTextLabel(QWidget* parent, const QString& font, double size,
+                                   const QColor& colour);
 // Gives an existing label that look.
-void styleTextLabel(QLabel* label, const QString& font, double size, const QColor& colour);
+void styleTextLabel(platform::TextLabel* label, const QString& font, double size,
+                    const QColor& colour);
 
 // Makes a label a figure the viewer acts on (a price, a code): never cut while it can shrink to a
 // readable size (kFigureMinimumScale of its font), then on a second line before it ends in "…".

@@ -283,7 +283,7 @@ PromoCodeViewController::PromoCodeViewController(QObject* parent) : PromoCodeLis
 
 PromoCodeViewController::~PromoCodeViewController() = default;
 
-void PromoCodeViewController::setTitleLabel(QLabel* label) {
+void PromoCodeViewController::setTitleLabel(platform::TextLabel* label) {
     titleLabel_ = label;
     if (label != nullptr) label->setText(presenter_.getTitle());
 }

@@ -158,12 +158,12 @@ constexpr double kButtonTop = 24;
 constexpr double kButtonHeight = 48;
 constexpr int kMaximumPresentationDepth = 16;
 
-double wrappedHeight(const QLabel* label, double width) {
+double wrappedHeight(const platform::TextLabel* label, double width) {
     return label->text().isEmpty() ? 0 : label->heightForWidth(static_cast<int>(width));
 }
 
 // At most `room` points of the label's wrapped height, in whole lines (one at least).
-double heightWithin(const QLabel* label, double width, double room) {
+double heightWithin(const platform::TextLabel* label, double width, double room) {
     const double wrapped = wrappedHeight(label, width);
     if (wrapped <= room) return wrapped;
     const double line = QFontMetricsF(label->font()).lineSpacing();

@@ -1,6 +1,7 @@
 #include <tarsio/foundation/brand_style.h>
 
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/screen.h>
 
 #include <QLabel>
@@ -28,7 +29,7 @@ bool isFontAvailable(const QString& name) {
     return platform::Fonts::isFamilyAvailable(platform::Fonts::parsePostScriptName(name).family);
 }
 
-void setBrandStyle(QLabel* label, const BrandStyle& style) {
+void setBrandStyle(platform::TextLabel* label, const BrandStyle& style) {
     if (label == nullptr) return;
     label->setFont(style.customFont());
     QPalette palette = label->palette();

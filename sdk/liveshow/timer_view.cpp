@@ -20,7 +20,7 @@ void Ui::TimerView::setupUi(platform::View* content) {
     timerLabel->setObjectName(QStringLiteral("timerLabel"));
     textLabel = new platform::TextLabel(content);
     textLabel->setObjectName(QStringLiteral("textLabel"));
-    for (QLabel* label : {timerLabel, textLabel}) {
+    for (platform::TextLabel* label : {timerLabel, textLabel}) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -42,7 +42,7 @@ void Ui::TimerView::layout(const QRectF& bounds) const {
 
 namespace {
 
-void setTextColor(QLabel* label, const QColor& color) {
+void setTextColor(platform::TextLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);

@@ -179,7 +179,7 @@ void FeedbackPopupViewController::setMessage(std::optional<QString> message) {
     showMessage();
 }
 
-void FeedbackPopupViewController::setMessageLabel(QLabel* label) {
+void FeedbackPopupViewController::setMessageLabel(platform::TextLabel* label) {
     messageLabel_ = label;
     showMessage();
 }

@@ -29,7 +29,7 @@ constexpr double kCloseSize = 44;
 constexpr double kCloseInset = 2;
 constexpr double kVerticalMargin = 24;  // the card stays this far inside the host's height
 
-double labelHeight(const QLabel* label, double width) {
+double labelHeight(const platform::TextLabel* label, double width) {
     return static_cast<const WrappingLabel*>(label)->textHeight(width);
 }
 }  // namespace
@@ -149,7 +149,7 @@ void NetworkErrorController::configure() {
         root->setBackgroundColor(config.backgroundColor);
         ui_.contentView->setBackgroundColor(config.cardColor);
     });
-    const auto style = [this](QLabel* label, const QString& text, const QFont& font) {
+    const auto style = [this](platform::TextLabel* label, const QString& text, const QFont& font) {
         label->setText(platform::shownText(text));
         label->setFont(font);
         QPalette palette = label->palette();

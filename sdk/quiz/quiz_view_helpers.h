@@ -17,7 +17,7 @@
 
 namespace tarsio::quizviews {
 
-inline void setTextColour(QLabel* label, const QColor& colour) {
+inline void setTextColour(platform::TextLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);

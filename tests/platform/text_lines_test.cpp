@@ -257,12 +257,12 @@ TEST(TextLabel, SetsItsTextAsLabelDoesWithinItsMargins) {
         View root(QRectF(0, 0, 390, 200));
         auto* label = new TextLabel(text, &root);
         label->setFont(medium);
-        label->setContentsMargins(6, 4, 6, 4);
+        label->setMargin(5);
         label->resize(label->sizeHint());
         const TextLines whole = label->shownLines();
         ASSERT_EQ(whole.lines.size(), 1u);
         EXPECT_EQ(whole.lines[0].text, text);
-        EXPECT_TRUE(QRectF(6, 4, label->width() - 12, label->height() - 8)
+        EXPECT_TRUE(QRectF(5, 5, label->width() - 10, label->height() - 10)
                         .adjusted(-0.5, -0.5, 0.5, 0.5)
                         .contains(whole.lines[0].rect));
         QStringList fallbackStyles;

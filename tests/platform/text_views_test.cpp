@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
@@ -284,47 +285,78 @@ TEST(TextLabel, ALineBreakStartsANewLineWithoutWordWrap) {
 
 // A figure that may shrink is set smaller until it fits its width, never below its least size;
 // past that it wraps (with word wrap) or ends in "…". Without a least size nothing shrinks.
+// Every warning Qt prints while it lives.
+class QtWarnings {
+public:
+    QtWarnings() {
+        lines().clear();
+        previous_ = qInstallMessageHandler(&QtWarnings::handle);
+    }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+    static QStringList& lines() {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg) lines() << message;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+// A font sized in points or in pixels (as a host's style sheet sizes one) shrinks alike, quietly.
 TEST(TextLabel, AFigureShrinksToItsWidthBeforeItWrapsOrIsCut) {
     const QString price = QStringLiteral("Rp999,000,000");
-    const QFont font = Fonts::systemFont(20, QFont::Bold);
-    TextLabel measure(price);
-    measure.setFont(font);
-    const double natural = measure.sizeHint().width();
-    ASSERT_GT(natural, 60);
-    const struct {
-        const char* name;
-        double factor;
-        bool wrap;
-        double width;
-        bool shrinks;
-        std::size_t lines;
-        bool cut;
-    } cases[] = {
-        {"room enough", 0.6, true, natural + 4, false, 1, false},
-        {"shrunk to fit", 0.6, false, natural * 0.75, true, 1, false},
-        {"at its least, wrapped", 0.6, true, natural * 0.4, true, 2, false},
-        {"at its least, cut", 0.6, false, natural * 0.4, true, 1, true},
-        {"never shrinks", 1.0, false, natural * 0.75, false, 1, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TextLabel label(price);
-        label.setFont(font);
-        label.setMinimumScaleFactor(c.factor);
-        label.setWordWrap(c.wrap);
-        label.setMaximumLines(2);
-        label.resize(int(c.width), 80);
-        const QFont fitted = label.fittedFont(label.width());
-        EXPECT_EQ(fitted.pointSizeF() < font.pointSizeF(), c.shrinks);
-        EXPECT_GE(fitted.pointSizeF(), c.factor * font.pointSizeF() - 1e-9);
-        const TextLines shown = label.shownLines();
-        EXPECT_EQ(shown.lines.size(), c.lines);
-        EXPECT_EQ(shown.cut, c.cut);
-        for (const TextLine& line : shown.lines) EXPECT_LE(line.rect.right(), c.width + 0.5);
-        if (c.shrinks && !c.cut && c.lines == 1) {
-            EXPECT_GT(shown.lines.front().rect.width(), c.width - 0.1 * natural);  // not too small
+    QFont inPixels = Fonts::systemFont(20, QFont::Bold);
+    inPixels.setPixelSize(QFontInfo(inPixels).pixelSize());
+    for (const QFont& font : {Fonts::systemFont(20, QFont::Bold), inPixels}) {
+        SCOPED_TRACE(font.pointSizeF() > 0 ? "sized in points" : "sized in pixels");
+        const auto size = [](const QFont& f) { return QFontInfo(f).pointSizeF(); };
+        const QtWarnings warnings;
+        TextLabel measure(price);
+        measure.setFont(font);
+        const double natural = measure.sizeHint().width();
+        ASSERT_GT(natural, 60);
+        const struct {
+            const char* name;
+            double factor;
+            bool wrap;
+            double width;
+            bool shrinks;
+            std::size_t lines;
+            bool cut;
+        } cases[] = {
+            {"room enough", 0.6, true, natural + 4, false, 1, false},
+            {"shrunk to fit", 0.6, false, natural * 0.75, true, 1, false},
+            {"at its least, wrapped", 0.6, true, natural * 0.4, true, 2, false},
+            {"at its least, cut", 0.6, false, natural * 0.4, true, 1, true},
+            {"never shrinks", 1.0, false, natural * 0.75, false, 1, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            TextLabel label(price);
+            label.setFont(font);
+            label.setMinimumScaleFactor(c.factor);
+            label.setWordWrap(c.wrap);
+            label.setMaximumLines(2);
+            label.resize(int(c.width), 80);
+            const QFont fitted = label.fittedFont(label.width());
+            EXPECT_EQ(size(fitted) < size(font), c.shrinks);
+            EXPECT_GE(size(fitted), c.factor * size(font) - 1e-9);
+            const TextLines shown = label.shownLines();
+            EXPECT_EQ(shown.lines.size(), c.lines);
+            EXPECT_EQ(shown.cut, c.cut);
+            for (const TextLine& line : shown.lines) EXPECT_LE(line.rect.right(), c.width + 0.5);
+            if (c.shrinks && !c.cut && c.lines == 1) {
+                EXPECT_GT(shown.lines.front().rect.width(),
+                          c.width - 0.1 * natural);  // not too small
+            }
+            EXPECT_EQ(label.textHeight(label.width()), shown.size().height());
         }
-        EXPECT_EQ(label.textHeight(label.width()), shown.size().height());
+        EXPECT_EQ(QtWarnings::lines(), QStringList());
     }
 }
 

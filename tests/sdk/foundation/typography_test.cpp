@@ -1,6 +1,7 @@
 #include <tarsio/foundation/brand_style.h>
 
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/screen.h>
 
 #include <QFontDatabase>
@@ -75,7 +76,7 @@ TEST(Typography, CircularHasAStandInWhileCircularStdFallsBack) {
 }
 
 TEST(Typography, SetBrandStyleSetsFontAndColourOnly) {
-    QLabel label("unchanged");
+    tarsio::platform::TextLabel label(QStringLiteral("unchanged"));
     label.setAlignment(Qt::AlignRight);
     tarsio::setBrandStyle(&label, typography::liveResultStatusText());
     EXPECT_EQ(label.font(), typography::liveResultStatusText().customFont());

@@ -205,7 +205,8 @@ TEST_F(ButtonTest, MediumThaiAndBurmeseTitlesAreSetInTheBoldFace) {
         auto* tag = ui.place(new PaddingLabel(), QRectF(20, 200, 300, 40));
         tag->setFont(medium);
         tag->setText(title);
-        for (const QLabel* label : {button->label(), static_cast<QLabel*>(tag)}) {
+        for (const QLabel* label :
+             {static_cast<QLabel*>(button->label()), static_cast<QLabel*>(tag)}) {
             QStringList styles;
             for (const QGlyphRun& run : drawnGlyphs(*label)) {
                 if (run.rawFont().familyName() != medium.family())

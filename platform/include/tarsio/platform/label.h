@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QPalette>
 #include <QString>
 
 #include <optional>
@@ -133,15 +134,31 @@ private:
 // with word wrap, as many lines as its
 // height holds, at most maximumLines (0: no bound). Its size hint is the text on a line a
 // paragraph (wrapped: with the height of its lines at that width). The block of lines is placed
-// by alignment(), vertically too. The text is always plain; the label's margin and contents
-// margins (textMargins) are kept clear, its indent is not used. A wrapping label can be made as
-// narrow as a layout likes: a word wider than a line is broken.
+// by alignment(), vertically too. The text is always plain; the label's margin (textMargins) is
+// kept clear, its indent is not used. A wrapping label can be made as narrow as a layout likes: a
+// word wider than a line is broken.
+//
+// Its look is what its owner sets (its font, its palette, its margin), never what the style of
+// the application it is in would give a QLabel: a host's style sheet, on the whole application or
+// on a widget the label is inside, leaves it as it is. Its font and palette are its own, set and
+// read through TextLabel: they hide QWidget's, which a style sheet that applies to the label
+// replaces. Where no style sheet can reach it, QWidget's are its own as for any QLabel (set
+// through a QLabel pointer, or inherited); where one can, only those set through TextLabel reach
+// what it draws. The style does not polish it, and the background and border a style sheet would
+// paint under it are dropped. Its contents margins are not read, since a QFrame's are its frame,
+// which a style sheet may set.
 class TextLabel : public QLabel, public ShowsTextLines {
     Q_OBJECT
 
 public:
     explicit TextLabel(QWidget* parent = nullptr);
     explicit TextLabel(const QString& text, QWidget* parent = nullptr);
+
+    // The font and palette it draws in: the ones it inherited when it was made until set.
+    [[nodiscard]] QFont font() const { return font_; }
+    void setFont(const QFont& font);
+    [[nodiscard]] QPalette palette() const { return palette_; }
+    void setPalette(const QPalette& palette);
 
     // 0 until set.
     [[nodiscard]] int maximumLines() const { return maxLines_; }
@@ -169,15 +186,17 @@ public:
     [[nodiscard]] TextLines shownLines() const override;
 
 protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    // The room kept clear around the text: the contents margins and the margin, until a subclass
-    // adds its own.
+    // The room kept clear around the text: the margin, until a subclass adds its own.
     [[nodiscard]] virtual QMarginsF textMargins() const;
+    // The label's rectangle less its text margins: where its lines are laid out.
+    [[nodiscard]] QRectF textBox() const;
 
 private:
     // Within `box` (a width of 0: unbounded), as the label lays its text out.
     [[nodiscard]] TextLines linesWithin(const QSizeF& box, Qt::Alignment alignment) const;
-    [[nodiscard]] QRectF textBox() const;
     // The lines at the label's size, kept until what they depend on changes: a label is drawn
     // far more often than its text, font or size change.
     struct Kept {
@@ -193,6 +212,8 @@ private:
     mutable std::optional<Kept> kept_;
     int maxLines_ = 0;
     double minimumScaleFactor_ = 1;
+    QFont font_;
+    QPalette palette_;
 };
 
 // Tabular figures: every digit takes the same width (the widest digit's advance) and sits in the
@@ -204,8 +225,8 @@ private:
 void drawTabular(QPainter& painter, const QPointF& origin, const QString& text, const QFont& font);
 
 // A one-line plain-text label for counting digits (countdowns, timers), drawn in tabular figures
-// within its alignment.
-class TabularFiguresLabel : public QLabel {
+// within its alignment; its look is its own as a TextLabel's.
+class TabularFiguresLabel : public TextLabel {
 public:
     explicit TabularFiguresLabel(QWidget* parent = nullptr);
 

@@ -17,7 +17,9 @@ namespace tarsio::platform {
 enum class ReturnKeyType { standard, done, go, next, search, send };
 
 // A one-line text entry as a View: borderless, on a clear background (the view's own background,
-// corners and border show around it), with an optional view at its right end (a send button).
+// corners and border show around it), with an optional view at its right end (a send button). Its
+// font and colours are the ones set here, whatever style sheet the application or a widget around
+// the field has: a style sheet neither restyles the text nor draws a panel, border or padding.
 //
 // Editing. The field is the first responder while its editor has the keyboard focus:
 // becomeFirstResponder() takes the focus (activating the window, as the phone's key window always
@@ -85,12 +87,14 @@ protected:
 private:
     class Editor;
     friend class Editor;
-    void applyColors();
+    // Gives the editor the field's font and colours, again after a style restyled it.
+    void applyLook();
     void editingBegan();
     void editingEnded();
 
     Editor* editor_;
     QPointer<QWidget> rightView_;
+    QFont font_;
     QColor textColor_{Qt::black};
     QColor placeholderColor_;
     ReturnKeyType returnKeyType_ = ReturnKeyType::standard;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/view.h>
 
 #include <QLabel>
@@ -13,8 +14,8 @@ namespace tarsio::platform::Ui {
 
 struct MessageCard {
     View* card = nullptr;
-    QLabel* titleLabel = nullptr;
-    QLabel* messageLabel = nullptr;
+    TextLabel* titleLabel = nullptr;
+    TextLabel* messageLabel = nullptr;
 
     // Builds a white, rounded card centred in `root`, with the two labels stacked in it.
     void setupUi(View* root);

@@ -66,7 +66,7 @@ namespace Ui {
 struct ProductCell {
     CachableImageView* picView = nullptr;
     platform::TextLabel* priceLabel = nullptr;
-    QLabel* discountLabel = nullptr;
+    platform::TextLabel* discountLabel = nullptr;
     platform::View* discountContainer = nullptr;
     StrikethroughLabel* oldPriceLabel = nullptr;
     platform::Label* descriptionLabel = nullptr;
@@ -96,7 +96,7 @@ public:
 
     CachableImageView* picView() const { return ui_.picView; }
     platform::TextLabel* priceLabel() const { return ui_.priceLabel; }
-    QLabel* discountLabel() const { return ui_.discountLabel; }
+    platform::TextLabel* discountLabel() const { return ui_.discountLabel; }
     platform::View* discountContainer() const { return ui_.discountContainer; }
     StrikethroughLabel* oldPriceLabel() const { return ui_.oldPriceLabel; }
     platform::Label* descriptionLabel() const { return ui_.descriptionLabel; }

@@ -80,7 +80,7 @@ struct ShowVoucherTableViewCell {
 
 // The interface file "PromoCodeView": the title above the embedded list.
 struct PromoCodeView {
-    QLabel* titleLabel = nullptr;
+    platform::TextLabel* titleLabel = nullptr;
     platform::View* listContainerView = nullptr;
 
     void setupUi(platform::View* root);
@@ -197,9 +197,9 @@ public:
     explicit PromoCodeViewController(QObject* parent = nullptr);
     ~PromoCodeViewController() override;
 
-    QLabel* titleLabel() const { return titleLabel_; }
+    platform::TextLabel* titleLabel() const { return titleLabel_; }
     // Sets the label's text to the title.
-    void setTitleLabel(QLabel* label);
+    void setTitleLabel(platform::TextLabel* label);
 
     // The first child, when it is the list.
     ShowVoucherListTableViewController* showVoucherListTableViewController() const;
@@ -212,7 +212,7 @@ protected:
 
 private:
     PromoCodePresenter presenter_;
-    QPointer<QLabel> titleLabel_;
+    QPointer<platform::TextLabel> titleLabel_;
     Ui::PromoCodeView ui_;
 };
 

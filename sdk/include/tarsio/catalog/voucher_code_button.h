@@ -6,8 +6,6 @@
 #include <QColor>
 #include <QString>
 
-class QLabel;
-
 namespace tarsio {
 
 // The pill-shaped button that copies a voucher's code: a filled capsule with a centred caption.

@@ -26,6 +26,7 @@
 #include <tarsio/overlays/popup_controller.h>
 #include <tarsio/overlays/popup_view_controller.h>
 #include <tarsio/platform/gestures.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/view_controller.h>
 
 #include <QObject>
@@ -38,8 +39,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-class QLabel;
 
 namespace tarsio {
 
@@ -180,9 +179,9 @@ struct VoucherPopupView {
     platform::View* overlayView = nullptr;
     platform::View* voucherPopupView = nullptr;
     platform::View* iconView = nullptr;
-    QLabel* captionLabel = nullptr;
-    QLabel* titleLabel = nullptr;
-    QLabel* descriptionLabel = nullptr;
+    platform::TextLabel* captionLabel = nullptr;
+    platform::TextLabel* titleLabel = nullptr;
+    platform::TextLabel* descriptionLabel = nullptr;
     VoucherCodeButton* copyButton = nullptr;
 
     void setupUi(platform::View* root);
@@ -207,8 +206,8 @@ public:
     explicit VoucherPopupViewController(QObject* parent = nullptr);
     ~VoucherPopupViewController() override;
 
-    QLabel* titleLabel() const { return ui_.titleLabel; }
-    QLabel* descriptionLabel() const { return ui_.descriptionLabel; }
+    platform::TextLabel* titleLabel() const { return ui_.titleLabel; }
+    platform::TextLabel* descriptionLabel() const { return ui_.descriptionLabel; }
     platform::View* voucherPopupView() const { return ui_.voucherPopupView; }
     VoucherCodeButton* copyButton() const { return ui_.copyButton; }
 

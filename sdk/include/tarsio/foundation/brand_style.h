@@ -5,7 +5,9 @@
 #include <QFont>
 #include <QString>
 
-class QLabel;
+namespace tarsio::platform {
+class TextLabel;
+}
 
 namespace tarsio {
 
@@ -30,7 +32,7 @@ struct BrandStyle {
 
 // Sets the label's font to the style's `customFont` and its text colour to the style's colour;
 // text, alignment and lines stay as they are.
-void setBrandStyle(QLabel* label, const BrandStyle& style);
+void setBrandStyle(platform::TextLabel* label, const BrandStyle& style);
 
 // Whether a font of that name is available (used by `customFont`'s fallback).
 bool isFontAvailable(const QString& name);

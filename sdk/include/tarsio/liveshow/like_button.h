@@ -2,6 +2,7 @@
 
 #include <tarsio/foundation/configurable.h>
 #include <tarsio/platform/image.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/uikit/base_button.h>
 #include <tarsio/uikit/round_button.h>
 
@@ -13,8 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QLabel;
 
 namespace tarsio {
 
@@ -52,7 +51,7 @@ struct LikeButton {
     core::ImageView* imageView = nullptr;
     std::unique_ptr<LayoutConstraint> imageViewHeightConstraint;
     std::unique_ptr<LayoutConstraint> imageViewWidthConstraint;
-    QLabel* label = nullptr;
+    platform::TextLabel* label = nullptr;
 
     void setupUi(tarsio::LikeButton* owner, platform::View* content);
     void layout(const QRectF& bounds) const;
@@ -94,7 +93,7 @@ public:
     LayoutConstraint* imageViewWidthConstraint() const {
         return ui_.imageViewWidthConstraint.get();
     }
-    QLabel* label() const { return ui_.label; }
+    platform::TextLabel* label() const { return ui_.label; }
 
 protected:
     bool buildXib(platform::View* content) override;

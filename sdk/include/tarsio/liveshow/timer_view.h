@@ -2,6 +2,7 @@
 
 #include <tarsio/core/base_view.h>
 #include <tarsio/foundation/configurable.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/scheduler.h>
 
 #include <QColor>
@@ -12,8 +13,6 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-
 namespace tarsio {
 
 class TimerView;
@@ -22,8 +21,8 @@ namespace Ui {
 // The interface file "TimerView": the countdown in large digits above its caption, both centred
 // across the view and, together, on its height.
 struct TimerView {
-    QLabel* timerLabel = nullptr;
-    QLabel* textLabel = nullptr;
+    platform::TextLabel* timerLabel = nullptr;
+    platform::TextLabel* textLabel = nullptr;
     double spacing = 2;
 
     void setupUi(platform::View* content);
@@ -79,8 +78,8 @@ public:
     // negative.
     static QString countdownText(double seconds);
 
-    QLabel* timerLabel() const { return ui_.timerLabel; }
-    QLabel* textLabel() const { return ui_.textLabel; }
+    platform::TextLabel* timerLabel() const { return ui_.timerLabel; }
+    platform::TextLabel* textLabel() const { return ui_.textLabel; }
 
 protected:
     bool buildXib(platform::View* content) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/view_controller.h>
 
 #include <QLabel>
@@ -22,7 +23,7 @@ struct FeedbackPopupView {
     BackgroundPopupView* backdropView = nullptr;
     platform::View* layoutView = nullptr;  // places the bubble; relaid when the text changes
     platform::View* bubbleView = nullptr;
-    QLabel* messageLabel = nullptr;
+    platform::TextLabel* messageLabel = nullptr;
 
     void setupUi(BackgroundPopupView* root);
 };
@@ -49,8 +50,8 @@ public:
     const std::optional<QString>& message() const { return message_; }
     void setMessage(std::optional<QString> message);
     // The outlet; the interface file connects it while the view loads.
-    QLabel* messageLabel() const { return messageLabel_; }
-    void setMessageLabel(QLabel* label);
+    platform::TextLabel* messageLabel() const { return messageLabel_; }
+    void setMessageLabel(platform::TextLabel* label);
 
     // Schedules the removal, 3.0 s from now. Changing the message later does not move it.
     void viewDidAppear(bool animated) override;
@@ -62,7 +63,7 @@ private:
     void showMessage();
 
     std::optional<QString> message_;
-    QPointer<QLabel> messageLabel_;
+    QPointer<platform::TextLabel> messageLabel_;
     Ui::FeedbackPopupView ui_;
 };
 

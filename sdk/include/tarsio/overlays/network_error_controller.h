@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/view_controller.h>
 
 #include <QColor>
@@ -22,8 +23,8 @@ namespace Ui {
 // one another, the header, the wrapped explanatory text and the retry button.
 struct NetworkErrorController {
     CloseButton* closeButton = nullptr;
-    QLabel* headerLabel = nullptr;
-    QLabel* textLabel = nullptr;
+    platform::TextLabel* headerLabel = nullptr;
+    platform::TextLabel* textLabel = nullptr;
     platform::View* contentView = nullptr;
     RetryAlertButton* retryButton = nullptr;
 
@@ -91,8 +92,8 @@ public:
 
     // The outlets, built when the view loads.
     CloseButton* closeButton() const { return ui_.closeButton; }
-    QLabel* headerLabel() const { return ui_.headerLabel; }
-    QLabel* textLabel() const { return ui_.textLabel; }
+    platform::TextLabel* headerLabel() const { return ui_.headerLabel; }
+    platform::TextLabel* textLabel() const { return ui_.textLabel; }
     platform::View* contentView() const { return ui_.contentView; }
     RetryAlertButton* retryButton() const { return ui_.retryButton; }
 

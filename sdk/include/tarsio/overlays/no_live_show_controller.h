@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/platform/fonts.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/view_controller.h>
 
 #include <QColor>
@@ -23,7 +24,7 @@ namespace Ui {
 struct NoLiveShowController {
     CloseButton* closeButton = nullptr;
     LiveIndicatorView* liveView = nullptr;
-    QLabel* textLabel = nullptr;
+    platform::TextLabel* textLabel = nullptr;
     BackAlertButton* backButton = nullptr;
 
     void setupUi(platform::View* root);
@@ -76,7 +77,7 @@ public:
     // The outlets, built when the view loads.
     CloseButton* closeButton() const { return ui_.closeButton; }
     LiveIndicatorView* liveView() const { return ui_.liveView; }
-    QLabel* textLabel() const { return ui_.textLabel; }
+    platform::TextLabel* textLabel() const { return ui_.textLabel; }
     BackAlertButton* backButton() const { return ui_.backButton; }
 
     // The buttons' tap callbacks (the view must be loaded).

@@ -13,6 +13,7 @@
 // asked for while one runs is ignored).
 
 #include <tarsio/platform/audio_player.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/quiz/choice_state.h>
 #include <tarsio/quiz/question_view_model.h>
@@ -23,8 +24,6 @@
 
 #include <memory>
 #include <optional>
-
-class QLabel;
 
 namespace tarsio {
 
@@ -41,8 +40,8 @@ struct ChoiceTableViewCell {
     platform::View* containerView = nullptr;
     platform::View* highlightView = nullptr;
     RadioButton* radioButton = nullptr;
-    QLabel* titleLabel = nullptr;
-    QLabel* numberOfRespondentsLabel = nullptr;
+    platform::TextLabel* titleLabel = nullptr;
+    platform::TextLabel* numberOfRespondentsLabel = nullptr;
     core::ImageView* resultIndicatorImageView = nullptr;
     platform::Control* transparentButton = nullptr;
     std::unique_ptr<LayoutConstraint> highlightViewWidthConstraint;

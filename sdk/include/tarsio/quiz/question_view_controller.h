@@ -81,7 +81,7 @@ struct ZenaroQuestion {
     platform::TableView* tableView = nullptr;
     platform::View* timerProgressFillView = nullptr;
     // The count; it sits in its own view so that it can pulse with the ring.
-    QLabel* timerProgressLabel = nullptr;
+    platform::TextLabel* timerProgressLabel = nullptr;
     platform::View* timerProgressLabelView = nullptr;
     ZelCircularProgress* timerProgressBar = nullptr;
     core::ImageView* appLogoImageView = nullptr;

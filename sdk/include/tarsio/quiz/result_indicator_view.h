@@ -17,6 +17,7 @@
 // animation completions do nothing once the banner is gone.
 
 #include <tarsio/foundation/animator.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/view.h>
 #include <tarsio/quiz/result_indicator_type.h>
 
@@ -33,7 +34,7 @@ class ResultIndicatorView;
 namespace Ui {
 // The banner's content: one centred, single-line title label filling it.
 struct ResultIndicatorView {
-    QLabel* titleLabel = nullptr;
+    platform::TextLabel* titleLabel = nullptr;
     void setupUi(tarsio::ResultIndicatorView* root);
 };
 }  // namespace Ui
@@ -55,8 +56,8 @@ public:
     ~ResultIndicatorView() override;
 
     // The title label (required); the interface file connects it.
-    QLabel* titleLabel() const { return titleLabel_; }
-    void setTitleLabel(QLabel* label) { titleLabel_ = label; }
+    platform::TextLabel* titleLabel() const { return titleLabel_; }
+    void setTitleLabel(platform::TextLabel* label) { titleLabel_ = label; }
 
     // The kind of a forced request waiting for the banner on view to go.
     const std::optional<ResultIndicatorType>& forceDiaplayResultAnimationType() const {
@@ -92,7 +93,7 @@ private:
     void setViewAnimationPreState();
     void setViewAnimationPostState();
 
-    QPointer<QLabel> titleLabel_;
+    QPointer<platform::TextLabel> titleLabel_;
     QString title_;  // whole; the label shows it elided where even the widest pill is too narrow
     std::optional<ResultIndicatorType> forceDiaplayResultAnimationType_;
     // The waiting forced request's completion.

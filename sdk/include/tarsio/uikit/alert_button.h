@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tarsio/foundation/configurable.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/uikit/base_button.h>
 
 #include <QColor>
@@ -8,8 +9,6 @@
 #include <QString>
 
 #include <functional>
-
-class QLabel;
 
 namespace tarsio {
 
@@ -32,7 +31,7 @@ class AlertButton : public BaseButton, public Configurable<AlertButtonConfigurat
 public:
     explicit AlertButton(QWidget* parent = nullptr);
 
-    QLabel* label() const { return label_; }
+    platform::TextLabel* label() const { return label_; }
 
 protected:
     void viewDidLoad() override;
@@ -40,7 +39,7 @@ protected:
     void configure() override;
 
 private:
-    QLabel* label_;
+    platform::TextLabel* label_;
 };
 
 // The back button of the no-live-show screen: caption BACK.

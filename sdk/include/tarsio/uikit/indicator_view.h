@@ -4,6 +4,7 @@
 #include <tarsio/foundation/configurable.h>
 #include <tarsio/foundation/layout_constraint.h>
 #include <tarsio/platform/image.h>
+#include <tarsio/platform/label.h>
 #include <tarsio/platform/scheduler.h>
 
 #include <QColor>
@@ -17,8 +18,6 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
-
 namespace tarsio {
 
 class IndicatorView;
@@ -29,7 +28,7 @@ namespace Ui {
 // four insets, the text `spacing` points right of the icon, both centred on the row's height.
 struct IndicatorView {
     core::ImageView* imageView = nullptr;
-    QLabel* label = nullptr;
+    platform::TextLabel* label = nullptr;
     std::unique_ptr<LayoutConstraint> imageViewHeightConstraint;
     std::unique_ptr<LayoutConstraint> imageViewWidthConstraint;
     platform::View* stackView = nullptr;
@@ -85,7 +84,7 @@ public:
 
     // The outlets, connected by the interface file when the badge loads.
     core::ImageView* imageView() const { return ui_.imageView; }
-    QLabel* label() const { return ui_.label; }
+    platform::TextLabel* label() const { return ui_.label; }
     LayoutConstraint* imageViewHeightConstraint() const {
         return ui_.imageViewHeightConstraint.get();
     }

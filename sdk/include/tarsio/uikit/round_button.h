@@ -14,8 +14,6 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-
 namespace tarsio {
 
 namespace core {
@@ -44,7 +42,7 @@ public:
     ~RoundButton() override;
 
     core::ImageView* imageView() const { return imageView_; }
-    QLabel* label() const { return label_; }
+    platform::TextLabel* label() const { return label_; }
     platform::StackView* stack() const { return stack_; }
 
     // Where the stack sits, given the button's bounds and the stack's fitting size.

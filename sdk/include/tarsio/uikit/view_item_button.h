@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tarsio/platform/label.h>
 #include <tarsio/uikit/base_button.h>
 
 #include <QColor>
@@ -7,8 +8,6 @@
 
 #include <functional>
 #include <optional>
-
-class QLabel;
 
 namespace tarsio {
 
@@ -35,14 +34,14 @@ public:
     std::optional<QString> title() const;
     void setTitle(const std::optional<QString>& title);
 
-    QLabel* label() const { return label_; }
+    platform::TextLabel* label() const { return label_; }
 
 protected:
     void viewDidLoad() override;
     virtual void configure();
 
 private:
-    QLabel* label_;
+    platform::TextLabel* label_;
     Configuration config_;
 };
 

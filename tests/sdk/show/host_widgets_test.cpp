@@ -1,0 +1,175 @@
+// The show inside a Qt host's own widgets, as a host commonly arranges them: the phone window as a
+// page of the QStackedWidget in its QMainWindow. The host's style sheets leave the library's
+// screens as they are (and keep styling the host's own widgets).
+#include "entry_fixture.h"
+#include "host_pages.h"
+#include "support/test_support.h"
+
+#include <tarsio/overlays/popup_panel.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+#include <optional>
+
+using namespace tarsio;
+using namespace tarsio::test;
+
+namespace {
+
+// What a host commonly puts in its style sheet: every widget's text colour and size, a QLabel's
+// background, border and padding, its buttons and fields.
+const char kHostStyleSheet[] =
+    "QWidget { color: #d0021b; font-size: 20px; }"
+    "QLabel { background: #ffe08a; border: 3px solid #1f6feb; padding: 4px; }"
+    "QPushButton { background: #111111; color: white; border-radius: 8px; padding: 10px; }"
+    "QLineEdit { background: yellow; border: 2px solid red; padding: 6px; }"
+    "QFrame { border: 2px solid green; }";
+
+QJsonObject pricedProduct(const QString& id, const QString& title, double price, double discount) {
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("client_product_id"), QStringLiteral("SKU-") + id},
+            {QStringLiteral("symbol"), QStringLiteral("฿")},
+            {QStringLiteral("price"), price},
+            {QStringLiteral("discount"), discount}};
+}
+
+// How many pixels of `b` differ from `a`'s, and the rectangle around them.
+struct Difference {
+    int pixels = 0;
+    QRect area;
+};
+Difference difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return {a.width() * a.height(), a.rect()};
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    Difference d;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            if (p[column] == q[column]) continue;
+            ++d.pixels;
+            d.area |= QRect(column, row, 1, 1);
+        }
+    }
+    return d;
+}
+
+class HostWidgetsTest : public EntryFixture {
+protected:
+    void SetUp() override {
+        EntryFixture::SetUp();
+        pages.emplace(window);
+    }
+    void TearDown() override {
+        qApp->setStyleSheet(QString());
+        EntryFixture::TearDown();
+        pages.reset();
+    }
+
+    // The live show with priced products, its counts, a chat line and its pinned message.
+    void presentShowWithCounts() {
+        QJsonObject show = FakeBackend::defaultShow(0);
+        QJsonObject collection = show.value(QStringLiteral("active_collection")).toObject();
+        collection[QStringLiteral("products")] = QJsonArray{
+            pricedProduct(QStringLiteral("p-1"), QStringLiteral("Trail Grip Waterproof Hiker"),
+                          3990, 2990),
+            pricedProduct(QStringLiteral("p-2"), QStringLiteral("Court Classic"), 1290000, 990000)};
+        show[QStringLiteral("active_collection")] = collection;
+        backend.show = show;
+        present();
+        completeHandshake();
+        screen = qobject_cast<LiveShowController*>(session().liveShowController());
+        ASSERT_TRUE(screen);
+        socketServer.inject(QStringLiteral("like_count"),
+                            QJsonObject{{QStringLiteral("like_count"), 1234567}});
+        socketServer.inject(QStringLiteral("active_live_users"),
+                            QJsonObject{{QStringLiteral("active_live_users"), 2048}});
+        socketServer.inject(QStringLiteral("chat_message"),
+                            QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("viewer-9")},
+                                        {QStringLiteral("name"), QStringLiteral("Mali")},
+                                        {QStringLiteral("message"), QStringLiteral("Size 42?")}});
+        // The hearts the likes launch have flown by then.
+        run(12.0);
+    }
+    PopupPanelController* panel() const {
+        return qobject_cast<PopupPanelController*>(session().popupController());
+    }
+    QImage shown() {
+        run();
+        return window.grab().toImage();
+    }
+    void expectSame(const QImage& before, const QImage& after, const QString& what) {
+        const Difference d = difference(before, after);
+        EXPECT_EQ(d.pixels, 0) << what.toStdString() << " looks different under the host's style, "
+                               << "within " << d.area.x() << "," << d.area.y() << " "
+                               << d.area.width() << "x" << d.area.height() << " pixels";
+        if (d.pixels != 0 && !screenshotDir().isEmpty()) {
+            QDir().mkpath(screenshotDir());
+            before.save(screenshotDir() + u'/' + what + QStringLiteral("-before.png"));
+            after.save(screenshotDir() + u'/' + what + QStringLiteral("-after.png"));
+        }
+    }
+
+    std::optional<HostPages> pages;
+};
+
+enum class Where { application, mainWindow };
+
+class HostStyleSheetTest : public HostWidgetsTest, public ::testing::WithParamInterface<Where> {
+protected:
+    void applyHostStyle() {
+        if (GetParam() == Where::application) {
+            qApp->setStyleSheet(QString::fromLatin1(kHostStyleSheet));
+        } else {
+            pages->main.setStyleSheet(QString::fromLatin1(kHostStyleSheet));
+        }
+    }
+};
+
+TEST_P(HostStyleSheetTest, TheLiveScreenCatalogAndChatLookAsWithoutIt) {
+    presentShowWithCounts();
+    const QImage live = shown();
+    screen->onCartTapped()();
+    const QImage catalog = shown();
+    ASSERT_TRUE(panel() && panel()->isPresented());
+    screen->onCartTapped()();
+    screen->onChatTapped()();
+    const QImage chat = shown();
+
+    applyHostStyle();
+    expectSame(chat, shown(), QStringLiteral("chat"));
+    screen->onChatTapped()();
+    screen->onCartTapped()();
+    expectSame(catalog, shown(), QStringLiteral("catalog"));
+    screen->onCartTapped()();
+    expectSame(live, shown(), QStringLiteral("live"));
+    // The host's own widgets take the host's style.
+    EXPECT_EQ(pages->homeLabel->font().pixelSize(), 20);
+}
+
+// A screen made while the host's style is set looks as one made without it.
+TEST_P(HostStyleSheetTest, AShowStartedUnderItLooksAsWithoutIt) {
+    presentShowWithCounts();
+    screen->onCartTapped()();
+    const QImage before = shown();
+    entry->dismiss();
+    run(2.0);
+
+    applyHostStyle();
+    presentShowWithCounts();
+    screen->onCartTapped()();
+    expectSame(before, shown(), QStringLiteral("catalog-made-under-the-style"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, HostStyleSheetTest,
+                         ::testing::Values(Where::application, Where::mainWindow),
+                         [](const ::testing::TestParamInfo<Where>& info) {
+                             return info.param == Where::application ? "OnTheApplication"
+                                                                     : "OnTheMainWindow";
+                         });
+
+}  // namespace
