@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QStackedLayout>
 
 namespace tarsio::platform {
 
@@ -35,6 +36,15 @@ ViewController* owningController(QWidget* view) {
 }
 
 bool animationsRun(bool animated) { return animated && areAnimationsEnabled(); }
+
+// Whether `widget` is a page of a stack among a host's widgets (a QStackedWidget's, or any
+// QStackedLayout's), which shows its current page and hides the others.
+bool isStackPage(QWidget& widget) {
+    const QWidget* parent = widget.parentWidget();
+    const auto* stack =
+        parent != nullptr ? qobject_cast<QStackedLayout*>(parent->layout()) : nullptr;
+    return stack != nullptr && stack->indexOf(&widget) >= 0;
+}
 
 }  // namespace
 
@@ -599,11 +609,16 @@ void Window::setRootViewController(ViewController* controller) {
 void Window::makeKeyAndVisible() {
     keyWindowSlot() = this;
     if (!shown_ && !scaled_ && (parentWidget() != nullptr || !isVisible())) fitToScreen();
-    show();
-    // A view in the host's widgets is shown as they show it (a stack shows its current page).
-    if (scaled_ && !scaled_->isEmbedded()) {
-        scaled_->show();
-        scaled_->raise();
+    if (scaled_ && scaled_->isEmbedded()) {
+        // A view in the host's widgets is shown as they show it (a stack shows its current
+        // page), and the window with it.
+        if (scaled_->isVisible()) show();
+    } else if (!isStackPage(*this)) {
+        show();
+        if (scaled_) {
+            scaled_->show();
+            scaled_->raise();
+        }
     }
     if (shown_) return;
     shown_ = true;

@@ -285,14 +285,25 @@ bool LiveCommerceSession::eventFilter(QObject* watched, QEvent* event) {
     // A window hidden and shown again within one pass (new window flags, another screen) has not
     // gone; one minimised is hidden but still visible to Qt.
     if (watched == hostWindow_ && event->type() == QEvent::Hide) {
-        platform::Scheduler::main().nextPass([this] { hostWindowHidden(); }, this);
+        platform::Scheduler::main().nextPass([this] { hostWindowHidden(false); }, this);
     }
     return false;
 }
 
-void LiveCommerceSession::hostWindowHidden() {
+void LiveCommerceSession::hostWindowHidden(bool afterQueuedShows) {
     if (!hostWindow_ || hostWindow_->isVisible()) return;
     if (presentation_ != Presentation::waiting && presentation_ != Presentation::presented) return;
+    // What the host's widgets show of the window: the window, or the view it is drawn in.
+    auto* window = qobject_cast<platform::Window*>(hostWindow_.data());
+    const QWidget* shown = window != nullptr ? window->desktopWidget() : hostWindow_.data();
+    // Moved into another container (QLayout::addWidget, QWidget::setParent), a widget is hidden by
+    // nobody's choice until the layout there shows it, in a call Qt queues: the host is changing
+    // its layout, and the show goes on if the window is shown by the end of it.
+    if (!afterQueuedShows && shown->isHidden() &&
+        !shown->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        QMetaObject::invokeMethod(this, [this] { hostWindowHidden(true); }, Qt::QueuedConnection);
+        return;
+    }
     // Nobody sees the show any more; it must not play on, unseen, in a hidden window.
     qCDebug(lcShow, "the host window was hidden: the show ends as dismissed");
     dismiss();

@@ -183,10 +183,11 @@ void LiveCommerceSession::share(platform::ViewController* from) {
     if (!from) return;
     QStringList items;
     if (const std::optional<QString>& text = coreSDK_->shareText()) items << *text;
-    // The default sheet goes over the host's whole window, outside the library's screens: it is
-    // found there, so that the end of the show takes it away too (a host's own presenter shows
-    // its own).
-    QWidget* window = from->view()->window();
+    // The default sheet goes over the phone window the screen is in (a top-level one, or a page of
+    // the host's widgets), outside the library's screens: it is found there, so that the end of
+    // the show takes it away too (a host's own presenter shows its own).
+    QWidget* window = from->view()->containingWindow();
+    if (window == nullptr) window = from->view()->window();
     const QList<platform::ShareSheet*> before =
         window->findChildren<platform::ShareSheet*>(Qt::FindDirectChildrenOnly);
     platform::ShareService::shared().share(items, from->view());

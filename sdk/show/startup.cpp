@@ -280,8 +280,9 @@ QString LiveCommerceSession::presentRefusal(platform::ViewController* from) cons
     }
     if (!window->isVisible()) {
         return QStringLiteral(
-            "the host screen's window is hidden, so nothing the library shows "
-            "could be seen; present once the window is shown");
+            "the host screen's window is hidden (or is a page of the host's stack that is not "
+            "the current one), so nothing the library shows could be seen; present once the "
+            "window is shown (switch the stack to its page first)");
     }
     const platform::ViewController* shown = from->presentedViewController();
     if (shown != nullptr && !shown->isBeingDismissed()) {

@@ -1,8 +1,10 @@
 // The show inside a Qt host's own widgets, as a host commonly arranges them: the phone window as a
 // page of the QStackedWidget in its QMainWindow. The host's style sheets leave the library's
-// screens as they are (and keep styling the host's own widgets).
+// screens as they are (and keep styling the host's own widgets); a show is presented only where it
+// can be seen; moving the window into another container keeps its show.
 #include "entry_fixture.h"
 #include "host_pages.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <tarsio/overlays/popup_panel.h>
@@ -10,6 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QScopeGuard>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -171,5 +175,91 @@ INSTANTIATE_TEST_SUITE_P(Where, HostStyleSheetTest,
                              return info.param == Where::application ? "OnTheApplication"
                                                                      : "OnTheMainWindow";
                          });
+
+// ---- The window on a page that is not current
+
+// The usual shop: its home page current, the phone window a page behind it (made key and visible
+// at start-up). The show is not started where nobody can see it.
+TEST_F(HostWidgetsTest, PresentFromAPageThatIsNotCurrentIsRefusedWithOneWarning) {
+    pages->showHome();
+    window.makeKeyAndVisible();
+    run();
+    ASSERT_FALSE(window.isVisible());
+    {
+        const LogCapture log;
+        entry = create();
+        EXPECT_FALSE(entry->present(host));
+        run();
+        EXPECT_EQ(host->presentedViewController(), nullptr);
+        EXPECT_EQ(log.lines(),
+                  QStringList{QStringLiteral(
+                      "tarsio.show: present() refused: the host screen's window is hidden (or "
+                      "is a page of the host's stack that is not the current one), so nothing "
+                      "the library shows could be seen; present once the window is shown "
+                      "(switch the stack to its page first)")});
+    }
+    // Switched to the window's page first, as the host should, a new entry object presents.
+    pages->showPhone();
+    presentLiveShow();
+    EXPECT_EQ(host->presentedViewController(), navigation());
+    EXPECT_TRUE(screen->view()->isVisible());
+}
+
+// ---- Re-parenting
+
+// The window moved into another container through its layout: Qt hides it, and shows it again in
+// a call it queues, which may come after the show's own check of a hidden window.
+TEST_F(HostWidgetsTest, AWindowMovedIntoAnotherContainerKeepsItsShowOnlyWhereItIsShown) {
+    const struct {
+        const char* name;
+        bool fromStack;    // from the host's stack (which hides it) rather than a container
+        bool showsAfter;   // the host shows it right after the move
+        bool targetShown;  // the container it goes to is on screen
+        bool keeps;
+    } cases[] = {
+        {"from a container into a shown one", false, false, true, true},
+        {"from a container into a hidden one", false, false, false, false},
+        {"from the stack, shown right after", true, true, true, true},
+        {"from the stack, never shown again", true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* first = new QWidget();
+        auto* target = new QWidget();
+        pages->pages->addWidget(first);
+        pages->pages->addWidget(target);
+        // The window goes back to its page, out of the containers that would delete it.
+        const auto restore = qScopeGuard([&] {
+            pages->pages->insertWidget(1, &window);
+            delete first;
+            delete target;
+        });
+        if (c.fromStack) {
+            pages->showPhone();
+        } else {
+            pages->pages->setCurrentWidget(first);
+            (new QVBoxLayout(first))->addWidget(&window);
+            window.show();
+        }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window.isVisible());
+        presentLiveShow();
+
+        if (c.targetShown) pages->pages->setCurrentWidget(target);
+        (new QVBoxLayout(target))->addWidget(&window);
+        if (c.showsAfter) window.show();
+        // The show's check first, then the calls Qt queued.
+        clock.flush();
+        QCoreApplication::processEvents();
+        run();
+        EXPECT_EQ(window.isVisible(), c.keeps);
+        EXPECT_EQ(host->presentedViewController() != nullptr, c.keeps);
+        if (c.keeps) {
+            EXPECT_EQ(top(), screen.data());
+        }
+        entry->dismiss();
+        run();
+    }
+}
 
 }  // namespace

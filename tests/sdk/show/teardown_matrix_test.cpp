@@ -5,8 +5,11 @@
 // application. Whatever was open, nothing of the show acts on what has gone (the sanitizer build
 // runs this suite), nothing is logged, the host's window takes a tap again and a new show comes
 // up. Quitting ends the process: each of those rows runs in a process of its own, this test
-// program started again for the one row.
+// program started again for the one row. The phone window is a top-level window, or a page of
+// the QStackedWidget in a host's QMainWindow (drawn as it is, not scaled), where the host hides it
+// by switching to another page and closes it with its main window.
 #include "entry_fixture.h"
+#include "host_pages.h"
 #include "support/test_support.h"
 
 #include <tarsio/catalog/promo_code.h>
@@ -22,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -307,16 +311,28 @@ protected:
                 break;
             }
             case End::hideWindow:
-                window.hide();
+                if (pages) {
+                    pages->showHome();
+                } else {
+                    window.hide();
+                }
                 break;
             case End::closeWindow:
-                window.close();
+                if (pages) {
+                    pages->main.close();
+                } else {
+                    window.close();
+                }
                 break;
         }
     }
 
     // What the user can do once the show has gone: the host screen is on top and takes a tap.
     void expectHostWindowUsable() {
+        if (pages) {
+            pages->main.show();
+            pages->showPhone();
+        }
         if (!window.isVisible()) window.makeKeyAndVisible();
         pump(0.5, std::nullopt);
         EXPECT_EQ(host->presentedViewController(), nullptr);
@@ -345,6 +361,8 @@ protected:
 
     int sent_ = 0;
     bool quitOnLastWindowClosed_ = true;
+    // The host's widgets the window is a page of, when it is not a top-level window.
+    std::optional<HostPages> pages;
 };
 
 // ---- Ending the show inside the process
@@ -374,6 +392,47 @@ INSTANTIATE_TEST_SUITE_P(Rows, TeardownMatrixTest,
                          [](const ::testing::TestParamInfo<Row>& info) {
                              return std::string(name(std::get<0>(info.param))) +
                                     name(std::get<1>(info.param)) + name(std::get<2>(info.param));
+                         });
+
+// The window as a page of the host's widgets: what the show opens goes with it there too, the share
+// sheet (put over the window, outside the library's screens) among them. Ended every way, with
+// what opens over or beside the screens.
+using PageRow = std::tuple<Open, End>;
+
+class TeardownInHostPagesTest : public TeardownFixture,
+                                public ::testing::WithParamInterface<PageRow> {
+protected:
+    void SetUp() override {
+        TeardownFixture::SetUp();
+        pages.emplace(window);
+    }
+    void TearDown() override {
+        TeardownFixture::TearDown();
+        pages.reset();
+    }
+};
+
+TEST_P(TeardownInHostPagesTest, NothingActsOnTheGoneShowAndTheHostCarriesOn) {
+    const auto [what, how] = GetParam();
+    const Warnings warnings;
+    openUnderTraffic(what, Traffic::steady);
+    if (HasFatalFailure()) return;
+    end(how);
+    pump(1.5, Traffic::steady);
+    EXPECT_TRUE(window.findChildren<platform::ShareSheet*>().isEmpty());
+    expectHostWindowUsable();
+    expectNewShow();
+    EXPECT_EQ(Warnings::lines(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TeardownInHostPagesTest,
+                         ::testing::Combine(::testing::Values(Open::catalog, Open::shareSheet,
+                                                              Open::wonVoucher, Open::question),
+                                            ::testing::Values(End::dismiss, End::deleteEntry,
+                                                              End::hideWindow, End::closeWindow)),
+                         [](const ::testing::TestParamInfo<PageRow>& info) {
+                             return std::string(name(std::get<0>(info.param))) +
+                                    name(std::get<1>(info.param));
                          });
 
 // ---- Quitting the application

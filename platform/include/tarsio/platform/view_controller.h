@@ -233,7 +233,10 @@ public:
     void setRootViewController(ViewController* controller);
     ViewController* rootViewController() const { return root_; }
     // Shows the window and makes the root controller appear; the first time on a display, the
-    // window is fitted to its screen (see above).
+    // window is fitted to its screen (see above). A window that is a page of a host's stack (a
+    // QStackedWidget's, or a QStackedLayout's) is left for the stack to show with its page: this
+    // changes nothing the stack shows. So is a window drawn scaled down in a view among the
+    // host's widgets, which shows as they show that view.
     void makeKeyAndVisible();
     bool isKeyWindow() const;
     static Window* keyWindow();

@@ -303,8 +303,9 @@ private:
     void presentAfterDismissal(const QPointer<platform::ViewController>& from, double waited);
     // The host screen is gone: nothing of the library may stay on screen or keep playing.
     void hostScreenDestroyed();
-    // The host window was hidden: once it still is on the next pass, the session ends.
-    void hostWindowHidden();
+    // The host window was hidden: once it still is on the next pass, the session ends (after the
+    // calls Qt has queued by then, when the window was hidden by a move to another container).
+    void hostWindowHidden(bool afterQueuedShows);
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Whether the picture-in-picture window on screen is the one this session opened.
     bool ownsPictureInPicture() const;
