@@ -9,6 +9,7 @@
 #include <tarsio/platform/transition.h>
 #include <tarsio/platform/view_controller.h>
 
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -285,28 +286,6 @@ TEST(TextLabel, ALineBreakStartsANewLineWithoutWordWrap) {
 
 // A figure that may shrink is set smaller until it fits its width, never below its least size;
 // past that it wraps (with word wrap) or ends in "…". Without a least size nothing shrinks.
-// Every warning Qt prints while it lives.
-class QtWarnings {
-public:
-    QtWarnings() {
-        lines().clear();
-        previous_ = qInstallMessageHandler(&QtWarnings::handle);
-    }
-    ~QtWarnings() { qInstallMessageHandler(previous_); }
-    QtWarnings(const QtWarnings&) = delete;
-    QtWarnings& operator=(const QtWarnings&) = delete;
-    static QStringList& lines() {
-        static QStringList all;
-        return all;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg) lines() << message;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
-
 // A font sized in points or in pixels (as a host's style sheet sizes one) shrinks alike, quietly.
 TEST(TextLabel, AFigureShrinksToItsWidthBeforeItWrapsOrIsCut) {
     const QString price = QStringLiteral("Rp999,000,000");
@@ -315,7 +294,8 @@ TEST(TextLabel, AFigureShrinksToItsWidthBeforeItWrapsOrIsCut) {
     for (const QFont& font : {Fonts::systemFont(20, QFont::Bold), inPixels}) {
         SCOPED_TRACE(font.pointSizeF() > 0 ? "sized in points" : "sized in pixels");
         const auto size = [](const QFont& f) { return QFontInfo(f).pointSizeF(); };
-        const QtWarnings warnings;
+        const tarsio::test::LogCapture log(QtWarningMsg,
+                                           tarsio::test::LogCapture::Categories::every);
         TextLabel measure(price);
         measure.setFont(font);
         const double natural = measure.sizeHint().width();
@@ -356,7 +336,7 @@ TEST(TextLabel, AFigureShrinksToItsWidthBeforeItWrapsOrIsCut) {
             }
             EXPECT_EQ(label.textHeight(label.width()), shown.size().height());
         }
-        EXPECT_EQ(QtWarnings::lines(), QStringList());
+        EXPECT_EQ(log.lines(), QStringList());
     }
 }
 

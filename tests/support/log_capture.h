@@ -16,10 +16,15 @@ namespace tarsio::test {
 
 class LogCapture {
 public:
-    // Lines of categories starting with "tarsio" at `least` or above (debug < info < warning <
-    // critical), the rest handed on to the handler there was.
-    explicit LogCapture(QtMsgType least = QtWarningMsg) {
+    // Whose lines are taken: the library's (categories starting with "tarsio"), or every one, Qt's
+    // own among them.
+    enum class Categories { library, every };
+
+    // Lines of those categories at `least` or above (debug < info < warning < critical), the rest
+    // handed on to the handler there was.
+    explicit LogCapture(QtMsgType least = QtWarningMsg, Categories which = Categories::library) {
         state().least = least;
+        state().every = which == Categories::every;
         state().lines.clear();
         previous_ = qInstallMessageHandler(&LogCapture::handle);
         state().previous = previous_;
@@ -34,6 +39,7 @@ public:
 private:
     struct State {
         QtMsgType least = QtWarningMsg;
+        bool every = false;
         QStringList lines;
         QtMessageHandler previous = nullptr;
     };
@@ -59,7 +65,8 @@ private:
     }
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
         const QString category = QString::fromLatin1(context.category);
-        if (category.startsWith(QLatin1String("tarsio")) && rank(type) >= rank(state().least)) {
+        if ((state().every || category.startsWith(QLatin1String("tarsio"))) &&
+            rank(type) >= rank(state().least)) {
             state().lines << category + QStringLiteral(": ") + message;
             return;
         }

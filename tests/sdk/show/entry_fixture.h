@@ -165,6 +165,12 @@ public:
     std::function<void()> back;
 };
 
+// The warning of a present() refused because the host screen's window is not on view.
+inline const QString kWindowNotOnViewRefusal = QStringLiteral(
+    "tarsio.show: present() refused: the host screen's window is hidden (or is a page of the "
+    "host's stack that is not the current one), so nothing the library shows could be seen; "
+    "present once the window is shown (switch the stack to its page first)");
+
 // Public, so that a table of cases can drive it.
 class EntryFixture : public ::testing::Test {
 public:

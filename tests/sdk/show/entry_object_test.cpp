@@ -190,12 +190,7 @@ TEST_F(EntryObjectTest, AHiddenHostWindowEndsTheShowAndTakesNoNewOne) {
         EXPECT_FALSE(entry->present(host));
         run();
         EXPECT_EQ(host->presentedViewController(), nullptr);
-        EXPECT_EQ(log.lines(),
-                  QStringList{QStringLiteral(
-                      "tarsio.show: present() refused: the host screen's window is hidden (or is "
-                      "a page of the host's stack that is not the current one), so nothing the "
-                      "library shows could be seen; present once the window is shown (switch the "
-                      "stack to its page first)")});
+        EXPECT_EQ(log.lines(), QStringList{kWindowNotOnViewRefusal});
     }
     QApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
 }
