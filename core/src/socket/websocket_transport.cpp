@@ -151,7 +151,15 @@ public:
         socket_ = nullptr;
         // The socket may be in the middle of emitting the signal that led here.
         QObject::disconnect(socket, nullptr, nullptr, nullptr);
-        socket->close();
+        // A close frame goes only to a connection that is up. Written to one still opening, or to
+        // one that has just ended (its error or disconnection led here), it makes Qt warn
+        // ("QNativeSocketEngine::write() was not called in QAbstractSocket::ConnectedState",
+        // "QSocketNotifier: Invalid socket specified"): such a connection is dropped instead.
+        if (opened_ && !reported_) {
+            socket->close();
+        } else {
+            socket->abort();
+        }
         socket->deleteLater();
     }
 
