@@ -39,6 +39,23 @@ QString defaultMediaDir() {
     return QStringLiteral(TARSIO_SHOW_MEDIA_DIR);
 }
 
+// Without --verbose the demo prints none of the video backend's chatter: Qt's FFmpeg backend
+// writes its probing of the hardware decoders as debug lines of the default category (the demo
+// writes none of its own there), which the logging rules of the environment may switch on. FFmpeg's
+// own lines go to the library's category tarsio.core.video.backend, off but for --verbose.
+QtMessageHandler printedBeforeQuiet = nullptr;
+
+void dropQtDebugLines(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg && context.category != nullptr &&
+        qstrcmp(context.category, "default") == 0)
+        return;
+    if (printedBeforeQuiet) {
+        printedBeforeQuiet(type, context, message);
+    } else {
+        QTextStream(stderr) << qFormatLogMessage(type, context, message) << Qt::endl;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,8 +133,11 @@ int main(int argc, char** argv) {
     parser.process(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (parser.isSet(verboseOption))
+    if (parser.isSet(verboseOption)) {
         QLoggingCategory::setFilterRules(QStringLiteral("tarsio.*=true"));
+    } else {
+        printedBeforeQuiet = qInstallMessageHandler(dropQtDebugLines);
+    }
     if (parser.isSet(scaleOption) && !tarsio::examples::parseScale(parser.value(scaleOption))) {
         err << "--scale takes a ratio above 0 and up to " << tarsio::examples::kMaximumScale
             << ".\n";

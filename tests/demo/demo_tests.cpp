@@ -231,6 +231,20 @@ private:
 // show must not depend on them.
 constexpr char kLibraryLinesOff[] = "tarsio.*.info=false";
 
+// The lines of the video backend: Qt's FFmpeg backend probing the hardware decoders, and FFmpeg's
+// own ("[AVHWDeviceContext @ 0x55d0...] ...", "[tcp @ 0x7f12...] Connection refused").
+QStringList videoBackendLines(const QString& err) {
+    static const QRegularExpression ffmpeg(QStringLiteral(R"(^\[\w+ @ 0x[0-9a-f]+\])"));
+    QStringList lines;
+    for (const QString& line : err.split(u'\n')) {
+        if (ffmpeg.match(line).hasMatch() || line.contains(QLatin1String("HW acceleration")) ||
+            line.contains(QLatin1String("hw context")) ||
+            line.contains(QLatin1String("listing codecs")))
+            lines << line;
+    }
+    return lines;
+}
+
 QStringList stageNames(const QStringList& files) {
     QStringList names;
     static const QRegularExpression numbered(QStringLiteral("^\\d\\d-(.*)\\.png$"));
@@ -431,6 +445,8 @@ TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
                            "product-page", "back-to-show", "end-of-show"}))
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("demo:"))) << run.err.toStdString();
+    EXPECT_TRUE(videoBackendLines(run.err).isEmpty())
+        << videoBackendLines(run.err).join(u'\n').toStdString();
     const auto stage = [&](const char* name) {
         return QImage(QDir(output.path()).filePath(run.files.at(stages.indexOf(name))));
     };

@@ -2,6 +2,7 @@
 
 #include <tarsio/platform/media_backend.h>
 
+#include "src/video/backend_log.h"
 #include "src/video/media_decoder.h"
 
 #include <QAudioDevice>
@@ -69,6 +70,7 @@ MediaDecoder::~MediaDecoder() {
 void MediaDecoder::open(const QUrl& url, bool withSound) {
     if (cancelled) return;
     player_ = new QMediaPlayer(this);
+    routeBackendLog();  // the player has loaded the backend, and FFmpeg with it
     sink_ = new QVideoSink(this);
     player_->setVideoSink(sink_);
     if (withSound) {
