@@ -24,9 +24,11 @@
 //     follow the device's language).
 //  3. present() from one of the host's screens (a platform::ViewController shown in the host's
 //     platform::Window). It returns false, warns why and starts nothing when that screen is not in
-//     a window, when this object was presented already (a double tap), or when that screen already
-//     shows another entry object's screens; right after a dismiss() it waits for the library's
-//     screens to leave, then shows. One entry object per show: create a new one for the next.
+//     a window, when the window is not on view (hidden, or a page of the host's QStackedWidget
+//     that is not the current one: switch to its page first), when this object was presented
+//     already (a double tap), or when that screen already shows another entry object's screens;
+//     right after a dismiss() it waits for the library's screens to leave, then shows. One entry
+//     object per show: create a new one for the next.
 //  4. The delegates hear what the user does: a product's picture (the host's product page, with
 //     the video in picture-in-picture), its "ADD TO BAG" button, the picture-in-picture window's
 //     taps, each copied voucher code and each answered quiz question.
@@ -110,14 +112,24 @@
 //
 // The host window. The session ends as dismiss() ends it when the window of the host screen is
 // hidden or closed (also when the application lives on without a window, as with
-// QApplication::setQuitOnLastWindowClosed(false)): nothing plays for nobody. The host screen's
-// end (its window destroyed) closes the picture-in-picture window and stops the player with it.
+// QApplication::setQuitOnLastWindowClosed(false), and when the host switches its stack away from
+// the window's page): nothing plays for nobody. A window moved into another container keeps the
+// show if it is shown again there (the layout shows it, or the host does) within that change of
+// layout. The host screen's end (its window destroyed) closes the picture-in-picture window and
+// stops the player with it.
 //
 // Picture-in-picture. An entry object closes, hides or brings back only the floating window it
 // opened itself: dismiss() or popToLiveStreamController() of an older entry object leave the
 // current show's window alone.
 //
 // Everything runs on the main thread.
+
+// C++23 is required (std::expected among others). The package's CMake targets ask it of what links
+// them; a host built without them names it itself (GCC 12: -std=c++23).
+#if __cplusplus <= 202002L
+#error \
+    "The Tarsio Live Commerce headers need C++23: compile with -std=c++23 (with CMake, link Tarsio::LiveCommerce or set CMAKE_CXX_STANDARD to 23)"
+#endif
 
 #include <tarsio/show/delegates.h>
 #include <tarsio/show/resource_manager.h>
