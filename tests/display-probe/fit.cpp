@@ -4,7 +4,12 @@
 // show's chat bar and like button sit). Hiding or closing what the display shows hides the window
 // with it (a show in a hidden window ends), and showing the window again brings it back.
 //
-//     tarsio_fit_probe
+// With --pages, the window is a page of the QStackedWidget in a host's QMainWindow, under a host
+// style sheet that gives every frame a border: fitted, it keeps its page current and is drawn
+// whole (no border of the sheet's); on a page that is not current it stays unseen until the host
+// switches to it.
+//
+//     tarsio_fit_probe [--pages]
 //
 // Runs on an X display of 1024 x 768 (the display tests start one). Exit code 0: every check
 // held; 1: one did not (each is printed); 2: the window could not be shown.
@@ -14,16 +19,78 @@
 
 #include "support/test_support.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QMainWindow>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
+
 using namespace tarsio::platform;
+
+namespace {
+
+// The window as a page of a host's stack: once as the current page, once behind the home page.
+int pages(QTextStream& out, const std::function<void(bool, const QString&)>& check) {
+    qApp->setStyleSheet(QStringLiteral("QFrame { border: 6px solid red; background: yellow; }"));
+    QMainWindow main;
+    auto* stack = new QStackedWidget();
+    main.setCentralWidget(stack);
+    stack->addWidget(new QWidget());  // the shop's home page
+    auto* window = new Window();
+    window->setRootViewController(new ViewController());
+    stack->addWidget(window);
+    stack->setCurrentWidget(window);
+    window->makeKeyAndVisible();
+    main.show();
+    if (!QTest::qWaitForWindowExposed(main.windowHandle(), tarsio::test::kRealTimeWaitMs)) {
+        out << "the main window was not shown" << Qt::endl;
+        return 2;
+    }
+    QWidget* shown = window->desktopWidget();
+    check(window->desktopScale() < 1,
+          QStringLiteral("the window in the stack is drawn scaled down"));
+    check(stack->currentWidget() == shown,
+          QStringLiteral("the fitted window's page is still the current one"));
+    check(shown->isVisible() && window->isVisible(),
+          QStringLiteral("the fitted window shows on its page"));
+    const auto* view = qobject_cast<QAbstractScrollArea*>(shown);
+    check(view != nullptr && view->viewport()->geometry() == view->rect(),
+          QStringLiteral("the host's style sheet puts no border around the window's drawing"));
+
+    // The usual shop: its home page current, the phone window a page behind it.
+    QMainWindow shop;
+    auto* shopStack = new QStackedWidget();
+    shop.setCentralWidget(shopStack);
+    auto* home = new QWidget();
+    shopStack->addWidget(home);
+    auto* behind = new Window();
+    behind->setRootViewController(new ViewController());
+    shopStack->addWidget(behind);
+    behind->makeKeyAndVisible();
+    shop.show();
+    if (!QTest::qWaitForWindowExposed(shop.windowHandle(), tarsio::test::kRealTimeWaitMs)) {
+        out << "the shop's main window was not shown" << Qt::endl;
+        return 2;
+    }
+    check(shopStack->currentWidget() == home && home->isVisible(),
+          QStringLiteral("made key and visible behind the home page, the home page stays"));
+    check(!behind->isVisible() && !behind->desktopWidget()->isVisible(),
+          QStringLiteral("the window behind the home page stays unseen"));
+    shopStack->setCurrentWidget(behind->desktopWidget());
+    QCoreApplication::processEvents();
+    check(behind->isVisible(), QStringLiteral("switched to its page, the window shows"));
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -34,6 +101,10 @@ int main(int argc, char** argv) {
         out << (held ? "held: " : "FAILED: ") << what << Qt::endl;
         if (!held) ++failures;
     };
+    if (QCoreApplication::arguments().contains(QStringLiteral("--pages"))) {
+        const int status = pages(out, check);
+        return status != 0 ? status : (failures == 0 ? 0 : 1);
+    }
 
     Window window;  // the phone's 390 x 844 points
     auto* root = new ViewController();

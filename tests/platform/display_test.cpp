@@ -76,3 +76,15 @@ TEST(DisplayTest, TheWindowFitsASmallerScreenDrawnWholeAndTakesClicksAlongItsBot
     EXPECT_EQ(run.exitCode, 0) << run.report.toStdString();
     EXPECT_FALSE(run.report.contains(QStringLiteral("FAILED"))) << run.report.toStdString();
 }
+
+// As a page of the stack in a host's main window, under a host style sheet that borders every
+// frame: fitted, the window keeps its page current and is drawn whole; behind the home page it
+// stays unseen until the host switches to it.
+TEST(DisplayTest, AWindowOnAPageOfTheHostsStackIsFittedThereAndShowsOnlyWithItsPage) {
+    const ProbeRun run = runProbe(QStringLiteral(TARSIO_FIT_PROBE), QStringLiteral("1024x768x24"),
+                                  2 * tarsio::test::kRealTimeWaitMs, {QStringLiteral("--pages")});
+    ASSERT_TRUE(run.finished) << run.report.toStdString();
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.report.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.report.toStdString();
+    EXPECT_FALSE(run.report.contains(QStringLiteral("FAILED"))) << run.report.toStdString();
+}

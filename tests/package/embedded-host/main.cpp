@@ -1,15 +1,20 @@
 // A host app as a Qt developer writes one from the README: a QMainWindow (with a menu and a status
-// bar) whose QStackedWidget holds the shop's home page, its own product page and the library's
-// phone window, with a show server of its own in the process. Run on a virtual X display of
-// 1024 x 768 (tests/package/embedded_host_check.sh), it checks what a user of such an app sees,
-// every click given through the window system (xdotool), as a person gives it:
+// bar) whose QStackedWidget holds the shop's home page, current, and the library's phone window on
+// a page behind it, with a style sheet for the whole application and a show server of its own in
+// the process. Its "Watch live" button switches to the phone window's page and presents the show;
+// once the library has let the show go, the shop goes back to its home page. Run on a virtual X
+// display of 1024 x 768 (tests/package/embedded_host_check.sh), it checks what a user of such an
+// app sees, every click given through the window system (xdotool), as a person gives it:
 //
+//  0. home: the home page shows, the phone window unseen behind it, and the host's own widgets
+//     take its style sheet;
 //  1. fit: the phone window fits the screen (drawn scaled down, the main window within the
-//     screen), and the like button, the chat field and its send button, along its bottom edge,
-//     take clicks: the line typed into the field reaches the backend;
+//     screen), the show's screens draw nothing of the host's style sheet, and the like button,
+//     the chat field and its send button, along its bottom edge, take clicks: the line typed into
+//     the field reaches the backend; the show ended, the shop is back on its home page;
 //  2. share: the share button opens the library's share sheet inside the phone window;
 //  3. hide: hiding the main window with the floating video up ends the show, and the app lives
-//     on; shown again, the phone window comes back with it;
+//     on; shown again, it shows the shop's home page;
 //  4. ghost: the show ends while its video floats over the shop's product page: the floating card
 //     goes and no pixel of it stays on the screen (the screen is compared with the window's own
 //     render where the card was).
@@ -36,14 +41,17 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTextStream>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <functional>
@@ -57,6 +65,15 @@ namespace {
 constexpr double kStepSeconds = 30;
 // A channel may differ this much between the screen and the render (the same drawing, smoothed).
 constexpr int kChannelTolerance = 24;
+
+// What many Qt apps set for the whole application: every widget's text colour and size, and a
+// label's background and border (colours no screen of the show has).
+const QColor kSheetBackground(0xFF, 0xE0, 0x8A);
+const QColor kSheetBorder(0x1F, 0x6F, 0xEB);
+const char kShopStyleSheet[] =
+    "QWidget { color: #d0021b; font-size: 20px; }"
+    "QLabel { background: #ffe08a; border: 3px solid #1f6feb; padding: 4px; }"
+    "QPushButton { background: #1f6feb; color: white; border-radius: 8px; padding: 10px; }";
 
 QTextStream& out() {
     static QTextStream stream(stdout);
@@ -213,6 +230,15 @@ public:
         const bool done = waitFor([&] { return tool.state() == QProcess::NotRunning; });
         return done && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     }
+    // A click on one of the shop's own widgets, where the display shows it.
+    bool clickShop(QWidget* widget) {
+        const QPoint at = widget->mapToGlobal(widget->rect().center()) * main_.devicePixelRatioF();
+        const bool clicked =
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+        pause(0.3);
+        return clicked;
+    }
     bool click(QWidget* widget) {
         if (widget == nullptr) return false;
         const QPoint at = onScreen(widget);
@@ -223,9 +249,9 @@ public:
         return clicked;
     }
 
-    // Presents a new show from the home screen and waits for it to go live.
+    // Presents a new show from the shop's home page and waits for it to go live.
     bool startShow() {
-        if (!click(homeButton)) return false;
+        if (!clickShop(watchLive)) return false;
         if (!waitFor([&] { return find("likeButton") != nullptr && find("cartButton"); }))
             return false;
         pause(1.5);  // the screen has come up
@@ -236,6 +262,29 @@ public:
         if (auto show = shop_.live.lock()) show->dismiss();
         waitFor([&] { return home->presentedViewController() == nullptr; });
         pause(0.5);
+    }
+    bool backHome() {
+        return waitFor([&] { return pages->currentWidget() == shopHome && shopHome->isVisible(); });
+    }
+
+    // The pixels of the phone window's render in the colours of the shop's style sheet.
+    int sheetPixels() const {
+        const QImage render = window_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int found = 0;
+        for (int y = 0; y < render.height(); ++y) {
+            for (int x = 0; x < render.width(); ++x) {
+                const QColor c = render.pixelColor(x, y);
+                found += c == kSheetBackground || c == kSheetBorder;
+            }
+        }
+        return found;
+    }
+
+    void homePage() {
+        check(pages->currentWidget() == shopHome && shopHome->isVisible() && !window_.isVisible(),
+              QStringLiteral("the home page shows, the phone window unseen on its page behind"));
+        check(welcome->font().pixelSize() == 20,
+              QStringLiteral("the shop's own widgets take its style sheet"));
     }
     // From the live show, the catalog and a product's picture: the shop's product page, with the
     // video floating over it.
@@ -271,6 +320,12 @@ public:
             check(false, QStringLiteral("the show goes live"));
             return;
         }
+        check(pages->currentWidget() == window_.desktopWidget(),
+              QStringLiteral("the show plays on the phone window's page"));
+        const int sheet = sheetPixels();
+        check(sheet == 0, QStringLiteral("the show's screens draw nothing of the shop's style "
+                                         "sheet (%1 pixels in its colours)")
+                              .arg(sheet));
         QWidget* like = find("likeButton");
         const int before = pressed;
         pressedName.clear();
@@ -295,6 +350,7 @@ public:
         check(waitFor([&] { return sent.contains(line); }),
               QStringLiteral("the send button takes a click: the line reaches the backend"));
         endShow();
+        check(backHome(), QStringLiteral("the show ended, the shop is back on its home page"));
     }
 
     void share() {
@@ -381,13 +437,17 @@ public:
                   .arg(lastWindowClosed));
         check(home->presentedViewController() == nullptr,
               QStringLiteral("the library's screens are gone from the home screen"));
-        main_.show();  // the shop comes back, its home page in the phone window
+        main_.show();  // the shop comes back, on its home page
         waitFor([&] { return main_.windowHandle() && main_.windowHandle()->isExposed(); });
-        check(window_.isVisible(), QStringLiteral("the phone window shows again with the shop"));
+        check(backHome(), QStringLiteral("shown again, the shop shows its home page"));
     }
 
+    // The screen of the phone window the show is presented from.
     platform::ViewController* home = nullptr;
-    QWidget* homeButton = nullptr;
+    QStackedWidget* pages = nullptr;
+    QWidget* shopHome = nullptr;
+    QPushButton* watchLive = nullptr;
+    QLabel* welcome = nullptr;
     int pressed = 0;
     int lastWindowClosed = 0;
     QString pressedName;
@@ -451,38 +511,59 @@ int main(int argc, char** argv) {
     setBackendAddresses({server.baseUrl(), server.socketUrl(), server.baseUrl()});
     platform::Bundle::registerMain(QStringLiteral(SHOP_FILES_DIR));
 
-    // The shop's main window: a menu, a status bar and its pages.
+    // The shop's style sheet, its main window (a menu, a status bar) and its pages: its home page,
+    // current, and the phone window behind it.
+    app.setStyleSheet(QString::fromLatin1(kShopStyleSheet));
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("Shop"));
     main.menuBar()->addMenu(QStringLiteral("&Shop"));
     main.statusBar()->showMessage(QStringLiteral("Welcome"));
     auto* pages = new QStackedWidget();
     main.setCentralWidget(pages);
-    pages->addWidget(new QWidget());  // the shop's home page
+    auto* shopHome = new QWidget();
+    auto* homeLayout = new QVBoxLayout(shopHome);
+    auto* welcome = new QLabel(QStringLiteral("Today's deals"));
+    auto* watchLive = new QPushButton(QStringLiteral("Watch live"));
+    homeLayout->addWidget(welcome);
+    homeLayout->addWidget(watchLive);
+    homeLayout->addStretch();
+    pages->addWidget(shopHome);
     auto* window = new platform::Window();
     pages->addWidget(window);
 
     auto* home = new platform::ViewController();
     home->view()->setBackgroundColor(Qt::white);
     const auto shop = std::make_shared<Shop>(home);
-    auto* button = new platform::Control(home->view());
-    button->setGeometry(40, 300, 295, 56);
-    button->setBackgroundColor(QColor(0x22, 0x22, 0x22));
-    auto* title = new platform::Label(QStringLiteral("Watch live"), button);
-    title->setGeometry(button->rect());
-    title->setTextColor(Qt::white);
-    title->setTextAlignment(Qt::AlignHCenter);
-    button->onTouchUpInside = [shop] { shop->watchLive(); };
     window->setRootViewController(home);
     window->makeKeyAndVisible();
-    pages->setCurrentWidget(window->desktopWidget());
     main.show();
+    // "Watch live": the phone window's page first, then the show; back to the home page once the
+    // library has let the show go.
+    QTimer ended;
+    ended.setInterval(250);
+    QObject::connect(&ended, &QTimer::timeout, [&] {
+        if (!shop->live.expired()) return;
+        ended.stop();
+        pages->setCurrentWidget(shopHome);
+    });
+    QObject::connect(watchLive, &QPushButton::clicked, [&] {
+        pages->setCurrentWidget(window->desktopWidget());
+        shop->watchLive();
+        if (shop->live.expired()) {
+            pages->setCurrentWidget(shopHome);
+            return;
+        }
+        ended.start();
+    });
     QObject::connect(shop.get(), &Shop::heard,
                      [](const QString& what) { out() << "shop: " << what << Qt::endl; });
 
     Host host(main, *window, server, *shop);
     host.home = home;
-    host.homeButton = button;
+    host.pages = pages;
+    host.shopHome = shopHome;
+    host.watchLive = watchLive;
+    host.welcome = welcome;
     WindowWatch windows(main);
     PressWatch presses(host);
     QObject::connect(&server, &showserver::ShowServer::requestRecorded,
@@ -505,6 +586,7 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(2);
             return;
         }
+        host.homePage();
         host.fit();
         host.share();
         host.hide();

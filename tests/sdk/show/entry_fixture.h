@@ -9,6 +9,7 @@
 
 #include "../../support/fake_http_adapter.h"
 #include "../../support/fake_socket.h"
+#include "../../support/log_capture.h"
 
 #include "../../../sdk/show/screens.h"
 
@@ -222,6 +223,17 @@ public:
         entry = create(verbose);
         entry->present(host);
         run();
+    }
+
+    // A new entry object presented while the host window is not on view: refused, with nothing on
+    // screen and the one warning saying why.
+    void expectPresentRefusedAsNotOnView() {
+        const LogCapture log;
+        entry = create();
+        EXPECT_FALSE(entry->present(host));
+        run();
+        EXPECT_EQ(host->presentedViewController(), nullptr);
+        EXPECT_EQ(log.lines(), QStringList{kWindowNotOnViewRefusal});
     }
 
     // Presents a show that has started: its screen is `screen`.

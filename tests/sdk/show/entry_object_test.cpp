@@ -2,8 +2,6 @@
 // the host's product page with picture-in-picture and the actions invokable by name.
 #include "entry_fixture.h"
 
-#include "support/log_capture.h"
-
 #include <tarsio/catalog/voucher.h>
 #include <tarsio/core/object_container_view.h>
 #include <tarsio/core/pip_container_controller.h>
@@ -185,12 +183,7 @@ TEST_F(EntryObjectTest, AHiddenHostWindowEndsTheShowAndTakesNoNewOne) {
         EXPECT_EQ(events[eventsBefore].name, QStringLiteral("session_duration"));
         EXPECT_EQ(events[eventsBefore + 1].name, QStringLiteral("show_closed"));
 
-        const LogCapture log;
-        entry = create();
-        EXPECT_FALSE(entry->present(host));
-        run();
-        EXPECT_EQ(host->presentedViewController(), nullptr);
-        EXPECT_EQ(log.lines(), QStringList{kWindowNotOnViewRefusal});
+        expectPresentRefusedAsNotOnView();
     }
     QApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
 }

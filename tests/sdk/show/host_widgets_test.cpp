@@ -4,7 +4,6 @@
 // can be seen; moving the window into another container keeps its show.
 #include "entry_fixture.h"
 #include "host_pages.h"
-#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <tarsio/overlays/popup_panel.h>
@@ -74,14 +73,18 @@ protected:
         pages.reset();
     }
 
-    // The live show with priced products, its counts, a chat line and its pinned message.
+    // The live show with long names and prices, counts in the billions, a chat line in Arabic and
+    // its pinned message.
     void presentShowWithCounts() {
         QJsonObject show = FakeBackend::defaultShow(0);
         QJsonObject collection = show.value(QStringLiteral("active_collection")).toObject();
         collection[QStringLiteral("products")] = QJsonArray{
-            pricedProduct(QStringLiteral("p-1"), QStringLiteral("Trail Grip Waterproof Hiker"),
-                          3990, 2990),
-            pricedProduct(QStringLiteral("p-2"), QStringLiteral("Court Classic"), 1290000, 990000)};
+            pricedProduct(QStringLiteral("p-1"),
+                          QStringLiteral("รองเท้าวิ่งเทรลกันน้ำ Trail Grip Waterproof Hiker"), 3990,
+                          2990),
+            pricedProduct(QStringLiteral("p-2"),
+                          QStringLiteral("Court Classic ကော့ကလာစစ် 經典球鞋 Giày da trắng"),
+                          1290000000, 990000000)};
         show[QStringLiteral("active_collection")] = collection;
         backend.show = show;
         present();
@@ -89,13 +92,14 @@ protected:
         screen = qobject_cast<LiveShowController*>(session().liveShowController());
         ASSERT_TRUE(screen);
         socketServer.inject(QStringLiteral("like_count"),
-                            QJsonObject{{QStringLiteral("like_count"), 1234567}});
+                            QJsonObject{{QStringLiteral("like_count"), 3456789012LL}});
         socketServer.inject(QStringLiteral("active_live_users"),
-                            QJsonObject{{QStringLiteral("active_live_users"), 2048}});
-        socketServer.inject(QStringLiteral("chat_message"),
-                            QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("viewer-9")},
-                                        {QStringLiteral("name"), QStringLiteral("Mali")},
-                                        {QStringLiteral("message"), QStringLiteral("Size 42?")}});
+                            QJsonObject{{QStringLiteral("active_live_users"), 2048000000}});
+        socketServer.inject(
+            QStringLiteral("chat_message"),
+            QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("viewer-9")},
+                        {QStringLiteral("name"), QStringLiteral("Mali")},
+                        {QStringLiteral("message"), QStringLiteral("هل يوجد مقاس 42؟")}});
         // The hearts the likes launch have flown by then.
         run(12.0);
     }
@@ -106,7 +110,9 @@ protected:
         run();
         return window.grab().toImage();
     }
+    // Compares what the window shows now with `before`; saves it for a person to look at.
     void expectSame(const QImage& before, const QImage& after, const QString& what) {
+        saveScreenshot(&window, QStringLiteral("host-style-") + what);
         const Difference d = difference(before, after);
         EXPECT_EQ(d.pixels, 0) << what.toStdString() << " looks different under the host's style, "
                                << "within " << d.area.x() << "," << d.area.y() << " "
@@ -185,14 +191,7 @@ TEST_F(HostWidgetsTest, PresentFromAPageThatIsNotCurrentIsRefusedWithOneWarning)
     window.makeKeyAndVisible();
     run();
     ASSERT_FALSE(window.isVisible());
-    {
-        const LogCapture log;
-        entry = create();
-        EXPECT_FALSE(entry->present(host));
-        run();
-        EXPECT_EQ(host->presentedViewController(), nullptr);
-        EXPECT_EQ(log.lines(), QStringList{kWindowNotOnViewRefusal});
-    }
+    expectPresentRefusedAsNotOnView();
     // Switched to the window's page first, as the host should, a new entry object presents.
     pages->showPhone();
     presentLiveShow();
