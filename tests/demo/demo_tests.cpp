@@ -663,7 +663,7 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
         QStringList serverFaults;  // with these, an outside server; else the demo's arguments only
         QStringList demoArguments;
         const char* step;   // the start-up step named as failed
-        const char* cause;  // what the line says of why, when the library tells it
+        const char* cause;  // what the line says of why
         bool loadingSaved;  // else it may or may not be
     };
     const Case cases[] = {
@@ -671,14 +671,19 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
          {},
          {"--fail", "upcoming:malformed"},
          "loadUpcoming",
-         nullptr,
+         "the backend's answer to v1/shows/upcoming could not be read",
          true},
-        {"embedded server, join refused", {}, {"--fail", "join:status=503"}, "join", nullptr, true},
+        {"embedded server, join refused",
+         {},
+         {"--fail", "join:status=503"},
+         "join",
+         "HTTP 503 Service Unavailable for v1/shows/demo-show/join",
+         true},
         {"outside backend refusing the sign-in",
          {"--fail", "login:status=401"},
          {},
          "login",
-         nullptr,
+         "the backend refused the sign-in (HTTP 401 Unauthorized",
          false},
         // What only the app's developer can mend is the library's warning, printed without
         // --verbose: a secret the backend does not know, an address where nobody listens.
@@ -716,12 +721,8 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
         ASSERT_EQ(stages, expected) << run.err.toStdString();
         const QString failed =
             QStringLiteral("The show did not start: the start-up step \"%1\" failed").arg(c.step);
-        EXPECT_TRUE(run.err.contains(failed)) << run.err.toStdString();
-        if (c.cause != nullptr) {
-            EXPECT_TRUE(
-                run.err.contains(failed + QStringLiteral(" (") + QString::fromUtf8(c.cause)))
-                << run.err.toStdString();
-        }
+        EXPECT_TRUE(run.err.contains(failed + QStringLiteral(" ("))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.cause))) << run.err.toStdString();
         for (const char* secret : {"tarsio-demo-secret", "another-secret", "X-Signature"}) {
             EXPECT_FALSE(run.err.contains(QLatin1String(secret)) ||
                          run.out.contains(QLatin1String(secret)))
