@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace tarsio::platform {
 
@@ -126,6 +128,56 @@ struct Measured {
     double height = 0;
 };
 
+// How wide a line is drawn: the advance of its letters, or as far as the ink of a letter near its
+// end reaches past that (a Vietnamese "y", a Thai vowel above), each letter measured in the face
+// that draws it. Not Qt's naturalTextWidth, which works that ink out in the line's first face:
+// for a line whose last letters a fallback face sets (Thai, Burmese) it comes out up to a dozen
+// points wider than anything drawn, and a line it breaks short of its width may still draw past it
+// by the ink of its last letter.
+double drawnWidth(const QTextLine& line, const QList<QGlyphRun>& runs) {
+    const double advance = line.horizontalAdvance();
+    // Only a letter within about an em of the end reaches past it, and of a pile of marks there
+    // the few drawn furthest right tell.
+    constexpr std::size_t kLooked = 16;
+    const double near = line.x() + advance - line.height();
+    struct Glyph {
+        double x;
+        const QGlyphRun* run;
+        quint32 index;
+    };
+    std::vector<Glyph> atEnd;
+    for (const QGlyphRun& run : runs) {
+        const QList<QPointF> positions = run.positions();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            if (positions[i].x() >= near) atEnd.push_back({positions[i].x(), &run, glyphs[i]});
+        }
+    }
+    if (atEnd.size() > kLooked) {
+        std::nth_element(atEnd.begin(), atEnd.begin() + kLooked, atEnd.end(),
+                         [](const Glyph& a, const Glyph& b) { return a.x > b.x; });
+        atEnd.resize(kLooked);
+    }
+    double right = line.x() + advance;
+    for (const Glyph& glyph : atEnd) {
+        const QRectF ink = glyph.run->rawFont().boundingRect(glyph.index);
+        if (!ink.isEmpty()) right = std::max(right, glyph.x + ink.right());
+    }
+    return right - line.x();
+}
+// The same for a line of `text`, from the glyphs of the letters at its right end only, its last
+// ones (its first in a right-to-left paragraph): the others cannot reach past its advance, and
+// all of a long line's glyphs cost as much as its layout.
+double drawnWidth(const QTextLine& line, const QString& text, Qt::LayoutDirection direction) {
+    constexpr qsizetype kEnd = 8;  // characters: a letter with its marks
+    const qsizetype start = line.textStart();
+    qsizetype end = start + line.textLength();
+    while (end > start && text.at(end - 1).isSpace()) --end;
+    const qsizetype from = direction == Qt::RightToLeft ? start : std::max(start, end - kEnd);
+    const qsizetype to = direction == Qt::RightToLeft ? std::min(end, start + kEnd) : end;
+    return drawnWidth(line, line.glyphRuns(int(from), int(to - from)));
+}
+
 Measured measured(const QTextLine& line) {
     return {line.ascent(), line.ascent() + line.descent() + std::max(0.0, line.leading())};
 }
@@ -136,16 +188,23 @@ Qt::LayoutDirection directionOf(const QString& paragraph) {
     return paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
-// `text` laid out on one line, unbounded, from x = 0 whatever its direction, in `direction`.
-void layOutLine(QTextLayout& layout, const QString& text, const QFont& font,
-                Qt::LayoutDirection direction) {
+// Gives `layout` the text in `font` (its fallback faces at their weights), to be laid out from
+// x = 0 whatever its direction, in `direction`, wrapped as asked.
+void prepare(QTextLayout& layout, const QString& text, const QFont& font,
+             Qt::LayoutDirection direction, QTextOption::WrapMode wrap) {
     layout.setText(text);
     layout.setFont(font);
     layout.setFormats(fallbackWeights(text, font));
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setTextDirection(direction);
-    option.setWrapMode(QTextOption::NoWrap);
+    option.setWrapMode(wrap);
     layout.setTextOption(option);
+}
+
+// `text` laid out on one line, unbounded, from x = 0 whatever its direction, in `direction`.
+void layOutLine(QTextLayout& layout, const QString& text, const QFont& font,
+                Qt::LayoutDirection direction) {
+    prepare(layout, text, font, direction, QTextOption::NoWrap);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(std::numeric_limits<double>::max() / 4);
@@ -210,6 +269,131 @@ void endLineAt(QTextLine& line, qsizetype end, const QString& text, double width
     line.setLineWidth(high);
 }
 
+// Qt fills a line by the advances of its letters: the ink of its last letter may still reach past
+// the width (drawnWidth). Such a line ends at the break before instead (inside a word wider than a
+// line alone, at the letter before), until what it draws fits, as whole lines do (kTolerance).
+void fitDrawnWidth(QTextLine& line, const QString& paragraph, const std::vector<qsizetype>& breaks,
+                   double width, Qt::LayoutDirection direction) {
+    const qsizetype start = line.textStart();
+    // No letter's ink reaches a quarter of a line's height past its advance: a line that much
+    // short of the width draws within it.
+    if (line.horizontalAdvance() + line.height() / 4 <= width) return;
+    while (drawnWidth(line, paragraph, direction) > width + kTolerance) {
+        const qsizetype end = lineEnd(line);
+        qsizetype before = start;
+        const auto at = std::lower_bound(breaks.begin(), breaks.end(), end);
+        if (at != breaks.begin() && *std::prev(at) > start) {
+            before = *std::prev(at);
+        } else {
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, paragraph);
+            graphemes.setPosition(end);
+            const qsizetype previous = graphemes.toPreviousBoundary();
+            if (previous > start) before = previous;
+        }
+        if (before <= start) return;  // one letter alone: as narrow as the line gets
+        endLineAt(line, before, paragraph, width);
+        if (lineEnd(line) >= end) return;
+    }
+}
+
+// The last line of a cut text: as much of `rest` (the text from that line's start on, its line
+// breaks read as spaces) as Qt fits within `width` beside an ellipsis after its last letter, never
+// inside a letter with its marks; where the rest would fit whole (the text goes on in paragraphs
+// past the lines asked for), as much of the line's own text, `shown`. What it keeps is measured
+// laid out as it is drawn, its fallback faces and the ink of its last letter included, and gives
+// up letters until that fits.
+QString ellipsisLine(QString rest, const QString& shown, const QFont& font, double width,
+                     Qt::LayoutDirection direction) {
+    // The last line holds no more than twice the letters the line whole held, and a few: a longer
+    // rest is cut there (between graphemes) before it is laid out, as a whole chapter would
+    // otherwise be shaped to draw one line of it.
+    const qsizetype kept = 2 * shown.size() + 64;
+    const bool whole = rest.size() <= kept;
+    if (!whole) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, rest);
+        graphemes.setPosition(kept);
+        if (!graphemes.isAtBoundary()) graphemes.toPreviousBoundary();
+        rest.truncate(std::max<qsizetype>(1, graphemes.position()));
+    }
+    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // As much of the rest as Qt fills a line with beside the ellipsis's advance (the letters'
+    // advances, that is); where the whole rest fits the width, of the line's own text instead.
+    const double room = std::max(0.0, width - QFontMetricsF(font).horizontalAdvance(kEllipsis));
+    const auto filled = [&](bool wholeMayFit) {
+        QTextLayout layout;
+        prepare(layout, rest, font, direction, QTextOption::WrapAnywhere);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setPosition(QPointF(0, 0));
+        bool whole = false;
+        if (wholeMayFit) {
+            line.setLineWidth(width);
+            whole = lineEnd(line) >= rest.size() &&
+                    drawnWidth(line, rest, direction) <= width + kTolerance;
+        }
+        std::optional<qsizetype> end;
+        if (!whole) {
+            line.setLineWidth(room);
+            end = lineEnd(line);
+        }
+        layout.endLayout();
+        return end;
+    };
+    std::optional<qsizetype> fitted = filled(whole);
+    if (!fitted) {
+        rest = shown;
+        fitted = filled(false);
+    }
+    std::vector<qsizetype> ends;  // after each grapheme
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, rest);
+    for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary()) {
+        ends.push_back(at);
+    }
+    // The ellipsis follows the last letter kept, not a space before it.
+    const auto keeping = [&](std::size_t graphemes) {
+        return (graphemes == 0 ? QString() : rest.left(ends[graphemes - 1]).trimmed()) + kEllipsis;
+    };
+    // Left to right, the ellipsis is drawn rightmost: where the font's own face has it, its ink
+    // past its advance is the font's to tell, without the line's glyphs (-1: not so).
+    const double ellipsisOverhang =
+        direction == Qt::LeftToRight && QRawFont::fromFont(font).supportsCharacter(kEllipsis)
+            ? std::max(0.0, -QFontMetricsF(font).rightBearing(kEllipsis))
+            : -1;
+    const auto fits = [&](std::size_t graphemes) {
+        const QString candidate = keeping(graphemes);
+        QTextLayout layout;
+        layOutLine(layout, candidate, font, direction);
+        const QTextLine line = layout.lineAt(0);
+        const double drawn = ellipsisOverhang >= 0 ? line.horizontalAdvance() + ellipsisOverhang
+                                                   : drawnWidth(line, candidate, direction);
+        return drawn <= width + kTolerance;
+    };
+    std::size_t count =
+        std::size_t(std::upper_bound(ends.begin(), ends.end(), *fitted) - ends.begin());
+    // It stands when what is drawn fits (mostly so: one layout); else fewer letters, in steps
+    // that double back from it, then halving forward, so that a run of letters taking no room, of
+    // any length, costs a few layouts. The ellipsis alone is the least there is.
+    if (count == 0 || fits(count)) return keeping(count);
+    std::size_t high = count - 1;  // the most that may fit
+    std::size_t low = 0;
+    for (std::size_t step = 1; step <= high; step *= 2) {
+        if (fits(high - step + 1)) {
+            low = high - step + 1;
+            break;
+        }
+        high -= step;
+    }
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (fits(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return keeping(low);
+}
+
 // One line of a paragraph.
 struct Piece {
     QString text;     // what the line shows, its trailing space (where it broke) aside
@@ -225,17 +409,14 @@ struct Piece {
 std::vector<Piece> paragraphLines(const QString& paragraph, const QFont& font, double width) {
     // An empty line is as tall as a space.
     const QString shaped = paragraph.isEmpty() ? QStringLiteral(" ") : paragraph;
-    auto layout = std::make_shared<QTextLayout>(shaped, font);
-    layout->setFormats(fallbackWeights(shaped, font));
-    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    auto layout = std::make_shared<QTextLayout>();
     // Each paragraph reads in its own direction: an Arabic one from the right, its neutral
     // characters (a colon, an ellipsis) at its end, whatever the application's direction.
     const Qt::LayoutDirection direction = directionOf(paragraph);
-    option.setTextDirection(direction);
     // Qt finds how much fits, between any two graphemes; the line then ends at the last break in
     // that.
-    option.setWrapMode(width > 0 ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
-    layout->setTextOption(option);
+    prepare(*layout, shaped, font, direction,
+            width > 0 ? QTextOption::WrapAnywhere : QTextOption::NoWrap);
     const std::vector<qsizetype> breaks =
         width > 0 ? lineBreaks(paragraph) : std::vector<qsizetype>{};
     std::vector<Piece> lines;
@@ -251,6 +432,7 @@ std::vector<Piece> paragraphLines(const QString& paragraph, const QFont& font, d
                 endLineAt(line, *std::prev(after), paragraph, width);
             }
         }
+        if (width > 0) fitDrawnWidth(line, paragraph, breaks, width, direction);
         qsizetype end = std::min(lineEnd(line), paragraph.size());
         while (end > start && paragraph.at(end - 1).isSpace()) --end;
         lines.push_back(
@@ -260,9 +442,8 @@ std::vector<Piece> paragraphLines(const QString& paragraph, const QFont& font, d
     return lines;
 }
 
-// The line's glyphs moved so that its start sits at `x` and its baseline at `baseline`.
-QList<QGlyphRun> placed(const QTextLine& line, double x, double baseline) {
-    QList<QGlyphRun> runs = line.glyphRuns();
+// The line's glyphs (`runs`) moved so that its start sits at `x` and its baseline at `baseline`.
+QList<QGlyphRun> placed(const QTextLine& line, QList<QGlyphRun> runs, double x, double baseline) {
     const QPointF shift(x - line.x(), baseline - (line.y() + line.ascent()));
     for (QGlyphRun& run : runs) {
         QList<QPointF> positions = run.positions();
@@ -333,24 +514,13 @@ TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, 
     std::unique_ptr<QTextLayout> ellipsisLayout;
     if (result.cut) {
         Shown& last = shown.back();
-        const QString rest =
-            text.mid(pieces[kept - 1].start).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const QFontMetricsF metrics(font);
-        double room = width > 0 ? width : metrics.horizontalAdvance(last.text + kEllipsis);
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            QString cut = metrics.elidedText(rest, Qt::ElideRight, room);
-            if (!cut.endsWith(kEllipsis)) cut = last.text + kEllipsis;
-            // The ellipsis follows the last letter kept, not a space before it.
-            cut = cut.chopped(1).trimmed() + kEllipsis;
-            ellipsisLayout = std::make_unique<QTextLayout>();
-            layOutLine(*ellipsisLayout, cut, font, last.direction);
-            const QTextLine line = ellipsisLayout->lineAt(0);
-            last = {cut, line, measured(line), last.direction};
-            // Weights set apart from the font's own may make it a little wider than measured.
-            const double over = line.naturalTextWidth() - width;
-            if (width <= 0 || over <= kTolerance) break;
-            room -= over + 1;
-        }
+        const QString cut = width > 0 ? ellipsisLine(text.mid(pieces[kept - 1].start), last.text,
+                                                     font, width, last.direction)
+                                      : last.text + kEllipsis;
+        ellipsisLayout = std::make_unique<QTextLayout>();
+        layOutLine(*ellipsisLayout, cut, font, last.direction);
+        const QTextLine line = ellipsisLayout->lineAt(0);
+        last = {cut, line, measured(line), last.direction};
     }
 
     double blockHeight = 0;
@@ -359,7 +529,8 @@ TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, 
     if (height > 0 && (alignment & Qt::AlignVCenter)) top = (height - blockHeight) / 2;
     if (height > 0 && (alignment & Qt::AlignBottom)) top = height - blockHeight;
     for (const Shown& s : shown) {
-        const double advance = s.line.naturalTextWidth();
+        const QList<QGlyphRun> runs = s.line.glyphRuns();
+        const double advance = drawnWidth(s.line, runs);
         // Aligned left means at the line's start: a right-to-left line so aligned stands at the
         // right.
         const bool atStart = !(alignment & (Qt::AlignHCenter | Qt::AlignRight));
@@ -370,8 +541,8 @@ TextLines layOutText(const QString& text, const QFont& font, const QSizeF& box, 
             x = width - advance;
         }
         const double baseline = top + s.size.ascent;
-        result.lines.push_back(
-            {s.text, QRectF(x, top, advance, s.size.height), baseline, placed(s.line, x, baseline)});
+        result.lines.push_back({s.text, QRectF(x, top, advance, s.size.height), baseline,
+                                placed(s.line, runs, x, baseline)});
         top += s.size.height;
     }
     return result;
@@ -414,7 +585,8 @@ TextLines qlabelLines(const QLabel& label) {
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             shown.push_back({paragraph.mid(line.textStart(), line.textLength()).trimmed(),
-                             line.naturalTextWidth(), measured(line)});
+                             drawnWidth(line, layout.text(), directionOf(paragraph)),
+                             measured(line)});
         }
     }
     double blockHeight = 0;

@@ -171,6 +171,49 @@ TEST(TextLines, ABoxTooShortEndsOnItsLastWholeLineWithAnEllipsis) {
     }
 }
 
+// Every line is drawn within its box, whatever sets it: Burmese and Thai in a heavier fallback
+// face than the Medium text around them (whose line Qt measures a dozen points wider than drawn),
+// a Vietnamese "y" or a Thai vowel whose ink reaches past the last advance, a line ending in an
+// ellipsis. The line's rectangle holds its ink at its end, and it stands within the width (as
+// whole as the check of cut texts takes a line: to half a point), at every width.
+TEST(TextLines, EveryLineIsDrawnWithinItsBox) {
+    const QString texts[] = {
+        QString::fromUtf8("ကြည့်နေပါတယ်! မေးခွန်းများကို ဖြေဆိုပြီး ဘောက်ချာ ရယူပါ။ ကြည့်နေပါတယ်!"),
+        kBurmese + QString::fromUtf8(" ကြည့်နေပါတယ်!"),
+        QString::fromUtf8("ตอบควิซให้ถูกเพื่อลุ้นรับบัตรกำนัล! Jawab kuis untuk memenangkan voucher! "
+                          "ဘောက်ချာ ရယူရန် မေးခွန်းကို ဖြေပါ။"),
+        QString::fromUtf8("Giày chạy địa hình siêu nhẹ Giày ใส่สบายตลอดวัน ใส่ đế carbon Giày"),
+    };
+    for (const QFont& font : {Fonts::font(QStringLiteral("Circular-Medium"), 13),
+                              Fonts::font(QStringLiteral("Circular-Regular"), 14)}) {
+        for (const QString& text : texts) {
+            for (const int maxLines : {0, 3}) {
+                for (double width = 150; width <= 320; width += 1) {
+                    SCOPED_TRACE(QStringLiteral("%1 at %2 in %3, %4 lines")
+                                     .arg(text)
+                                     .arg(width)
+                                     .arg(font.toString())
+                                     .arg(maxLines)
+                                     .toStdString());
+                    const TextLines lines =
+                        layOutText(text, font, QSizeF(width, 0), maxLines, Qt::AlignLeft);
+                    for (const TextLine& line : lines.lines) {
+                        ASSERT_GE(line.rect.left(), 0) << line.text.toStdString();
+                        ASSERT_LE(line.rect.right(), width + 0.5) << line.text.toStdString();
+                        ASSERT_LE(ink(line).right(), line.rect.right() + 1.0 / 64)
+                            << line.text.toStdString();
+                    }
+                }
+            }
+        }
+    }
+    // A text cut after its last paragraph asked for ends that line with the ellipsis.
+    const TextLines cut = layOutText(QStringLiteral("First line\nSecond\nThird"),
+                                     Fonts::systemFont(15), QSizeF(300, 0), 2, Qt::AlignLeft);
+    ASSERT_EQ(cut.lines.size(), 2u);
+    EXPECT_EQ(cut.lines.back().text, QStringLiteral("Second") + kEllipsis);
+}
+
 // A right-to-left paragraph reads from the right: aligned left (its start) it stands at the right
 // edge, its ellipsis is at its end on the left, and a colon after a Hebrew name stands at the
 // name's end, on its left; a left-to-right one stays as it was.

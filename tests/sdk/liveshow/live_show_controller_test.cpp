@@ -16,6 +16,7 @@
 #include <tarsio/platform/gestures.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/screen.h>
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/uikit/close_button.h>
 #include <tarsio/uikit/indicator_view.h>
 #include <tarsio/uikit/round_button.h>
@@ -513,6 +514,50 @@ TEST_F(LiveShowControllerTest, HostileTitlesAndPinnedMessagesShowAsPlainText) {
         touch.tap(QPointF(195, 420));
         ui.clock().advance(1);
         EXPECT_EQ(screen->titleLabel()->alpha(), 1);
+    }
+}
+
+// A pinned message in Burmese, whose letters the pill's Medium face lacks and a heavier fallback
+// face sets: on each phone every line it draws stays within the label's box, the third too where
+// it ends in an ellipsis, and the screen's check of cut texts finds nothing in it.
+TEST_F(LiveShowControllerTest, ABurmesePinnedMessageStaysWithinItsBox) {
+    const auto restore = qScopeGuard([] { platform::Screen::main().reset(); });
+    const char* const pins[] = {
+        "ကြည့်နေပါတယ်! မေးခွန်းများကို ဖြေဆိုပြီး ဘောက်ချာ ရယူပါ။ ကြည့်နေပါတယ်!",
+        "ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။ မေးခွန်းများကို ဖြေဆိုပြီး ဘောက်ချာ ရယူပါ။ "
+        "ကြည့်နေပါတယ်!",
+        "ယနေ့ ရှိုးတွင် ဘယ်ဖိနပ်က အပေါ့ဆုံးလဲ? အပြေးဖိနပ် အပေါ့စား အပြာရောင် ကြည့်နေပါတယ်!",
+        "ตอบควิซให้ถูกเพื่อลุ้นรับบัตรกำนัล! Jawab kuis untuk memenangkan voucher! ဘောက်ချာ ရယူရန် "
+        "မေးခွန်းကို ဖြေပါ။",
+    };
+    for (const QSizeF phone : {QSizeF(430, 932), QSizeF(390, 844), QSizeF(320, 568)}) {
+        platform::Screen::main().setSize(phone);
+        ui.root()->setFixedSize(phone.toSize());
+        platform::performWithoutAnimation(
+            [&] { ui.root()->setFrame(QRectF(QPointF(0, 0), phone)); });
+        show();
+        screen->start(false);
+        for (const char* pin : pins) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2")
+                             .arg(QString::fromUtf8(pin))
+                             .arg(phone.width())
+                             .toStdString());
+            pinned->useCase->send(QString::fromUtf8(pin));
+            screen->view()->layoutIfNeeded();
+            ui.settle();
+            const platform::Label* label = screen->chatPinnedMessageLabel();
+            const platform::TextLines lines = label->shownLines();
+            ASSERT_FALSE(lines.lines.empty());
+            for (const platform::TextLine& line : lines.lines) {
+                EXPECT_GE(line.rect.left(), 0) << line.text.toStdString();
+                EXPECT_LE(line.rect.right(), label->width() + 1.0 / 64) << line.text.toStdString();
+            }
+            for (const platform::CutText& cut : platform::cutTexts(*ui.root())) {
+                if (cut.view == label) ADD_FAILURE() << cut.fault.toStdString();
+            }
+        }
+        delete screen;
+        screen = nullptr;
     }
 }
 

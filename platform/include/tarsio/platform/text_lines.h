@@ -18,8 +18,9 @@
 // Breaks. A line ends only where a line may break (Unicode's line-breaking rules as ICU applies
 // them): after a space, between Chinese characters, and between the words of Thai and Burmese,
 // which are written without spaces and found by ICU's dictionaries, so never inside a syllable.
-// Each line holds as much as fits. A word wider than a line alone is broken between graphemes (a
-// letter with its marks).
+// Each line holds as much as fits, measured as it is drawn (each letter in the face that sets it,
+// the ink of its last letter included), so no line is drawn past its box. A word wider than a line
+// alone is broken between graphemes (a letter with its marks).
 //
 // Cutting. A text that needs more room than its box ends on its last whole line, and that line
 // ends in an ellipsis ("…"), at the end of the line as its direction reads it.
@@ -40,7 +41,8 @@ namespace tarsio::platform {
 // One line as drawn, in the coordinates of the box it was laid out in.
 struct TextLine {
     QString text;  // what the line shows; the last line of a cut text ends in an ellipsis
-    QRectF rect;   // across: where its letters start and their advance; down: the line's height
+    QRectF rect;   // across: where its letters start, to their advance or as far as the ink of
+                   // its last letter reaches past that; down: the line's height
     double baseline = 0;
     QList<QGlyphRun> glyphs;  // positioned in the box
 };
