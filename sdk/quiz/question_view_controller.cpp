@@ -23,8 +23,9 @@ namespace {
 
 // The card's layout, in points. The card is as wide as kCardWidth where the screen has room,
 // else the screen's width less kScreenMargin on either side; it is as high as its content: the
-// ring, the question (as many lines as it takes, while the screen has room), the answers (each as
-// tall as its answer takes) and, from time-up on, the band of the result banner.
+// ring, the question (as many lines as it takes, while the screen has room for them and the
+// result banner's band), the answers (each as tall as its answer takes) and, from time-up on, the
+// band of the result banner.
 constexpr double kCardWidth = 342;
 constexpr double kScreenMargin = 14;
 constexpr double kCardCornerRadius = 20;
@@ -140,15 +141,17 @@ void Ui::ZenaroQuestion::layout(platform::View* root) {
     const double cardWidth = cardWidthOn(bounds.width());
     const double titleWidth = std::max(0.0, cardWidth - 2 * (kCardPadding + kTitleInset));
     const double tableHeight = tableViewHeightConstraint->constant();
-    const double band = showsResultBanner ? kBannerGap + kBannerHeight : 0;
-    const double fixed = kTitleTop + kTitleGap + tableHeight + band + kCardBottomPadding;
-    // The question gives up lines before the card outgrows the screen.
-    const double titleRoom = std::max(0.0, bounds.height() - 2 * kScreenMargin - fixed);
+    const double band = kBannerGap + kBannerHeight;
+    const double fixed = kTitleTop + kTitleGap + tableHeight + kCardBottomPadding;
+    // The question gives up lines before the card outgrows the screen, with the band of the
+    // result banner that it grows by from time-up on: so the question reads the same on the
+    // result card as it did while it counted down.
+    const double titleRoom = std::max(0.0, bounds.height() - 2 * kScreenMargin - fixed - band);
     const double titleHeight =
         std::min(titleRoom, titleLabel->sizeThatFits(QSizeF(titleWidth, 0)).height());
     const double tableTop = kTitleTop + titleHeight + kTitleGap;
     const double bannerTop = tableTop + tableHeight + kBannerGap;
-    const double cardHeight = fixed + titleHeight;
+    const double cardHeight = fixed + titleHeight + (showsResultBanner ? band : 0);
     const QRectF card(
         (bounds.width() - cardWidth) / 2,
         (bounds.height() - cardHeight) / 2 + containerViewConterVerticalConstraint->constant(),

@@ -89,6 +89,15 @@ protected:
         screen.settle();
         elapsed = 0;
     }
+    // Asks a question of three answers on a phone of that size, the clock counted from now.
+    void askOn(const QSizeF& phone, const char* title, const char* const (&answers)[3]) {
+        auto event = test::abcEvent();
+        event->question->title = QString::fromUtf8(title);
+        for (std::size_t i = 0; i < 3; ++i)
+            event->question->choices[i].answer = QString::fromUtf8(answers[i]);
+        usePhone(phone);
+        ask(event);
+    }
     QString countLabel() const { return watch->ui().timerProgressLabel->text(); }
     QString bannerTitle() const {
         return watch->ui().resultContainerView
@@ -557,12 +566,7 @@ TEST_F(QuestionPopup, QuestionAndChoicesTakeTheRoomTheirScriptsNeed) {
     for (const QSizeF phone : {QSizeF(320, 568), QSizeF(430, 932)}) {
         for (const auto& q : questions) {
             SCOPED_TRACE(std::string(q.title) + " at " + std::to_string(phone.width()));
-            auto event = test::abcEvent();
-            event->question->title = QString::fromUtf8(q.title);
-            for (std::size_t i = 0; i < 3; ++i)
-                event->question->choices[i].answer = QString::fromUtf8(q.answers[i]);
-            usePhone(phone);
-            ask(event);
+            askOn(phone, q.title, q.answers);
             for (const double t : {2.0, 11.2}) {
                 at(t);
                 ASSERT_TRUE(onScreen());
@@ -589,6 +593,69 @@ TEST_F(QuestionPopup, QuestionAndChoicesTakeTheRoomTheirScriptsNeed) {
             watch->dismiss();
             screen.settle();
         }
+    }
+}
+
+// On the narrowest phone a question of six lines, in Vietnamese and in Burmese, reads on the card
+// at time-up and on the result card as it read on the question card: the same lines, in the same
+// room, the card within the screen. With answers of a line or two it is whole; with answers that
+// leave no room for all six lines beside the result banner's band, it ends in "…" on every card.
+TEST_F(QuestionPopup, TheResultCardShowsTheQuestionAsTheQuestionCardDid) {
+    const char* vietnamese =
+        "Đôi giày chạy địa hình nào trong buổi phát trực tiếp hôm nay có đế carbon, thân dệt tái "
+        "chế, miếng phản quang ở gót để chạy buổi tối an toàn hơn vào mùa mưa và dây buộc nhanh?";
+    const char* burmese =
+        "ယနေ့ ရှိုးတွင် ဘယ်ဖိနပ်က အပေါ့ဆုံးလဲ? ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။ "
+        "မေးခွန်းများကို ဖြေဆိုပြီး ဘောက်ချာ ရယူပါ။ အပြေးဖိနပ် အပေါ့စား အပြာရောင် အနီရောင် အစိမ်းရောင် "
+        "ဘောက်ချာ ရယူရန် မေးခွန်းကို ဖြေပါ။";
+    const struct {
+        const char* title;
+        const char* answers[3];
+        bool whole;
+    } questions[] = {
+        {vietnamese,
+         {"Giày chạy địa hình siêu nhẹ đế carbon màu xanh navy",
+          "Giày chạy địa hình siêu nhẹ đế carbon màu xám tro",
+          "Giày chạy địa hình siêu nhẹ đế carbon màu đen tuyền"},
+         true},
+        {vietnamese,
+         {"Giày chạy địa hình siêu nhẹ đế carbon màu xanh navy",
+          "Giày chạy địa hình siêu nhẹ đế carbon màu xám tro",
+          "Giày chạy địa hình siêu nhẹ đế carbon màu đen tuyền, dây phản quang và lót êm"},
+         false},
+        {burmese,
+         {"အပြေးဖိနပ် အပေါ့စား အပြာရောင်", "အပြေးဖိနပ် အပေါ့စား အနီရောင်", "အပြေးဖိနပ် အပေါ့စား အစိမ်းရောင်"},
+         true},
+        {burmese,
+         {"အပြေးဖိနပ် အပေါ့စား အပြာရောင် ယနေ့ည ရှိုးတွင်", "အပြေးဖိနပ် အပေါ့စား အနီရောင် ယနေ့ည ရှိုးတွင်",
+          "အပြေးဖိနပ် အပေါ့စား အစိမ်းရောင်"},
+         false},
+    };
+    const QSizeF phone(320, 568);
+    for (const auto& q : questions) {
+        SCOPED_TRACE(std::string(q.title) + " | " + q.answers[2]);
+        askOn(phone, q.title, q.answers);
+        at(2);
+        ASSERT_TRUE(onScreen());
+        const platform::Label* title = watch->ui().titleLabel;
+        ASSERT_EQ(platform::wrappedLines(title->text(), title->font(), title->width(), 0).size(),
+                  6u);
+        const platform::TextLines asked = title->shownLines();
+        EXPECT_EQ(asked.cut, !q.whole);
+        for (const double t : {11.2, 16.5}) {  // time-up, then the result
+            at(t);
+            ASSERT_TRUE(watch);
+            const platform::TextLines shown = watch->ui().titleLabel->shownLines();
+            EXPECT_EQ(shown.cut, asked.cut) << t;
+            ASSERT_EQ(shown.lines.size(), asked.lines.size()) << t;
+            for (std::size_t i = 0; i < shown.lines.size(); ++i)
+                EXPECT_EQ(shown.lines[i].text, asked.lines[i].text) << t;
+            const QRectF card = watch->ui().containerView->frame();
+            EXPECT_GE(card.top(), 0) << t;
+            EXPECT_LE(card.bottom(), phone.height()) << t;
+        }
+        watch->dismiss();
+        screen.settle();
     }
 }
 
