@@ -70,9 +70,9 @@ void Ui::ChatController::setupUi(View* root) {
     tableView = new platform::TableView(root);
     tableView->setObjectName(QStringLiteral("tableView"));
     tableView->setBackgroundColor(Qt::white);
-    // The list starts right under the banner: a line cut through there would read as hidden by
-    // it, so the list shows whole lines at its top unless the reader's finger is moving it.
-    tableView->setHidesRowCutAtTop(true);
+    // At rest the last line stands on the list's bottom edge, and the row its top edge cuts is
+    // drawn as far as it shows, as in any list: left out, a row of up to eight lines would leave
+    // a blank as tall.
 
     inputField = new ChatInputField(root);
     inputField->setObjectName(QStringLiteral("inputField"));

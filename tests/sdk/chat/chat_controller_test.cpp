@@ -194,40 +194,69 @@ TEST_F(ChatScreen, ClosingTheChatLeavesNoObserverOrSocketListenerBehind) {
     advance(1);
 }
 
-// Under the banner the list shows no line cut through, whatever the lines' heights, as it opens,
-// as lines come and after a finger has dragged it; while the finger drags, the cut line shows.
-TEST_F(ChatScreen, UnderTheBannerTheListShowsNoLineCutThrough) {
-    auto list = std::make_shared<ChatDataSource>(test::chatLines(30));
-    open(list, QStringLiteral("Free shipping on everything tonight. Use code LIVE50 at checkout!"));
-    platform::TableView* table = chat->tableView();
-    advance(0.5);
-    ASSERT_TRUE(test::showsLastRowAtBottom(table));
-    test::saveScreenshot(&window, QStringLiteral("chat-top-of-list"));
-    test::ListTop top = test::listTop(window, chat);
-    EXPECT_GT(top.strip, 3);  // the last line at the bottom leaves the top one cut through
-    EXPECT_EQ(top.ink, 0);
-
-    for (const char* text : {"A short one",
-                             "A much longer line that wraps over two lines in the chat panel, so "
-                             "the rows differ in height",
-                             "And one more"}) {
-        list->append(std::make_shared<ChatMessage>(QStringLiteral("Ploy"), QString::fromUtf8(text)));
-        advance(1.0);
-        ASSERT_TRUE(test::showsLastRowAtBottom(table)) << text;
-        EXPECT_EQ(test::listTop(window, chat).ink, 0) << text;
+// Every line the chat holds shows, whatever its height: at rest after a long line and a short
+// one, each row in sight is drawn, the long one too where the list's top edge cuts it. On every
+// phone's width, for lines of one to eight rows (a longer one ends in an ellipsis at eight), under
+// a pin of one line and of three, in a chat as high as it comes and in one whose list leaves room
+// for the short row and half the long one.
+TEST_F(ChatScreen, ALongLineThenAShortOneLeaveEveryRowInSightDrawn) {
+    const QString word = QStringLiteral("Sneakers ");
+    const QString pins[] = {
+        QStringLiteral("Free shipping tonight!"),
+        QString::fromUtf8("ตอบควิซให้ถูกเพื่อลุ้นรับบัตรกำนัล! Jawab kuis untuk memenangkan voucher! "
+                          "ဘောက်ချာ ရယူရန် မေးခွန်းကို ဖြေပါ။")};
+    for (const QString& pin : pins) {
+        for (const double width : {320.0, 390.0, 430.0}) {
+            for (const int length : {60, 300, 600, 255'000}) {
+                for (const bool fitted : {false, true}) {
+                    SCOPED_TRACE(QStringLiteral("%1 characters at %2 under \"%3\"%4")
+                                     .arg(length)
+                                     .arg(width)
+                                     .arg(pin)
+                                     .arg(fitted ? QStringLiteral(", fitted") : QString())
+                                     .toStdString());
+                    auto list = std::make_shared<ChatDataSource>(test::chatLines(30));
+                    list->append(std::make_shared<ChatMessage>(
+                        QStringLiteral("Ploy"),
+                        word.repeated(length / word.size() + 1).left(length)));
+                    list->append(std::make_shared<ChatMessage>(QStringLiteral("Mali"),
+                                                               QStringLiteral("ok")));
+                    open(list, pin);
+                    chat->view()->setFrame(QRectF(0, 544, width, 300));
+                    advance(1);
+                    platform::TableView* table = chat->tableView();
+                    if (fitted) {
+                        const double room =
+                            table->rectForRow(31).height() + table->rectForRow(30).height() / 2;
+                        chat->view()->setFrame(QRectF(0, 544, width, 300 + room - table->height()));
+                    }
+                    advance(8);
+                    ASSERT_TRUE(test::showsLastRowAtBottom(table));
+                    const double top = table->contentOffset().y();
+                    const QRectF sight(0, top, table->width(), table->height());
+                    for (int row = table->rowAt(QPointF(1, 0)); row < table->numberOfRows();
+                         ++row) {
+                        if (!table->rectForRow(row).intersects(sight)) break;
+                        const platform::TableViewCell* cell = table->cellForRow(row);
+                        ASSERT_NE(cell, nullptr) << row;
+                        EXPECT_TRUE(cell->isVisibleTo(table)) << row;
+                    }
+                    // The long line's own letters are on the screen, as far as the list shows
+                    // its row.
+                    const QRectF longRow = table->rectForRow(30);
+                    if (fitted) {
+                        EXPECT_LT(longRow.top(), top - 10);
+                    }
+                    const QRectF shown = longRow & sight;
+                    ASSERT_GT(shown.height(), 0);
+                    EXPECT_GT(test::inkIn(window, table, shown.translated(0, -top)), 0);
+                    test::closeChat(chat);
+                    delete chat.data();
+                    settle();
+                }
+            }
+        }
     }
-
-    platform::TouchSimulator touch(&window);
-    const QPointF finger = test::dragUntilCutRowShows(touch, window, chat, clock, 0.7);
-    settle();
-    top = test::listTop(window, chat);
-    EXPECT_GT(top.strip, 10);
-    EXPECT_GT(top.ink, 0);  // under the finger the list moves whole
-    const double held = table->contentOffset().y();
-    touch.release(finger);
-    advance(0.5);
-    EXPECT_EQ(table->contentOffset().y(), held);  // the list stays where the finger left it
-    EXPECT_EQ(test::listTop(window, chat).ink, 0);
 }
 
 TEST_F(ChatScreen, ThePinnedBannerIsShownUpdatedAndHidden) {

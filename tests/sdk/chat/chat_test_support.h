@@ -63,65 +63,30 @@ inline bool showsLastRowAtBottom(const platform::TableView* table) {
                     table->bounds().height()) < 0.5;
 }
 
-// The top of the chat's list as the window draws it: the points between the list's top edge and
-// the first row it shows whole (`strip`, where a row cut through by the edge would be), and how
-// many device pixels there are ink rather than the list's white (`ink`).
-struct ListTop {
-    double strip = 0;
-    int ink = 0;
-};
-inline ListTop listTop(QWidget& window, ChatController* chat) {
-    platform::TableView* table = chat->tableView();
-    const double offset = table->presentedContentOffset().y();
-    ListTop top;
-    const auto rows = table->visibleRows();
-    const auto whole = std::find_if(rows.begin(), rows.end(), [&](int row) {
-        return table->rectForRow(row).top() >= offset - 0.5;
-    });
-    if (whole == rows.end()) return top;
-    top.strip = table->rectForRow(*whole).top() - offset;
+// The device pixels that the window draws darker than the list's white within `area` (in
+// `list`'s coordinates): text, the senders' names in their purple.
+inline int inkIn(QWidget& window, const platform::TableView* list, const QRectF& area) {
     const QImage shot = window.grab().toImage();
     const double scale = shot.devicePixelRatio();
-    const QPointF origin = table->mapTo(&window, QPointF(0, 0));
-    for (int y = int(std::ceil(origin.y() * scale)); y < int((origin.y() + top.strip) * scale);
-         ++y) {
-        for (int x = int(origin.x() * scale); x < int((origin.x() + table->width()) * scale); ++x) {
+    const QRectF shown = QRectF(list->mapTo(&window, area.topLeft()), area.size()) &
+                         QRectF(list->mapTo(&window, QPointF(0, 0)), QSizeF(list->size()));
+    int ink = 0;
+    for (int y = int(std::ceil(shown.top() * scale)); y < int(shown.bottom() * scale); ++y) {
+        for (int x = int(shown.left() * scale); x < int(shown.right() * scale); ++x) {
             const QColor c = shot.pixelColor(x, y);
-            if (std::min({c.red(), c.green(), c.blue()}) < 200) ++top.ink;
+            if (std::min({c.red(), c.green(), c.blue()}) < 200) ++ink;
         }
     }
-    return top;
-}
-
-// Drags the list down through the window with a finger, one point a step, until the row cut by
-// its top edge shows at least `rowShare` of its height, and holds the finger there. The caller
-// lets go (`touch.release`) at the point returned.
-inline QPointF dragUntilCutRowShows(platform::TouchSimulator& touch, QWidget& window,
-                                 ChatController* chat, platform::ManualClock& clock,
-                                 double rowShare) {
-    platform::TableView* table = chat->tableView();
-    const QPointF start = table->mapTo(&window, QPointF(table->width() / 2, table->height() / 2));
-    touch.press(start);
-    QPointF finger = start;
-    for (int step = 1; step <= 120; ++step) {
-        clock.advance(0.02);
-        finger = start + QPointF(0, step);
-        touch.move(finger);
-        const double offset = table->contentOffset().y();
-        const int cut = table->rowAt(QPointF(1, 0.5));
-        if (step < 12 || cut < 0) continue;  // past the pan's start and the list's first move
-        const QRectF rect = table->rectForRow(cut);
-        if (rect.top() < offset - 0.5 && rect.bottom() - offset >= rowShare * rect.height()) break;
-    }
-    clock.advance(0.5);  // held still: letting go flings nothing
-    return finger;
+    return ink;
 }
 
 // Opens a chat as the entry object does: the screen loads, gets the list, and its view fills the
-// bottom 300 points of `host`'s (where the bottom panel would put it), as `host`'s child.
+// bottom 300 points of `host`'s (where the bottom panel would put it), as `host`'s child. With an
+// `owner` (the panel, for the entry object) the screen stays when it has closed, until its owner
+// goes.
 inline ChatController* openChat(platform::ViewController* host,
-                                std::shared_ptr<ChatDataSource> list) {
-    auto* chat = new ChatController();
+                                std::shared_ptr<ChatDataSource> list, QObject* owner = nullptr) {
+    auto* chat = new ChatController(owner);
     chat->loadViewIfNeeded();
     chat->setDataSource(std::move(list));
     host->addChild(chat);
@@ -131,7 +96,8 @@ inline ChatController* openChat(platform::ViewController* host,
     return chat;
 }
 
-// Closes it as the panel does: the screen leaves its parent and goes on the next pass.
+// Closes it as the panel does: the screen leaves its parent (and goes on the next pass, unless it
+// has an owner).
 inline void closeChat(ChatController* chat) {
     chat->willMove(nullptr);
     chat->view()->removeFromSuperview();

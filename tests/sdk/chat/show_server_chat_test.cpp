@@ -1,7 +1,7 @@
 // The chat against the local show server over loopback: a line typed in the chat goes out through
 // the REST call under the user's id and comes back once through the socket; a line the server
 // refuses is told and kept; the show's pinned message and a pin sent during the show reach the
-// banner.
+// banner; every row in sight is drawn under it.
 #include <gtest/gtest.h>
 
 #include <tarsio/backend/requests.h>
@@ -192,13 +192,14 @@ TEST_F(ChatOnTheShowServer, TheShowsPinAndALaterPinReachTheBanner) {
               QStringLiteral("Answer the quiz to win a voucher!"));
 }
 
-// Lines from the show's socket fill the chat under the show's pinned message: resting, following
-// new lines and after a finger's drag through the window, the list shows no line cut through under
-// the banner.
-TEST_F(ChatOnTheShowServer, UnderTheBannerTheListShowsNoLineCutThrough) {
+// Lines from the show's socket fill the chat under the show's pinned message, a long one among
+// them: resting on the last line, each row in sight is drawn, the long one too where the list's
+// top edge cuts it; a finger's drag leaves the list where the reader took it.
+TEST_F(ChatOnTheShowServer, EveryRowInSightIsDrawnUnderThePinnedMessage) {
     ASSERT_TRUE(show->pinMessage.has_value());
     auto* chat = openChat();
     ASSERT_FALSE(chat->chatPinnedMessageContainer()->isHidden());
+    const QString word = QStringLiteral("Sneakers ");
     const auto say = [&](int first, int count) {
         for (int i = first; i < first + count; ++i) {
             server.broadcast(
@@ -206,31 +207,40 @@ TEST_F(ChatOnTheShowServer, UnderTheBannerTheListShowsNoLineCutThrough) {
                 QJsonObject{{QStringLiteral("sender_id"), QStringLiteral("viewer-%1").arg(i % 3)},
                             {QStringLiteral("name"), QStringLiteral("Viewer %1").arg(i % 3)},
                             {QStringLiteral("message"),
-                             i % 4 ? QStringLiteral("Line %1").arg(i)
-                                   : QStringLiteral("Line %1 is long enough to wrap over two "
-                                                    "lines of the chat panel")
-                                         .arg(i)},
+                             i == 30 ? word.repeated(300) : QStringLiteral("Line %1").arg(i)},
                             {QStringLiteral("profile_url"), QString()}});
         }
         ASSERT_TRUE(waitUntil([&] { return relayed == first + count; }));
         advance(1.0);
     };
-    say(0, 30);
+    say(0, 32);
     platform::TableView* table = chat->tableView();
     ASSERT_TRUE(test::showsLastRowAtBottom(table));
-    EXPECT_EQ(test::listTop(window, chat).ink, 0);
-    say(30, 3);
-    ASSERT_TRUE(test::showsLastRowAtBottom(table));
-    EXPECT_EQ(test::listTop(window, chat).ink, 0);
+    const double top = table->contentOffset().y();
+    const QRectF sight(0, top, table->width(), table->height());
+    for (int row = table->rowAt(QPointF(1, 0)); row < 32; ++row) {
+        const platform::TableViewCell* cell = table->cellForRow(row);
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_TRUE(cell->isVisibleTo(table)) << row;
+    }
+    const QRectF longRow = table->rectForRow(30) & sight;
+    ASSERT_GT(longRow.height(), 0);
+    EXPECT_GT(test::inkIn(window, table, longRow.translated(0, -top)), 0);
 
     platform::TouchSimulator touch(&window);
-    const QPointF finger = test::dragUntilCutRowShows(touch, window, chat, clock, 0.7);
+    const QPointF start = table->mapTo(&window, QPointF(table->width() / 2, table->height() / 2));
+    touch.press(start);
+    for (int step = 1; step <= 60; ++step) {
+        clock.advance(0.02);
+        touch.move(start + QPointF(0, step));
+    }
+    clock.advance(0.5);  // held still: letting go flings nothing
     settle();
-    EXPECT_GT(test::listTop(window, chat).ink, 0);  // under the finger the list moves whole
-    touch.release(finger);
+    const double held = table->contentOffset().y();
+    EXPECT_LT(held, top);
+    touch.release(start + QPointF(0, 60));
     advance(0.5);
-    EXPECT_FALSE(test::showsLastRowAtBottom(table));  // left where the reader took it
-    EXPECT_EQ(test::listTop(window, chat).ink, 0);
+    EXPECT_EQ(table->contentOffset().y(), held);  // left where the reader took it
 }
 
 }  // namespace
