@@ -1,15 +1,21 @@
-// Memory the show's chat holds per line, at the 5,000 lines a show's chat keeps and at 100,000:
-// lines read from "chat_message" payloads as the socket delivers them, appended to the chat data
-// source while the chat screen is open on it in a shown window (so the screen's own per-row state,
-// its rows' heights and tops, is counted with the lines). The heap in use (bench/heap.h, mapped
-// blocks included) is read before the lines come and after the screen has taken the last one in.
-//   ChatMemory/lines/N  bytes_per_line: heap growth per line held;
-//                       utf16_bytes_per_line: the line's name and text in UTF-16, on average.
+// Memory the show's chat holds per line, at the 5,000 lines a show's chat keeps and at 100,000,
+// and with lines of nearly a megabyte each: lines read from "chat_message" payloads as the socket
+// delivers them (each payload gone once its line is in the list, as a socket event's is) and kept
+// as the entry object keeps them (ChatCell::keptLine), appended to the chat data source while the
+// chat screen is open on it in a shown window (so the screen's own per-row state, its rows'
+// heights and tops, is counted with the lines). The heap in use (bench/heap.h, mapped blocks
+// included) is read before the lines come and after the screen has taken the last one in.
+//   ChatMemory/lines/N       bytes_per_line: heap growth per line held;
+//                            utf16_bytes_per_line: the line's name and text in UTF-16 as sent, on
+//                            average.
+//   ChatMemory/huge_lines/N  the same for N lines of 990,000 characters, the most a socket frame
+//                            carries: a line's memory must not follow its length.
 #include "event_loop.h"
 #include "heap.h"
 
 #include <benchmark/benchmark.h>
 
+#include <tarsio/chat/chat_cell.h>
 #include <tarsio/chat/chat_controller.h>
 #include <tarsio/chat/chat_data_source.h>
 #include <tarsio/platform/view_controller.h>
@@ -47,10 +53,27 @@ QJsonObject payload(int i) {
             {QStringLiteral("message"), text}};
 }
 
-// The chat screen open in a shown window, the lines of `payloads` appended to its data source as
-// the socket's chat events append them; `measured` runs before the first line and after the
-// screen has taken the last one in. Answers the lines' UTF-16 size.
-qint64 fillChat(const std::vector<QJsonObject>& payloads, const std::function<void()>& measured) {
+// 990,000 characters: a line of nearly a megabyte, the most a socket frame carries. Made before
+// anything is measured.
+const QString& hugeText() {
+    static const QString text = QStringLiteral("Sneakers ").repeated(110'000);
+    return text;
+}
+
+QJsonObject hugePayload(int i) {
+    const QString& text = hugeText();
+    return {
+        {QStringLiteral("sender_id"), QStringLiteral("u-%1").arg(i)},
+        {QStringLiteral("name"), QStringLiteral("Viewer %1").arg(i)},
+        {QStringLiteral("message"), text.left(text.size() - 6) + QStringLiteral("%1").arg(i, 6)}};
+}
+
+// The chat screen open in a shown window, `lines` lines from `payload` appended to its data source
+// as the socket's chat events append them, each payload let go once its line is in; `measured`
+// runs before the first line and after the screen has taken the last one in. Answers the lines'
+// UTF-16 size as sent.
+qint64 fillChat(int lines, const std::function<QJsonObject(int)>& payload,
+                const std::function<void()>& measured) {
     tarsio::platform::Window window;
     auto* screen = new tarsio::ChatController(&window);
     screen->loadViewIfNeeded();
@@ -62,11 +85,12 @@ qint64 fillChat(const std::vector<QJsonObject>& payloads, const std::function<vo
     auto chat = std::make_shared<tarsio::ChatDataSource>();
     screen->setDataSource(chat);
     qint64 utf16 = 0;
-    for (const auto& line : payloads) {
-        auto message = std::make_shared<tarsio::ChatMessage>(line.value(u"name").toString(),
-                                                             line.value(u"message").toString());
-        utf16 += (message->name.size() + message->text.size()) * 2;
-        chat->append(std::move(message));
+    for (int i = 0; i < lines; ++i) {
+        const QJsonObject line = payload(i);
+        const QString name = line.value(u"name").toString();
+        const QString text = line.value(u"message").toString();
+        utf16 += (name.size() + text.size()) * 2;
+        chat->append(tarsio::ChatCell::keptLine(name, text, false));
     }
     // The screen's delayed scroll to the last line, and the rows it lays out for it.
     settle();
@@ -79,32 +103,35 @@ qint64 fillChat(const std::vector<QJsonObject>& payloads, const std::function<vo
 // any is measured leaves them out.
 void warmUp() {
     static const bool done = [] {
-        std::vector<QJsonObject> payloads;
-        for (int i = 0; i < 200; ++i) payloads.push_back(payload(i));
-        fillChat(payloads, [] {});
+        fillChat(200, payload, [] {});
         return true;
     }();
     (void)done;
 }
 
-void ChatMemory_lines(benchmark::State& state) {
+void measure(benchmark::State& state, const std::function<QJsonObject(int)>& payload) {
     const int lines = static_cast<int>(state.range(0));
     double perLine = 0;
     double utf16PerLine = 0;
     warmUp();
     for (auto _ : state) {
-        std::vector<QJsonObject> payloads;
-        payloads.reserve(lines);
-        for (int i = 0; i < lines; ++i) payloads.push_back(payload(i));
-
         std::vector<std::size_t> heap;  // before the lines, and after
         heap.reserve(2);
-        const qint64 utf16 = fillChat(payloads, [&heap] { heap.push_back(heapInUse()); });
+        const qint64 utf16 = fillChat(lines, payload, [&heap] { heap.push_back(heapInUse()); });
         perLine = (static_cast<double>(heap.at(1)) - static_cast<double>(heap.at(0))) / lines;
         utf16PerLine = static_cast<double>(utf16) / lines;
     }
     state.counters["bytes_per_line"] = perLine;
     state.counters["utf16_bytes_per_line"] = utf16PerLine;
+}
+
+void ChatMemory_lines(benchmark::State& state) {
+    measure(state, payload);
+}
+
+void ChatMemory_hugeLines(benchmark::State& state) {
+    hugeText();
+    measure(state, hugePayload);
 }
 
 }  // namespace
@@ -114,6 +141,13 @@ BENCHMARK(ChatMemory_lines)
     ->Name("ChatMemory/lines")
     ->Arg(5000)
     ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// 120 lines of 990,000 characters.
+BENCHMARK(ChatMemory_hugeLines)
+    ->Name("ChatMemory/huge_lines")
+    ->Arg(120)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -155,6 +155,13 @@ const rows = [
         goal: 3,
     },
     {
+        title:
+            'memory per chat line of 990,000 characters (the most a socket frame carries), 120 of them held with the chat screen open on the chat',
+        measure: ['ChatMemory/huge_lines/120', 'bytes_per_line'],
+        better: 'lower',
+        goal: 8192,
+    },
+    {
         title: 'memory after 100 open/close cycles of the library, against after the first',
         measure: ['OpenClose/cycles', 'bytes_after_100'],
         reference: ['OpenClose/cycles', 'bytes_after_1'],

@@ -2,9 +2,6 @@
 
 #include <tarsio/platform/fonts.h>
 
-#include <QRegularExpression>
-#include <QStringList>
-
 #include "chat/chat_style.h"
 
 #include <algorithm>
@@ -16,12 +13,22 @@ namespace {
 // Points between the name and the line, and the name's largest share of the row.
 constexpr double kNameSpacing = 4;
 constexpr double kNameMaximumShare = 0.4;
-// What breaks a line: a line feed, a carriage return (alone or before a line feed), a vertical tab,
-// a form feed, and the next-line, line and paragraph separators.
-const QRegularExpression& lineBreaks() {
-    static const QRegularExpression breaks(
-        QStringLiteral("\\r\\n|[\\n\\r\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]"));
-    return breaks;
+// What breaks a line: a line feed, a carriage return (a carriage return before a line feed makes
+// one break with it, or two around nothing, which shows the same), a vertical tab, a form feed,
+// and the next-line, line and paragraph separators.
+bool breaksALine(QChar c) {
+    switch (c.unicode()) {
+        case u'\n':
+        case u'\r':
+        case 0x0B:
+        case 0x0C:
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
+            return true;
+        default:
+            return false;
+    }
 }
 }  // namespace
 
@@ -92,13 +99,36 @@ void ChatCell::setMessage(const QString& name, const QString& text, bool /*isSel
 }
 
 QString ChatCell::shownText(const QString& text) {
-    // Each line trimmed, blank ones dropped: a run of line breaks is one.
-    QStringList lines;
-    for (const QString& line : text.split(lineBreaks())) {
-        QString kept = line.trimmed();
-        if (!kept.isEmpty()) lines.push_back(std::move(kept));
+    // Each line trimmed, blank ones dropped: a run of line breaks is one. Only as many lines are
+    // read as the cut below keeps: a line of a million characters is gone through once.
+    QString lines;
+    qsizetype start = 0;
+    while (start <= text.size() && lines.size() <= kMaximumShownLength) {
+        qsizetype end = start;
+        while (end < text.size() && !breaksALine(text.at(end))) ++end;
+        const QStringView line = QStringView(text).sliced(start, end - start).trimmed();
+        if (!line.isEmpty()) {
+            if (!lines.isEmpty()) lines += QLatin1Char('\n');
+            lines += line;
+        }
+        start = end + 1;
     }
-    return platform::shownText(lines.join(QLatin1Char('\n')));
+    return platform::shownText(lines);
+}
+
+std::shared_ptr<ChatMessage> ChatCell::keptLine(const QString& name, const QString& text,
+                                                bool isSelf) {
+    // What a row reads of a long name or line is its shown form up to the cut and whether it goes
+    // on past it. A name is kept one character past that; a line as the row shows it, which the
+    // row then shows unchanged (it is cut already). Short ones are kept as they came.
+    constexpr qsizetype kKept = kMaximumShownLength + 1;
+    QString keptName = name;
+    if (name.size() > kKept) {
+        keptName = name.simplified();
+        if (keptName.size() > kKept) keptName.truncate(kKept + 1);
+    }
+    return std::make_shared<ChatMessage>(std::move(keptName),
+                                         text.size() > kKept ? shownText(text) : text, isSelf);
 }
 
 QString ChatCell::shownNameOf(const QString& name) {

@@ -1,6 +1,7 @@
 #include <tarsio/chat/chat_message_sender.h>
 
 #include <tarsio/backend/requests.h>
+#include <tarsio/chat/chat_cell.h>
 #include <tarsio/chat/chat_controller.h>
 #include <tarsio/foundation/localizable.h>
 #include <tarsio/overlays/feedback_popup_view_controller.h>
@@ -33,7 +34,7 @@ void ChatMessageSender::send(const QString& text, const std::shared_ptr<core::AP
         return;
     }
     lastResult_.reset();
-    auto line = std::make_shared<ChatMessage>(profile->name, text, true);
+    std::shared_ptr<ChatMessage> line = ChatCell::keptLine(profile->name, text, true);
     chatDataSource_->append(line);
     const platform::Lifetime::Watch life = lifetime_.watch();
     sendMessage(*api, text, show->id, *profile,

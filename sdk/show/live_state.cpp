@@ -66,7 +66,7 @@ void LiveCommerceSession::onChatMessage(const core::SocketEvent& event) {
     const std::optional<QString> message = data["message"].string();
     const std::optional<QString> name = data["name"].string();
     if (!message || !name) return;
-    auto line = std::make_shared<ChatMessage>(*name, *message, false);
+    std::shared_ptr<ChatMessage> line = ChatCell::keptLine(*name, *message, false);
     if (!ChatCell::showsSomething(*line)) return;  // blank: it would only push the others away
     if (chatFrame_.isActive()) {
         chatBatch_.push_back(std::move(line));

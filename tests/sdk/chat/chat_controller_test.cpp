@@ -471,6 +471,72 @@ TEST(ChatCellText, ShowsTrimmedLinesAndNamesWithoutBlankRuns) {
     EXPECT_EQ(cell.nameLabel()->text(), QStringLiteral("Lan:"));
 }
 
+// The chat keeps of a line only what a row reads of it, a few kilobytes, and the row drawn from
+// what it keeps is the row the whole line makes: the same lines, the ellipsis in the same place,
+// the same name, in every script and direction and at every width.
+TEST(ChatCellText, AKeptLineDrawsTheRowTheWholeLineDraws) {
+    const auto repeated = [](const char* text, qsizetype length) {
+        const QString unit = QString::fromUtf8(text);
+        return unit.repeated(length / unit.size() + 1).left(length);
+    };
+    const struct {
+        const char* name;
+        QString sender;
+        QString text;
+    } cases[] = {
+        {"latin", QStringLiteral("Ploy"), repeated("Sneakers ", 990'000)},
+        {"thai", QStringLiteral("Ploy"), repeated("รองเท้าวิ่งเทรลน้ำหนักเบา ", 990'000)},
+        {"burmese", QStringLiteral("Ploy"), repeated("ဘောက်ချာ ရယူရန် မေးခွန်းကို ဖြေပါ။ ", 990'000)},
+        {"vietnamese", QStringLiteral("Ploy"), repeated("Giày chạy địa hình siêu nhẹ ", 990'000)},
+        {"chinese", QStringLiteral("Ploy"), repeated("超輕量越野跑鞋，碳纖維中底", 990'000)},
+        {"arabic", QString::fromUtf8("ليلى"), repeated("شحن مجاني الليلة ", 990'000)},
+        {"emoji", QStringLiteral("Ploy"), repeated("👩‍👩‍👧 🔥", 990'000)},
+        {"marks", QStringLiteral("Ploy"), QStringLiteral("a") + QString(990'000, QChar(0x0301))},
+        {"zero width", QStringLiteral("Ploy"),
+         QString(990'000, QChar(0x200B)) + QStringLiteral("hi")},
+        {"breaks", QStringLiteral("Ploy"),
+         QStringLiteral("start") + QString(990'000, QLatin1Char('\n')) + QStringLiteral("end")},
+        {"short lines", QStringLiteral("Ploy"), repeated("ok \n \r\n", 990'000)},
+        {"spaces", QStringLiteral("Ploy"),
+         QStringLiteral("go") + QString(990'000, QLatin1Char(' ')) + QStringLiteral("on")},
+        {"just past", QStringLiteral("Ploy"), repeated("Sneakers ", 1'003)},
+        {"long name", repeated("Viewer  \n ", 990'000), QStringLiteral("hi")},
+        {"long name of spaces",
+         QStringLiteral("Mali") + QString(990'000, QLatin1Char(' ')) + QStringLiteral("Lan"),
+         QStringLiteral("hi")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<ChatMessage> kept = ChatCell::keptLine(c.sender, c.text, false);
+        EXPECT_LE(kept->text.size(), ChatCell::kMaximumShownLength + 1);
+        EXPECT_LE(kept->name.size(), ChatCell::kMaximumShownLength + 2);
+        EXPECT_FALSE(kept->isSelf);
+        ChatCell whole;
+        whole.setMessage(c.sender, c.text, false);
+        ChatCell cut;
+        cut.setMessage(kept->name, kept->text, kept->isSelf);
+        for (const double width : {320.0, 390.0, 430.0, 1024.0}) {
+            SCOPED_TRACE(width);
+            const QSizeF size = whole.sizeThatFits(QSizeF(width, 0));
+            EXPECT_EQ(cut.sizeThatFits(QSizeF(width, 0)), size);
+            for (ChatCell* cell : {&whole, &cut}) {
+                cell->setFrame(QRectF(QPointF(0, 0), size));
+                cell->layoutIfNeeded();
+            }
+            for (const auto label : {&ChatCell::nameLabel, &ChatCell::chatLabel}) {
+                const platform::TextLines drawn = (whole.*label)()->shownLines();
+                const platform::TextLines fromKept = (cut.*label)()->shownLines();
+                EXPECT_EQ(fromKept.cut, drawn.cut);
+                ASSERT_EQ(fromKept.lines.size(), drawn.lines.size());
+                for (std::size_t i = 0; i < drawn.lines.size(); ++i) {
+                    EXPECT_EQ(fromKept.lines[i].text, drawn.lines[i].text) << i;
+                    EXPECT_EQ(fromKept.lines[i].rect, drawn.lines[i].rect) << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(ChatCellText, IsCutAtTheLimitWithoutSplittingACharacter) {
     EXPECT_EQ(ChatCell::shownText(QStringLiteral("short")), QStringLiteral("short"));
     const QString limit(ChatCell::kMaximumShownLength, QLatin1Char('a'));

@@ -11,6 +11,7 @@
 #include <tarsio/backend/korvi_api_environment.h>
 #include <tarsio/catalog/voucher_code_button.h>
 #include <tarsio/catalog/voucher_popup.h>
+#include <tarsio/chat/chat_cell.h>
 #include <tarsio/core/environment.h>
 #include <tarsio/core/object_container_view.h>
 #include <tarsio/core/pip_container_controller.h>
@@ -633,6 +634,25 @@ INSTANTIATE_TEST_SUITE_P(PinnedNow, NewSessionTest,
                          [](const auto& info) {
                              return std::string(info.param ? "ANewText" : "None");
                          });
+
+// Lines of nearly a megabyte each from the socket: the chat keeps of each only what a row can
+// show, the name and text a row reads, however long the show's lines.
+TEST_F(ShowServerFlowTest, TheChatKeepsOfAHugeLineWhatARowShows) {
+    ShowServerOptions options;
+    options.timeline = showserver::demoTimeline();
+    options.timeline->entries.clear();
+    start(options);
+    present();
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    const QString huge = QStringLiteral("Sneakers ").repeated(110'000);  // 990,000 characters
+    for (int i = 0; i < 3; ++i) sayInTheChat(huge + QString::number(i));
+    ASSERT_TRUE(waitFor([&] { return session().chatDataSource()->count() == 3; }, 10));
+    for (const auto& line : session().chatDataSource()->items()) {
+        EXPECT_EQ(line->name, QStringLiteral("Niran"));
+        EXPECT_LE(line->text.size(), ChatCell::kMaximumShownLength + 1);
+        EXPECT_TRUE(line->text == ChatCell::shownText(huge));  // (not printed: a megabyte)
+    }
+}
 
 // How the server comes to forget the viewer's token mid-show, and what next asks with it.
 struct TokenLoss {

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tarsio {
 
 namespace Ui {
@@ -85,6 +87,12 @@ public:
     [[nodiscard]] static QString shownNameOf(const QString& name);
     // Whether the line has any text left to show; one that has none is not added to the chat.
     [[nodiscard]] static bool showsSomething(const ChatMessage& message);
+    // A line as the chat keeps it: a name or text longer than a row can show is kept only as far
+    // as the row reads it, so that a line takes a few kilobytes whatever the backend sends, and
+    // the row drawn from it is the row the whole line makes (the same lines, its ellipsis in the
+    // same place, at any width). Shorter ones are kept as they came.
+    [[nodiscard]] static std::shared_ptr<ChatMessage> keptLine(const QString& name,
+                                                               const QString& text, bool isSelf);
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void prepareForReuse() override;

@@ -41,7 +41,8 @@ enum class ChatSendResult { sent, failed, refused };
 // When the post fails the line leaves the list again, the user is told with the library's toast
 // and the text goes back into the chat's input field. With no chat open by then, the toast shows
 // over toastHost and the text waits for the next chat attached. A send refused for want of a show
-// or profile is told and kept the same way, and nothing is appended or posted.
+// or profile is told and kept the same way, and nothing is appended or posted. The user's line is
+// kept in the list as ChatCell::keptLine keeps a line; the whole text is posted.
 class ChatMessageSender {
 public:
     explicit ChatMessageSender(std::shared_ptr<ChatDataSource> chatDataSource);
