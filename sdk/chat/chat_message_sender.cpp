@@ -6,6 +6,8 @@
 #include <tarsio/foundation/localizable.h>
 #include <tarsio/overlays/feedback_popup_view_controller.h>
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace tarsio {
@@ -19,17 +21,27 @@ QString ChatMessageSender::failureMessage() {
 
 void ChatMessageSender::attach(ChatController* screen) {
     screen_ = screen;
-    if (screen == nullptr || !unsent_) return;
-    screen->restoreUnsentText(*std::exchange(unsent_, std::nullopt));
+    if (screen == nullptr || unsent_.empty()) return;
+    const std::optional<QString> text = unsentText();
+    unsent_.clear();
+    screen->restoreUnsentText(*text);
+}
+
+std::optional<QString> ChatMessageSender::unsentText() const {
+    if (unsent_.empty()) return std::nullopt;
+    QStringList texts;
+    for (const auto& [sent, text] : unsent_) texts.push_back(text);
+    return texts.join(QLatin1Char(' '));
 }
 
 void ChatMessageSender::send(const QString& text, const std::shared_ptr<core::APIManager>& api,
                              const std::shared_ptr<LiveShow>& show,
                              const std::shared_ptr<ProfileResponse>& profile,
                              std::function<void(ChatSendResult)> completion) {
+    const std::uint64_t order = sent_++;
     if (!api || !show || !profile || !chatDataSource_) {
         lastResult_ = ChatSendResult::refused;
-        didFail(text);
+        didFail(order, text);
         if (completion) completion(ChatSendResult::refused);
         return;
     }
@@ -38,7 +50,7 @@ void ChatMessageSender::send(const QString& text, const std::shared_ptr<core::AP
     chatDataSource_->append(line);
     const platform::Lifetime::Watch life = lifetime_.watch();
     sendMessage(*api, text, show->id, *profile,
-                [this, life, line, text, completion = std::move(completion)](bool sent) {
+                [this, life, line, order, text, completion = std::move(completion)](bool sent) {
                     if (life.ended()) return;
                     if (!sent) {
                         // The line must not look sent: it leaves the list (wherever it is by now).
@@ -48,7 +60,7 @@ void ChatMessageSender::send(const QString& text, const std::shared_ptr<core::AP
                             items.erase(it);
                             chatDataSource_->setItems(std::move(items));
                         }
-                        didFail(text);
+                        didFail(order, text);
                     }
                     lastResult_ = sent ? ChatSendResult::sent : ChatSendResult::failed;
                     if (completion)
@@ -56,13 +68,15 @@ void ChatMessageSender::send(const QString& text, const std::shared_ptr<core::AP
                 });
 }
 
-void ChatMessageSender::didFail(const QString& text) {
-    if (screen_) {
+void ChatMessageSender::didFail(std::uint64_t order, const QString& text) {
+    // A chat that has left its panel (closing, or closed and kept by the panel until the next one
+    // opens) takes no text back: its field goes with it.
+    if (screen_ && screen_->parent() != nullptr) {
         screen_->messageDidFailToSend(text, failureMessage());
         return;
     }
     Toast::show(toastHost, failureMessage());
-    unsent_ = unsent_ ? *unsent_ + QLatin1Char(' ') + text : text;
+    unsent_.emplace(order, text);
 }
 
 }  // namespace tarsio

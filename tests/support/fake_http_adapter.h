@@ -56,6 +56,14 @@ public:
         while (deliverNext()) ++count;
         return count;
     }
+    // Delivers the newest held answer, ahead of older ones; returns false when none is held.
+    bool deliverNewest() {
+        if (held_.empty()) return false;
+        auto [completion, result] = std::move(held_.back());
+        held_.pop_back();
+        completion(std::move(result));
+        return true;
+    }
     // Completes the oldest held request with the given result instead of its own.
     bool deliverNext(core::HTTPResult result) {
         if (held_.empty()) return false;

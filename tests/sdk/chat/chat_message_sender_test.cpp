@@ -26,10 +26,10 @@ protected:
     }
     void TearDown() override { ChatController::setGetChatPinnedMessageFactory(nullptr); }
 
-    ChatController* openChat() {
+    ChatController* openChat(QObject* owner = nullptr) {
         ChatController::setGetChatPinnedMessageFactory(
             std::make_shared<GetAValidChatPinnedMessageFactoryStub>());
-        auto* chat = test::openChat(liveShow, list);
+        auto* chat = test::openChat(liveShow, list, owner);
         chat->onMessageSend = [this](const QString& text) { send(text); };
         sender.attach(chat);
         settle();
@@ -174,6 +174,38 @@ TEST_F(ChatSending, ALineThatFailsAfterTheChatClosedWaitsForTheNextChat) {
 
     auto* next = openChat();
     EXPECT_EQ(next->inputField()->textField()->text(), QStringLiteral("Is the S size back?"));
+    EXPECT_FALSE(sender.unsentText());
+}
+
+// The panel keeps the chat it closed until the next one opens: two lines that fail after it has
+// closed wait for the next chat all the same, both of them, in the order they were sent whatever
+// order their answers come in.
+TEST_F(ChatSending, TwoLinesThatFailAfterTheChatClosedBothComeBackInTheOrderSent) {
+    QObject panel;
+    auto* chat = openChat(&panel);
+    http->holdAnswers(true);
+    http->enqueueJSON(503, R"({"error":{"message":"busy"}})");
+    http->enqueueError(core::HTTPAdapterError::transport(QStringLiteral("offline")));
+    type(chat, QStringLiteral("Is the S size back?"));
+    type(chat, QStringLiteral("And in blue?"));
+    ASSERT_EQ(list->count(), 4);
+    test::closeChat(chat);
+    settle();
+    sender.toastHost = liveShow;
+
+    ASSERT_TRUE(http->deliverNewest());
+    ASSERT_TRUE(http->deliverNext());
+    settle();
+    EXPECT_EQ(results,
+              (std::vector<ChatSendResult>{ChatSendResult::failed, ChatSendResult::failed}));
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_GE(toastsShowing(), 1);  // told over the live show
+    EXPECT_EQ(sender.unsentText(), QStringLiteral("Is the S size back? And in blue?"));
+    EXPECT_TRUE(chat->inputField()->textField()->text().isEmpty());  // not into the closed one
+
+    auto* next = openChat(&panel);
+    EXPECT_EQ(next->inputField()->textField()->text(),
+              QStringLiteral("Is the S size back? And in blue?"));
     EXPECT_FALSE(sender.unsentText());
 }
 

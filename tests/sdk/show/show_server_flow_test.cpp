@@ -232,6 +232,22 @@ protected:
                            {QStringLiteral("profile_url"), QString()}});
     }
 
+    // Opens the chat panel from the live screen; the chat once its panel shows it.
+    ChatController* openChat(LiveShowController* screen) {
+        screen->onChatTapped()();
+        ChatController* chat = nullptr;
+        waitFor(
+            [&] {
+                auto* panel = qobject_cast<PopupPanelController*>(session().popupController());
+                chat = panel && panel->isPresented()
+                           ? qobject_cast<ChatController*>(panel->contentViewController())
+                           : nullptr;
+                return chat != nullptr;
+            },
+            5);
+        return chat;
+    }
+
     // The chat lines on the screen, in order.
     QStringList chatTexts() const {
         QStringList texts;
@@ -634,6 +650,47 @@ INSTANTIATE_TEST_SUITE_P(PinnedNow, NewSessionTest,
                          [](const auto& info) {
                              return std::string(info.param ? "ANewText" : "None");
                          });
+
+// Two lines the backend fails once the chat has closed (its panel keeps the closed chat until the
+// next one opens): the next chat's field brings both back, in the order they were sent.
+TEST_F(ShowServerFlowTest, TwoLinesThatFailAfterTheChatClosedComeBackInTheNextChat) {
+    ShowServerOptions options;
+    options.timeline = showserver::demoTimeline();
+    options.timeline->entries.clear();  // nothing but what the test sends
+    options.startupFaults = {*StartupFault::parse(QStringLiteral("chat:status=503*2"))};
+    start(options);
+    present();
+    ASSERT_TRUE(waitFor([&] { return session().liveShowController() != nullptr; }));
+    auto* screen = qobject_cast<LiveShowController*>(session().liveShowController());
+    ChatController* chat = openChat(screen);
+    ASSERT_TRUE(chat);
+    for (const QString& text :
+         {QStringLiteral("Is the S size back?"), QStringLiteral("And blue?")}) {
+        chat->inputField()->textField()->setText(text);
+        chat->inputField()->onTapped();
+    }
+    EXPECT_EQ(chatTexts(),
+              (QStringList{QStringLiteral("Is the S size back?"), QStringLiteral("And blue?")}));
+    // Closed before either answer is in.
+    qobject_cast<PopupPanelController*>(session().popupController())->dismiss(false);
+    const auto failed = [&] {
+        return std::count_if(server->requests().begin(), server->requests().end(),
+                             [](const auto& r) {
+                                 return r.path == QLatin1String("/v1/shows/broadcast/message") &&
+                                        r.status == 503;
+                             }) == 2;
+    };
+    ASSERT_TRUE(waitFor(failed, 5));
+    advance(1.0);
+    EXPECT_TRUE(chatTexts().isEmpty());  // neither looks sent
+
+    ChatController* next = openChat(screen);
+    ASSERT_TRUE(next);
+    ASSERT_NE(next, chat);
+    advance(0.5);
+    EXPECT_EQ(next->inputField()->textField()->text(),
+              QStringLiteral("Is the S size back? And blue?"));
+}
 
 // Lines of nearly a megabyte each from the socket: the chat keeps of each only what a row can
 // show, the name and text a row reads, however long the show's lines.

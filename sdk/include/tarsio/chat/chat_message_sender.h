@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -39,10 +41,11 @@ enum class ChatSendResult { sent, failed, refused };
 // skips the user's own lines there, so the line shows once.
 //
 // When the post fails the line leaves the list again, the user is told with the library's toast
-// and the text goes back into the chat's input field. With no chat open by then, the toast shows
-// over toastHost and the text waits for the next chat attached. A send refused for want of a show
-// or profile is told and kept the same way, and nothing is appended or posted. The user's line is
-// kept in the list as ChatCell::keptLine keeps a line; the whole text is posted.
+// and the text goes back into the chat's input field. With no chat open by then (the attached one
+// has left its panel, or none is attached), the toast shows over toastHost and the text waits for
+// the next chat attached, with any other line that fails meanwhile. A send refused for want of a
+// show or profile is told and kept the same way, and nothing is appended or posted. The user's
+// line is kept in the list as ChatCell::keptLine keeps a line; the whole text is posted.
 class ChatMessageSender {
 public:
     explicit ChatMessageSender(std::shared_ptr<ChatDataSource> chatDataSource);
@@ -59,8 +62,9 @@ public:
     // The chat screen now open. A text that failed while none was open goes back into its field.
     void attach(ChatController* screen);
     [[nodiscard]] ChatController* attachedScreen() const { return screen_; }
-    // Text that failed while no chat was open, waiting for the next one.
-    [[nodiscard]] const std::optional<QString>& unsentText() const { return unsent_; }
+    // Text that failed while no chat was open, waiting for the next one: the lines in the order
+    // they were sent, whatever order their answers came in, a space between them.
+    [[nodiscard]] std::optional<QString> unsentText() const;
     // How the line sent last ended: none while it is on its way (and before the first send). For
     // whoever watches the chat without a completion of its own, as the demo's walk does.
     [[nodiscard]] std::optional<ChatSendResult> lastResult() const { return lastResult_; }
@@ -76,11 +80,13 @@ public:
     [[nodiscard]] static QString failureMessage();
 
 private:
-    void didFail(const QString& text);
+    // `order`: the line's place among the sends.
+    void didFail(std::uint64_t order, const QString& text);
 
     std::shared_ptr<ChatDataSource> chatDataSource_;
     QPointer<ChatController> screen_;
-    std::optional<QString> unsent_;
+    std::uint64_t sent_ = 0;
+    std::map<std::uint64_t, QString> unsent_;  // by the order of their sends
     std::optional<ChatSendResult> lastResult_;
     platform::Lifetime lifetime_;
 };
