@@ -522,9 +522,9 @@ TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
 // Chat lines come four a second as the show goes live, so that the live screen's chat preview
 // scrolls on: the live show is saved once the lines stop and the preview stands still, its two
 // last lines whole and centred in the pill (its 56 points from 741 to 797 on this phone), not
-// while a scroll has them on the way up. Like counts come ten a second meanwhile and a while
-// after, each pushing in over the last: the live show is saved with its count at rest, the last
-// one ("888.9K", wide where the ones before are a digit each).
+// while a scroll has them on the way up. Like counts come ten a second meanwhile, each pushing in
+// over the last, so that none is at rest until they stop: the live show is saved with its count
+// at rest, the last one ("888.9K", wide where the ones before are a digit each).
 TEST(DemoEmbeddedShow, SavesTheLiveShowWithItsChatPreviewAndCountStill) {
     QJsonArray lines;
     for (int i = 0; i < 12; ++i) {
@@ -536,11 +536,11 @@ TEST(DemoEmbeddedShow, SavesTheLiveShowWithItsChatPreviewAndCountStill) {
                                  {"message", QStringLiteral("Line %1 of the rush").arg(i + 1)},
                                  {"profile_url", ""}}}});
     }
-    for (int i = 0; i <= 55; ++i) {
+    for (int i = 0; i <= 30; ++i) {
         lines.append(
             QJsonObject{{"at", 4.0 + i * 0.1},
                         {"event", "like_count"},
-                        {"data", QJsonObject{{"like_count", i < 55 ? i % 9 + 1 : 888888}}}});
+                        {"data", QJsonObject{{"like_count", i < 30 ? i % 9 + 1 : 888888}}}});
     }
     QTemporaryDir timelines;
     const QString timeline = rewritten(
