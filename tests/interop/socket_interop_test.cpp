@@ -425,7 +425,12 @@ TEST_F(SocketStreamInteropTest, LargeFramesBackToBackArriveWholeAcrossPauses) {
     int mostWaiting = 0;
     std::vector<int> after;
     std::vector<ClientEventData> drops;
+    // The host's main thread busy on the first frame: the frames behind it gather in the network
+    // and come in together, past what the client holds before it stops reading, however fast
+    // the machine reads otherwise.
+    constexpr unsigned long kBusyMs = 1000;
     manager->on(QStringLiteral("big"), [&](const SocketEvent& e) {
+        if (sizes.empty()) QThread::msleep(kBusyMs);
         sizes.push_back(e.payload().string().value_or(QString()).size());
         mostWaiting = std::max(mostWaiting, manager->waitingFrameCount());
     });

@@ -40,11 +40,15 @@ int httpStatusOf(const QByteArray& head) {
 //
 // Reading: QWebSocket hands a frame over only once its whole payload waits in the read buffer of
 // the TCP (or TLS) socket it owns, and that buffer is bounded (kReadBytes) so that a fast stream
-// is read a piece at a time. A frame larger than the buffer would never complete: when the
-// buffer is found full after QWebSocket took every whole frame out of it, it may hold up to the
-// largest frame allowed until that frame has arrived. Pausing bounds it to a byte, so that the
-// kernel's buffer fills and TCP slows the sender. QWebSocket gives no access to that socket but
-// owns it as a child object; without one, reads are unbounded and pausing does nothing.
+// is read a piece at a time. A frame larger than the buffer would never complete: while what
+// waits in it after QWebSocket took every whole frame out is a piece or more (the start of a large
+// frame), it may hold up to the largest frame allowed. The limit is set only then, never while
+// QWebSocket is still taking frames: QAbstractSocket stops reading when its limit is set beneath
+// what waits, and starts again only when the limit changes or the buffer empties, so a limit
+// lowered under the next frame's start would stop the stream for good. Pausing bounds it to a
+// byte, so that the kernel's buffer fills and TCP slows the sender. QWebSocket gives no access to
+// that socket but owns it as a child object; without one, reads are unbounded and pausing does
+// nothing.
 class WebSocketTransport final : public SocketTransport {
 public:
     ~WebSocketTransport() override { close(); }
@@ -237,24 +241,19 @@ private:
         applyReadLimit();
     }
 
-    // A buffer at its limit may hold the start of a frame larger than the limit: it grows to the
-    // largest frame allowed (whole frames it holds besides are taken before the next read).
+    // A piece or more waiting is the start of a frame larger than a piece: the buffer may hold up
+    // to the largest frame allowed. Less is the start of a frame the next read may complete, or
+    // nothing: back to reading a piece at a time.
     void fitReadLimit() {
-        if (connection_ && connection_->bytesAvailable() >= readLimit_) readLimit_ = largestRead_;
+        if (!connection_) return;
+        readLimit_ = connection_->bytesAvailable() >= kReadBytes ? largestRead_ : kReadBytes;
     }
 
-    // The large frame the buffer grew for is in: back to reading a piece at a time. Without the
-    // connection's reads to go by, each frame counts as one.
+    // Without the connection's reads to go by, each frame counts as one.
     void frameIn() {
-        if (readLimit_ != kReadBytes) setReadLimit(kReadBytes);
         if (!connection_) {
             if (const auto callbacks = callbacks_; callbacks->received) callbacks->received();
         }
-    }
-
-    void setReadLimit(qint64 bytes) {
-        readLimit_ = bytes;
-        applyReadLimit();
     }
 
     void applyReadLimit() {
