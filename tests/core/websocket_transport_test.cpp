@@ -88,9 +88,12 @@ TEST(WebSocketTransport, EndingAConnectionMakesQtSayNothing) {
         const LogCapture log(QtWarningMsg, LogCapture::Categories::every);
         QWebSocketServer server(QStringLiteral("peer"), QWebSocketServer::NonSecureMode);
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        // The server's side of the connection, which the server hands over: let go with it.
         QPointer<QWebSocket> peer;
-        QObject::connect(&server, &QWebSocketServer::newConnection,
-                         [&] { peer = server.nextPendingConnection(); });
+        QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+            peer = server.nextPendingConnection();
+            peer->setParent(&server);
+        });
         FullPort full;
         const quint16 port = ending == Ending::stillOpening ? full.port() : server.serverPort();
 
