@@ -367,11 +367,10 @@ constexpr double kPriceMinScale = 0.75;
 constexpr double kPriceRowHeight = 44;  // from the price's top to the description's
 constexpr double kSecondPriceLine = 30;
 
-// The width of a text in `font` as a label sets it.
+// The width of a text in `font` as a label sets it on one line.
 double textWidth(const QString& text, const QFont& font) {
-    platform::Label measure(text);
-    measure.setFont(font);
-    return measure.sizeThatFits(QSizeF(0, 0)).width();
+    if (text.isEmpty()) return 0;
+    return platform::layOutText(text, font, QSizeF(0, 0), 1, Qt::AlignLeft).size().width();
 }
 
 }  // namespace

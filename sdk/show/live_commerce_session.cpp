@@ -67,7 +67,6 @@ LiveCommerceSession::LiveCommerceSession(TarsioLiveCommerce& entry,
 }
 
 LiveCommerceSession::~LiveCommerceSession() {
-    if (handshake_) handshake_->deadline.cancel();
     // Its floating video would stay over the app with nobody to answer its buttons, and its
     // player would play on for nobody: a host screen that outlives its window keeps the library's
     // screens (their views went with the window) after the window let this object go.
@@ -75,10 +74,8 @@ LiveCommerceSession::~LiveCommerceSession() {
     closeOwnShareSheet();
     if (LiveShowController* screen = screens_->liveShow) screen->stopVideo();
     // The session is over: nobody listens to the socket any more, even if a class-level slot of
-    // the screens still holds it. (Asking the core for it would make one where there was none.)
-    for (const auto& weak : handshakeSockets_) {
-        if (auto socket = weak.lock()) socket->disconnect();
-    }
+    // the screens still holds it, and no timed work of the show runs on.
+    stopLiveWork();
 }
 
 // ---- Class-level members
