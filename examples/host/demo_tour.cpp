@@ -3,6 +3,7 @@
 #include "drawn_text_check.h"
 #include "host_app.h"
 #include "screen_probe.h"
+#include "walk_events.h"
 
 #include <tarsio/catalog/catalog_controller.h>
 #include <tarsio/catalog/promo_code.h>
@@ -39,7 +40,6 @@
 #include <tarsio/uikit/text_push.h>
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -70,6 +70,30 @@ constexpr int kSettleMilliseconds = 30'000;
 constexpr double kAnswerSecondsLeft = 3;
 // However long cards keep coming, a wait for a clear screen ends after this much time in all.
 constexpr double kClearCapSeconds = 240;
+
+// The stages of a show that goes live, in the walk's order; `after` is the stage that a stage is
+// reached through (the shop's product page is opened from the catalog).
+struct ShowStage {
+    const char* name;
+    const char* after = nullptr;
+};
+constexpr ShowStage kShowStages[] = {
+    {"home"},
+    {"loading"},
+    {"countdown"},
+    {"live"},
+    {"share"},
+    {"chat"},
+    {"quiz-question"},
+    {"quiz-result", "quiz-question"},
+    {"voucher-won"},
+    {"voucher-copied", "voucher-won"},
+    {"promo-code"},
+    {"catalog"},
+    {"product-page", "catalog"},
+    {"back-to-show", "product-page"},
+    {"end-of-show"},
+};
 
 // Whether the screen is on view and standing still: it has appeared, and neither it nor its
 // navigation is moving (a push, a presentation sliding up or away). A screen pushed while its
@@ -147,15 +171,7 @@ void DemoTour::advance(double seconds) {
         while (real.elapsed() < seconds * 1000) runEventLoop(10);
         return;
     }
-    auto& scheduler = platform::Scheduler::main();
-    for (double t = 0; t < seconds; t += kStep) {
-        scheduler.advance(std::min(kStep, seconds - t));
-        // Real time for the network and the decoder threads.
-        QElapsedTimer real;
-        real.start();
-        while (real.elapsed() < 4) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        scheduler.flush();
-    }
+    advanceManualClock(seconds, kStep);
 }
 
 bool DemoTour::waitFor(const std::function<bool()>& condition, double maxSeconds) {
@@ -185,7 +201,7 @@ bool DemoTour::settle(const std::function<bool()>& condition, int maxMillisecond
     QElapsedTimer real;
     real.start();
     while (!condition() && real.elapsed() < maxMilliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        turnEventLoop(0);
         platform::Scheduler::main().flush();
     }
     return condition();
@@ -430,7 +446,13 @@ bool DemoTour::previewStill() const {
     const LiveShowController* screen = liveScreen();
     const platform::TableView* preview =
         screen && screen->chatButton() ? screen->chatButton()->tableView() : nullptr;
-    return preview && preview->presentedContentOffset() == preview->contentOffset();
+    if (!preview || preview->presentedContentOffset() != preview->contentOffset()) return false;
+    // A line that has just come waits below the rows in sight for the scroll that brings it up
+    // (ChatTextButton::kScrollDelay later): the preview is at rest once its newest line ends in
+    // sight.
+    const int rows = preview->numberOfRows();
+    return rows == 0 || preview->rectForRow(rows - 1).bottom() - preview->contentOffset().y() <=
+                            preview->height() - preview->contentInset().bottom + 0.5;
 }
 
 QString DemoTour::whatShows() const {
@@ -442,7 +464,8 @@ QString DemoTour::whatShows() const {
     if (toastUp()) return QStringLiteral("a toast is over the show");
     if (screenShown<NoLiveShowController>()) return QStringLiteral("the no-live-show screen shows");
     if (!liveScreen()) return QStringLiteral("the show is still starting");
-    if (!previewStill()) return QStringLiteral("the chat preview was still scrolling");
+    if (!previewStill())
+        return QStringLiteral("the chat preview was still scrolling to its newest line");
     return QStringLiteral("its screen did not come");
 }
 
@@ -519,15 +542,42 @@ bool DemoTour::keep(const QString& stage, const QPixmap& picture) {
         return false;
     }
     result_.written << path;
+    saved_ << stage;
+    // Reached after all (a later question answered where an earlier one was missed).
+    if (const qsizetype missed = missedStages_.indexOf(stage); missed >= 0) {
+        missedStages_.removeAt(missed);
+        result_.missed.removeAt(missed);
+    }
     return true;
 }
 
 void DemoTour::miss(const QString& stage, const QString& why) {
+    if (saved_.contains(stage) || missedStages_.contains(stage)) return;
+    missedStages_ << stage;
     result_.missed << QStringLiteral("%1: %2").arg(stage, why);
     QTextStream(stderr) << "demo: stage \"" << stage << "\" not reached: " << why << Qt::endl;
 }
 
+void DemoTour::missTheRest() {
+    for (const ShowStage& step : kShowStages) {
+        const QString stage = QString::fromLatin1(step.name);
+        if (saved_.contains(stage) || missedStages_.contains(stage) ||
+            skippedStages_.contains(stage)) {
+            continue;
+        }
+        const QString before = QString::fromLatin1(step.after);
+        if (result_.endedOnErrorCard) {
+            miss(stage, QStringLiteral("the walk ended on the connection-error card"));
+        } else if (step.after != nullptr && !saved_.contains(before)) {
+            miss(stage, QStringLiteral("it comes after \"%1\", which was not reached").arg(before));
+        } else {
+            miss(stage, QStringLiteral("the walk did not come to it"));
+        }
+    }
+}
+
 void DemoTour::skip(const QString& stage, const QString& why) {
+    skippedStages_ << stage;
     result_.skipped << QStringLiteral("%1: %2").arg(stage, why);
     QTextStream(stderr) << "demo: stage \"" << stage << "\" skipped: " << why << Qt::endl;
 }
@@ -624,7 +674,7 @@ void DemoTour::captureStartupEnd(Outcome outcome) {
 
 bool DemoTour::tapWhenClear(const QString& stage,
                             const std::function<QWidget*(LiveShowController&)>& control,
-                            double realSeconds) {
+                            double realSeconds, const QString& hidden) {
     if (stuck()) return false;
     // Once the toast of an earlier stage has gone, so that the stage's picture has none.
     const auto ready = [&] {
@@ -632,7 +682,11 @@ bool DemoTour::tapWhenClear(const QString& stage,
         return screen && isTouchable(app_.window(), control(*screen)) && !toastUp();
     };
     if (!whenClear(ready, 2 + FeedbackPopupViewController::kDisplayDuration, realSeconds)) {
-        if (!stuck()) miss(stage, whatShows());
+        if (stuck()) return false;
+        LiveShowController* screen = liveScreen();
+        const QWidget* widget = screen ? control(*screen) : nullptr;
+        const bool hiddenByTheShow = screen && !cardUp() && widget && widget->isHidden();
+        miss(stage, hiddenByTheShow && !hidden.isEmpty() ? hidden : whatShows());
         return false;
     }
     tap(control(*liveScreen()));
@@ -851,7 +905,8 @@ void DemoTour::catalog() {
 bool DemoTour::catalogAttempt() {
     if (!tapWhenClear(
             QStringLiteral("catalog"),
-            [](LiveShowController& screen) -> QWidget* { return screen.cartButton(); }, 60))
+            [](LiveShowController& screen) -> QWidget* { return screen.cartButton(); }, 60,
+            QStringLiteral("the show lists no product (the live screen has no cart button)")))
         return true;
     const auto listed = [this] {
         return screenShown<CatalogController>() && visible<ProductCell>() && !cardUp();
@@ -859,6 +914,11 @@ bool DemoTour::catalogAttempt() {
     waitForScreen([&] { return listed() || cardUp(); });
     advance(0.4);  // the panel settles
     if (cardUp()) return false;
+    if (screenShown<CatalogController>() && !visible<ProductCell>() && !cardUp()) {
+        miss(QStringLiteral("catalog"), QStringLiteral("the catalog lists no product"));
+        swipeDownPanel();
+        return true;
+    }
     if (!capture(QStringLiteral("catalog"), listed)) {
         swipeDownPanel();
         return true;
@@ -948,7 +1008,9 @@ DemoTour::Result DemoTour::run() {
             return isLive() && standsStill(liveScreen()) && !cardUp() && !panelOpen() &&
                    !toastUp() && previewStill();
         };
-        if (whenClear(live, 2, 60)) {
+        // Lines that come in a burst as the show goes live keep the chat preview scrolling: it
+        // is at rest a few seconds after the last of them.
+        if (whenClear(live, 5, 60)) {
             capture(QStringLiteral("live"), live);
         } else if (!stuck()) {
             miss(QStringLiteral("live"), whatShows());
@@ -975,6 +1037,7 @@ DemoTour::Result DemoTour::run() {
     catalog();
     endOfShow();
     stuck();  // a card that came with the last stage
+    missTheRest();
     return result_;
 }
 

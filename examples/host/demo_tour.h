@@ -163,7 +163,8 @@ private:
     // Whether every count on the screen (viewers, likes) stands at rest: none is pushing a new
     // value in.
     bool countsAtRest() const;
-    // Whether the live screen's chat preview stands still (no scroll running).
+    // Whether the live screen's chat preview is at rest: no scroll running, and none waiting to
+    // bring up its newest line.
     bool previewStill() const;
     bool homeShows() const;
     // Whether a bottom panel is open on the live show screen, touchable or under a card.
@@ -179,10 +180,10 @@ private:
     Outcome startupOutcome() const;
 
     // Waits, as whenClear, until the live screen's control is there to tap, and taps it; else
-    // names the stage missed.
+    // names the stage missed, with `hidden` when the screen shows no such control.
     bool tapWhenClear(const QString& stage,
                       const std::function<QWidget*(LiveShowController&)>& control,
-                      double realSeconds);
+                      double realSeconds, const QString& hidden = {});
 
     // The stages.
     void captureLoading();
@@ -216,8 +217,12 @@ private:
     QPixmap snap(const QString& stage);
     // Saves the picture as the stage's, numbered in turn.
     bool keep(const QString& stage, const QPixmap& picture);
+    // Names the stage missed, once, unless it was saved.
     void miss(const QString& stage, const QString& why);
     void skip(const QString& stage, const QString& why);
+    // Names missed every stage of the show neither saved, skipped nor named missed yet: one
+    // reached only through a stage not saved (the product page through the catalog) for that.
+    void missTheRest();
 
     HostApp& app_;
     QString outputDir_;
@@ -232,6 +237,10 @@ private:
     bool voucherShown_ = false;
     // The chat line went out (the backend took it).
     bool chatLineSent_ = false;
+    // The stages saved, named missed (as result_.missed, in its order) and skipped.
+    QStringList saved_;
+    QStringList missedStages_;
+    QStringList skippedStages_;
 };
 
 }  // namespace tarsio::demo

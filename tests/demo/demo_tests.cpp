@@ -146,13 +146,6 @@ QString endingAt(const QString& name, int seconds, const QString& dir) {
     });
 }
 
-// The timeline `name` without its events named in `left`.
-QString without(const QString& name, const QStringList& left, const QString& dir) {
-    return rewritten(name, dir, [&left](QJsonObject& event) {
-        return !left.contains(event.value(QLatin1String("event")).toString());
-    });
-}
-
 // The show server as a program of its own, playing a timeline (a file of tests/demo/ by name, or
 // a path), on a free port unless one is given.
 class OutsideServer {
@@ -519,22 +512,30 @@ TEST(DemoEmbeddedShow, WalksEveryStageOnANarrowPhone) {
     EXPECT_EQ(differing, 0);
 }
 
-// Chat lines come four a second as the show goes live, so that the live screen's chat preview
-// scrolls on: the live show is saved once the lines stop and the preview stands still, its two
-// last lines whole and centred in the pill (its 56 points from 741 to 797 on this phone), not
-// while a scroll has them on the way up. Like counts come ten a second meanwhile, each pushing in
+// Chat lines come as the show goes live, each 0.4 s after the one before, so that the live
+// screen's chat preview scrolls on: each line waits below the rows in sight for the scroll that
+// brings it up (0.15 s), which starts after the scroll before has ended. The live show is saved
+// once the lines stop and the preview is at rest, its newest line (the last, long one, whose two
+// rows reach across the pill where each short one ends half way) whole and centred in the pill (its
+// 56 points from 741 to 797 on this phone): not while a scroll has the lines on the way up, nor
+// while the newest waits out of sight. Like counts come ten a second meanwhile, each pushing in
 // over the last, so that none is at rest until they stop: the live show is saved with its count
 // at rest, the last one ("888.9K", wide where the ones before are a digit each).
 TEST(DemoEmbeddedShow, SavesTheLiveShowWithItsChatPreviewAndCountStill) {
     QJsonArray lines;
-    for (int i = 0; i < 12; ++i) {
+    constexpr int kLines = 12;
+    for (int i = 0; i < kLines; ++i) {
         lines.append(QJsonObject{
-            {"at", 4.0 + i * 0.25},
+            {"at", 4.0 + i * 0.4},
             {"event", "chat_message"},
-            {"data", QJsonObject{{"sender_id", QStringLiteral("viewer-%1").arg(i)},
-                                 {"name", "Dao"},
-                                 {"message", QStringLiteral("Line %1 of the rush").arg(i + 1)},
-                                 {"profile_url", ""}}}});
+            {"data",
+             QJsonObject{{"sender_id", QStringLiteral("viewer-%1").arg(i)},
+                         {"name", "Dao"},
+                         {"message", i + 1 < kLines
+                                         ? QStringLiteral("Line %1 of the rush").arg(i + 1)
+                                         : QStringLiteral("Last line of the rush: thanks for the "
+                                                          "show, see you all next week!")},
+                         {"profile_url", ""}}}});
     }
     for (int i = 0; i <= 30; ++i) {
         lines.append(
@@ -556,21 +557,23 @@ TEST(DemoEmbeddedShow, SavesTheLiveShowWithItsChatPreviewAndCountStill) {
     const QImage live(QDir(output.path()).filePath(run.files.at(stages.indexOf("live"))));
     ASSERT_EQ(live.size(), QSize(390, 844));
     // The rows of the pill's dark text (inside its rounded ends, left of its bubble), top and
-    // bottom: two lines whole are 27 points of ink about the pill's middle.
+    // bottom: two lines whole are 27 points of ink about the pill's middle. The last line's text
+    // reaches past 220 points, where a short line's ends by 170.
     int top = -1;
     int bottom = -1;
+    int rightmost = -1;
     for (int y = 744; y < 794; ++y) {
-        for (int x = 40; x < 240; ++x) {
-            if (live.pixelColor(x, y).lightness() < 100) {
-                if (top < 0) top = y;
-                bottom = y;
-                break;
-            }
+        for (int x = 40; x < 256; ++x) {
+            if (live.pixelColor(x, y).lightness() >= 100) continue;
+            if (top < 0) top = y;
+            bottom = y;
+            rightmost = std::max(rightmost, x);
         }
     }
     ASSERT_GE(top, 0);
     EXPECT_NEAR((top + bottom) / 2.0, 770, 3) << top << " to " << bottom;
     EXPECT_GT(bottom - top, 20) << top << " to " << bottom;
+    EXPECT_GT(rightmost, 220);
 
     // The like button's caption (its dark text inside the circle, 776 to 790 points down), as wide
     // as the last count's.
@@ -586,15 +589,26 @@ TEST(DemoEmbeddedShow, SavesTheLiveShowWithItsChatPreviewAndCountStill) {
     EXPECT_GE(right - left, 20) << left << " to " << right;
 }
 
-// A show that asks no question and gives the user no voucher, and whose backend refuses the
-// user's chat line: the walk saves every other stage, says which ones it could not reach (the
-// chat, whose line the chat says was not sent, is none of the stages saved), and exits with the
-// status that says stages were missed.
-TEST(DemoEmbeddedShow, AShowWithoutCardsOrChatExitsWithTheStagesMissed) {
+// A show that asks no question, gives the user no voucher and lists no product, and whose backend
+// refuses the user's chat line: the walk saves every other stage and names each stage it did not
+// save, with why (the chat, whose line the chat says was not sent; the product page and the way
+// back to the show, reached only through the catalog), and exits with the status that says stages
+// were missed, counting them.
+TEST(DemoEmbeddedShow, AShowWithoutCardsChatOrProductsNamesEveryStageMissed) {
     QTemporaryDir timelines;
-    const QString timeline = without(
-        QStringLiteral("early_question.json"),
-        {QStringLiteral("TRIGGER_QUESTION"), QStringLiteral("user_won_voucher")}, timelines.path());
+    const QString timeline =
+        rewritten(QStringLiteral("early_question.json"), timelines.path(),
+                  [](QJsonObject& event) {
+                      const QString name = event.value(QLatin1String("event")).toString();
+                      return name != QLatin1String("TRIGGER_QUESTION") &&
+                             name != QLatin1String("user_won_voucher");
+                  },
+                  {QJsonObject{{"at", 1},
+                               {"event", "collection_update"},
+                               {"data", QJsonObject{{"active_collection",
+                                                     QJsonObject{{"id", "col-empty"},
+                                                                 {"name", "Sold out"},
+                                                                 {"products", QJsonArray()}}}}}}});
     ASSERT_FALSE(timeline.isEmpty());
     QTemporaryDir output;
     const DemoRun run =
@@ -604,22 +618,36 @@ TEST(DemoEmbeddedShow, AShowWithoutCardsOrChatExitsWithTheStagesMissed) {
 
     EXPECT_EQ(run.exitCode, kStagesMissed) << run.err.toStdString();
     const QStringList stages = stageNames(run.files);
-    for (const char* missed :
-         {"quiz-question", "quiz-result", "voucher-won", "voucher-copied", "chat"})
-        EXPECT_FALSE(stages.contains(QLatin1String(missed))) << missed;
-    for (const char* saved : {"live", "promo-code", "catalog", "end-of-show"})
-        EXPECT_TRUE(stages.contains(QLatin1String(saved))) << saved << "\n"
-                                                           << run.err.toStdString();
+    QStringList notSaved;
+    for (const char* stage :
+         {"home", "loading", "countdown", "live", "share", "chat", "quiz-question", "quiz-result",
+          "voucher-won", "voucher-copied", "promo-code", "catalog", "product-page", "back-to-show",
+          "end-of-show"}) {
+        if (!stages.contains(QLatin1String(stage))) notSaved << QLatin1String(stage);
+    }
+    EXPECT_EQ(notSaved.join(u' ').toStdString(),
+              "chat quiz-question quiz-result voucher-won voucher-copied catalog product-page "
+              "back-to-show")
+        << run.err.toStdString();
+    QStringList named;
+    static const QRegularExpression notReached(
+        QStringLiteral("^demo: stage \"([^\"]+)\" not reached: "),
+        QRegularExpression::MultilineOption);
+    for (auto match = notReached.globalMatch(run.err); match.hasNext();)
+        named << match.next().captured(1);
+    named.sort();
+    notSaved.sort();
+    EXPECT_EQ(named.join(u' ').toStdString(), notSaved.join(u' ').toStdString())
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("\n%1 stages not reached").arg(notSaved.size())))
+        << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral(
         "demo: stage \"chat\" not reached: the line was not sent (the chat says \"")))
         << run.err.toStdString();
-    for (const char* missed : {"quiz-question", "voucher-won"}) {
-        EXPECT_TRUE(run.err.contains(
-            QStringLiteral("demo: stage \"%1\" not reached").arg(QLatin1String(missed))))
-            << missed << "\n"
-            << run.err.toStdString();
-    }
-    EXPECT_TRUE(run.err.contains(QStringLiteral("stages not reached"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral(
+        "demo: stage \"product-page\" not reached: it comes after \"catalog\", which was not "
+        "reached")))
+        << run.err.toStdString();
 }
 
 // The embedded show playing a show of real content (a 99-character product name, Thai, Chinese
