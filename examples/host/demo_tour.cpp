@@ -493,12 +493,20 @@ DemoTour::Outcome DemoTour::startupOutcome() const {
 
 bool DemoTour::capture(const QString& stage, const std::function<bool()>& showing,
                        FeedbackPopupViewController* ownToast) {
-    // At rest: no toast over the screen but the stage's own, that one drawn, and no count half-way
-    // through its change. A toast goes three seconds after it came and a count's push takes a
-    // fraction of one: the walk waits for them, a little longer than a toast stays.
+    // At rest: no toast over the screen but the stage's own, that one drawn, no count half-way
+    // through its change and the chat preview, where it is on the window (under a sheet or a
+    // panel too), not scrolling. A toast goes three seconds after it came, and a count's push and
+    // the preview's scroll take a fraction of one: the walk waits for them, a little longer than a
+    // toast stays.
     const QPointer<FeedbackPopupViewController> own(ownToast);
+    const auto previewAtRest = [this] {
+        const LiveShowController* screen = liveScreen();
+        const QWidget* button = screen ? screen->chatButton() : nullptr;
+        return !button || !button->isVisibleTo(&app_.window()) || previewStill();
+    };
     const auto atRest = [&] {
-        return !otherToastUp(own) && countsAtRest() && (!ownToast || toastDrawn(own));
+        return !otherToastUp(own) && countsAtRest() && previewAtRest() &&
+               (!ownToast || toastDrawn(own));
     };
     waitForBackend([&] { return showing() && atRest(); },
                    FeedbackPopupViewController::kDisplayDuration + 0.5, kScreenRealSeconds);
@@ -512,6 +520,10 @@ bool DemoTour::capture(const QString& stage, const std::function<bool()>& showin
     }
     if (!countsAtRest()) {
         miss(stage, QStringLiteral("a count was still changing"));
+        return false;
+    }
+    if (!previewAtRest()) {
+        miss(stage, QStringLiteral("the chat preview was still scrolling to its newest line"));
         return false;
     }
     if (ownToast && !toastDrawn(own)) {
