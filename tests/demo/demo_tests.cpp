@@ -650,25 +650,31 @@ TEST(DemoEmbeddedShow, AShowWithoutCardsChatOrProductsNamesEveryStageMissed) {
         << run.err.toStdString();
 }
 
-// The embedded show playing a show of real content (a 99-character product name, Thai, Chinese
-// and Indonesian names, promo descriptions in Indonesian, Chinese and Burmese, a Burmese pinned
-// message, a mixed Thai and English share text, counts in the millions), on the narrowest phone
-// in Thai and the widest in Burmese: every stage is saved and no text on any is cut through.
+// The embedded show playing a show of real content, on the narrowest phone in Thai and the widest
+// in Burmese: the languages mixed (a 99-character product name, Thai, Chinese and Indonesian
+// names, promo descriptions in Indonesian, Chinese and Burmese, a Burmese pinned message, a mixed
+// Thai and English share text, counts in the millions), and a Thai and a Vietnamese shop's own
+// show (long names and questions, eight-line chat lines, counts in the billions, prices in baht
+// and dong). Every stage is saved and no text on any is cut through.
 TEST(DemoEmbeddedShow, ReadsWholeWithRealContent) {
     const struct {
         const char* width;
         const char* locale;
-    } runs[] = {{"320", "th_TH.UTF-8"}, {"430", "my_MM"}};
+        const char* timeline;
+    } runs[] = {{"320", "th_TH.UTF-8", "multilingual.json"},
+                {"430", "my_MM", "multilingual.json"},
+                {"320", "th_TH.UTF-8", "thai.json"},
+                {"430", "vi_VN.UTF-8", "vietnamese.json"}};
     for (const auto& r : runs) {
-        SCOPED_TRACE(std::string(r.width) + " " + r.locale);
+        SCOPED_TRACE(std::string(r.width) + " " + r.locale + " " + r.timeline);
         QTemporaryDir output;
         const DemoRun run = [&] {
             const ScopedVariable locale("LC_ALL", r.locale);
             return runDemo(
                 {QStringLiteral("--width"), QString::fromLatin1(r.width), QStringLiteral("--scale"),
                  QStringLiteral("1"), QStringLiteral("--timeline"),
-                 tarsio::test::sourceRoot() +
-                     QStringLiteral("/tools/show-server/timelines/multilingual.json")},
+                 tarsio::test::sourceRoot() + QStringLiteral("/tools/show-server/timelines/") +
+                     QLatin1String(r.timeline)},
                 output.path());
         }();
         EXPECT_EQ(run.exitCode, kCompleted) << run.err.toStdString();
