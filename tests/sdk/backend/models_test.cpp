@@ -5,7 +5,10 @@
 
 #include <QJsonDocument>
 
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace tarsio;
 
@@ -18,20 +21,87 @@ QJsonObject parse(const char* json) {
     return document.object();
 }
 
-TEST(Product, PercentsTruncateTowardZeroAndNeedBothPricesAboveZero) {
+TEST(Product, PercentsAreWholeOrCutTowardZeroAndNeedBothPricesAboveZero) {
     struct Case {
         double price, discount;
         std::int64_t percents;
     };
-    const Case cases[] = {{100, 90, 9},  {100, 80, 19},   {100, 50, 50},
-                          {100, 100, 0}, {100, 150, -50}, {0, 50, 0},
-                          {100, 0, 0},   {-10, 5, 0},     {3, 2, 33}};
+    const Case cases[] = {
+        {100, 90, 10},       {100, 80, 20},  {100, 50, 50},    {100, 100, 0},
+        {100, 150, -50},     {100, 90.5, 9}, {100, 99, 1},     {100, 99.5, 0},
+        {100, 100.5, 0},     {100, 101, -1}, {100, 101.5, -1}, {3, 2, 33},
+        {19.99, 17.991, 10}, {0, 50, 0},     {100, 0, 0},      {-10, 5, 0},
+    };
     for (const auto& c : cases) {
         auto product = std::make_shared<Product>();
         product->price = c.price;
         product->discount = c.discount;
         EXPECT_EQ(product->percents(), c.percents) << c.price << " / " << c.discount;
     }
+}
+
+// Every whole-percent sale, 1 to 99 % off, of every list price from 1 to 1,000 in steps of a cent,
+// reads its percent; a sale price a ten-thousandth of a unit either side of it reads the percent it
+// then falls in. Both prices go in as the double nearest their decimal value, as a JSON reader
+// gives them, and the percent expected is worked out in integers: with the list price in cents and
+// the sale price in ten-thousandths, 100 × (1 − sale / list) is (100 × cents − sale) / cents, and
+// C++ cuts an integer quotient toward zero.
+TEST(Product, WholePercentSalesReadTheirPercentAtEveryListPriceUpToAThousand) {
+    struct Miss {
+        std::int64_t cents, tenThousandths, expected, read;
+    };
+    std::vector<Miss> misses;
+    std::int64_t checked = 0;
+    Product product;
+    for (std::int64_t cents = 100; cents <= 100'000; ++cents) {
+        product.price = static_cast<double>(cents) / 100;
+        for (std::int64_t off = 1; off <= 99; ++off) {
+            const std::int64_t whole = cents * (100 - off);
+            for (const std::int64_t sale : {whole - 1, whole, whole + 1}) {
+                product.discount = static_cast<double>(sale) / 10'000;
+                const std::int64_t expected = (100 * cents - sale) / cents;
+                const std::int64_t read = product.percents();
+                ++checked;
+                if (read != expected) misses.push_back({cents, sale, expected, read});
+            }
+        }
+    }
+    EXPECT_EQ(checked, 99'901 * 99 * 3);
+    EXPECT_TRUE(misses.empty()) << misses.size() << " of " << checked << " read another percent, "
+                                << "first " << misses.front().cents << " cents at "
+                                << misses.front().tenThousandths
+                                << " ten-thousandths: " << misses.front().read << " for "
+                                << misses.front().expected;
+}
+
+// Sale prices anywhere from a ten-thousandth to twice the list price, drawn from a generator
+// started at a fixed value: the percent is the share cut toward zero, under one percent reads 0,
+// and a price above the list price reads a negative share.
+TEST(Product, AnySalePriceReadsItsShareCutTowardZero) {
+    std::mt19937_64 random(20240601);
+    std::uniform_int_distribution<std::int64_t> anyCents(1, 100'000);
+    std::int64_t misses = 0;
+    std::int64_t underOnePercent = 0;
+    std::int64_t above = 0;
+    Product product;
+    for (int i = 0; i < 1'000'000; ++i) {
+        const std::int64_t cents = anyCents(random);
+        const std::int64_t sale =
+            std::uniform_int_distribution<std::int64_t>(1, 200 * cents)(random);
+        product.price = static_cast<double>(cents) / 100;
+        product.discount = static_cast<double>(sale) / 10'000;
+        const std::int64_t expected = (100 * cents - sale) / cents;
+        underOnePercent += sale < 100 * cents && expected == 0;
+        above += sale > 100 * cents;
+        if (product.percents() != expected) {
+            ADD_FAILURE() << cents << " cents at " << sale
+                          << " ten-thousandths: " << product.percents() << " for " << expected;
+            if (++misses == 10) break;
+        }
+    }
+    // The draws reach both ends.
+    EXPECT_GT(underOnePercent, 1000);
+    EXPECT_GT(above, 100'000);
 }
 
 TEST(Product, PercentsSaturateInsteadOfWrappingForAbsurdDiscounts) {
@@ -99,8 +169,8 @@ TEST(Product, ListsAreTheSameWhenTheirIdsMatchInOrder) {
 
 // Whoever holds a model shares it: none of them can be copied into a second, diverging object.
 template <class... M>
-constexpr bool noneCopyable = ((!std::is_copy_constructible_v<M> &&
-                                !std::is_copy_assignable_v<M>)&&...);
+constexpr bool noneCopyable =
+    ((!std::is_copy_constructible_v<M> && !std::is_copy_assignable_v<M>) && ...);
 static_assert(noneCopyable<LiveShow, ActiveCollection, Product, ProfileResponse, UpcomingResponse,
                            JoinResponse, ChatMessage>);
 

@@ -77,8 +77,10 @@ public:
 
     // None when the text is empty or not a valid address.
     [[nodiscard]] std::optional<QUrl> imageURL() const;
-    // The percentage saved, truncated toward zero: 0 unless both prices are above 0, negative
-    // when the sale price is above the regular one. Saturates instead of overflowing.
+    // The whole percentage saved: a whole-percent sale reads its percent (100 at 90: 10), and a
+    // fraction of a percent more is cut off toward zero (100 at 90.5: 9; 100 at 99.5: 0). 0 unless
+    // both prices are above 0, negative when the sale price is above the regular one. Saturates
+    // instead of overflowing.
     [[nodiscard]] std::int64_t percents() const;
 
     // Products are the same product when their ids are equal; no other field counts.
