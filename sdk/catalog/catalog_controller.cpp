@@ -134,8 +134,11 @@ void Ui::ProductCell::layout(platform::View* root) {
         descriptionLabel->sizeThatFits(QSizeF(columnWidth, kTitleMaximumHeight)).height();
     descriptionLabel->setFrame(QRectF(columnX, kRowInset, columnWidth, titleHeight));
 
-    // A long price (billions of rupiah or dong) shrinks, or takes a second line, rather than lose
-    // its end.
+    // A long price (billions of rupiah or dong) shrinks, or takes a second line at a space, rather
+    // than lose its end or break inside its number.
+    for (platform::TextLabel* price :
+         {priceLabel, static_cast<platform::TextLabel*>(oldPriceLabel)})
+        catalog_detail::keepWordsWhole(price, columnWidth);
     const double priceY = kRowInset + titleHeight + kPriceTop;
     const double priceHeight =
         std::max(kPriceHeight, std::ceil(priceLabel->textHeight(columnWidth)));

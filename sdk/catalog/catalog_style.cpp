@@ -5,8 +5,13 @@
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/label.h>
+#include <tarsio/platform/text_lines.h>
 
+#include <QFont>
 #include <QLabel>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tarsio::catalog_detail {
 
@@ -48,6 +53,42 @@ void setUpFigure(platform::TextLabel* label) {
     label->setMinimumScaleFactor(kFigureMinimumScale);
     label->setWordWrap(true);
     label->setMaximumLines(2);
+}
+
+void keepWordsWhole(platform::TextLabel* label, double width) {
+    const QFont nominal = label->font();
+    const auto widestWord = [&](const QFont& font) {
+        double widest = 0;
+        for (const QString& word : label->text().split(u' ', Qt::SkipEmptyParts)) {
+            widest = std::max(
+                widest,
+                platform::layOutText(word, font, QSizeF(), 1, Qt::AlignLeft).size().width());
+        }
+        return widest;
+    };
+    // The font's size in points, or in whole pixels for a font sized so, as the label scales it.
+    const bool inPixels = nominal.pointSizeF() <= 0;
+    const double size = inPixels ? nominal.pixelSize() : nominal.pointSizeF();
+    const double step = inPixels ? 1.0 : 0.25;
+    const auto sized = [&](double next) {
+        QFont font = nominal;
+        if (inPixels) {
+            font.setPixelSize(static_cast<int>(next));
+        } else {
+            font.setPointSizeF(next);
+        }
+        return font;
+    };
+    double scale = kFigureMinimumScale;
+    const double natural = width > 0 && size > 0 ? widestWord(nominal) : 0;
+    if (natural * kFigureMinimumScale > width) {
+        // Widths follow the size nearly in proportion: start there, then step down until the
+        // widest word fits, or the least size a label takes is reached.
+        double next = std::max(step, std::floor(size * width / natural / step) * step);
+        while (next > step && widestWord(sized(next)) > width) next -= step;
+        scale = next / size;
+    }
+    label->setMinimumScaleFactor(scale);
 }
 
 platform::View* makeVoucherIcon(QWidget* parent, double diameter) {

@@ -12,7 +12,7 @@ class QWidget;
 namespace tarsio::platform {
 class TextLabel;
 class View;
-}
+}  // namespace tarsio::platform
 
 namespace tarsio::catalog_detail {
 
@@ -35,6 +35,13 @@ void styleTextLabel(platform::TextLabel* label, const QString& font, double size
 // readable size (kFigureMinimumScale of its font), then on a second line before it ends in "…".
 inline constexpr double kFigureMinimumScale = 0.6;
 void setUpFigure(platform::TextLabel* label);
+
+// Keeps a price's number whole within `width` points of text: the figure wraps only at a space
+// (USD 88,888,888,888 breaks before its number), and a word too wide for a line even at
+// kFigureMinimumScale (₫9,999,999,999,999 at 320 points, its sign written against its number) is
+// set smaller still, as far as it takes to fit a line, rather than broken between its digits.
+// Called before the label is measured or laid out at that width.
+void keepWordsWhole(platform::TextLabel* label, double width);
 
 // The voucher icon on its pale disc, `diameter` points across.
 platform::View* makeVoucherIcon(QWidget* parent, double diameter);

@@ -16,6 +16,7 @@
 
 #include <QLabel>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -152,6 +153,44 @@ TEST_P(ProductRowPrices, FollowTheSaleAndCurrencyRules) {
 INSTANTIATE_TEST_SUITE_P(Products, ProductRowPrices, ::testing::ValuesIn(kPriceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The text a label draws now, its lines joined.
+QString drawnText(const platform::TextLabel& label) {
+    QString text;
+    for (const platform::TextLine& line : label.shownLines().lines) text += line.text;
+    return text;
+}
+
+// What a row draws for a sale: the badge reads the whole percent saved and a fraction of a percent
+// more is cut off; under one percent off there is no badge and the list price shows alone.
+TEST(ProductRow, TheBadgeReadsTheWholePercentSaved) {
+    const auto thb = userWithCurrency(QStringLiteral("THB"));
+    const struct {
+        double price;
+        double sale;
+        const char* badge;  // none: no badge drawn
+        const char* shown;
+    } cases[] = {
+        {100, 90, "-10%", "฿90"},       {100, 80, "-20%", "฿80"},
+        {2490, 1992, "-20%", "฿1,992"}, {19.99, 17.991, "-10%", "฿17.99"},
+        {100, 90.5, "-9%", "฿90.50"},   {100, 99, "-1%", "฿99"},
+        {100, 99.5, nullptr, "฿100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shown));
+        platform::View root(QRectF(0, 0, 390, 300));
+        auto* cell = new ProductCell();
+        root.addSubview(cell);
+        cell->setFrame(QRectF(0, 20, 390, CatalogController::kRowHeight));
+        cell->configure(*makeProduct(QStringLiteral("1"), c.price, c.sale), thb.get());
+        cell->layoutIfNeeded();
+        EXPECT_EQ(drawnText(*cell->priceLabel()).toStdString(), c.shown);
+        EXPECT_EQ(cell->discountContainer()->isVisibleTo(&root), c.badge != nullptr);
+        if (c.badge) {
+            EXPECT_EQ(drawnText(*cell->discountLabel()).toStdString(), c.badge);
+        }
+    }
+}
+
 TEST(ProductRow, AReusedRowCarriesNothingOver) {
     ProductCell cell;
     const auto thb = userWithCurrency(QStringLiteral("THB"));
@@ -230,10 +269,11 @@ TEST(ProductRow, ALongTitleEndsOnItsLastWholeLineWithAnEllipsis) {
     }
 }
 
-// Long prices, in the currencies of the markets the library is for, show whole on the narrowest
-// phone: the sale and the struck price shrink (not below a readable size) or take a second line,
-// and never end in "…".
-TEST(ProductRow, ALongPriceShowsWholeShrunkOrOnASecondLine) {
+// Long prices, in the currencies of the markets the library is for, in the billions and past
+// them, show whole on every phone width: the sale and the struck price shrink, then break at a
+// space, never inside a number; a number too wide for a line at the readable size is set smaller
+// still, as far as it has to and no further; nothing ends in "…".
+TEST(ProductRow, ALongPriceShrinksThenBreaksOnlyBetweenWords) {
     const auto thb = userWithCurrency(QStringLiteral("THB"));
     const struct {
         const char* symbol;
@@ -242,12 +282,16 @@ TEST(ProductRow, ALongPriceShowsWholeShrunkOrOnASecondLine) {
         const char* shown;
     } cases[] = {
         {"Rp", 1'999'000'000, 999'000'000, "Rp999,000,000"},
+        {"Rp", 99'999'999'999, 9'999'999'999, "Rp9,999,999,999"},
         {"Ks", 299'999'000, 199'999'000, "Ks199,999,000"},
+        {"Ks", 19'999'999'999, 9'999'999'999, "Ks9,999,999,999"},
         {"₫", 19'999'999'000, 9'999'999'000, "₫9,999,999,000"},
+        {"₫", 99'999'999'999'999, 9'999'999'999'999, "₫9,999,999,999,999"},
         {"฿", 23'456'789.5, 12'345'678.25, "฿12,345,678.25"},
         {"USD", 99'999'999'999, 88'888'888'888, "USD 88,888,888,888"},
+        {"IDR", 999'999'999'999'999, 99'999'999'999'999, "IDR 99,999,999,999,999"},
     };
-    for (const double width : {320.0, 430.0}) {
+    for (const double width : {320.0, 390.0, 430.0}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.shown) + " at " + std::to_string(width));
             platform::View root(QRectF(0, 0, width, 300));
@@ -264,13 +308,25 @@ TEST(ProductRow, ALongPriceShowsWholeShrunkOrOnASecondLine) {
             for (platform::TextLabel* price :
                  {cell->priceLabel(), static_cast<platform::TextLabel*>(cell->oldPriceLabel())}) {
                 const platform::TextLines lines = price->shownLines();
-                QString shown;
-                for (const platform::TextLine& line : lines.lines) shown += line.text;
+                const QStringList words = price->text().split(u' ');
+                // Each line drawn holds whole words of the price, in order, and all of them.
+                QStringList drawn;
+                double widest = 0;
+                for (const platform::TextLine& line : lines.lines) {
+                    drawn += line.text.split(u' ', Qt::SkipEmptyParts);
+                    widest = std::max(widest, line.rect.right());
+                    EXPECT_LE(line.rect.right(), price->width() + 0.5) << line.text.toStdString();
+                }
+                EXPECT_EQ(drawn.join(u'|').toStdString(), words.join(u'|').toStdString());
                 EXPECT_FALSE(lines.cut);
-                EXPECT_EQ(shown.remove(u' '), price->text().remove(u' '));  // a wrap drops a space
-                EXPECT_GE(price->fittedFont(price->width()).pointSizeF(),
-                          0.6 * price->font().pointSizeF() - 1e-9);
+                EXPECT_LE(lines.lines.size(), 2u);
                 EXPECT_LE(price->geometry().right(), width);
+                // Below the readable size only as far as the widest word needs to fit: it then
+                // fills most of its line.
+                const double size = price->fittedFont(price->width()).pointSizeF();
+                if (size < 0.6 * price->font().pointSizeF() - 1e-9) {
+                    EXPECT_GT(widest, 0.9 * price->width()) << size;
+                }
             }
             EXPECT_GE(cell->oldPriceLabel()->geometry().top(),
                       cell->priceLabel()->geometry().bottom());
