@@ -16,11 +16,18 @@
 //   "drop-and-say" {event, args: [..]} the connection is cut, and while it is down the server
 //                                      emits that event with those arguments to the client
 //   "drop-and-flood" {event, count}    the same with that many events, the n-th carrying n
-//   "flood" {event, count}             that many events, the n-th carrying {n, text}, each frame
-//                                      about 110 bytes, written as fast as the client reads them
+//   "flood" {event, count, written}    that many events, the n-th carrying {n, text}, each frame
+//                                      about 110 bytes, written as fast as the client reads them;
+//                                      once the network has taken the first `written` of them (when
+//                                      given), the server prints "WRITTEN <written>" on its
+//                                      standard output
 //   "sized" {event, bytes, count}      the server emits that event `count` times (once when not
 //                                      given), back to back, with one text argument of letters,
 //                                      each whole frame exactly that many UTF-8 bytes
+//   "sized-written" {event, bytes, count, written}  the same frames as "sized", written straight
+//                                      to the connection under the WebSocket all at once; once the
+//                                      network has taken the first `written` of them whole, the
+//                                      server prints "WRITTEN <written>" on its standard output
 // On every accepted connection it emits "connection" {result: "success", id: <socket id>,
 // recovered: <whether the session was recovered>}.
 "use strict";
@@ -87,7 +94,7 @@ io.on("connection", (socket) => {
   socket.on('flood', (request) => {
       if (!request || typeof request.event !== 'string') return;
       const count = Math.min(Math.max(Number(request.count) || 0, 0), 1000000);
-      flood(socket, request.event, count);
+      flood(socket, request.event, count, Number(request.written) || 0);
   });
 
   socket.on('sized', (request) => {
@@ -97,6 +104,17 @@ io.on("connection", (socket) => {
       const overhead = Buffer.byteLength(`42${JSON.stringify([request.event, ''])}`);
       const text = 'x'.repeat(Math.max(bytes - overhead, 0));
       for (let i = 0; i < count; ++i) socket.emit(request.event, text);
+  });
+
+  socket.on('sized-written', (request) => {
+      if (!request || typeof request.event !== 'string') return;
+      const bytes = Math.min(Math.max(Number(request.bytes) || 0, 0), 5000000);
+      const count = Math.min(Math.max(Number(request.count) || 1, 1), 100);
+      const overhead = Buffer.byteLength(`42${JSON.stringify([request.event, ''])}`);
+      const frame = textFrame(`42${JSON.stringify([request.event, 'x'.repeat(Math.max(bytes - overhead, 0))])}`);
+      const written = Number(request.written) || 0;
+      const raw = socket.conn.transport.socket._socket;
+      for (let n = 1; n <= count; ++n) raw.write(frame, n === written ? () => tellWritten(written) : undefined);
   });
 
   socket.on("drop", () => socket.conn.close());
@@ -126,25 +144,39 @@ io.on("connection", (socket) => {
   });
 });
 
-// An unmasked, final WebSocket text frame (server to client) around a payload of less than 126
-// bytes, whose length fits the header's second byte.
-function shortTextFrame(payload) {
+// An unmasked, final WebSocket text frame (server to client) around a payload of any length.
+function textFrame(payload) {
     const data = Buffer.from(payload, 'utf8');
-    if (data.length >= 126) throw new Error('a frame of 126 bytes or more needs a longer header');
-    return Buffer.concat([Buffer.from([0x81, data.length]), data]);
+    let header;
+    if (data.length < 126) {
+        header = Buffer.from([0x81, data.length]);
+    } else if (data.length < 65536) {
+        header = Buffer.from([0x81, 126, data.length >> 8, data.length & 0xff]);
+    } else {
+        header = Buffer.alloc(10);
+        header[0] = 0x81;
+        header[1] = 127;
+        header.writeBigUInt64BE(BigInt(data.length), 2);
+    }
+    return Buffer.concat([header, data]);
+}
+
+// Tells the test that started the server that the network has taken the first `written` frames.
+function tellWritten(written) {
+    process.stdout.write(`WRITTEN ${written}\n`);
 }
 
 // The events written straight to the connection under the WebSocket, a chunk at a time and each
 // chunk once the kernel took the one before, so that only a client that reads slows it down.
 // Nothing else is written to that connection meanwhile.
-function flood(socket, event, count) {
+function flood(socket, event, count, written) {
     const raw = socket.conn.transport.socket._socket;
     const text = 'x'.repeat(80);  // a frame of about 110 bytes
     let n = 0;
     const chunk = () => {
         const frames = [];
         for (let size = 0; n < count && size < 64 * 1024; ++n) {
-            const frame = shortTextFrame(`42${JSON.stringify([event, {n, text}])}`);
+            const frame = textFrame(`42${JSON.stringify([event, {n, text}])}`);
             frames.push(frame);
             size += frame.length;
         }
@@ -152,7 +184,11 @@ function flood(socket, event, count) {
     };
     const pump = () => {
         while (n < count) {
-            if (!raw.write(chunk())) {
+            const before = n;
+            const data = chunk();
+            // The chunk that brings the count past `written` tells it once the network took it.
+            const told = written > before && written <= n ? () => tellWritten(written) : undefined;
+            if (!raw.write(data, told)) {
                 raw.once('drain', pump);
                 return;
             }

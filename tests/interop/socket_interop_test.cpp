@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -134,6 +135,20 @@ protected:
         return *greeting;
     }
 
+    // Blocks the main thread, as a busy host does, until the server prints `line`: only the
+    // server's standard output is read meanwhile, no event of this thread runs. False when it has
+    // not within kRealTimeWaitMs.
+    bool serverSaid(const QString& line) {
+        QDeadlineTimer deadline(kRealTimeWaitMs);
+        while (true) {
+            while (server_.canReadLine()) {
+                if (QString::fromUtf8(server_.readLine()).trimmed() == line) return true;
+            }
+            if (deadline.hasExpired()) return false;
+            server_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        }
+    }
+
     const QString token = QStringLiteral("interop-token");
     QProcess server_;
     int port_ = 0;
@@ -198,8 +213,18 @@ TEST_F(SocketInteropTest, PingsAreAnsweredAndProbed) {
     auto manager = makeManager(token);
     std::vector<ClientEventData> events;
     std::vector<ClientEventData> drops;
-    manager->on(ClientEvent::ping, [&](const ClientEventData& d) { events.push_back(d); });
-    manager->on(ClientEvent::pong, [&](const ClientEventData& d) { events.push_back(d); });
+    // Seconds from each ping to its pong as this thread saw them: the probe's round trip lies
+    // within.
+    QElapsedTimer sincePing;
+    std::vector<double> pongsAfter;
+    manager->on(ClientEvent::ping, [&](const ClientEventData& d) {
+        events.push_back(d);
+        sincePing.start();
+    });
+    manager->on(ClientEvent::pong, [&](const ClientEventData& d) {
+        events.push_back(d);
+        pongsAfter.push_back(static_cast<double>(sincePing.nsecsElapsed()) / 1e9);
+    });
     for (auto kind : {ClientEvent::disconnect, ClientEvent::reconnect}) {
         manager->on(kind, [&](const ClientEventData& d) { drops.push_back(d); });
     }
@@ -211,7 +236,7 @@ TEST_F(SocketInteropTest, PingsAreAnsweredAndProbed) {
     EXPECT_EQ(events[0].event, ClientEvent::ping);
     EXPECT_EQ(events[1].event, ClientEvent::pong);
     EXPECT_GE(events[1].latency, 0.0);
-    EXPECT_LT(events[1].latency, 1.0);
+    EXPECT_LE(events[1].latency, pongsAfter.at(0));
     EXPECT_EQ(drops.size(), 0u);  // no disconnect, no reconnect
     EXPECT_EQ(manager->connectionId().toStdString(), id.toStdString());
     EXPECT_EQ(manager->status(), SocketStatus::connected);
@@ -421,35 +446,36 @@ TEST_F(SocketStreamInteropTest, LargeFramesBackToBackArriveWholeAcrossPauses) {
     constexpr int kFrames = 50;
     constexpr qint64 kBytes = 900'000;
     const qint64 around = QStringLiteral("42[\"big\",\"\"]").size();
+    // The host's main thread busy on the first frame until the network holds the next two whole
+    // behind it: more than the client holds before it stops reading, there when it reads on,
+    // whatever the machine's speed.
+    constexpr int kWrittenBeforeReading = 3;
     std::vector<qsizetype> sizes;
-    int mostWaiting = 0;
     std::vector<int> after;
     std::vector<ClientEventData> drops;
-    // The host's main thread busy on the first frame: the frames behind it gather in the network
-    // and come in together, past what the client holds before it stops reading, however fast
-    // the machine reads otherwise.
-    constexpr unsigned long kBusyMs = 1000;
+    bool gathered = false;
     manager->on(QStringLiteral("big"), [&](const SocketEvent& e) {
-        if (sizes.empty()) QThread::msleep(kBusyMs);
+        if (sizes.empty())
+            gathered = serverSaid(QStringLiteral("WRITTEN %1").arg(kWrittenBeforeReading));
         sizes.push_back(e.payload().string().value_or(QString()).size());
-        mostWaiting = std::max(mostWaiting, manager->waitingFrameCount());
     });
     manager->on(QStringLiteral("after"),
                 [&](const SocketEvent& e) { after.push_back(e.data().toInt()); });
     manager->on(ClientEvent::disconnect, [&](const ClientEventData& d) { drops.push_back(d); });
-    manager->emit(QStringLiteral("sized"),
+    manager->emit(QStringLiteral("sized-written"),
                   QJsonObject{{QStringLiteral("event"), QStringLiteral("big")},
                               {QStringLiteral("bytes"), kBytes},
-                              {QStringLiteral("count"), kFrames}});
+                              {QStringLiteral("count"), kFrames},
+                              {QStringLiteral("written"), kWrittenBeforeReading}});
     manager->emit(QStringLiteral("say"),
                   QJsonObject{{QStringLiteral("event"), QStringLiteral("after")},
                               {QStringLiteral("args"), QJsonArray{1}}});
     ASSERT_TRUE(waitFor([&] { return !after.empty() || !drops.empty(); }, 4 * kRealTimeWaitMs))
         << sizes.size() << " frames arrived";
+    EXPECT_TRUE(gathered) << "the connection took fewer than " << kWrittenBeforeReading
+                          << " frames that the client had not read";
     EXPECT_EQ(sizes, std::vector<qsizetype>(kFrames, kBytes - around));
     EXPECT_EQ(after, std::vector<int>{1});
-    // Two frames of 900 KB waiting are past what the client holds before it stops reading.
-    EXPECT_GE(mostWaiting, 2);
     EXPECT_TRUE(drops.empty());
     EXPECT_EQ(manager->droppedFrameCount(), 0);
 }
@@ -466,27 +492,39 @@ protected:
 };
 
 // The host's main thread is busy for twice the heartbeat's window while a flood comes in: the
-// server's pings wait behind the flood in the network, and the frames arriving once the thread is
-// free keep the connection. Nothing is lost.
+// server's pings wait behind the flood in the network, and the frames waiting there once the
+// thread is free keep the connection. Nothing is lost.
 TEST_F(SocketPatientServerInteropTest, AFloodWhileTheMainThreadIsBusyLosesNothing) {
     auto manager = makeManager(token);
     connectAndGreet(manager);
     std::vector<ClientEventData> drops;
     manager->on(ClientEvent::disconnect, [&](const ClientEventData& d) { drops.push_back(d); });
     constexpr int kCount = 20'000;
-    constexpr unsigned long kBusyMs = 2000;
+    constexpr int kBusyMs = 2000;
+    // Busy on the first frame until the network holds more of the flood than one read of the
+    // client brings (256 KiB, some 2,400 frames): frames wait there when the thread is free,
+    // however slowly the server wrote them.
+    constexpr int kWrittenBeforeReading = 5000;
     int received = 0;
     bool inOrder = true;
+    bool gathered = false;
     manager->on(QStringLiteral("n"), [&](const SocketEvent& e) {
-        if (received == 0) QThread::msleep(kBusyMs);
+        if (received == 0) {
+            const QDeadlineTimer busy(kBusyMs);
+            gathered = serverSaid(QStringLiteral("WRITTEN %1").arg(kWrittenBeforeReading));
+            QThread::msleep(static_cast<unsigned long>(busy.remainingTime()));
+        }
         inOrder = inOrder && e.payload()["n"].integer<int>() == received;
         ++received;
     });
     manager->emit(QStringLiteral("flood"),
                   QJsonObject{{QStringLiteral("event"), QStringLiteral("n")},
-                              {QStringLiteral("count"), kCount}});
+                              {QStringLiteral("count"), kCount},
+                              {QStringLiteral("written"), kWrittenBeforeReading}});
     ASSERT_TRUE(waitFor([&] { return received == kCount || !drops.empty(); }, 2 * kRealTimeWaitMs))
         << received;
+    EXPECT_TRUE(gathered) << "the connection took fewer than " << kWrittenBeforeReading
+                          << " frames that the client had not read";
     EXPECT_TRUE(drops.empty()) << drops[0].message.toStdString();
     EXPECT_EQ(received, kCount);
     EXPECT_TRUE(inOrder);
