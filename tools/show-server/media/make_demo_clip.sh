@@ -2,8 +2,9 @@
 # Makes demo.mp4, the show server's stream for the demo and the integration tests: six seconds of
 # slowly turning violet, pink and blue light under a soft vignette, 360x640 (portrait),
 # 24 frames a second, H.264 in MP4 with the index at the front so it plays while it downloads,
-# played thirteen times over (78 s, copied, not encoded again), so that the stream lasts the demo
-# show's live part (from 15 s to 90 s of its timeline) without ending.
+# played sixteen times over (96 s, copied, not encoded again), so that the stream lasts the demo
+# show's live part (90 s, from 15 s to 105 s of its timeline) without ending, with six seconds to
+# spare.
 # Needs only ffmpeg (scripts/setup.sh installs it). The clip is committed; run this to make it
 # again.
 set -euo pipefail
@@ -15,6 +16,6 @@ ffmpeg -hide_banner -loglevel error -y \
     -vf "vignette=angle=PI/5" \
     -t 6 -c:v libx264 -preset veryslow -crf 22 -pix_fmt yuv420p -movflags +faststart \
     "$scene"
-ffmpeg -hide_banner -loglevel error -y -stream_loop 12 -i "$scene" -c copy -movflags +faststart \
+ffmpeg -hide_banner -loglevel error -y -stream_loop 15 -i "$scene" -c copy -movflags +faststart \
     "$here/demo.mp4"
 echo "$here/demo.mp4"
