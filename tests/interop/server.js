@@ -24,10 +24,10 @@
 //   "sized" {event, bytes, count}      the server emits that event `count` times (once when not
 //                                      given), back to back, with one text argument of letters,
 //                                      each whole frame exactly that many UTF-8 bytes
-//   "sized-written" {event, bytes, count, written}  the same frames as "sized", written straight
-//                                      to the connection under the WebSocket all at once; once the
-//                                      network has taken the first `written` of them whole, the
-//                                      server prints "WRITTEN <written>" on its standard output
+//   "sized-written" {event, bytes, count, written}  the same frames as "sized", handed to the
+//                                      WebSocket all at once; once the network has taken the first
+//                                      `written` of them whole, the server prints
+//                                      "WRITTEN <written>" on its standard output
 // On every accepted connection it emits "connection" {result: "success", id: <socket id>,
 // recovered: <whether the session was recovered>}.
 "use strict";
@@ -111,10 +111,11 @@ io.on("connection", (socket) => {
       const bytes = Math.min(Math.max(Number(request.bytes) || 0, 0), 5000000);
       const count = Math.min(Math.max(Number(request.count) || 1, 1), 100);
       const overhead = Buffer.byteLength(`42${JSON.stringify([request.event, ''])}`);
-      const frame = textFrame(`42${JSON.stringify([request.event, 'x'.repeat(Math.max(bytes - overhead, 0))])}`);
+      const frame = `42${JSON.stringify([request.event, 'x'.repeat(Math.max(bytes - overhead, 0))])}`;
       const written = Number(request.written) || 0;
-      const raw = socket.conn.transport.socket._socket;
-      for (let n = 1; n <= count; ++n) raw.write(frame, n === written ? () => tellWritten(written) : undefined);
+      // The WebSocket under the connection calls back once the kernel has taken a frame whole.
+      const ws = socket.conn.transport.socket;
+      for (let n = 1; n <= count; ++n) ws.send(frame, n === written ? () => tellWritten(written) : undefined);
   });
 
   socket.on("drop", () => socket.conn.close());
@@ -144,21 +145,12 @@ io.on("connection", (socket) => {
   });
 });
 
-// An unmasked, final WebSocket text frame (server to client) around a payload of any length.
-function textFrame(payload) {
+// An unmasked, final WebSocket text frame (server to client) around a payload of less than 126
+// bytes, whose length fits the header's second byte.
+function shortTextFrame(payload) {
     const data = Buffer.from(payload, 'utf8');
-    let header;
-    if (data.length < 126) {
-        header = Buffer.from([0x81, data.length]);
-    } else if (data.length < 65536) {
-        header = Buffer.from([0x81, 126, data.length >> 8, data.length & 0xff]);
-    } else {
-        header = Buffer.alloc(10);
-        header[0] = 0x81;
-        header[1] = 127;
-        header.writeBigUInt64BE(BigInt(data.length), 2);
-    }
-    return Buffer.concat([header, data]);
+    if (data.length >= 126) throw new Error('a frame of 126 bytes or more needs a longer header');
+    return Buffer.concat([Buffer.from([0x81, data.length]), data]);
 }
 
 // Tells the test that started the server that the network has taken the first `written` frames.
@@ -176,7 +168,7 @@ function flood(socket, event, count, written) {
     const chunk = () => {
         const frames = [];
         for (let size = 0; n < count && size < 64 * 1024; ++n) {
-            const frame = textFrame(`42${JSON.stringify([event, {n, text}])}`);
+            const frame = shortTextFrame(`42${JSON.stringify([event, {n, text}])}`);
             frames.push(frame);
             size += frame.length;
         }
