@@ -119,13 +119,15 @@ QString ChatCell::shownText(const QString& text) {
 std::shared_ptr<ChatMessage> ChatCell::keptLine(const QString& name, const QString& text,
                                                 bool isSelf) {
     // What a row reads of a long name or line is its shown form up to the cut and whether it goes
-    // on past it. A name is kept one character past that; a line as the row shows it, which the
-    // row then shows unchanged (it is cut already). Short ones are kept as they came.
+    // on past it. A name is kept, simplified, one character past the cut, the one that decides
+    // where the cut falls (when it is a space, the row drops it and the ":" it adds decides the
+    // same). A line is kept as the row shows it, which the row then shows unchanged (it is cut
+    // already). Short ones are kept as they came.
     constexpr qsizetype kKept = kMaximumShownLength + 1;
     QString keptName = name;
     if (name.size() > kKept) {
         keptName = name.simplified();
-        if (keptName.size() > kKept) keptName.truncate(kKept + 1);
+        if (keptName.size() > kKept) keptName.truncate(kKept);
     }
     return std::make_shared<ChatMessage>(std::move(keptName),
                                          text.size() > kKept ? shownText(text) : text, isSelf);

@@ -501,6 +501,7 @@ TEST(ChatCellText, AKeptLineDrawsTheRowTheWholeLineDraws) {
          QStringLiteral("go") + QString(990'000, QLatin1Char(' ')) + QStringLiteral("on")},
         {"just past", QStringLiteral("Ploy"), repeated("Sneakers ", 1'003)},
         {"long name", repeated("Viewer  \n ", 990'000), QStringLiteral("hi")},
+        {"long name of marks", repeated("e\u0301\u0301", 990'000), QStringLiteral("hi")},
         {"long name of spaces",
          QStringLiteral("Mali") + QString(990'000, QLatin1Char(' ')) + QStringLiteral("Lan"),
          QStringLiteral("hi")},
@@ -509,12 +510,14 @@ TEST(ChatCellText, AKeptLineDrawsTheRowTheWholeLineDraws) {
         SCOPED_TRACE(c.name);
         const std::shared_ptr<ChatMessage> kept = ChatCell::keptLine(c.sender, c.text, false);
         EXPECT_LE(kept->text.size(), ChatCell::kMaximumShownLength + 1);
-        EXPECT_LE(kept->name.size(), ChatCell::kMaximumShownLength + 2);
+        EXPECT_LE(kept->name.size(), ChatCell::kMaximumShownLength + 1);
         EXPECT_FALSE(kept->isSelf);
         ChatCell whole;
         whole.setMessage(c.sender, c.text, false);
         ChatCell cut;
         cut.setMessage(kept->name, kept->text, kept->isSelf);
+        EXPECT_EQ(cut.nameLabel()->text(), whole.nameLabel()->text());
+        EXPECT_EQ(cut.chatLabel()->text(), whole.chatLabel()->text());
         for (const double width : {320.0, 390.0, 430.0, 1024.0}) {
             SCOPED_TRACE(width);
             const QSizeF size = whole.sizeThatFits(QSizeF(width, 0));

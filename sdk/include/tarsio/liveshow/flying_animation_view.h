@@ -54,7 +54,8 @@ private:
 
 // A transparent overlay that launches floaties: small tinted images that rise from the bottom of
 // the view (or sink from its top), fade, sway sideways and rock while they travel, and are taken
-// off when the rise ends. One animate() launches one floatie; nothing limits how many fly at once.
+// off when the rise ends. One animate() launches one floatie; at most kMaximumFloaties fly at once
+// (a launch beyond them takes the oldest off first).
 //
 // The view's frame is the launch area: floaties start along its bottom (or top) edge and travel
 // its height. They rock and sway past its sides, so they are drawn by a full-size overlay in the
