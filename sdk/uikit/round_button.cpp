@@ -42,7 +42,8 @@ RoundButton::~RoundButton() = default;
 
 void RoundButton::viewDidLoad() {
     BaseButton::viewDidLoad();
-    stack_->addArrangedSubview(imageView_);
+    // First in the column: a caption set before the load joined the stack already.
+    stack_->insertArrangedSubview(imageView_, 0);
     addSubview(stack_);  // above the invisible control
     setupImageLayouts();
     configure();

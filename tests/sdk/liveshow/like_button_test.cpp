@@ -1,4 +1,5 @@
 #include "liveshow_test_support.h"
+#include "support/test_support.h"
 
 #include <tarsio/core/base_view.h>
 #include <tarsio/foundation/color.h>
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPainter>
+
+#include <functional>
 
 namespace tarsio {
 namespace {
@@ -61,6 +65,91 @@ TEST_F(LikeButtonTest, ACountInTheBillionsShowsWholeWithinTheButton) {
         EXPECT_GE(caption.left(), 0);
         EXPECT_LE(caption.right(), 56);
         EXPECT_FALSE(static_cast<platform::TextLabel*>(button->label())->shownLines().cut);
+    }
+}
+
+// The pixel rows of a rendering of `button` that hold its pink heart, and those that hold its
+// caption's glyphs, drawn in pure blue here so that no blend of the heart's edge reads as one.
+struct InkRows {
+    int heartTop = -1, heartBottom = -1;
+    int captionTop = -1, captionBottom = -1;
+};
+InkRows inkRows(RoundButton* button) {
+    QPalette captionPalette = button->label()->palette();
+    captionPalette.setColor(QPalette::WindowText, Qt::blue);
+    button->label()->setPalette(captionPalette);
+    constexpr int kDensity = 3;
+    QImage image(button->size() * kDensity, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(kDensity);
+    image.fill(Qt::black);
+    button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor pink = palette::zenaroPink();
+    const auto mark = [](int& top, int& bottom, int y) {
+        if (top < 0) top = y;
+        bottom = y;
+    };
+    InkRows rows;
+    for (int y = 0; y < image.height(); ++y) {
+        bool heart = false, caption = false;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            heart = heart || test::near(pixel, pink, 24);
+            caption =
+                caption || (pixel.blue() > pixel.red() + 60 && pixel.blue() > pixel.green() + 60);
+        }
+        if (heart) mark(rows.heartTop, rows.heartBottom, y);
+        if (caption) mark(rows.captionTop, rows.captionBottom, y);
+    }
+    return rows;
+}
+
+// However and whenever the count comes, the heart is drawn above it: before the button has loaded
+// (a show under way hands its count to the screen while it loads), once it has loaded but before
+// it is on screen, once it is on screen, and pushed in.
+TEST_F(LikeButtonTest, TheHeartIsDrawnAboveTheCountWheneverTheCountComes) {
+    const struct {
+        const char* name;
+        std::function<NewLikeButton*(test::LiveShowFixture&)> make;
+    } cases[] = {
+        {"before-load",
+         [](test::LiveShowFixture& ui) {
+             auto* button = new NewLikeButton();
+             button->setValue(1234, false);
+             return ui.place(button, QRectF(20, 600, 56, 56));
+         }},
+        {"after-load-before-shown",
+         [](test::LiveShowFixture& ui) {
+             auto* button = new NewLikeButton();
+             button->loadIfNeeded();
+             button->setValue(1234, false);
+             return ui.place(button, QRectF(20, 600, 56, 56));
+         }},
+        {"after-shown",
+         [](test::LiveShowFixture& ui) {
+             auto* button = ui.place(new NewLikeButton(), QRectF(20, 600, 56, 56));
+             button->setValue(1234, false);
+             return button;
+         }},
+        {"animated",
+         [](test::LiveShowFixture& ui) {
+             auto* button = ui.place(new NewLikeButton(), QRectF(20, 600, 56, 56));
+             button->setValue(1234, true);
+             ui.clock().advance(0.2);  // the push is over
+             return button;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewLikeButton* button = c.make(ui);
+        ui.settle();
+        button->layoutIfNeeded();
+        EXPECT_EQ(button->label()->text(), "1.2K");
+        const InkRows rows = inkRows(button);
+        ASSERT_GE(rows.heartTop, 0) << "no heart drawn";
+        ASSERT_GE(rows.captionTop, 0) << "no count drawn";
+        EXPECT_LT(rows.heartBottom, rows.captionTop);
+        test::saveScreenshot(button, QStringLiteral("like-button-") + QLatin1String(c.name));
+        delete button;
     }
 }
 
