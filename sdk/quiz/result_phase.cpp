@@ -41,8 +41,11 @@ ResultIndicatorType resultViewState(const QuestionViewModel& viewModel, double t
     if (viewModel.isQuestionPerspective() && timerCurrentCount <= 0)
         return ResultIndicatorType::timesUp;
 
+    // Every choice counts, also one past the rows shown: the user's pick is judged against the
+    // question's right answer wherever it stands. A row without a choice is disabled.
+    const int judged = std::max(rowCount, viewModel.numberOfChoices());
     std::vector<ChoiceTableViewCellState> states;
-    for (int row = 0; row < rowCount; ++row) states.push_back(viewModel.getState(row));
+    for (int row = 0; row < judged; ++row) states.push_back(viewModel.getState(row));
     const auto any = [&](ChoiceTableViewCellState state) {
         return std::ranges::find(states, state) != states.end();
     };

@@ -675,6 +675,58 @@ TEST_F(QuestionPopup, MoreChoicesThanRowsShowTheRowsAndWarnOnce) {
                                "first 3.")});
 }
 
+// The card shows the first three of five choices; wherever the right answer stands among the
+// five, the user's pick has its result: the banner comes with its title and colour and the host's
+// delegate hears the pick, also when the right answer is not among the rows shown.
+TEST_F(QuestionPopup, APickHasItsResultWhereverTheRightAnswerStands) {
+    const struct {
+        int right;                  // the right answer's position among the choices, from 1
+        std::optional<int> picked;  // the row the user taps, from 1
+        ResultIndicatorType banner;
+    } cases[] = {
+        {1, 1, ResultIndicatorType::correct},   {1, 2, ResultIndicatorType::incorrect},
+        {2, 3, ResultIndicatorType::incorrect}, {3, 3, ResultIndicatorType::correct},
+        {4, 1, ResultIndicatorType::incorrect}, {4, 3, ResultIndicatorType::incorrect},
+        {5, 2, ResultIndicatorType::incorrect}, {4, std::nullopt, ResultIndicatorType::incorrect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "right answer " << c.right << ", picked " << (c.picked ? *c.picked : 0));
+        std::vector<Choice> choices;
+        for (int position = 1; position <= 5; ++position) {
+            choices.push_back(
+                test::choice(QString(QChar(u'a' + position - 1)), position == c.right));
+        }
+        delegate.reports.clear();
+        elapsed = 0;
+        ask(test::questionEvent(choices));
+        at(2);
+        if (c.picked) tapRow(*c.picked - 1);
+        at(kTimeUp + 5.9 + 0.5);  // the result banner has sprung in
+        ASSERT_TRUE(onScreen());
+        const ResultIndicatorView* banner = watch->ui().resultContainerView;
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_NEAR(banner->presentedAlpha(), 1.0, 0.01);
+        EXPECT_EQ(banner->titleLabel()->text(), getTitle(c.banner));
+        EXPECT_EQ(QColor(banner->backgroundColor()), QColor(backgroundColor(c.banner)));
+        EXPECT_EQ(playing(), QLatin1String(c.banner == ResultIndicatorType::correct ? "correct.wav"
+                                                                                    : "wrong.wav"));
+        if (c.picked) {
+            EXPECT_EQ(row(*c.picked - 1)->state(),
+                      *c.picked == c.right ? State::selectedRight : State::selectedWrong);
+            ASSERT_EQ(delegate.reports.size(), 1u);
+            EXPECT_EQ(delegate.reports[0].choiceIndex, *c.picked - 1);
+            EXPECT_EQ(delegate.reports[0].choice.choiceID,
+                      choices[std::size_t(*c.picked - 1)].choiceID);
+            EXPECT_EQ(delegate.reports[0].event, watch->viewModel->event());
+        } else {
+            EXPECT_TRUE(delegate.reports.empty());
+        }
+        at(kTimeUp + 12);
+        EXPECT_FALSE(onScreen());
+    }
+}
+
 TEST_F(QuestionPopup, GoesBeneathAnOpenBottomPanel) {
     auto* panel = new PopupPanel();
     host->view()->addSubview(panel);

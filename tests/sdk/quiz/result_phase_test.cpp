@@ -133,6 +133,12 @@ const ResultCase kResults[] = {
      std::nullopt,
      Kind::disabled},
     {"NoChoices", {}, std::nullopt, Kind::disabled},
+    // Four choices on three rows: the right answer past them still judges the pick.
+    {"RightAnswerPastTheRows",
+     {choice(QStringLiteral("a"), false), choice(QStringLiteral("b"), false),
+      choice(QStringLiteral("c"), false), choice(QStringLiteral("d"), true)},
+     QStringLiteral("a"),
+     Kind::incorrect},
 };
 
 void PrintTo(const ResultCase& c, std::ostream* os) {

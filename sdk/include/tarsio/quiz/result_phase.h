@@ -53,11 +53,12 @@ std::optional<QUrl> resultSoundUrl(ResultIndicatorType type);
 inline constexpr int kQuestionRowCount = 3;
 
 // The banner kind for the popup's state. In the question perspective with no time left it is
-// the time's-up banner. Otherwise it follows the rows' states as the view model decides them (not
-// the rows on screen, so a question with fewer than three choices still shows its real result):
-// a right choice gives `correct`; a right answer not chosen gives `incorrect`, `missed` or
-// `extraLife` by the view model's life flags; a row without a choice, with no right answer at
-// all, gives `disabled`; else `none`.
+// the time's-up banner. Otherwise it follows the states the view model gives the question's
+// choices and the `rowCount` rows (not the rows on screen, so a question with fewer than three
+// choices still shows its real result, and one whose right answer stands past the rows shown
+// judges the user's pick wrong): a right choice gives `correct`; a right answer not chosen gives
+// `incorrect`, `missed` or `extraLife` by the view model's life flags; a row without a choice,
+// with no right answer at all, gives `disabled`; else `none`.
 ResultIndicatorType resultViewState(const QuestionViewModel& viewModel, double timerCurrentCount,
                                     int rowCount = kQuestionRowCount);
 
