@@ -56,6 +56,19 @@ const QHash<QString, QString>& counterparts() {
         {QStringLiteral("Chiang Mai"),
          QString::fromUtf8("รองเท้าวิ่งเทรลน้ำหนักเบา พื้นยางกันลื่นพิเศษ สีเทาอ่อน")},
         {QStringLiteral("Phuket"), QString::fromUtf8("รองเท้าวิ่งเทรลน้ำหนักเบา พื้นยางกันลื่นพิเศษ สีดำล้วน")},
+        {QStringLiteral("Our designer sketched tonight's jacket on a train, then sewed the first "
+                        "one by hand. Where is her studio?"),
+         QString::fromUtf8("Đôi giày chạy địa hình nào trong buổi phát trực tiếp hôm nay có đế "
+                           "carbon, thân dệt tái chế, miếng phản quang ở gót để chạy buổi tối an "
+                           "toàn hơn vào mùa mưa và dây buộc nhanh?")},
+        {QStringLiteral("In the old riverside exhibition hall at Pier Nine"),
+         QString::fromUtf8("Giày chạy địa hình siêu nhẹ đế carbon màu xanh navy, dây phản quang, "
+                           "lót êm và mũi giày chống va đập cho đường núi đá")},
+        {QStringLiteral("Above the night market on Lantern Street"),
+         QString::fromUtf8("Giày chạy địa hình siêu nhẹ đế carbon màu xám tro, dây phản quang, "
+                           "lót êm và mũi giày chống va đập cho đường núi đá")},
+        {QStringLiteral("Next to the ferry terminal"),
+         QString::fromUtf8("Giày chạy địa hình siêu nhẹ đế carbon màu đen tuyền")},
     };
     return table;
 }

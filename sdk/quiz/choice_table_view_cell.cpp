@@ -156,10 +156,11 @@ void ChoiceTableViewCell::layoutSubviews() {
         QRectF(kTitleLeft, 0, std::max(0.0, right - kTitleLeft), card.height()).toRect());
 }
 
-double ChoiceTableViewCell::rowHeight(const QString& answer, double rowWidth) {
+double ChoiceTableViewCell::rowHeight(const QString& answer, double rowWidth, int maxLines) {
     const double width = std::max(1.0, titleRight(rowWidth, true) - kTitleLeft);
+    const int lines = std::clamp(maxLines, 1, kTitleMaximumLines);
     const double text = platform::layOutText(platform::shownText(answer), titleFont(true),
-                                             QSizeF(width, 0), kTitleMaximumLines, Qt::AlignLeft)
+                                             QSizeF(width, 0), lines, Qt::AlignLeft)
                             .size()
                             .height();
     return std::max(kMinimumRowHeight, std::ceil(text + 2 * (kCardInsetY + kTitleInsetY)));

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace tarsio {
 
@@ -24,8 +25,8 @@ namespace {
 // The card's layout, in points. The card is as wide as kCardWidth where the screen has room,
 // else the screen's width less kScreenMargin on either side; it is as high as its content: the
 // ring, the question (as many lines as it takes, while the screen has room for them and the
-// result banner's band), the answers (each as tall as its answer takes) and, from time-up on, the
-// band of the result banner.
+// result banner's band), the answers (each as tall as its answer takes, in fewer lines where the
+// question would not have its own otherwise) and, from time-up on, the band of the result banner.
 constexpr double kCardWidth = 342;
 constexpr double kScreenMargin = 14;
 constexpr double kCardCornerRadius = 20;
@@ -135,18 +136,28 @@ double Ui::ZenaroQuestion::tableWidth(double width) {
     return std::max(0.0, cardWidthOn(width) - 2 * kCardPadding);
 }
 
+double Ui::ZenaroQuestion::titleWidth(double width) {
+    return std::max(0.0, cardWidthOn(width) - 2 * (kCardPadding + kTitleInset));
+}
+
+double Ui::ZenaroQuestion::textRoom(double height) {
+    const double band = kBannerGap + kBannerHeight;
+    const double fixed = kTitleTop + kTitleGap + kCardBottomPadding;
+    return std::max(0.0, height - 2 * kScreenMargin - fixed - band);
+}
+
 void Ui::ZenaroQuestion::layout(platform::View* root) {
     const QRectF bounds = root->bounds();
     overlayView->setFrame(bounds);
     const double cardWidth = cardWidthOn(bounds.width());
-    const double titleWidth = std::max(0.0, cardWidth - 2 * (kCardPadding + kTitleInset));
+    const double titleWidth = Ui::ZenaroQuestion::titleWidth(bounds.width());
     const double tableHeight = tableViewHeightConstraint->constant();
     const double band = kBannerGap + kBannerHeight;
     const double fixed = kTitleTop + kTitleGap + tableHeight + kCardBottomPadding;
     // The question gives up lines before the card outgrows the screen, with the band of the
     // result banner that it grows by from time-up on: so the question reads the same on the
-    // result card as it did while it counted down.
-    const double titleRoom = std::max(0.0, bounds.height() - 2 * kScreenMargin - fixed - band);
+    // result card as it did while it counted down. The answers have given up theirs first.
+    const double titleRoom = std::max(0.0, textRoom(bounds.height()) - tableHeight);
     const double titleHeight =
         std::min(titleRoom, titleLabel->sizeThatFits(QSizeF(titleWidth, 0)).height());
     const double tableTop = kTitleTop + titleHeight + kTitleGap;
@@ -279,18 +290,32 @@ void QuestionViewController::viewDidLoad() {
 
 void QuestionViewController::viewDidLayoutSubviews() {
     PopUpViewController::viewDidLayoutSubviews();
-    fitRowsTo(Ui::ZenaroQuestion::tableWidth(view()->bounds().width()));
+    fitRowsTo(view()->bounds().size());
     ui_.layout(view());
 }
 
-void QuestionViewController::fitRowsTo(double width) {
-    if (!viewModel || width == rowsFittedTo_) return;
-    rowsFittedTo_ = width;
-    std::array<double, kRowCount> heights{};
+void QuestionViewController::fitRowsTo(const QSizeF& screen) {
+    if (!viewModel || screen == rowsFittedTo_) return;
+    rowsFittedTo_ = screen;
+    const double width = Ui::ZenaroQuestion::tableWidth(screen.width());
+    QStringList answers;
     for (int row = 0; row < kRowCount; ++row) {
         const auto model = viewModel->getChoiceViewModel(row);
-        const QString answer = model ? model->answer().value_or(QString()) : QString();
-        heights[std::size_t(row)] = ChoiceTableViewCell::rowHeight(answer, width);
+        answers << (model ? model->answer().value_or(QString()) : QString());
+    }
+    // The question is what the user reads first: where it and the answers in all their lines
+    // would outgrow the card's room, the answers give up lines, the longest first (each then ends
+    // in an ellipsis), before the question gives up any.
+    const double room = Ui::ZenaroQuestion::textRoom(screen.height());
+    const double question = std::ceil(
+        ui_.titleLabel->sizeThatFits(QSizeF(Ui::ZenaroQuestion::titleWidth(screen.width()), 0))
+            .height());
+    std::array<double, kRowCount> heights{};
+    for (int lines = ChoiceTableViewCell::kTitleMaximumLines; lines >= 1; --lines) {
+        for (int row = 0; row < kRowCount; ++row) {
+            heights[std::size_t(row)] = ChoiceTableViewCell::rowHeight(answers[row], width, lines);
+        }
+        if (question + std::accumulate(heights.begin(), heights.end(), 0.0) <= room) break;
     }
     if (heights == rowHeights_) return;
     rowHeights_ = heights;
@@ -336,7 +361,7 @@ void QuestionViewController::setupInterface() {
                                            .arg(choices)
                                            .arg(kRowCount);
     }
-    rowsFittedTo_ = -1;  // the rows are measured for these answers on the next layout
+    rowsFittedTo_.reset();  // the rows are measured for these texts on the next layout
     if (ZelCircularProgress* ring = ui_.timerProgressBar) {
         ring->setAngle(0);
         ring->setProgressThickness(kRingProgressThickness);
@@ -373,8 +398,7 @@ bool QuestionViewController::shouldStartTimer() {
 
 void QuestionViewController::startTimer() {
     if (timerCurrentCount_ <= 0) return;
-    timer_ = platform::Scheduler::main().every(
-        kTickInterval, [this] { timerDidSchedule(); }, this);
+    timer_ = platform::Scheduler::main().every(kTickInterval, [this] { timerDidSchedule(); }, this);
 }
 
 void QuestionViewController::timerDidSchedule() {

@@ -21,10 +21,11 @@ using namespace tarsio;
 std::shared_ptr<QuestionnaireSocketEvent> question(bool longTexts = false) {
     auto q = std::make_shared<Question>();
     q->questionID = QStringLiteral("q1");
-    q->title = longTexts ? QStringLiteral(
-                               "Our designer sketched tonight's jacket on a train, then sewed "
-                               "the first one by hand. Where is her studio?")
-                         : gallery::shown(QStringLiteral("Which city hosts tonight's live show?"));
+    q->title = gallery::shown(
+        longTexts ? QStringLiteral("Our designer sketched tonight's jacket on a train, "
+                                   "then sewed the first one by hand. Where is her "
+                                   "studio?")
+                  : QStringLiteral("Which city hosts tonight's live show?"));
     const std::pair<const char*, bool> shortAnswers[] = {
         {"Bangkok", false}, {"Chiang Mai", true}, {"Phuket", false}};
     const std::pair<const char*, bool> longAnswers[] = {

@@ -596,11 +596,12 @@ TEST_F(QuestionPopup, QuestionAndChoicesTakeTheRoomTheirScriptsNeed) {
     }
 }
 
-// On the narrowest phone a question of six lines, in Vietnamese and in Burmese, reads on the card
-// at time-up and on the result card as it read on the question card: the same lines, in the same
-// room, the card within the screen. With answers of a line or two it is whole; with answers that
-// leave no room for all six lines beside the result banner's band, it ends in "…" on every card.
-TEST_F(QuestionPopup, TheResultCardShowsTheQuestionAsTheQuestionCardDid) {
+// A long question in Vietnamese or in Burmese reads whole on the narrowest, a common and the widest
+// phone, while it counts down, at time-up and on the result card, with answers of a line or of
+// four: where the card cannot grow to hold them all, the answers give up lines (ending in "…")
+// before the question does. Only a question that the screen has no room for even then ends in
+// "…", on every card alike.
+TEST_F(QuestionPopup, ALongQuestionReadsWholeOnTheQuestionAndResultCards) {
     const char* vietnamese =
         "Đôi giày chạy địa hình nào trong buổi phát trực tiếp hôm nay có đế carbon, thân dệt tái "
         "chế, miếng phản quang ở gót để chạy buổi tối an toàn hơn vào mùa mưa và dây buộc nhanh?";
@@ -608,54 +609,78 @@ TEST_F(QuestionPopup, TheResultCardShowsTheQuestionAsTheQuestionCardDid) {
         "ယနေ့ ရှိုးတွင် ဘယ်ဖိနပ်က အပေါ့ဆုံးလဲ? ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။ "
         "မေးခွန်းများကို ဖြေဆိုပြီး ဘောက်ချာ ရယူပါ။ အပြေးဖိနပ် အပေါ့စား အပြာရောင် အနီရောင် အစိမ်းရောင် "
         "ဘောက်ချာ ရယူရန် မေးခွန်းကို ဖြေပါ။";
+    const char* longerBurmese =
+        "ယနေ့ ရှိုးတွင် ဘယ်ဖိနပ်က အပေါ့ဆုံးလဲ? ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။ "
+        "မေးခွန်းများကို ဖြေဆိုပြီး ဘောက်ချာ ရယူပါ။ အပြေးဖိနပ် အပေါ့စား အပြာရောင် အနီရောင် အစိမ်းရောင် "
+        "ဘောက်ချာ ရယူရန် မေးခွန်းကို ဖြေပါ။ ပွဲစဉ်အတွင်း ဝယ်ယူသူတိုင်း အခမဲ့ ပို့ဆောင်ပေးပြီး "
+        "ပထမဆုံး ဖြေဆိုသူ တစ်ရာအတွက် အထူးလျှော့စျေး ဘောက်ချာ ရရှိမည်ဖြစ်ပါသည်။";
+    const std::array<const char*, 3> shortVietnamese{
+        "Giày chạy địa hình siêu nhẹ đế carbon màu xanh navy",
+        "Giày chạy địa hình siêu nhẹ đế carbon màu xám tro",
+        "Giày chạy địa hình siêu nhẹ đế carbon màu đen tuyền"};
+    const std::array<const char*, 3> longVietnamese{
+        "Giày chạy địa hình siêu nhẹ đế carbon màu xanh navy, dây phản quang, lót êm và mũi "
+        "giày chống va đập cho đường núi đá",
+        "Giày chạy địa hình siêu nhẹ đế carbon màu xám tro, dây phản quang, lót êm và mũi giày "
+        "chống va đập cho đường núi đá",
+        "Giày chạy địa hình siêu nhẹ đế carbon màu đen tuyền, dây phản quang, lót êm và mũi "
+        "giày chống va đập cho đường núi đá"};
+    const std::array<const char*, 3> shortBurmese{
+        "အပြေးဖိနပ် အပေါ့စား အပြာရောင်", "အပြေးဖိနပ် အပေါ့စား အနီရောင်", "အပြေးဖိနပ် အပေါ့စား အစိမ်းရောင်"};
+    const std::array<const char*, 3> longBurmese{
+        "အပြေးဖိနပ် အပေါ့စား အပြာရောင် ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။ ဘောက်ချာ ရယူပါ။",
+        "အပြေးဖိနပ် အပေါ့စား အနီရောင် ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။ ဘောက်ချာ ရယူပါ။",
+        "အပြေးဖိနပ် အပေါ့စား အစိမ်းရောင် ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။ ဘောက်ချာ ရယူပါ။"};
+    const QString tooLong = QString::fromUtf8(vietnamese).repeated(8);
     const struct {
-        const char* title;
-        const char* answers[3];
-        bool whole;
+        const char* name;
+        QString title;
+        std::array<const char*, 3> answers;
+        double wholeFrom;  // the narrowest of the phones that has room for the whole question
     } questions[] = {
-        {vietnamese,
-         {"Giày chạy địa hình siêu nhẹ đế carbon màu xanh navy",
-          "Giày chạy địa hình siêu nhẹ đế carbon màu xám tro",
-          "Giày chạy địa hình siêu nhẹ đế carbon màu đen tuyền"},
-         true},
-        {vietnamese,
-         {"Giày chạy địa hình siêu nhẹ đế carbon màu xanh navy",
-          "Giày chạy địa hình siêu nhẹ đế carbon màu xám tro",
-          "Giày chạy địa hình siêu nhẹ đế carbon màu đen tuyền, dây phản quang và lót êm"},
-         false},
-        {burmese,
-         {"အပြေးဖိနပ် အပေါ့စား အပြာရောင်", "အပြေးဖိနပ် အပေါ့စား အနီရောင်", "အပြေးဖိနပ် အပေါ့စား အစိမ်းရောင်"},
-         true},
-        {burmese,
-         {"အပြေးဖိနပ် အပေါ့စား အပြာရောင် ယနေ့ည ရှိုးတွင်", "အပြေးဖိနပ် အပေါ့စား အနီရောင် ယနေ့ည ရှိုးတွင်",
-          "အပြေးဖိနပ် အပေါ့စား အစိမ်းရောင်"},
-         false},
+        {"vietnamese, short answers", QString::fromUtf8(vietnamese), shortVietnamese, 320},
+        {"vietnamese, long answers", QString::fromUtf8(vietnamese), longVietnamese, 320},
+        {"burmese, short answers", QString::fromUtf8(burmese), shortBurmese, 320},
+        {"burmese, long answers", QString::fromUtf8(burmese), longBurmese, 320},
+        {"longer burmese, long answers", QString::fromUtf8(longerBurmese), longBurmese, 390},
+        {"too long for any phone", tooLong, longVietnamese, 1000},
     };
-    const QSizeF phone(320, 568);
-    for (const auto& q : questions) {
-        SCOPED_TRACE(std::string(q.title) + " | " + q.answers[2]);
-        askOn(phone, q.title, q.answers);
-        at(2);
-        ASSERT_TRUE(onScreen());
-        const platform::Label* title = watch->ui().titleLabel;
-        ASSERT_EQ(platform::wrappedLines(title->text(), title->font(), title->width(), 0).size(),
-                  6u);
-        const platform::TextLines asked = title->shownLines();
-        EXPECT_EQ(asked.cut, !q.whole);
-        for (const double t : {11.2, 16.5}) {  // time-up, then the result
-            at(t);
-            ASSERT_TRUE(watch);
-            const platform::TextLines shown = watch->ui().titleLabel->shownLines();
-            EXPECT_EQ(shown.cut, asked.cut) << t;
-            ASSERT_EQ(shown.lines.size(), asked.lines.size()) << t;
-            for (std::size_t i = 0; i < shown.lines.size(); ++i)
-                EXPECT_EQ(shown.lines[i].text, asked.lines[i].text) << t;
-            const QRectF card = watch->ui().containerView->frame();
-            EXPECT_GE(card.top(), 0) << t;
-            EXPECT_LE(card.bottom(), phone.height()) << t;
+    for (const QSizeF phone : {QSizeF(320, 568), QSizeF(390, 844), QSizeF(430, 932)}) {
+        for (const auto& q : questions) {
+            SCOPED_TRACE(testing::Message() << q.name << " at " << phone.width());
+            auto event = test::abcEvent();
+            event->question->title = q.title;
+            for (std::size_t i = 0; i < 3; ++i)
+                event->question->choices[i].answer = QString::fromUtf8(q.answers[i]);
+            usePhone(phone);
+            ask(event);
+            at(2);
+            ASSERT_TRUE(onScreen());
+            const platform::TextLines asked = watch->ui().titleLabel->shownLines();
+            const bool whole = phone.width() >= q.wholeFrom;
+            EXPECT_EQ(asked.cut, !whole);
+            if (whole) {
+                QString shown;
+                for (const platform::TextLine& line : asked.lines) shown += line.text;
+                EXPECT_EQ(shown.remove(u' '), QString(q.title).remove(u' '));
+            }
+            for (const double t : {2.0, 11.2, 16.5}) {  // counting down, time-up, the result
+                at(t);
+                ASSERT_TRUE(watch);
+                for (const platform::CutText& cut : platform::cutTexts(*screen.window))
+                    ADD_FAILURE() << "at " << t << ": " << cut.fault.toStdString();
+                const platform::TextLines shown = watch->ui().titleLabel->shownLines();
+                EXPECT_EQ(shown.cut, asked.cut) << t;
+                ASSERT_EQ(shown.lines.size(), asked.lines.size()) << t;
+                for (std::size_t i = 0; i < shown.lines.size(); ++i)
+                    EXPECT_EQ(shown.lines[i].text, asked.lines[i].text) << t;
+                const QRectF card = watch->ui().containerView->frame();
+                EXPECT_GE(card.top(), 0) << t;
+                EXPECT_LE(card.bottom(), phone.height()) << t;
+            }
+            watch->dismiss();
+            screen.settle();
         }
-        watch->dismiss();
-        screen.settle();
     }
 }
 

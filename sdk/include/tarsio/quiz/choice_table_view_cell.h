@@ -71,10 +71,12 @@ public:
     // their last words are told apart.
     static constexpr double kMinimumRowHeight = 52;  // points
     static constexpr int kTitleMaximumLines = 4;
-    // The height a row `rowWidth` points wide takes for `answer`, in whichever state the row is
-    // (the bold face of a chosen answer, the respondents' count beside it): it never changes as
-    // the question goes on.
-    [[nodiscard]] static double rowHeight(const QString& answer, double rowWidth);
+    // The height a row `rowWidth` points wide takes for `answer` in up to `maxLines` lines (past
+    // them the row ends the answer with an ellipsis), in whichever state the row is (the bold
+    // face of a chosen answer, the respondents' count beside it): it never changes as the
+    // question goes on.
+    [[nodiscard]] static double rowHeight(const QString& answer, double rowWidth,
+                                          int maxLines = kTitleMaximumLines);
 
     explicit ChoiceTableViewCell(QString reuseIdentifier = QString::fromLatin1(kReuseIdentifier),
                                  QWidget* parent = nullptr);

@@ -43,6 +43,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QSizeF>
 #include <QUrl>
 
 #include <array>
@@ -95,8 +96,12 @@ struct ZenaroQuestion {
     void setupUi(platform::View* root);
     // Places the card and its content for the root's size and the constraints.
     void layout(platform::View* root);
-    // The table's width on a screen `width` points wide.
+    // The table's and the question's widths on a screen `width` points wide.
     [[nodiscard]] static double tableWidth(double width);
+    [[nodiscard]] static double titleWidth(double width);
+    // The height the question and the table share on a screen `height` points high: what the
+    // card may take of it, less the ring, the gaps and the result banner's band.
+    [[nodiscard]] static double textRoom(double height);
 };
 }  // namespace Ui
 
@@ -206,9 +211,9 @@ private:
     void handleSelectingChoice(BaseTableViewCell* cell, int row);
     void reportSelectedChoice();
     void showResultBannerBand();
-    // Gives each row the height its answer takes in a table `width` points wide, and the table
-    // the sum of them.
-    void fitRowsTo(double width);
+    // Gives each row the height its answer takes in the table on a screen of that size, in as
+    // many lines as leave the question its own, and the table the sum of them.
+    void fitRowsTo(const QSizeF& screen);
     void completeDisplay();
     // Stops the countdown and the sound and lets the queue move on.
     void finish();
@@ -218,7 +223,7 @@ private:
 
     Ui::ZenaroQuestion ui_;
     std::array<double, kRowCount> rowHeights_{};  // 0: not measured yet
-    double rowsFittedTo_ = -1;  // the table width the rows were measured at; -1: not yet
+    std::optional<QSizeF> rowsFittedTo_;          // the screen the rows were measured for
     QPointer<FlurrConfettiView> confettiView_;
     platform::TimerHandle timer_;
     double timerCurrentCount_ = timerMaxCount;
