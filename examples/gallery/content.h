@@ -34,8 +34,9 @@ struct Prices {
 };
 Prices shownPrices(const QString& productId, const Prices& stock);
 
-// Chat lines (name, text) a real show adds to a conversation: right-to-left ones, and lines of
-// blank lines and spaces; none with the stock content.
+// Chat lines (name, text) a real show adds to a conversation: right-to-left ones, lines of blank
+// lines and spaces, and last a line of Thai longer than the chat's list is tall; none with the
+// stock content.
 std::vector<std::pair<QString, QString>> addedChatLines();
 
 }  // namespace tarsio::gallery

@@ -57,7 +57,7 @@ Ui::ChatCell::Geometry Ui::ChatCell::geometry(double width) const {
     const double nameHeight = nameLabel->sizeThatFits(QSizeF(nameWidth, 0)).height();
     const double textX = inset + nameWidth + (nameWidth > 0 ? kNameSpacing : 0);
     const double textWidth = std::max(1.0, width - inset - textX);
-    const double textHeight = chatLabel->sizeThatFits(QSizeF(textWidth, 0)).height();
+    double textHeight = chatLabel->sizeThatFits(QSizeF(textWidth, 0)).height();
     // The name reads on one line with the text's first line: whichever of the two first lines
     // stands shorter (a Latin one beside Thai or Burmese) moves down to the other's baseline.
     const double nameBaseline = nameLabel->firstBaseline(nameWidth);
@@ -65,9 +65,21 @@ Ui::ChatCell::Geometry Ui::ChatCell::geometry(double width) const {
     const double top = metrics.verticalInset;
     const double nameTop = top + std::max(0.0, textBaseline - nameBaseline);
     const double textTop = top + std::max(0.0, nameBaseline - textBaseline);
+    const auto rowHeight = [&] {
+        return std::ceil(std::max(nameTop + nameHeight, textTop + textHeight) + top);
+    };
+    // Past the tallest a row may be, the whole lines the room holds (the first one always), the
+    // last ending in "…". A label takes a line that passes its room by a hair, and the ellipsis
+    // may stand taller than the letters it replaces: the room shrinks by what the lines passed
+    // it by until the row fits, in whole points as the row's height is.
+    const double bound = std::floor(tallest);
+    double room = std::floor(bound - top - textTop);
+    for (int tries = 0; tallest > 0 && rowHeight() > bound && tries < kMaximumLines; ++tries) {
+        textHeight = chatLabel->sizeThatFits(QSizeF(textWidth, std::max(1.0, room))).height();
+        room -= std::max(1.0, textHeight - room);
+    }
     return {QRectF(inset, nameTop, nameWidth, nameHeight),
-            QRectF(textX, textTop, textWidth, textHeight),
-            std::ceil(std::max(nameTop + nameHeight, textTop + textHeight) + top)};
+            QRectF(textX, textTop, textWidth, textHeight), rowHeight()};
 }
 
 void Ui::ChatCell::layout(const QRectF& bounds) const {
@@ -87,6 +99,13 @@ bool ChatCell::isCompact() const {
 
 void ChatCell::setCompact(bool compact) {
     ui_.applyMetrics(compact ? Ui::ChatCell::compact() : Ui::ChatCell::regular());
+    setNeedsLayout();
+}
+
+void ChatCell::setTallestRow(double height) {
+    const double tallest = std::max(0.0, height);
+    if (tallest == ui_.tallest) return;
+    ui_.tallest = tallest;
     setNeedsLayout();
 }
 

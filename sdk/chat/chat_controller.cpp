@@ -188,12 +188,34 @@ void ChatController::viewDidLayoutSubviews() {
     const double before = table->bounds().height();
     const bool followsLastLine =
         before > 0 && table->contentOffset().y() >= table->contentSize().height() - before - 0.5;
+    const int firstInSight = table->rowAt(QPointF(1, 0));
     ui_.layout(view()->bounds());
+    const double after = table->bounds().height();
     const int rows = table->numberOfRows();
-    if (followsLastLine && rows > 0 && table->bounds().height() != before) {
+    if (rows == 0 || after == before) return;
+    if (before > 0 && hasRowsNear(std::min(before, after))) {
+        // Rows are as tall as the list at most: those measured against the old height are
+        // measured again, and a reader scrolled back keeps the first row in sight at the top.
+        table->reloadData();
+        table->layoutIfNeeded();
+        if (!followsLastLine && firstInSight >= 0) {
+            table->scrollToRow(firstInSight, platform::TableScrollPosition::top, false);
+        }
+    }
+    if (followsLastLine) {
         table->layoutIfNeeded();
         table->scrollToRow(rows - 1, platform::TableScrollPosition::bottom, false);
     }
+}
+
+bool ChatController::hasRowsNear(double height) const {
+    // A row cut to a list's height stands within a line of it, and a line is far less than half
+    // a list: a row taller than that may take another height in the new list.
+    const platform::TableView* table = ui_.tableView;
+    for (int row = 0; row < table->numberOfRows(); ++row) {
+        if (table->rectForRow(row).height() > height / 2) return true;
+    }
+    return false;
 }
 
 void ChatController::setupTableView() {
@@ -256,7 +278,10 @@ int ChatController::numberOfRows(platform::TableView& /*table*/) {
 }
 
 platform::TableViewCell* ChatController::cellForRow(platform::TableView& table, int row) {
-    return chat_detail::chatCell(table, dataSource_.get(), row);
+    platform::TableViewCell* cell = chat_detail::chatCell(table, dataSource_.get(), row);
+    // No row taller than the list: it reads whole wherever it is scrolled.
+    if (auto* chat = qobject_cast<ChatCell*>(cell)) chat->setTallestRow(table.bounds().height());
+    return cell;
 }
 
 }  // namespace tarsio

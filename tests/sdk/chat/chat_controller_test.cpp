@@ -5,8 +5,11 @@
 #include <tarsio/chat/chat_cell.h>
 #include <tarsio/chat/chat_controller.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/screen.h>
+#include <tarsio/platform/text_lines.h>
 
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include "chat_test_support.h"
 #include "support/fake_socket.h"
@@ -256,6 +259,92 @@ TEST_F(ChatScreen, ALongLineThenAShortOneLeaveEveryRowInSightDrawn) {
                 }
             }
         }
+    }
+}
+
+// Under a pinned message of three lines the list is shorter than a row of eight lines of Thai,
+// Vietnamese or Burmese. On the narrowest, a common and the widest phone, with the panel at its
+// height and at the height the keyboard leaves it on the shortest phone, every row fits the list:
+// scrolled to, it is in sight from its top to its bottom, its lines drawn whole (a line cut to
+// fit ends in "…").
+TEST_F(ChatScreen, EveryRowFitsTheListThatShowsIt) {
+    const auto restore = qScopeGuard([] { platform::Screen::main().reset(); });
+    const auto repeated = [](const char* text, qsizetype length) {
+        const QString unit = QString::fromUtf8(text);
+        return unit.repeated(length / unit.size() + 1).left(length);
+    };
+    const QString pin = QString::fromUtf8(
+        "ตอบควิซให้ถูกเพื่อลุ้นรับบัตรกำนัล! Jawab kuis untuk memenangkan voucher! ဘောက်ချာ ရယူရန် "
+        "မေးခွန်းကို ဖြေပါ။ Free shipping on every order tonight, ของแถมสำหรับ 100 คนแรก");
+    const std::pair<const char*, QString> lines[] = {
+        {"มะลิ จากเชียงใหม่", repeated("สวัสดีค่ะ จากเชียงใหม่! รอดูรองเท้าวิ่งรุ่นใหม่อยู่เลย ", 600)},
+        {"Mali", QStringLiteral("ok")},
+        {"Trần Thị Vy",
+         repeated("Áo này còn size M không shop? Mình ở Hà Nội, ship mất mấy ngày? ", 600)},
+        {"Niran", repeated("ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။ ", 600)},
+        {"Budi", QStringLiteral("Masih ada ukuran 43?")},
+        {"Ploy", repeated("ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။ ", 600)},
+    };
+    for (const QSizeF phone : {QSizeF(320, 568), QSizeF(390, 844), QSizeF(430, 932)}) {
+        platform::Screen::main().setSize(phone);  // the home indicator's room with it
+        auto list = std::make_shared<ChatDataSource>();
+        for (const auto& [name, text] : lines)
+            list->append(std::make_shared<ChatMessage>(QString::fromUtf8(name), text));
+        open(list, pin);
+        for (const double panel : {300.0, 295.0}) {
+            SCOPED_TRACE(testing::Message()
+                         << phone.width() << " x " << phone.height() << ", panel " << panel);
+            chat->view()->setFrame(QRectF(0, phone.height() - panel, phone.width(), panel));
+            advance(1);
+            ASSERT_EQ(chat->chatPinnedMessageLabel()->shownLines().lines.size(), 3u);
+            platform::TableView* table = chat->tableView();
+            for (int row = 0; row < table->numberOfRows(); ++row) {
+                table->scrollToRow(row, platform::TableScrollPosition::none, false);
+                settle();
+                const QRectF sight(0, table->contentOffset().y(), table->width(), table->height());
+                EXPECT_TRUE(sight.contains(table->rectForRow(row)))
+                    << "row " << row << " of " << table->rectForRow(row).height()
+                    << " points in a list of " << table->height();
+                const auto* cell = qobject_cast<const ChatCell*>(table->cellForRow(row));
+                ASSERT_NE(cell, nullptr) << row;
+                EXPECT_TRUE(QRectF(cell->rect()).contains(cell->chatLabel()->frame())) << row;
+                const platform::TextLines shown = cell->chatLabel()->shownLines();
+                ASSERT_FALSE(shown.lines.empty()) << row;
+                if (shown.cut) {
+                    EXPECT_TRUE(shown.lines.back().text.endsWith(QChar(0x2026))) << row;
+                }
+                for (const platform::CutText& cut : platform::cutTexts(window))
+                    ADD_FAILURE() << "row " << row << ": " << cut.fault.toStdString();
+            }
+            test::saveScreenshot(
+                &window, QStringLiteral("chat-tallest-row-%1-%2").arg(phone.width()).arg(panel));
+        }
+        test::closeChat(chat);
+        delete chat.data();
+        settle();
+    }
+}
+
+// Rows cut to the list's height are measured again when the list changes height (the keyboard,
+// the pinned banner): a reader scrolled back keeps the row at the list's top edge there.
+TEST_F(ChatScreen, AReaderScrolledBackKeepsTheirRowWhenTheListChangesHeight) {
+    const QString tall =
+        QString::fromUtf8("สวัสดีค่ะ จากเชียงใหม่! รอดูรองเท้าวิ่งรุ่นใหม่อยู่เลย ").repeated(12);
+    auto list = std::make_shared<ChatDataSource>();
+    for (int i = 0; i < 40; ++i)
+        list->append(std::make_shared<ChatMessage>(QStringLiteral("Mali %1").arg(i), tall));
+    open(list, QStringLiteral("Free shipping tonight!"));
+    advance(1);
+    platform::TableView* table = chat->tableView();
+    table->scrollToRow(20, platform::TableScrollPosition::top, false);
+    settle();
+    for (const double panel : {260.0, 300.0}) {
+        SCOPED_TRACE(panel);
+        chat->view()->setFrame(QRectF(0, 844 - panel, 390, panel));
+        advance(1);
+        EXPECT_EQ(table->rowAt(QPointF(1, 0.5)), 20);
+        EXPECT_NEAR(table->rectForRow(20).top(), table->contentOffset().y(), 0.5);
+        EXPECT_LE(table->rectForRow(20).height(), table->height());
     }
 }
 

@@ -34,6 +34,9 @@ struct ChatCell {
     static Metrics regular() { return {13, 12, 4, kMaximumLines}; }
     static Metrics compact() { return {12, 8, 2, 2}; }
     Metrics metrics;
+    // The most a row may take, in points (0: no bound): a line whose lines would make the row
+    // taller shows those that fit, the last ending in an ellipsis.
+    double tallest = 0;
 
     // Where the labels go in a row of that width, and the row's height.
     struct Geometry {
@@ -70,6 +73,10 @@ public:
     // The compact rows of the preview button (see Ui::ChatCell).
     [[nodiscard]] bool isCompact() const;
     void setCompact(bool compact);
+    // The most the row may take, in points: the height of the list that shows it, so that the
+    // row reads whole wherever it is scrolled (see Ui::ChatCell::tallest). 0, no bound, until set.
+    [[nodiscard]] double tallestRow() const { return ui_.tallest; }
+    void setTallestRow(double height);
 
     [[nodiscard]] platform::Label* nameLabel() const { return ui_.nameLabel; }
     [[nodiscard]] platform::Label* chatLabel() const { return ui_.chatLabel; }

@@ -48,7 +48,10 @@ struct ChatController {
 // list is replaced and ends when the screen goes, as does the pinned-message subscription with
 // its socket listener. Once the view has gone (with the live show screen it was shown on, before
 // the screen is let go) neither acts any more. The table reuses its rows, so a show of 100,000
-// lines costs what one of 10 does on screen.
+// lines costs what one of 10 does on screen. No row is taller than the list: a line that would
+// make it so shows the lines that fit, the last ending in "…", and when the list changes height
+// (the banner comes, goes or changes, the keyboard moves the panel) such rows are measured again,
+// a reader scrolled back keeping the row at the list's top edge.
 //
 // Every operation other than construction needs the view loaded; everything runs on the main
 // thread.
@@ -119,6 +122,9 @@ private:
     [[nodiscard]] platform::TableView* table() const {
         return isViewLoaded() ? ui_.tableView : nullptr;
     }
+    // Whether a row of the list may have been cut to a list `height` points high, or may be cut
+    // to it.
+    [[nodiscard]] bool hasRowsNear(double height) const;
 
     Ui::ChatController ui_;
     std::shared_ptr<GetChatPinnedMessage> getChatPinnedMessage_;
