@@ -278,10 +278,7 @@ int ChatController::numberOfRows(platform::TableView& /*table*/) {
 }
 
 platform::TableViewCell* ChatController::cellForRow(platform::TableView& table, int row) {
-    platform::TableViewCell* cell = chat_detail::chatCell(table, dataSource_.get(), row);
-    // No row taller than the list: it reads whole wherever it is scrolled.
-    if (auto* chat = qobject_cast<ChatCell*>(cell)) chat->setTallestRow(table.bounds().height());
-    return cell;
+    return chat_detail::chatCell(table, dataSource_.get(), row);
 }
 
 }  // namespace tarsio

@@ -69,6 +69,8 @@ platform::TableViewCell* chatCell(platform::TableView& table, const ChatDataSour
     auto* cell = table.dequeueReusableCell(QString::fromLatin1(ChatCell::reuseIdentifier));
     auto* chat = qobject_cast<ChatCell*>(cell);
     if (chat == nullptr || list == nullptr) return cell;
+    // No row taller than the list: it reads whole wherever it is scrolled.
+    chat->setTallestRow(table.bounds().height());
     if (const auto message = list->item(row); message && *message) {
         chat->setMessage((*message)->name, (*message)->text, (*message)->isSelf);
     }

@@ -32,7 +32,7 @@ void scrollToLastRow(const QObject* owner, platform::TimerHandle& pending, doubl
 // Registers ChatCell (compact ones when asked) for its identifier and gives the table its
 // automatic row heights.
 void registerChatCell(platform::TableView& table, double estimatedRowHeight, bool compact = false);
-// A ChatCell from the table's pool showing the list's line at `row`.
+// A ChatCell from the table's pool showing the list's line at `row`, no taller than the table.
 platform::TableViewCell* chatCell(platform::TableView& table, const ChatDataSource* list, int row);
 
 }  // namespace tarsio::chat_detail

@@ -12,10 +12,11 @@
 namespace tarsio {
 
 namespace {
-// Points between the table and the button's edges, and between the bubble and the right edge.
+// Points between the table and the button's edges, and between the bubble and the right edge. The
+// table holds a line of two lines of Thai or Burmese, which stand taller than Latin ones.
 constexpr double kTableLeading = 4;
-constexpr double kTableTop = 10;
-constexpr double kTableBottom = 8;
+constexpr double kTableTop = 6;
+constexpr double kTableBottom = 6;
 // The table reaches this far into the bubble's column.
 constexpr double kTableIntoStack = 4;
 constexpr double kStackTrailing = 18;
@@ -94,9 +95,13 @@ void ChatTextButton::centreShownRows() {
 
 void ChatTextButton::setDataSource(std::shared_ptr<ChatDataSource> dataSource) {
     QPointer<ChatTextButton> self(this);
+    // The rows a change brings are centred on the next layout, also when they do not scroll.
     chat_detail::follow(this, dataSource_, std::move(dataSource), tableView_, [self] {
-        if (self) self->scrollToTheLastMessage(true);
+        if (!self) return;
+        self->setNeedsLayout();
+        self->scrollToTheLastMessage(true);
     });
+    setNeedsLayout();
 }
 
 void ChatTextButton::scrollToTheLastMessage(bool animated) {

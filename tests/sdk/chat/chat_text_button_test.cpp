@@ -32,7 +32,7 @@ TEST_F(ChatPreview, SitsBesideTheBubbleOnATranslucentFill) {
     const QRectF stack = button->stack()->frame();
     EXPECT_DOUBLE_EQ(stack.right(), 260 - 18);
     EXPECT_DOUBLE_EQ(stack.center().y(), 28);
-    EXPECT_EQ(button->tableView()->frame(), QRectF(4, 10, stack.left() + 4 - 4, 56 - 18));
+    EXPECT_EQ(button->tableView()->frame(), QRectF(4, 6, stack.left() + 4 - 4, 56 - 12));
 }
 
 TEST_F(ChatPreview, WithoutAListItShowsNoRowsAndDoesNotScroll) {
@@ -53,7 +53,11 @@ TEST_F(ChatPreview, AListHandedOverAfterLoadingShowsItsLastLineWithoutAnimation)
     EXPECT_TRUE(test::showsLastRowAtBottom(fresh->tableView()));
     EXPECT_EQ(fresh->tableView()->presentedContentOffset(), fresh->tableView()->contentOffset());
     // One line a row: the last two lines show whole and nothing of the one before.
-    EXPECT_EQ(fresh->tableView()->visibleRows(), (QList<int>{3, 4}));
+    QList<int> drawn;
+    for (platform::TableViewCell* cell : fresh->tableView()->visibleCells()) {
+        if (cell->isVisibleTo(fresh->tableView())) drawn << cell->row();
+    }
+    EXPECT_EQ(drawn, (QList<int>{3, 4}));
 }
 
 TEST_F(ChatPreview, ANewLineReloadsAndScrollsToItAnimated) {
@@ -87,8 +91,8 @@ TEST_F(ChatPreview, OnANarrowPhoneTheNewestLineReadsWhole) {
     ASSERT_NE(newest, nullptr);
     platform::Label* text = newest->chatLabel();
     const QFontMetricsF metrics(text->font());
-    const QRectF whole = metrics.boundingRect(QRectF(0, 0, text->width(), 1e4),
-                                              Qt::TextWordWrap, text->text());
+    const QRectF whole =
+        metrics.boundingRect(QRectF(0, 0, text->width(), 1e4), Qt::TextWordWrap, text->text());
     EXPECT_GT(whole.height(), metrics.lineSpacing() * 1.5);  // it takes two lines here
     EXPECT_LE(whole.height(), text->height() + 0.5);
     const QRect sight = table->rect();
@@ -127,6 +131,51 @@ TEST_F(ChatPreview, TheLinesDrawnAreCentredInThePill) {
     EXPECT_NEAR(drawnCentre(), 28, 1.5);
     for (const platform::CutText& cut : platform::cutTexts(window))
         ADD_FAILURE() << cut.fault.toStdString();
+}
+
+// Two lines of Thai or Burmese stand taller than two of Latin. In the preview of the narrowest, a
+// common and the widest phone, a newest line of two such lines reads whole, and of the line before
+// it, as long, nothing is drawn: every row drawn is whole inside the list.
+TEST_F(ChatPreview, TwoLinesOfTallScriptsReadWholeAndNothingOfTheLineBefore) {
+    const char* thai = "ไลฟ์แล้ว! วันนี้มีโค้ดลดเพิ่มไหมครับ";
+    const char* longerThai = "ไลฟ์แล้ว! วันนี้มีโค้ดลดเพิ่มไหมครับ ส่งฟรีไหมคะ";
+    const char* burmese = "ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ";
+    const char* longerBurmese = "ယနေ့ည ရှိုးတွင် အထူးလက်ဆောင်များ ရယူနိုင်ပါသည်။";
+    // The preview's width beside the bubble on each phone, and lines that take two lines there.
+    const struct {
+        double width;
+        const char* line;
+    } cases[] = {
+        {220, thai},          {220, burmese},    {290, longerThai},
+        {290, longerBurmese}, {330, longerThai}, {330, longerBurmese},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line << " at " << c.width);
+        button->setFrame(QRectF(16, 720, c.width, 56));
+        auto list = std::make_shared<ChatDataSource>(test::chatLines(3));
+        button->setDataSource(list);
+        for (const char* name : {"Bank Running Club", "Anong"}) {
+            list->append(
+                std::make_shared<ChatMessage>(QString::fromUtf8(name), QString::fromUtf8(c.line)));
+        }
+        advance(1);
+        platform::TableView* table = button->tableView();
+        ASSERT_TRUE(test::showsLastRowAtBottom(table));
+        auto* newest = qobject_cast<ChatCell*>(table->cellForRow(4));
+        ASSERT_NE(newest, nullptr);
+        const platform::Label* text = newest->chatLabel();
+        EXPECT_EQ(platform::wrappedLines(text->text(), text->font(), text->width(), 0).size(), 2u);
+        EXPECT_FALSE(text->shownLines().cut);
+        const QRect sight = table->rect();
+        for (platform::TableViewCell* cell : table->visibleCells()) {
+            if (!cell->isVisibleTo(table)) continue;
+            EXPECT_TRUE(sight.contains(QRect(cell->mapTo(table, QPoint(0, 0)), cell->size())))
+                << "row " << cell->row() << " drawn at " << cell->mapTo(table, QPoint(0, 0)).y()
+                << ", " << cell->height() << " points high, in a list of " << table->height();
+        }
+        for (const platform::CutText& cut : platform::cutTexts(window))
+            ADD_FAILURE() << cut.fault.toStdString();
+    }
 }
 
 TEST_F(ChatPreview, ATapOverTheLinesIsTheButtonsTap) {
