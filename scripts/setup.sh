@@ -12,6 +12,7 @@ packages=(
     libicu-dev                              # calendars and date patterns of the library
     libsimdjson-dev                         # the socket client's parser of event frames
     ffmpeg                                  # makes the small media files the video tests play
+    libavutil-dev                           # a test host's own FFmpeg log, beside the library's video
     fonts-dejavu-core fonts-thai-tlwg       # text for offscreen rendering, Latin and Thai
     fonts-wqy-microhei fonts-sil-padauk     # the Chinese and Burmese string tables
     fonts-inter                             # stands in for the library's "Circular" faces

@@ -6,9 +6,11 @@
 #include "desktop.h"
 #include "host_app.h"
 #include "startup_scale.h"
+#include "system_lines.h"
 
 #include <tarsio/backend/korvi_api_environment.h>
 #include <tarsio/core/environment.h>
+#include <tarsio/core/video_backend_log.h>
 #include <tarsio/platform/bundle.h>
 #include <tarsio/platform/scheduler.h>
 #include <tarsio/platform/screen.h>
@@ -39,26 +41,12 @@ QString defaultMediaDir() {
     return QStringLiteral(TARSIO_SHOW_MEDIA_DIR);
 }
 
-// Without --verbose the demo prints none of the video backend's chatter: Qt's FFmpeg backend
-// writes its probing of the hardware decoders as debug lines of the default category (the demo
-// writes none of its own there), which the logging rules of the environment may switch on. FFmpeg's
-// own lines go to the library's category tarsio.core.video.backend, off but for --verbose.
-QtMessageHandler printedBeforeQuiet = nullptr;
-
-void dropQtDebugLines(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtDebugMsg && context.category != nullptr &&
-        qstrcmp(context.category, "default") == 0)
-        return;
-    if (printedBeforeQuiet) {
-        printedBeforeQuiet(type, context, message);
-    } else {
-        QTextStream(stderr) << qFormatLogMessage(type, context, message) << Qt::endl;
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Qt writes lines of its own from the application object's making on: held until the command
+    // line says whether they are printed.
+    tarsio::demo::holdQtLines();
     const bool offscreen = !hasDisplay();
     if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The video plays on Qt Multimedia's FFmpeg backend, which needs no plugins of its own.
@@ -79,6 +67,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarsioDemoHost"));
+    // FFmpeg's own lines go to the library's category, shown with --verbose.
+    tarsio::core::routeVideoBackendLog();
+    tarsio::demo::quietVdpauProbe(QCoreApplication::applicationDirPath());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tarsio live shopping demo host"));
@@ -121,7 +112,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption verboseOption(
         {QStringLiteral("v"), QStringLiteral("verbose")},
         QStringLiteral("The library's and the embedded server's log lines (never a secret or a "
-                       "token)."));
+                       "token), FFmpeg's, and Qt's own."));
     const QCommandLineOption printScreensOption(
         QStringLiteral("print-screens"),
         QStringLiteral("With a display: print a line for each screen the user comes to, with the "
@@ -129,15 +120,14 @@ int main(int argc, char** argv) {
                        "through the window system)."));
     const QCommandLineOption widthOption = tarsio::examples::phoneWidthOption();
     parser.addOptions({outputOption, apiOption, socketOption, featureOption, mediaOption,
-                       timelineOption, failOption, scaleOption, widthOption, verboseOption, printScreensOption});
+                       timelineOption, failOption, scaleOption, widthOption, verboseOption,
+                       printScreensOption});
     parser.process(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (parser.isSet(verboseOption)) {
+    if (parser.isSet(verboseOption))
         QLoggingCategory::setFilterRules(QStringLiteral("tarsio.*=true"));
-    } else {
-        printedBeforeQuiet = qInstallMessageHandler(dropQtDebugLines);
-    }
+    tarsio::demo::showQtLines(parser.isSet(verboseOption));
     if (parser.isSet(scaleOption) && !tarsio::examples::parseScale(parser.value(scaleOption))) {
         err << "--scale takes a ratio above 0 and up to " << tarsio::examples::kMaximumScale
             << ".\n";

@@ -2,6 +2,7 @@
 // embedded show server or the show server started as a program of its own (an outside backend),
 // checked by the PNG files it saves, what it prints and its exit code.
 #include "support/test_support.h"
+#include "support/x_display.h"
 
 #include <tarsio/showserver/show_server.h>
 #include <tarsio/showserver/timeline.h>
@@ -861,4 +862,39 @@ TEST(DemoLoadingStage, ShowsTheShopsLogo) {
         }
     }
     EXPECT_GT(dark, all / 5) << dark << " of " << all;
+}
+
+// Without --verbose the demo prints nothing of Qt's or the system's own, run where they have the
+// most to say: an X display, on which FFmpeg probes VDPAU (libvdpau, finding no driver for it,
+// writes a line of its own to standard error), no XDG_RUNTIME_DIR, no sound server, and no
+// graphics for Qt's conversion of the video's frames. The walk completes and its standard error
+// stays empty.
+TEST(DemoOutput, HoldsNothingOfQtsOrTheSystemsOwnWithoutVerbose) {
+    const tarsio::test::XDisplay display;
+    ASSERT_TRUE(display.isRunning()) << "Xvfb did not start (scripts/setup.sh installs it)";
+    QTemporaryDir output;
+    const DemoRun run = [&] {
+        const ScopedVariable x("DISPLAY", display.name().toLocal8Bit());
+        const ScopedVariable runtime("XDG_RUNTIME_DIR", QByteArray());
+        const ScopedVariable rules("QT_LOGGING_RULES", QByteArray());
+        return runDemo({QStringLiteral("--scale"), QStringLiteral("1")}, output.path());
+    }();
+    EXPECT_EQ(run.exitCode, kCompleted) << run.err.toStdString();
+    EXPECT_EQ(run.err.toStdString(), "");
+}
+
+// With --verbose it prints Qt's own lines too, also one Qt writes before the command line is read
+// (that XDG_RUNTIME_DIR is not set, as the application object is made).
+TEST(DemoOutput, PrintsQtsOwnLinesWithVerbose) {
+    QTemporaryDir output;
+    const DemoRun run = [&] {
+        const ScopedVariable runtime("XDG_RUNTIME_DIR", QByteArray());
+        return runDemo({QStringLiteral("--verbose"), QStringLiteral("--fail"),
+                        QStringLiteral("upcoming:malformed")},
+                       output.path());
+    }();
+    EXPECT_EQ(run.exitCode, kStartupFailed) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("[TarsioCore]"))) << run.err.toStdString();
 }

@@ -70,7 +70,7 @@ MediaDecoder::~MediaDecoder() {
 void MediaDecoder::open(const QUrl& url, bool withSound) {
     if (cancelled) return;
     player_ = new QMediaPlayer(this);
-    routeBackendLog();  // the player has loaded the backend, and FFmpeg with it
+    routeBackendLogIfAsked();  // the player has loaded the backend, and FFmpeg with it
     sink_ = new QVideoSink(this);
     player_->setVideoSink(sink_);
     if (withSound) {
