@@ -11,7 +11,9 @@
 // Stages: loading, countdown, live (the stream playing), chat (the chat open, its field focused),
 // quiz (a question's card up), catalog (the catalog's sheet over the playing show), pip (the
 // shop's product page, the stream playing on in the floating window), ended (the show over, the
-// library gone).
+// library gone), second-show (the phone window a page of the host's main window, which the host
+// deletes while the stream plays; a second show presented in a new main window, its stream
+// playing).
 #include <tarsio/backend/korvi_api_environment.h>
 #include <tarsio/catalog/catalog_controller.h>
 #include <tarsio/chat/chat_input_field.h>
@@ -37,6 +39,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMainWindow>
+#include <QStackedWidget>
 #include <QTextStream>
 #include <QTimer>
 
@@ -81,8 +85,7 @@ public:
     // that on a busy machine, which slows the traffic down, the show's time does not run ahead
     // of it (a step waits kRealTimeWaitMs at most). Stops early when `reached` holds;
     // `showSeconds` of the show at most.
-    bool walk(
-        double showSeconds, const std::function<bool()>& reached = [] { return false; }) {
+    bool walk(double showSeconds, const std::function<bool()>& reached = [] { return false; }) {
         constexpr int kStepMs = 40;
         for (double t = 0; t <= showSeconds; t += 0.25) {
             QElapsedTimer real;
@@ -135,6 +138,90 @@ void tap(QWidget& window, QWidget* widget) {
     platform::TouchSimulator(&window).tap(widget->mapTo(&window, widget->rect().center()));
 }
 
+std::weak_ptr<TarsioLiveCommerce> presentShow(platform::ViewController* home,
+                                              const std::shared_ptr<Shop>& shop) {
+    auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
+                                               QStringLiteral("Anong"), QStringLiteral("THB"));
+    auto live = TarsioLiveCommerce::create(QStringLiteral("tarsio-demo"),
+                                           QStringLiteral("tarsio-demo-secret"),
+                                           QStringLiteral("th"), user, false, shop);
+    live->present(home);
+    return live;  // the home screen's view keeps it
+}
+
+LiveShowController* liveScreen(const std::weak_ptr<TarsioLiveCommerce>& weakLive) {
+    auto live = weakLive.lock();
+    return live ? qobject_cast<LiveShowController*>(
+                      LiveCommerceSession::of(*live).liveShowController())
+                : nullptr;
+}
+
+bool playing(const std::weak_ptr<TarsioLiveCommerce>& weakLive) {
+    LiveShowController* screen = liveScreen(weakLive);
+    return screen && screen->videoController() && screen->videoController()->frameCount() > 0;
+}
+
+// The host's main window with the phone window as a page of its stack, the page current.
+struct HostMainWindow {
+    HostMainWindow() {
+        auto* pages = new QStackedWidget();
+        main->setCentralWidget(pages);
+        pages->addWidget(new QWidget());  // the shop's own home page
+        pages->addWidget(phone);
+        phone->setRootViewController(home);
+        phone->makeKeyAndVisible();
+        pages->setCurrentWidget(phone->desktopWidget());
+        main->show();
+    }
+    QMainWindow* main = new QMainWindow();
+    platform::Window* phone = new platform::Window();
+    platform::ViewController* home = new platform::ViewController();
+};
+
+// The show presented from a page of the host's main window; while its stream plays the host
+// deletes that main window, the phone window and the show with it; then it presents a second show
+// from a new main window, kept to the end, and walks until that one's stream plays.
+bool secondShowAfterMainWindowDeleted(Walk& show, const std::shared_ptr<Shop>& shop,
+                                      std::unique_ptr<QMainWindow>& kept) {
+    HostMainWindow first;
+    const std::weak_ptr<TarsioLiveCommerce> firstShow = presentShow(first.home, shop);
+    if (!show.walkUntil([&] { return playing(firstShow); }, 30)) return false;
+    delete first.main;
+    show.walk(1);
+    HostMainWindow second;
+    kept.reset(second.main);
+    const std::weak_ptr<TarsioLiveCommerce> secondShow = presentShow(second.home, shop);
+    return show.walkUntil([&] { return playing(secondShow); }, 30);
+}
+
+// Quits through the event loop, as an app does, then prints the analytics the show server
+// received; answers the loop's exit code.
+int quitAndReport(QApplication& app, const QString& stage, const showserver::ShowServer& server) {
+    QTextStream(stdout) << "quitting at " << stage << Qt::endl;
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    const int code = app.exec();
+    QStringList received;
+    for (const showserver::RecordedRequest& request : server.requests()) {
+        if (request.path != QLatin1String("/v1/analytics/events")) continue;
+        for (const QJsonValue& value :
+             request.jsonBody().value(QLatin1String("events")).toArray()) {
+            const QJsonObject event = value.toObject();
+            QString name = event.value(QLatin1String("name")).toString();
+            const QJsonValue screen =
+                event.value(QLatin1String("properties")).toObject().value(QLatin1String("screen"));
+            if (screen.isString()) name += u':' + screen.toString();
+            received << name;
+        }
+    }
+    QTextStream(stdout) << "analytics: " << received.join(u' ') << Qt::endl;
+    return code;
+}
+
+void reportNotReached(const QString& stage, const platform::ManualClock& clock) {
+    QTextStream(stderr) << "the stage " << stage << " never came (the show's clock at "
+                        << clock.now() << " s)\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,32 +241,23 @@ int main(int argc, char** argv) {
     core::CoreEnvironment::setCurrent({server->baseUrl(), server->socketUrl()});
     ProductionKorviAPIEnvironment::setDefaultHost(server->baseUrl());
     Walk show(clock, *server);
+    auto shop = std::make_shared<Shop>();
+
+    if (stage == QLatin1String("second-show")) {
+        std::unique_ptr<QMainWindow> mainWindow;
+        if (!secondShowAfterMainWindowDeleted(show, shop, mainWindow)) {
+            reportNotReached(stage, clock);
+            return kStageNotReached;
+        }
+        return quitAndReport(app, stage, *server);
+    }
 
     platform::Window window;
     auto* home = new platform::ViewController();
     window.setRootViewController(home);
     window.makeKeyAndVisible();
-    auto shop = std::make_shared<Shop>();
-    std::weak_ptr<TarsioLiveCommerce> weakLive;
-    {
-        auto user = std::make_shared<UserSettings>(QStringLiteral("host-user-7"),
-                                                   QStringLiteral("Anong"), QStringLiteral("THB"));
-        auto live = TarsioLiveCommerce::create(QStringLiteral("tarsio-demo"),
-                                               QStringLiteral("tarsio-demo-secret"),
-                                               QStringLiteral("th"), user, false, shop);
-        live->present(home);
-        weakLive = live;  // the home screen's view keeps it
-    }
-    const auto screen = [&]() -> LiveShowController* {
-        auto live = weakLive.lock();
-        return live ? qobject_cast<LiveShowController*>(
-                          LiveCommerceSession::of(*live).liveShowController())
-                    : nullptr;
-    };
-    const auto playing = [&] {
-        return screen() && screen()->videoController() &&
-               screen()->videoController()->frameCount() > 0;
-    };
+    const std::weak_ptr<TarsioLiveCommerce> weakLive = presentShow(home, shop);
+    const auto screen = [&] { return liveScreen(weakLive); };
 
     bool reached = true;
     if (stage == QLatin1String("loading")) {
@@ -190,7 +268,7 @@ int main(int argc, char** argv) {
         // The show starts 15 s after the registration; the stream's first frames come in real time.
         reached =
             show.walkUntil([&] { return screen() && !screen()->liveView()->isHidden(); }, 30) &&
-            show.waitUntil(playing);
+            show.waitUntil([&] { return playing(weakLive); });
         if (reached && stage == QLatin1String("chat")) {
             tap(window, screen()->chatButton());
             reached = show.walkUntil([&] { return shown<ChatInputField>(window) != nullptr; }, 2);
@@ -230,25 +308,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!reached) {
-        QTextStream(stderr) << "the stage " << stage << " never came (the show's clock at "
-                            << clock.now() << " s)\n";
+        reportNotReached(stage, clock);
         return kStageNotReached;
     }
-    QTextStream(stdout) << "quitting at " << stage << Qt::endl;
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    const int code = app.exec();
-    QStringList received;
-    for (const showserver::RecordedRequest& request : server->requests()) {
-        if (request.path != QLatin1String("/v1/analytics/events")) continue;
-        for (const QJsonValue& value : request.jsonBody().value(QLatin1String("events")).toArray()) {
-            const QJsonObject event = value.toObject();
-            QString name = event.value(QLatin1String("name")).toString();
-            const QJsonValue screen =
-                event.value(QLatin1String("properties")).toObject().value(QLatin1String("screen"));
-            if (screen.isString()) name += u':' + screen.toString();
-            received << name;
-        }
-    }
-    QTextStream(stdout) << "analytics: " << received.join(u' ') << Qt::endl;
-    return code;
+    return quitAndReport(app, stage, *server);
 }

@@ -1,6 +1,7 @@
 // Quitting the app at any moment of the show ends it cleanly: a small host app presents the show
 // against the show server, walks to a stage and quits, offscreen and on a virtual X display, each
-// stage more than once. A decoder thread left running into the teardown ends the app by a signal.
+// stage more than once; also after it deleted its main window during a show and started a second
+// one. A decoder thread left running into the teardown ends the app by a signal.
 // What the library tracked up to the quit reaches the show server before the app ends: the
 // analytics it received, as the app prints them, end with the stage's last event.
 #include "support/test_support.h"
@@ -53,6 +54,8 @@ TEST(QuitTest, TheAppEndsCleanlyWhenQuitAtEveryStageOfTheShow) {
         {QStringLiteral("catalog"), {"catalog_shown"}},
         {QStringLiteral("pip"), {"product_image_tapped", "screen_shown:client_screen"}},
         {QStringLiteral("ended"), {"session_duration", "show_closed"}},
+        // The host's main window deleted during the first show, a second show playing.
+        {QStringLiteral("second-show"), {"screen_shown:live_show_screen"}},
     };
     // A stage's runs go at once, each app with its own show server.
     for (const auto& [stage, trackedLast] : stages) {
