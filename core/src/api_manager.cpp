@@ -32,10 +32,11 @@ APIError APIError::server(HTTPAdapterError error, std::optional<ErrorResponse> r
     return e;
 }
 
-APIError APIError::decoding(QString detail, int status) {
+APIError APIError::decoding(QString detail, int status, Decoding decoding) {
     APIError e(Kind::decoding);
     e.detail_ = std::move(detail);
     e.status_ = status;
+    e.decoding_ = decoding;
     return e;
 }
 
@@ -68,6 +69,16 @@ bool staysBelowBase(const QString& endpoint) {
         if (decoded == QLatin1String(".") || decoded == QLatin1String("..")) return false;
     }
     return true;
+}
+
+// Whether a body that did not read as JSON was meant to be JSON: it begins as a JSON value does.
+// An HTML page, a plain text or nothing at all was not.
+bool beginsAsJSON(const QByteArray& body) {
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    const QByteArray data = (body.startsWith(kByteOrderMark) ? body.mid(3) : body).trimmed();
+    if (data.isEmpty()) return false;
+    const char first = data.front();
+    return QByteArrayView("{[\"-0123456789tfn").contains(first);
 }
 
 QString queryText(const QJsonValue& value) {
@@ -206,8 +217,16 @@ void APIManager::requestObject(const APIRequest& request, const QString& keyPath
                         << "[TarsioCore]" << label << "answer not read:" << error.message();
                 if (onError) onError(error);
             };
-            const auto body = JSONDecoder().decodeObject(response.body.value_or(QByteArray()));
-            if (!body) return fail(APIError::decoding(body.error().message, response.status));
+            const QByteArray bytes = response.body.value_or(QByteArray());
+            const auto body = JSONDecoder().decodeObject(bytes);
+            if (!body) {
+                using Decoding = APIError::Decoding;
+                const Decoding decoding = body.error().kind != JSONDecodingError::Kind::invalidJSON
+                                              ? Decoding::unexpected
+                                          : beginsAsJSON(bytes) ? Decoding::invalidJSON
+                                                                : Decoding::notJSON;
+                return fail(APIError::decoding(body.error().message, response.status, decoding));
+            }
             const auto value = json::valueAt(*body, keyPath);
             if (!value || !value->isObject())
                 return fail(APIError::decoding(

@@ -48,10 +48,11 @@ HTTPAdapterError HTTPAdapterError::invalidRequest(QString reason) {
     return e;
 }
 
-HTTPAdapterError HTTPAdapterError::transport(QString message, int code) {
+HTTPAdapterError HTTPAdapterError::transport(QString message, int code, Progress progress) {
     HTTPAdapterError e(Kind::transport);
     e.cause_ = std::move(message);
     e.code_ = code;
+    e.progress_ = progress;
     return e;
 }
 
@@ -145,6 +146,7 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
         HTTPCompletion completion;
         TimerHandle connectTimer;
         TimerHandle transferTimer;
+        HTTPAdapterError::Progress progress = HTTPAdapterError::Progress::none;
     };
 
     Timeouts timeouts;
@@ -240,11 +242,13 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
         pending.emplace(id, std::move(p));
 
         // Connected: the request is written, or (should Qt not say so) the answer has begun.
-        const auto connected = [weak, id, reply] {
-            if (auto self = weak.lock()) self->startTransfer(id, reply);
+        const auto reached = [weak, id, reply](HTTPAdapterError::Progress progress) {
+            if (auto self = weak.lock()) self->startTransfer(id, reply, progress);
         };
-        QObject::connect(reply, &QNetworkReply::requestSent, reply, connected);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, connected);
+        QObject::connect(reply, &QNetworkReply::requestSent, reply,
+                         [reached] { reached(HTTPAdapterError::Progress::requestWritten); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                         [reached] { reached(HTTPAdapterError::Progress::answerStarted); });
         QObject::connect(reply, &QNetworkReply::finished, reply, [weak, id] {
             if (auto self = weak.lock()) self->finish(id);
         });
@@ -264,9 +268,11 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
     }
 
     // The connect limit is over for the request: from now on the transfer limit bounds it.
-    void startTransfer(quint64 id, QNetworkReply* reply) {
+    void startTransfer(quint64 id, QNetworkReply* reply, HTTPAdapterError::Progress progress) {
         auto it = pending.find(id);
-        if (it == pending.end() || it->second.transferTimer) return;
+        if (it == pending.end()) return;
+        it->second.progress = std::max(it->second.progress, progress);
+        if (it->second.transferTimer) return;
         it->second.connectTimer.cancel();
         it->second.transferTimer = timeLimit(id, HTTPAdapterError::TimeoutPhase::transfer, reply);
     }
@@ -313,7 +319,8 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
                 // A success status with a transport error is an answer cut short.
                 if (networkError != QNetworkReply::NoError)
                     result = std::unexpected(
-                        HTTPAdapterError::transport(errorText, static_cast<int>(networkError)));
+                        HTTPAdapterError::transport(errorText, static_cast<int>(networkError),
+                                                    HTTPAdapterError::Progress::answerStarted));
                 else
                     result = std::move(response);
             } else {
@@ -321,8 +328,8 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
                     response.status, std::move(response.body), std::move(response.headers)));
             }
         } else if (networkError != QNetworkReply::NoError) {
-            result = std::unexpected(
-                HTTPAdapterError::transport(errorText, static_cast<int>(networkError)));
+            result = std::unexpected(HTTPAdapterError::transport(
+                errorText, static_cast<int>(networkError), p->progress));
         } else {
             result = std::unexpected(
                 HTTPAdapterError::unknown(QStringLiteral("answer without a status")));
@@ -338,10 +345,10 @@ struct NetworkHTTPAdapter::Impl : std::enable_shared_from_this<NetworkHTTPAdapte
             p.connectTimer.cancel();
             p.transferTimer.cancel();
             discard(p.reply);
-            later([completion = std::move(p.completion)] {
+            later([completion = std::move(p.completion), progress = p.progress] {
                 completion(std::unexpected(HTTPAdapterError::transport(
                     QStringLiteral("cancelled"),
-                    static_cast<int>(QNetworkReply::OperationCanceledError))));
+                    static_cast<int>(QNetworkReply::OperationCanceledError), progress)));
             });
         }
         manager.reset();

@@ -23,16 +23,19 @@ struct ValidationAnswer {
     bool valid = false;
     std::optional<QString> logoURL;
     std::optional<QString> shareText;
+    std::optional<ErrorResponse> error;
 
     static constexpr auto fields = tarsio::core::fields(
         field("valid", &ValidationAnswer::valid), field("logo_url", &ValidationAnswer::logoURL),
-        field("share_text", &ValidationAnswer::shareText));
+        field("share_text", &ValidationAnswer::shareText),
+        field("error", &ValidationAnswer::error));
 };
 
 struct LoginAnswer {
     QString accessToken;
-    static constexpr auto fields =
-        tarsio::core::fields(field("access_token", &LoginAnswer::accessToken));
+    std::optional<ErrorResponse> error;
+    static constexpr auto fields = tarsio::core::fields(
+        field("access_token", &LoginAnswer::accessToken), field("error", &LoginAnswer::error));
 };
 
 // A signed call refused while the server's clock is further than this from the device's is taken
@@ -149,6 +152,7 @@ void TarsioCore::validateApplication(ValidationSuccess success, ValidationFailur
         [this, life, success = std::move(success)](const QJsonObject& data) {
             if (life.ended()) return;
             const auto answer = mapObject<ValidationAnswer>(data);
+            validationRefusal_ = answer.valid ? std::nullopt : answer.error;
             log(QStringLiteral("validate: %1").arg(answer.valid ? "valid" : "not valid"));
             if (answer.valid) {
                 if (answer.shareText) shareText_ = answer.shareText;
@@ -241,7 +245,7 @@ void TarsioCore::signIn(const QJsonObject& user, std::function<void(bool)> compl
                 if (socket_) socket_->setAuthToken(answer.accessToken);
                 loginFailure_.reset();
             } else {
-                loginFailure_ = LoginFailure{};
+                loginFailure_ = LoginFailure{std::nullopt, answer.error};
             }
             log(ok ? QStringLiteral("login: signed in") : QStringLiteral("login: no token"));
             if (*done) (*done)(ok);
@@ -249,7 +253,7 @@ void TarsioCore::signIn(const QJsonObject& user, std::function<void(bool)> compl
         [this, life, done](const APIError& error) {
             if (life.ended()) return;
             log(QStringLiteral("login failed: %1").arg(error.message()));
-            loginFailure_ = LoginFailure{error};
+            loginFailure_ = LoginFailure{error, std::nullopt};
             if (*done) (*done)(false);
         });
 }

@@ -472,7 +472,7 @@ QString DemoTour::whatShows() const {
 std::optional<StartupFailure> DemoTour::startupFailure() const {
     const auto live = app_.live();
     if (!live) return std::nullopt;
-    return LiveCommerceSession::of(*live).startupFailure();
+    return live->startupFailure();
 }
 
 std::optional<ChatSendResult> DemoTour::chatSendResult() const {
@@ -664,10 +664,8 @@ void DemoTour::captureStartupEnd(Outcome outcome) {
                     QStringLiteral("the backend has no show scheduled: %1").arg(screen);
             } else {
                 const QString step =
-                    failure->cause.isEmpty()
-                        ? QStringLiteral("the start-up step \"%1\" failed").arg(failure->step)
-                        : QStringLiteral("the start-up step \"%1\" failed (%2)")
-                              .arg(failure->step, failure->cause);
+                    QStringLiteral("the start-up step \"%1\" failed (%2)")
+                        .arg(stepName(failure->step), describeStartupFailure(*failure));
                 result_.failure = step + QStringLiteral("; ") + screen;
             }
             return;

@@ -1,6 +1,5 @@
 #include <tarsio/backend/requests.h>
 
-#include "backend/request_failure.h"
 #include "foundation/logging.h"
 
 #include <QTextStream>
@@ -19,93 +18,75 @@ QString showPath(const QString& showId, QLatin1StringView action) {
 }
 
 // Maps the object under "data" into Response. An answer whose "data" object carries an "error"
-// object, or a failed call, gives none, after `failed` has heard why.
+// object fails with it, after `onErrorObject` has heard it.
 template <class Response>
-void requestDataObject(core::APIManager& api, core::APIRequest request,
-                       std::function<void(std::shared_ptr<Response>)> completion,
-                       RequestFailed failed,
-                       std::function<void(const core::ErrorResponse&)> onErrorObject = {}) {
+void requestDataObject(
+    core::APIManager& api, core::APIRequest request,
+    std::function<void(std::expected<std::shared_ptr<Response>, RequestFailure>)> completion,
+    std::function<void(const core::ErrorResponse&)> onErrorObject = {}) {
     auto shared = std::make_shared<decltype(completion)>(std::move(completion));
     api.requestJSONObject<Response>(
         request, QStringLiteral("data"),
-        [shared, failed, onErrorObject](std::shared_ptr<Response> response) {
+        [shared, onErrorObject](std::shared_ptr<Response> response) {
             if (response->error) {
                 if (onErrorObject) onErrorObject(*response->error);
-                if (failed) failed(RequestFailure{std::nullopt, *response->error});
-                if (*shared) (*shared)(nullptr);
+                if (*shared) (*shared)(std::unexpected(*response->error));
                 return;
             }
             if (*shared) (*shared)(std::move(response));
         },
-        [shared, failed](const core::APIError& error) {
-            if (failed) failed(RequestFailure{error, std::nullopt});
-            if (*shared) (*shared)(nullptr);
+        [shared](const core::APIError& error) {
+            if (*shared) (*shared)(std::unexpected(error));
         });
 }
 
 void sendFlagRequest(core::APIManager& api, const core::APIRequest& request,
-                     FlagCompletion completion, RequestFailed failed = {}) {
+                     FlagCompletion completion) {
     auto shared = std::make_shared<FlagCompletion>(std::move(completion));
     api.sendRequest(
         request,
         [shared] {
-            if (*shared) (*shared)(true);
+            if (*shared) (*shared)({});
         },
-        [shared, failed](const core::APIError& error) {
-            if (failed) failed(RequestFailure{error, std::nullopt});
-            if (*shared) (*shared)(false);
+        [shared](const core::APIError& error) {
+            if (*shared) (*shared)(std::unexpected(error));
         });
 }
 
 }  // namespace
 
-QString joinPath(const QString& showId) { return showPath(showId, QLatin1StringView("join")); }
-
-QString likePath(const QString& showId) { return showPath(showId, QLatin1StringView("like")); }
-
-void loadProfile(core::APIManager& api, ProfileCompletion completion) {
-    loadProfile(api, std::move(completion), {});
+QString joinPath(const QString& showId) {
+    return showPath(showId, QLatin1StringView("join"));
 }
 
-void loadProfile(core::APIManager& api, ProfileCompletion completion, RequestFailed failed) {
+QString likePath(const QString& showId) {
+    return showPath(showId, QLatin1StringView("like"));
+}
+
+void loadProfile(core::APIManager& api, ProfileCompletion completion) {
     requestDataObject<ProfileResponse>(
         api, core::APIRequest(core::HTTPMethod::get, QStringLiteral("v1/user/profile")),
-        std::move(completion), std::move(failed), [](const core::ErrorResponse& error) {
+        std::move(completion), [](const core::ErrorResponse& error) {
             // The backend's own words about a refused profile, for the host's developers.
-            qCDebug(lcBackend).noquote()
-                << QStringLiteral("loadProfile complete with error:  ") + error.message.value_or(QString());
+            qCDebug(lcBackend).noquote() << QStringLiteral("loadProfile complete with error:  ") +
+                                                error.message.value_or(QString());
         });
 }
 
 void loadUpcoming(core::APIManager& api, UpcomingCompletion completion) {
-    loadUpcoming(api, std::move(completion), {});
-}
-
-void loadUpcoming(core::APIManager& api, UpcomingCompletion completion, RequestFailed failed) {
     requestDataObject<UpcomingResponse>(
         api, core::APIRequest(core::HTTPMethod::get, QStringLiteral("v1/shows/upcoming")),
-        std::move(completion), std::move(failed));
+        std::move(completion));
 }
 
 void join(core::APIManager& api, const QString& showId, UpcomingCompletion completion) {
-    join(api, showId, std::move(completion), {});
-}
-
-void join(core::APIManager& api, const QString& showId, UpcomingCompletion completion,
-          RequestFailed failed) {
-    requestDataObject<UpcomingResponse>(api,
-                                        core::APIRequest(core::HTTPMethod::post, joinPath(showId)),
-                                        std::move(completion), std::move(failed));
+    requestDataObject<UpcomingResponse>(
+        api, core::APIRequest(core::HTTPMethod::post, joinPath(showId)), std::move(completion));
 }
 
 void like(core::APIManager& api, const QString& showId, FlagCompletion completion) {
-    like(api, showId, std::move(completion), {});
-}
-
-void like(core::APIManager& api, const QString& showId, FlagCompletion completion,
-          RequestFailed failed) {
     sendFlagRequest(api, core::APIRequest(core::HTTPMethod::post, likePath(showId)),
-                    std::move(completion), std::move(failed));
+                    std::move(completion));
 }
 
 void sendMessage(core::APIManager& api, const QString& message, const QString& showId,

@@ -50,8 +50,10 @@ void ChatMessageSender::send(const QString& text, const std::shared_ptr<core::AP
     chatDataSource_->append(line);
     const platform::Lifetime::Watch life = lifetime_.watch();
     sendMessage(*api, text, show->id, *profile,
-                [this, life, line, order, text, completion = std::move(completion)](bool sent) {
+                [this, life, line, order, text,
+                 completion = std::move(completion)](const FlagResult& result) {
                     if (life.ended()) return;
+                    const bool sent = result.has_value();
                     if (!sent) {
                         // The line must not look sent: it leaves the list (wherever it is by now).
                         std::vector<std::shared_ptr<ChatMessage>> items = chatDataSource_->items();

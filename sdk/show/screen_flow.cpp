@@ -3,8 +3,6 @@
 
 #include "entry_state.h"
 
-#include "backend/request_failure.h"
-
 #include <tarsio/backend/requests.h>
 #include <tarsio/core/tarsio_core.h>
 
@@ -14,6 +12,12 @@ namespace {
 
 using Event = core::EventTracker::Event;
 using Screen = core::EventTracker::Screen;
+
+// The backend no longer knows the token the call went with (evicted or expired).
+bool refusedForToken(const RequestFailure& failure) {
+    const auto* error = std::get_if<core::APIError>(&failure);
+    return error && error->kind() == core::APIError::Kind::server && error->status() == 401;
+}
 
 }  // namespace
 
@@ -149,32 +153,23 @@ void LiveCommerceSession::sendLike(const std::shared_ptr<bool>& likeSent, const 
         return;
     }
     const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
-    auto refusedForToken = std::make_shared<bool>(false);
-    like(
-        *api, showId,
-        [weak, likeSent, showId, refusedForToken, afterSignIn](bool liked) {
-            if (liked) return;
-            auto self = weak.lock();
-            if (!self || !*refusedForToken || afterSignIn) {
-                *likeSent = false;
-                return;
-            }
-            // The backend no longer knows the token (evicted or expired): signed in again, with
-            // whatever else waits for a new token, the like goes once more.
-            self->coreSDK_->signInAgain(
-                weakly(weak, [likeSent, showId](LiveCommerceSession& self, bool signedIn) {
-                    if (!signedIn) {
-                        *likeSent = false;
-                        return;
-                    }
-                    self.sendLike(likeSent, showId, true);
-                }));
-        },
-        [refusedForToken](const RequestFailure& failure) {
-            *refusedForToken = failure.error &&
-                               failure.error->kind() == core::APIError::Kind::server &&
-                               failure.error->status() == 401;
-        });
+    like(*api, showId, [weak, likeSent, showId, afterSignIn](const FlagResult& liked) {
+        if (liked) return;
+        auto self = weak.lock();
+        if (!self || !refusedForToken(liked.error()) || afterSignIn) {
+            *likeSent = false;
+            return;
+        }
+        // Signed in again, with whatever else waits for a new token, the like goes once more.
+        self->coreSDK_->signInAgain(
+            weakly(weak, [likeSent, showId](LiveCommerceSession& self, bool signedIn) {
+                if (!signedIn) {
+                    *likeSent = false;
+                    return;
+                }
+                self.sendLike(likeSent, showId, true);
+            }));
+    });
 }
 
 }  // namespace tarsio

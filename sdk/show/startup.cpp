@@ -3,7 +3,6 @@
 
 #include "entry_state.h"
 
-#include "backend/request_failure.h"
 #include "foundation/logging.h"
 
 #include <tarsio/backend/requests.h>
@@ -40,149 +39,144 @@ bool hasProducts(const std::shared_ptr<ActiveCollection>& collection) {
     return collection && !collection->products.empty();
 }
 
-// A backend address as a log line may hold it: no user name, password, query or fragment.
-QString shown(const QUrl& address) {
-    return address.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+using Step = StartupFailure::Step;
+using Cause = StartupFailure::Cause;
+
+// An address as a failure holds it (and a log may show it): no user name, password, query or
+// fragment.
+QUrl shown(const QUrl& address) {
+    return address.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-// The backend's own words, on one line and short: they come from outside.
-QString quoted(const QString& message) {
-    constexpr qsizetype kLongest = 160;
-    QString line = message.simplified();
-    if (line.size() > kLongest) line = line.left(kLongest) + QChar(0x2026);
-    return u'"' + line + u'"';
+// Where a REST step of the chain went.
+struct Call {
+    Step step;
+    QUrl api;
+    QString endpoint;
+};
+
+StartupFailure failureOf(const Call& call, Cause cause) {
+    StartupFailure failure;
+    failure.step = call.step;
+    failure.cause = cause;
+    failure.address = shown(call.api);
+    failure.endpoint = call.endpoint;
+    return failure;
 }
 
-const QString& checkTheApplication() {
-    static const QString advice =
-        QStringLiteral("check the app id and secret given to TarsioLiveCommerce::create()");
-    return advice;
+// The socket step's failure.
+StartupFailure socketStepFailure(const QUrl& socket, Cause cause,
+                                 std::optional<double> timeLimit = std::nullopt) {
+    StartupFailure failure;
+    failure.step = Step::prepareSocket;
+    failure.cause = cause;
+    failure.address = shown(socket);
+    failure.timeLimit = timeLimit;
+    return failure;
 }
 
-// The requests of the chain whose refusal has words of its own.
-enum class Request { validate, login, other };
-
-// Why a request of the chain failed, for the host developer: the API address leads to no backend
-// or to none that answers, the backend refused the call or failed, its answer did not read.
-QString requestFailure(const core::APIError& error, const QUrl& api, const QString& endpoint,
-                       Request request) {
-    using Kind = core::APIError::Kind;
+// No answer: the address leads nowhere, the backend there ended the connection before it
+// answered, or did not answer in time. Whether it was reached is what the HTTP layer saw of the
+// request, never its words.
+StartupFailure noAnswerFailure(const Call& call, const core::APIError& error) {
     using Transport = core::HTTPAdapterError::Kind;
-    const QString address = shown(api);
-    const QString said = error.response() && error.response()->message
-                             ? QStringLiteral(": ") + quoted(*error.response()->message)
-                             : QString();
-    switch (error.kind()) {
-        case Kind::invalidRequest:
-            return QStringLiteral("the API address \"%1\" cannot be used (%2)")
-                .arg(address, error.message());
-        case Kind::network: {
-            const std::optional<core::HTTPAdapterError>& cause = error.httpError();
-            const Transport kind = cause ? cause->kind() : Transport::unknown;
-            if (kind == Transport::invalidRequest) {
-                return QStringLiteral("the API address \"%1\" cannot be used (%2)")
-                    .arg(address, cause->cause());
-            }
-            if (kind == Transport::transport) {
-                return QStringLiteral("the API address \"%1\" could not be reached (%2)")
-                    .arg(address, cause->cause());
-            }
-            if (kind == Transport::timeout &&
-                cause->timeoutPhase() == core::HTTPAdapterError::TimeoutPhase::connect) {
-                return QStringLiteral(
-                           "the API address \"%1\" could not be reached (no connection within the "
-                           "time limit)")
-                    .arg(address);
-            }
-            if (kind == Transport::timeout) {
-                return QStringLiteral(
-                           "the API address \"%1\" did not answer %2 (no answer within the time "
-                           "limit)")
-                    .arg(address, endpoint);
-            }
-            return QStringLiteral("the API address \"%1\" gave no answer to %2 (%3)")
-                .arg(address, endpoint, error.message());
-        }
-        case Kind::server: {
-            const int status = error.status();
-            if (request == Request::validate && (status == 401 || status == 403)) {
-                return QStringLiteral("the backend refused the application (HTTP %1%2); %3")
-                    .arg(QString::number(status), said, checkTheApplication());
-            }
-            if (status == 404 || status == 405) {
-                return QStringLiteral("the API address \"%1\" is not the backend's (%2 for %3)")
-                    .arg(address, core::describeHTTPStatus(status), endpoint);
-            }
-            if (status >= 500) {
-                return QStringLiteral("the backend at \"%1\" failed (%2 for %3%4)")
-                    .arg(address, core::describeHTTPStatus(status), endpoint, said);
-            }
-            if (request == Request::login) {
-                return QStringLiteral("the backend refused the sign-in (%1%2)")
-                    .arg(core::describeHTTPStatus(status), said);
-            }
-            return QStringLiteral("the backend refused %1 (%2%3)")
-                .arg(endpoint, core::describeHTTPStatus(status), said);
-        }
-        case Kind::decoding:
-            // The first call tells whether the address leads to the backend at all; later ones
-            // reached it already.
-            if (request == Request::validate) {
-                return QStringLiteral(
-                           "the API address \"%1\" is not the backend's (its answer to %2 is not "
-                           "the backend's JSON)")
-                    .arg(address, endpoint);
-            }
-            return QStringLiteral("the backend's answer to %1 could not be read (%2)")
-                .arg(endpoint, error.message());
-    }
-    return error.message();
-}
-
-// Why a REST step of the chain gave none.
-QString requestFailure(const RequestFailure& failure, const QUrl& api, const QString& endpoint) {
-    if (failure.error) return requestFailure(*failure.error, api, endpoint, Request::other);
-    const std::optional<QString> message =
-        failure.refusal ? failure.refusal->message : std::nullopt;
-    return message ? QStringLiteral("the backend answered %1 with an error: %2")
-                         .arg(endpoint, quoted(*message))
-                   : QStringLiteral("the backend answered %1 with an error").arg(endpoint);
-}
-
-// Why the login failed.
-QString loginFailure(const std::optional<core::TarsioCore::LoginFailure>& failure,
-                     const QUrl& api) {
-    const QString endpoint = QString::fromLatin1(core::TarsioCore::loginEndpoint);
-    if (failure && failure->error)
-        return requestFailure(*failure->error, api, endpoint, Request::login);
-    return QStringLiteral("the backend answered %1 without an access token").arg(endpoint);
-}
-
-// The bundle's built-in addresses lead nowhere: a host that set none is told the call that does.
-QString withAddressAdvice(QString error, const QUrl& api) {
-    if (api == core::CoreEnvironment::fromBundle().apiBaseURL) {
-        error += QStringLiteral(
-            "; no backend address was set: call tarsio::setBackendAddresses() "
-            "(tarsio/show/backend_addresses.h) before TarsioLiveCommerce::create()");
-    }
-    return error;
-}
-
-// A time limit as a warning names it: "20 s".
-QString seconds(double limit) {
-    return QString::number(limit, 'g', 6) + QStringLiteral(" s");
-}
-
-// Why the socket could not be opened, for the host developer: nobody listens at its address, the
-// server there refused the WebSocket with a status, it is no socket server at all, or it did not
-// answer within the connect time limit (`limit`).
-QString socketFailure(const QUrl& socket, const core::ClientEventData& error, double limit) {
-    using Failure = core::SocketFailure;
-    const QString address = shown(socket);
-    const auto unreachable = [&](const QString& why) {
-        return QStringLiteral("the socket address \"%1\" could not be reached (%2)")
-            .arg(address, why);
+    using Progress = core::HTTPAdapterError::Progress;
+    const std::optional<core::HTTPAdapterError>& http = error.httpError();
+    const Transport kind = http ? http->kind() : Transport::unknown;
+    const auto with = [&](Cause cause, const QString& detail) {
+        StartupFailure failure = failureOf(call, cause);
+        failure.detail = detail;
+        return failure;
     };
+    switch (kind) {
+        case Transport::invalidRequest:
+            return with(Cause::addressUnusable, http->cause());
+        case Transport::transport:
+            return with(
+                http->progress() == Progress::none ? Cause::unreachable : Cause::connectionEnded,
+                http->cause());
+        case Transport::timeout:
+            return with(http->timeoutPhase() == core::HTTPAdapterError::TimeoutPhase::connect
+                            ? Cause::noConnectionInTime
+                            : Cause::noAnswerInTime,
+                        QString());
+        case Transport::unknown:
+        case Transport::status:
+        case Transport::tooLarge:
+            break;
+    }
+    return with(Cause::noAnswer, error.message());
+}
+
+// An answer with an error status: the backend refused the call or failed it, or the address is
+// not the backend's.
+StartupFailure statusFailure(const Call& call, const core::APIError& error) {
+    const int status = error.status();
+    const bool refusesTheApplication =
+        call.step == Step::validate && (status == 401 || status == 403);
+    const Cause cause = refusesTheApplication            ? Cause::applicationRefused
+                        : status == 404 || status == 405 ? Cause::notTheBackend
+                        : status >= 500                  ? Cause::failed
+                                                         : Cause::refused;
+    StartupFailure failure = failureOf(call, cause);
+    failure.status = status;
+    if (error.response()) failure.message = error.response()->message;
+    return failure;
+}
+
+// A success status whose answer did not read. The first call tells whether the address leads to
+// the backend at all; later ones reached it already.
+StartupFailure unreadAnswerFailure(const Call& call, const core::APIError& error) {
+    if (call.step == Step::validate) return failureOf(call, Cause::notTheBackend);
+    if (error.decodingFailure() == core::APIError::Decoding::notJSON)
+        return failureOf(call, Cause::notJSON);
+    StartupFailure failure = failureOf(call, Cause::unreadable);
+    failure.detail = error.message();
+    return failure;
+}
+
+// Why a request of the chain failed.
+StartupFailure requestFailure(const Call& call, const core::APIError& error) {
+    switch (error.kind()) {
+        case core::APIError::Kind::invalidRequest: {
+            StartupFailure failure = failureOf(call, Cause::addressUnusable);
+            failure.detail = error.message();
+            return failure;
+        }
+        case core::APIError::Kind::network:
+            return noAnswerFailure(call, error);
+        case core::APIError::Kind::server:
+            return statusFailure(call, error);
+        case core::APIError::Kind::decoding:
+            return unreadAnswerFailure(call, error);
+    }
+    return noAnswerFailure(call, error);
+}
+
+// Why a REST step of the chain gave none: the call failed, or the backend answered with an
+// "error" object.
+StartupFailure requestFailure(const Call& call, const RequestFailure& failure) {
+    if (const auto* error = std::get_if<core::APIError>(&failure))
+        return requestFailure(call, *error);
+    StartupFailure answered = failureOf(call, Cause::errorAnswer);
+    answered.message = std::get<core::ErrorResponse>(failure).message;
+    return answered;
+}
+
+// Why the sign-in failed: the call, the backend's "error" object, or an answer without a token.
+StartupFailure loginFailure(const Call& call,
+                            const std::optional<core::TarsioCore::LoginFailure>& login) {
+    if (login && login->error) return requestFailure(call, *login->error);
+    if (login && login->refusal) return requestFailure(call, *login->refusal);
+    return failureOf(call, Cause::noAccessToken);
+}
+
+// Why the socket could not be opened: nobody listens at its address, the server there refused
+// the WebSocket with a status, it is no socket server at all, or it did not answer within the
+// connect time limit (`limit`).
+StartupFailure socketFailure(const QUrl& socket, const core::ClientEventData& error, double limit) {
+    using Failure = core::SocketFailure;
+    const auto with = [&](Cause cause) { return socketStepFailure(socket, cause); };
     switch (error.failure) {
         case Failure::upgradeRefused: {
             const int status = error.httpStatus;
@@ -191,56 +185,53 @@ QString socketFailure(const QUrl& socket, const core::ClientEventData& error, do
             // a server that speaks no WebSocket there.
             const bool refused =
                 status == 400 || status == 401 || status == 403 || status == 429 || status >= 500;
-            return (refused
-                        ? QStringLiteral("the socket address \"%1\" refused the connection (%2)")
-                        : QStringLiteral("the socket address \"%1\" is not a socket server (%2 "
-                                         "to the WebSocket upgrade)"))
-                .arg(address, core::describeHTTPStatus(status));
+            StartupFailure failure = with(refused ? Cause::refused : Cause::notTheBackend);
+            failure.status = status;
+            return failure;
         }
         case Failure::notWebSocket:
-            return QStringLiteral(
-                       "the socket address \"%1\" is not a socket server (its answer to the "
-                       "WebSocket upgrade is not a WebSocket's)")
-                .arg(address);
+            return with(Cause::notTheBackend);
         case Failure::closedBeforeUpgrade:
-            return QStringLiteral(
-                       "the socket address \"%1\" closed the connection before it answered the "
-                       "WebSocket upgrade")
-                .arg(address);
+            return with(Cause::connectionEnded);
         case Failure::timedOut:
-            return unreachable(QStringLiteral("no connection within ") + seconds(limit));
+            return socketStepFailure(socket, Cause::noConnectionInTime, limit);
         case Failure::upgradeUnanswered:
-            return QStringLiteral(
-                       "the socket address \"%1\" was reached but did not answer the WebSocket "
-                       "upgrade within %2")
-                .arg(address, seconds(limit));
+            return socketStepFailure(socket, Cause::noAnswerInTime, limit);
         case Failure::handshakeUnanswered:
-            return QStringLiteral(
-                       "the socket server at \"%1\" took the WebSocket but did not accept the "
-                       "Socket.IO connection within %2")
-                .arg(address, seconds(limit));
+            return socketStepFailure(socket, Cause::socketIOUnanswered, limit);
         case Failure::handshakeInvalid:
-            return QStringLiteral(
-                       "the socket address \"%1\" is not a Socket.IO server (its handshake does "
-                       "not read)")
-                .arg(address);
-        case Failure::refused:
-            return QStringLiteral("the socket server at \"%1\" refused the connection (%2)")
-                .arg(address, quoted(error.message));
-        case Failure::tls:
-            return unreachable(QStringLiteral("TLS: ") + error.message);
+            return with(Cause::notSocketIOServer);
+        case Failure::refused: {
+            StartupFailure failure = with(Cause::refused);
+            failure.message = error.message;
+            return failure;
+        }
+        case Failure::tls: {
+            StartupFailure failure = with(Cause::tlsRefused);
+            failure.detail = error.message;
+            return failure;
+        }
         case Failure::invalidAddress:
-            return QStringLiteral(
-                       "the socket address \"%1\" cannot be used (an absolute ws, wss, http or "
-                       "https address is needed)")
-                .arg(address);
+            return with(Cause::addressUnusable);
         case Failure::connectionRefused:
         case Failure::hostNotFound:
         case Failure::networkUnreachable:
         case Failure::none:
             break;
     }
-    return unreachable(error.message);
+    StartupFailure failure = with(Cause::unreachable);
+    failure.detail = error.message;
+    return failure;
+}
+
+// Why the socket server did not take the connection: its "connection" event.
+StartupFailure connectionRefusal(const QUrl& socket, const core::SocketEvent& event) {
+    const QJsonValue result = event.object().value(QLatin1String("result"));
+    if (!event.hasObject() || result.isUndefined())
+        return socketStepFailure(socket, Cause::connectionWithoutResult);
+    StartupFailure failure = socketStepFailure(socket, Cause::connectionNotTaken);
+    if (result.isString()) failure.message = result.toString();
+    return failure;
 }
 
 }  // namespace
@@ -260,23 +251,24 @@ bool LiveCommerceSession::present(platform::ViewController* from) {
     // Whatever happens to the library's screens, nothing stays on screen or plays once the host
     // screen is gone.
     QObject::disconnect(screens_->hostDestroyed);
-    screens_->hostDestroyed = connect(from, &QObject::destroyed, this, [this] {
-        hostScreenDestroyed();
-    });
+    screens_->hostDestroyed =
+        connect(from, &QObject::destroyed, this, [this] { hostScreenDestroyed(); });
     presentAfterDismissal(from, 0);
     return presentation_ != Presentation::dismissed;
 }
 
 QString LiveCommerceSession::presentRefusal(platform::ViewController* from) const {
     if (presentation_ != Presentation::none) {
-        return QStringLiteral("this entry object was presented already; one object runs one "
-                              "session, create another for the next");
+        return QStringLiteral(
+            "this entry object was presented already; one object runs one "
+            "session, create another for the next");
     }
     if (from == nullptr) return QStringLiteral("no host screen was given");
     const platform::Window* window = from->containingWindow();
     if (window == nullptr) {
-        return QStringLiteral("the host screen is not inside a platform::Window, so nothing the "
-                              "library shows could be seen; present from a screen of the window");
+        return QStringLiteral(
+            "the host screen is not inside a platform::Window, so nothing the "
+            "library shows could be seen; present from a screen of the window");
     }
     if (!window->isVisible()) {
         return QStringLiteral(
@@ -286,8 +278,9 @@ QString LiveCommerceSession::presentRefusal(platform::ViewController* from) cons
     }
     const platform::ViewController* shown = from->presentedViewController();
     if (shown != nullptr && !shown->isBeingDismissed()) {
-        return QStringLiteral("the host screen already presents another screen (%1); one "
-                              "presentation at a time")
+        return QStringLiteral(
+                   "the host screen already presents another screen (%1); one "
+                   "presentation at a time")
             .arg(QString::fromLatin1(shown->metaObject()->className()));
     }
     return {};
@@ -342,19 +335,21 @@ void LiveCommerceSession::presentNow() {
     sessionStarted_ = platform::Scheduler::main().currentDate();
 }
 
-void LiveCommerceSession::reportFailure(const QString& step, const std::optional<QString>& message,
-                                        const FailureCause& cause) {
+void LiveCommerceSession::reportFailure(const FailureCause& cause,
+                                        const std::optional<QString>& message) {
     if (std::exchange(startupFailed_, true)) return;
-    startupFailure_ = StartupFailure{step, cause.text};
+    startupFailure_ = cause.failure;
     if (presentation_ != Presentation::presented) {
         // Dismissed before the chain ended: nobody is waiting for an answer any more.
         endSocketSession();
         return;
     }
+    const QString step = stepName(cause.failure.step);
     // The user only learns that no show is on; a host developer must be able to tell a wrong
     // setting from a backend's fault without turning `verbose` on.
     if (!cause.logged) {
-        qCWarning(lcShow).noquote() << "API initialization error" << step + u':' << cause.text;
+        qCWarning(lcShow).noquote()
+            << "API initialization error" << step + u':' << describeStartupFailure(cause.failure);
     }
     // A step after the socket registered may fail: the show is not coming, so the socket must not
     // go on hearing it (its end would close the error screen) nor stay connected.
@@ -365,120 +360,169 @@ void LiveCommerceSession::reportFailure(const QString& step, const std::optional
         showId(), message.value_or(QStringLiteral("API Initialization.") + step), latency_));
 }
 
+// The start-up chain: each step starts the next from its completion, or reports why it failed.
+// The chain holds the session weakly (a step that answers once it is gone does nothing) and keeps
+// what the steps found for the ones after them.
+class LiveCommerceSession::StartupChain : public std::enable_shared_from_this<StartupChain> {
+public:
+    StartupChain(const std::shared_ptr<LiveCommerceSession>& session, PrepareCompletion completion)
+        : session_(session), completion_(std::move(completion)) {}
+
+    // 1. "validate": the backend takes the application.
+    void validate() {
+        auto session = session_.lock();
+        if (!session) return;
+        session->coreSDK_->validateApplication(
+            [chain = shared_from_this()](bool valid) {
+                valid ? chain->login() : chain->applicationNotValid();
+            },
+            [chain = shared_from_this()](const QString&, const core::APIError& error) {
+                chain->validationFailed(error);
+            });
+    }
+
+    // 2. "login": the user is signed in.
+    void login() {
+        auto session = session_.lock();
+        if (!session) return;
+        session->coreSDK_->login(*session->userSettings_,
+                                 [chain = shared_from_this()](bool signedIn) {
+                                     signedIn ? chain->prepareSocket() : chain->loginFailed();
+                                 });
+    }
+
+    // 3. "prepareSocket": the socket connects and registers.
+    void prepareSocket() {
+        auto session = session_.lock();
+        if (!session) return;
+        session->prepareSocket(
+            [chain = shared_from_this()](const std::expected<void, FailureCause>& registered) {
+                registered ? chain->loadProfile() : chain->fail(registered.error());
+            });
+    }
+
+    // 4. "loadProfile", on the API manager the core library has: a step whose manager went
+    // meanwhile (the session with it) reports nothing.
+    void loadProfile() {
+        auto session = session_.lock();
+        if (!session) return;
+        api_ = session->coreSDK_->apiManager();
+        const auto api = api_.lock();
+        if (!api) return fail({socketFailureOf(*session, Cause::coreIncomplete)});
+        tarsio::loadProfile(*api, [chain = shared_from_this()](ProfileResult profile) {
+            if (!profile) {
+                return chain->requestFailed(Step::loadProfile, QStringLiteral("v1/user/profile"),
+                                            profile.error());
+            }
+            chain->profile_ = *profile;
+            chain->loadUpcoming();
+        });
+    }
+
+    // 5. "loadUpcoming": the show; without one (or without its id) the chain ends here.
+    void loadUpcoming() {
+        const auto api = api_.lock();
+        if (!api) return;
+        tarsio::loadUpcoming(*api, [chain = shared_from_this()](UpcomingResult upcoming) {
+            if (!upcoming) {
+                return chain->requestFailed(Step::loadUpcoming, QStringLiteral("v1/shows/upcoming"),
+                                            upcoming.error());
+            }
+            const std::shared_ptr<UpcomingResponse>& answer = *upcoming;
+            if (!answer->show || answer->show->id.isEmpty()) return chain->finish(answer);
+            chain->join(answer->show->id);
+        });
+    }
+
+    // 6. "join": the show joined, whose answer the chain ends with.
+    void join(const QString& showId) {
+        const auto api = api_.lock();
+        if (!api) return;
+        tarsio::join(*api, showId, [chain = shared_from_this(), showId](UpcomingResult joined) {
+            if (!joined) return chain->requestFailed(Step::join, joinPath(showId), joined.error());
+            chain->finish(*joined);
+        });
+    }
+
+private:
+    void finish(const std::shared_ptr<UpcomingResponse>& answer) {
+        if (completion_) completion_(profile_, answer);
+    }
+
+    void fail(const FailureCause& cause, const std::optional<QString>& message = std::nullopt) {
+        if (auto session = session_.lock()) session->reportFailure(cause, message);
+    }
+
+    Call callOf(Step step, const QString& endpoint) const {
+        auto session = session_.lock();
+        return Call{step, session ? session->coreSDK_->environment().apiBaseURL : QUrl(), endpoint};
+    }
+
+    static StartupFailure socketFailureOf(const LiveCommerceSession& session, Cause cause) {
+        return socketStepFailure(session.coreSDK_->environment().socketBaseURL, cause);
+    }
+
+    void applicationNotValid() {
+        StartupFailure failure = failureOf(
+            callOf(Step::validate, QString::fromLatin1(core::TarsioCore::validateEndpoint)),
+            Cause::applicationRefused);
+        if (auto session = session_.lock()) {
+            if (const auto& refusal = session->coreSDK_->validationRefusal())
+                failure.message = refusal->message;
+        }
+        fail({failure});
+    }
+
+    void validationFailed(const core::APIError& error) {
+        auto session = session_.lock();
+        if (!session) return;
+        // The address leads to no backend: the start-up's warning says so, and the analytics
+        // posted to it, refused the same way, add none of their own.
+        if (error.kind() == core::APIError::Kind::server &&
+            (error.status() == 404 || error.status() == 405)) {
+            session->coreSDK_->eventTracker()->setRefusalReported(error.status());
+        }
+        const Call call =
+            callOf(Step::validate, QString::fromLatin1(core::TarsioCore::validateEndpoint));
+        fail({requestFailure(call, error)}, error.message());
+    }
+
+    void loginFailed() {
+        auto session = session_.lock();
+        if (!session) return;
+        const Call call = callOf(Step::login, QString::fromLatin1(core::TarsioCore::loginEndpoint));
+        fail({loginFailure(call, session->coreSDK_->loginFailure())});
+    }
+
+    void requestFailed(Step step, const QString& endpoint, const RequestFailure& failure) {
+        fail({requestFailure(callOf(step, endpoint), failure)});
+    }
+
+    std::weak_ptr<LiveCommerceSession> session_;
+    PrepareCompletion completion_;
+    std::weak_ptr<core::APIManager> api_;
+    std::shared_ptr<ProfileResponse> profile_;
+};
+
 void LiveCommerceSession::prepare(PrepareCompletion completion) {
     startupFailed_ = false;
     startupFailure_.reset();
-    const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
-    const auto fail = [weak](const QString& step, const std::optional<QString>& message,
-                             const FailureCause& cause) {
-        if (auto self = weak.lock()) self->reportFailure(step, message, cause);
-    };
-    // A REST step that gave none, with why.
-    const auto failed = [weak, fail](const char* step, const QString& endpoint) {
-        return [weak, fail, step, endpoint](const RequestFailure& failure) {
-            auto self = weak.lock();
-            if (!self) return;
-            const QUrl& api = self->coreSDK_->environment().apiBaseURL;
-            fail(QString::fromLatin1(step), std::nullopt, {requestFailure(failure, api, endpoint)});
-        };
-    };
-    // The REST steps, on the API manager the socket step found. A step whose manager went meanwhile
-    // (the session with it) reports nothing.
-    const auto loadShow = [completion, failed](const std::shared_ptr<core::APIManager>& api) {
-        const std::weak_ptr<core::APIManager> weakApi = api;
-        loadProfile(
-            *api,
-            [completion, failed, weakApi](std::shared_ptr<ProfileResponse> profile) {
-                auto api = weakApi.lock();
-                if (!profile || !api) return;
-                loadUpcoming(
-                    *api,
-                    [completion, failed, weakApi,
-                     profile](std::shared_ptr<UpcomingResponse> upcoming) {
-                        auto api = weakApi.lock();
-                        if (!upcoming || !api) return;
-                        if (!upcoming->show || upcoming->show->id.isEmpty()) {
-                            if (completion) completion(profile, upcoming);
-                            return;
-                        }
-                        join(
-                            *api, upcoming->show->id,
-                            [completion, profile](std::shared_ptr<UpcomingResponse> joined) {
-                                if (joined && completion) completion(profile, joined);
-                            },
-                            failed("join", joinPath(upcoming->show->id)));
-                    },
-                    failed("loadUpcoming", QStringLiteral("v1/shows/upcoming")));
-            },
-            failed("loadProfile", QStringLiteral("v1/user/profile")));
-    };
-    coreSDK_->validateApplication(
-        [weak, fail, loadShow](bool valid) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (!valid) {
-                return fail(QStringLiteral("validate"), std::nullopt,
-                            {QStringLiteral("the backend refused the application (it answered "
-                                            "\"valid\": false); ") +
-                             checkTheApplication()});
-            }
-            self->coreSDK_->login(*self->userSettings_, [weak, fail, loadShow](bool signedIn) {
-                auto self = weak.lock();
-                if (!self) return;
-                if (!signedIn) {
-                    const QUrl& api = self->coreSDK_->environment().apiBaseURL;
-                    return fail(QStringLiteral("login"), std::nullopt,
-                                {loginFailure(self->coreSDK_->loginFailure(), api)});
-                }
-                self->prepareSocket([weak, fail, loadShow](
-                                        bool registered, const std::optional<FailureCause>& cause) {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    const std::shared_ptr<core::APIManager> api = self->coreSDK_->apiManager();
-                    if (!registered) {
-                        return fail(QStringLiteral("prepareSocket"), std::nullopt,
-                                    cause.value_or(FailureCause{QStringLiteral(
-                                        "the socket connection ended before the registration "
-                                        "was acknowledged")}));
-                    }
-                    if (!api) {
-                        return fail(QStringLiteral("prepareSocket"), std::nullopt,
-                                    {QStringLiteral("the core library has no API manager")});
-                    }
-                    loadShow(api);
-                });
-            });
-        },
-        [weak, fail](const QString& step, const core::APIError& error) {
-            auto self = weak.lock();
-            if (!self) return;
-            // The address leads to no backend: the start-up's warning says so, and the analytics
-            // posted to it, refused the same way, add none of their own.
-            if (error.kind() == core::APIError::Kind::server &&
-                (error.status() == 404 || error.status() == 405)) {
-                self->coreSDK_->eventTracker()->setRefusalReported(error.status());
-            }
-            const QUrl& api = self->coreSDK_->environment().apiBaseURL;
-            const QString endpoint = QString::fromLatin1(core::TarsioCore::validateEndpoint);
-            fail(step, error.message(),
-                 {withAddressAdvice(requestFailure(error, api, endpoint, Request::validate), api)});
-        });
+    std::make_shared<StartupChain>(shared_from_this(), std::move(completion))->validate();
 }
 
 void LiveCommerceSession::prepareSocket(SocketStepCompletion completion) {
+    const QUrl& address = coreSDK_->environment().socketBaseURL;
     if (presentation_ != Presentation::presented) {
         // Dismissed while the user signed in: no socket is opened for a show nobody sees.
-        if (completion) completion(false, FailureCause{QStringLiteral("the show was dismissed")});
+        if (completion)
+            completion(std::unexpected(FailureCause{socketStepFailure(address, Cause::dismissed)}));
         return;
     }
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
     if (!socket) {
         if (completion) {
-            completion(false,
-                       FailureCause{QStringLiteral("the socket address \"%1\" cannot be used (an "
-                                                   "absolute ws, wss, http or https address is "
-                                                   "needed)")
-                                        .arg(shown(coreSDK_->environment().socketBaseURL))});
+            completion(
+                std::unexpected(FailureCause{socketStepFailure(address, Cause::addressUnusable)}));
         }
         return;
     }
@@ -576,16 +620,8 @@ void LiveCommerceSession::onConnection(const core::SocketEvent& event) {
         return;
     }
     if (handshake_ && handshake_->completion) {
-        const QString address = shown(coreSDK_->environment().socketBaseURL);
-        const QString said =
-            !event.hasObject()     ? QStringLiteral("a \"connection\" event that is not an object")
-            : result.isUndefined() ? QStringLiteral("a \"connection\" event without a \"result\"")
-            : result.isString()
-                ? QStringLiteral("the \"connection\" result ") + quoted(result.toString())
-                : QStringLiteral("a \"connection\" result that is not a text");
-        handshake_->cause = FailureCause{
-            QStringLiteral("the socket server at \"%1\" did not take the connection (%2)")
-                .arg(address, said)};
+        handshake_->cause =
+            FailureCause{connectionRefusal(coreSDK_->environment().socketBaseURL, event)};
         finishHandshake(false);
         return;
     }
@@ -616,9 +652,7 @@ void LiveCommerceSession::onConnectionLost() {
     if (handshake_ && handshake_->completion) {
         if (!handshake_->cause) {
             handshake_->cause = FailureCause{
-                QStringLiteral("the socket server at \"%1\" ended the connection before it "
-                               "acknowledged the registration")
-                    .arg(shown(coreSDK_->environment().socketBaseURL))};
+                socketStepFailure(coreSDK_->environment().socketBaseURL, Cause::notRegistered)};
         }
         finishHandshake(false);
         return;
@@ -629,26 +663,15 @@ void LiveCommerceSession::onConnectionLost() {
 void LiveCommerceSession::handshakeTimedOut() {
     if (!handshake_ || !handshake_->completion) return;
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
-    const QString address = shown(coreSDK_->environment().socketBaseURL);
-    const QString limit = seconds(kHandshakeTimeout);
-    // The socket still trying to connect says why its last attempt failed.
+    // The socket still trying to connect says why its last attempt failed; else how far the
+    // handshake came does.
     if (!handshake_->cause) {
-        if (handshake_->registered) {
-            handshake_->cause = FailureCause{
-                QStringLiteral("the socket server at \"%1\" did not answer \"registration\" with "
-                               "\"registration_ack\" within %2")
-                    .arg(address, limit)};
-        } else if (socket && socket->status() == core::SocketStatus::connected) {
-            handshake_->cause =
-                FailureCause{QStringLiteral("the socket server at \"%1\" sent no \"connection\" "
-                                            "event within %2")
-                                 .arg(address, limit)};
-        } else {
-            handshake_->cause = FailureCause{
-                QStringLiteral("the socket address \"%1\" could not be reached (no connection "
-                               "within %2)")
-                    .arg(address, limit)};
-        }
+        const Cause cause = handshake_->registered ? Cause::notRegistered
+                            : socket && socket->status() == core::SocketStatus::connected
+                                ? Cause::noConnectionEvent
+                                : Cause::noConnectionInTime;
+        handshake_->cause = FailureCause{
+            socketStepFailure(coreSDK_->environment().socketBaseURL, cause, kHandshakeTimeout)};
     }
     finishHandshake(false);
 }
@@ -657,14 +680,13 @@ void LiveCommerceSession::finishHandshake(bool registered) {
     if (!handshake_ || !handshake_->completion) return;
     const SocketStepCompletion completion = std::move(handshake_->completion);
     handshake_->completion = nullptr;
-    const std::optional<FailureCause> cause =
-        registered ? std::nullopt : std::exchange(handshake_->cause, std::nullopt);
+    const std::optional<FailureCause> cause = std::exchange(handshake_->cause, std::nullopt);
     handshake_->deadline.cancel();
-    if (!registered) {
-        // Nothing is going to use this connection: the chain ends here.
-        if (auto socket = coreSDK_->socketManager()) socket->disconnect();
-    }
-    completion(registered, cause);
+    if (registered) return completion({});
+    // Nothing is going to use this connection: the chain ends here.
+    if (auto socket = coreSDK_->socketManager()) socket->disconnect();
+    completion(std::unexpected(cause.value_or(FailureCause{
+        socketStepFailure(coreSDK_->environment().socketBaseURL, Cause::notRegistered)})));
 }
 
 void LiveCommerceSession::finishStartup(const std::shared_ptr<ProfileResponse>& profile,
@@ -672,8 +694,8 @@ void LiveCommerceSession::finishStartup(const std::shared_ptr<ProfileResponse>& 
     if (presentation_ != Presentation::presented) return;  // dismissed meanwhile
     const std::shared_ptr<core::SocketManager> socket = coreSDK_->socketManager();
     if (!socket) {
-        reportFailure(QStringLiteral("prepareSocket"), std::nullopt,
-                      {QStringLiteral("the core library has no socket any more")});
+        reportFailure(
+            {socketStepFailure(coreSDK_->environment().socketBaseURL, Cause::coreIncomplete)});
         return;
     }
     showPresented_ = true;
@@ -734,23 +756,22 @@ void LiveCommerceSession::refreshShow() {
         self->refreshing_ = false;
         if (self->verbose_) qCInfo(lcShow).noquote() << "API refresh error" << step;
     };
-    loadProfile(*api, [weak, weakApi, give](std::shared_ptr<ProfileResponse> profile) {
+    loadProfile(*api, [weak, weakApi, give](ProfileResult profile) {
         auto api = weakApi.lock();
         if (!profile || !api) return give("loadProfile");
-        loadUpcoming(*api, [weak, weakApi, give,
-                            profile](std::shared_ptr<UpcomingResponse> upcoming) {
+        loadUpcoming(*api, [weak, weakApi, give, profile = *profile](UpcomingResult upcoming) {
             auto api = weakApi.lock();
             if (!upcoming || !api) return give("loadUpcoming");
             const auto apply = [weak, profile](const std::shared_ptr<UpcomingResponse>& answer) {
                 if (auto self = weak.lock()) self->applyRefresh(profile, answer);
             };
-            if (!upcoming->show || upcoming->show->id.isEmpty()) return apply(upcoming);
-            join(*api, upcoming->show->id,
-                 [apply, upcoming](std::shared_ptr<UpcomingResponse> joined) {
-                     // A show that ended while the socket was away can no longer be joined; the
-                     // upcoming answer tells whether it is over.
-                     apply(joined ? joined : upcoming);
-                 });
+            const std::shared_ptr<UpcomingResponse> answer = *upcoming;
+            if (!answer->show || answer->show->id.isEmpty()) return apply(answer);
+            join(*api, answer->show->id, [apply, answer](UpcomingResult joined) {
+                // A show that ended while the socket was away can no longer be joined; the
+                // upcoming answer tells whether it is over.
+                apply(joined ? *joined : answer);
+            });
         });
     });
 }

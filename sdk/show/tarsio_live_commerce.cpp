@@ -190,4 +190,8 @@ platform::ViewController* TarsioLiveCommerce::clientViewController() const {
     return session_->clientViewController();
 }
 
+std::optional<StartupFailure> TarsioLiveCommerce::startupFailure() const {
+    return session_->startupFailure();
+}
+
 }  // namespace tarsio

@@ -61,14 +61,12 @@ TEST_F(APIManagerTest, BuildsTheRequestFromBaseTokenAndBody) {
     http->enqueueJSON(200, "{}");
     APIRequest first(HTTPMethod::post, QStringLiteral("v1/shows/broadcast/message"));
     first.parameters = QJsonObject{{"show_id", "s1"}, {"message", "hi"}};
-    api.sendRequest(
-        first, [] {}, [](const APIError&) {});
+    api.sendRequest(first, [] {}, [](const APIError&) {});
 
     api.setAccessToken(QStringLiteral("tok-123"));
     APIRequest second(HTTPMethod::get, QStringLiteral("v1/user/profile"));
     second.parameters = QJsonObject{{"page", 2}, {"q", "a b"}};
-    api.sendRequest(
-        second, [] {}, [](const APIError&) {});
+    api.sendRequest(second, [] {}, [](const APIError&) {});
 
     ASSERT_EQ(http->requests().size(), 2u);
     const HTTPRequest& post = http->requests()[0];
@@ -146,12 +144,14 @@ TEST_F(APIManagerTest, MapsTheObjectUnderTheKeyPath) {
 }
 
 TEST_F(APIManagerTest, EachFailureCallsTheErrorCallbackOnce) {
+    using Decoding = APIError::Decoding;
     struct Case {
         const char* name;
         tarsio::core::HTTPResult answer;
         APIError::Kind kind;
         int status;
         std::optional<QString> message;
+        std::optional<Decoding> decoding = std::nullopt;  // of a decoding error
     };
     const std::vector<Case> cases = {
         {"error body",
@@ -162,13 +162,17 @@ TEST_F(APIManagerTest, EachFailureCallsTheErrorCallbackOnce) {
         {"plain text error", FakeHTTPAdapter::makeResult(502, "Bad gateway"),
          APIError::Kind::server, 502, std::nullopt},
         {"not JSON", FakeHTTPAdapter::makeResult(200, "<html>"), APIError::Kind::decoding, 200,
-         std::nullopt},
+         std::nullopt, Decoding::notJSON},
         {"no body", FakeHTTPAdapter::makeResult(200, ""), APIError::Kind::decoding, 200,
-         std::nullopt},
+         std::nullopt, Decoding::notJSON},
+        {"JSON cut off", FakeHTTPAdapter::makeResult(200, R"({"data":{"sh)"),
+         APIError::Kind::decoding, 200, std::nullopt, Decoding::invalidJSON},
+        {"a JSON number cut off", FakeHTTPAdapter::makeResult(200, " -"), APIError::Kind::decoding,
+         200, std::nullopt, Decoding::invalidJSON},
         {"no data", FakeHTTPAdapter::makeResult(200, R"({"other":{}})"), APIError::Kind::decoding,
-         200, std::nullopt},
+         200, std::nullopt, Decoding::unexpected},
         {"data not an object", FakeHTTPAdapter::makeResult(200, R"({"data":[1]})"),
-         APIError::Kind::decoding, 200, std::nullopt},
+         APIError::Kind::decoding, 200, std::nullopt, Decoding::unexpected},
         {"timeout",
          std::unexpected(HTTPAdapterError::timeout(HTTPAdapterError::TimeoutPhase::transfer)),
          APIError::Kind::network, 0, std::nullopt},
@@ -184,6 +188,7 @@ TEST_F(APIManagerTest, EachFailureCallsTheErrorCallbackOnce) {
         const APIError& error = outcome.errors[0];
         EXPECT_EQ(error.kind(), c.kind);
         EXPECT_EQ(error.status(), c.status);
+        EXPECT_EQ(error.decodingFailure(), c.decoding);
         if (c.message) {
             ASSERT_TRUE(error.response());
             EXPECT_EQ(error.response()->message, c.message);

@@ -76,9 +76,8 @@ TEST(NetworkHTTPAdapterTest, NonSuccessStatusIsAFailureCarryingStatusAndBody) {
     for (const Case& c : {Case{404, R"({"error":{"message":"no show"}})"}, Case{500, "oops"},
                           Case{302, ""}, Case{401, ""}}) {
         SCOPED_TRACE(c.status);
-        LoopbackServer server([&](const LoopbackRequest&) {
-            return LoopbackAnswer{c.status, c.body, {}};
-        });
+        LoopbackServer server(
+            [&](const LoopbackRequest&) { return LoopbackAnswer{c.status, c.body, {}}; });
         NetworkHTTPAdapter adapter;
         Recorder recorder;
         adapter.send(HTTPRequest(HTTPMethod::get, server.url("/x")), recorder.completion());
@@ -251,6 +250,50 @@ TEST(NetworkHTTPAdapterTest, AnAnswerCutShortIsAFailureNotASuccess) {
 }
 
 // A redirect to another origin must not carry the bearer token there.
+// Whether a failed request reached the server is what the adapter saw of it, as a value: nothing
+// where nobody listens, the request written where the server closed the connection after reading
+// it (a GET, a POST with a body and one without), the answer begun where it was cut short.
+TEST(NetworkHTTPAdapterTest, AFailedRequestSaysHowFarItCame) {
+    using Progress = HTTPAdapterError::Progress;
+    LoopbackServer hangsUp([](const LoopbackRequest&) { return LoopbackAnswer{.hangUp = true}; });
+    LoopbackServer cutsShort([](const LoopbackRequest&) {
+        return LoopbackAnswer{.body = R"({"data":)", .missingBytes = 20};
+    });
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        closedPort = probe.serverPort();
+    }
+    const struct {
+        const char* name;
+        HTTPRequest request;
+        Progress progress;
+    } cases[] = {
+        {"nobody listening",
+         HTTPRequest(HTTPMethod::get, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort))),
+         Progress::none},
+        {"closed after reading a GET", HTTPRequest(HTTPMethod::get, hangsUp.url()),
+         Progress::requestWritten},
+        {"closed after reading a POST", HTTPRequest(HTTPMethod::post, hangsUp.url(), {}, "{}"),
+         Progress::requestWritten},
+        {"closed after reading an empty POST", HTTPRequest(HTTPMethod::post, hangsUp.url()),
+         Progress::requestWritten},
+        {"answer cut short", HTTPRequest(HTTPMethod::get, cutsShort.url()),
+         Progress::answerStarted},
+    };
+    NetworkHTTPAdapter adapter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        adapter.send(c.request, recorder.completion());
+        ASSERT_TRUE(recorder.waitForOne());
+        ASSERT_FALSE(recorder.results[0].has_value());
+        EXPECT_EQ(recorder.results[0].error().kind(), HTTPAdapterError::Kind::transport);
+        EXPECT_EQ(recorder.results[0].error().progress(), c.progress);
+    }
+}
+
 TEST(NetworkHTTPAdapterTest, TheTokenNeverFollowsARedirectToAnotherOrigin) {
     LoopbackServer elsewhere([](const LoopbackRequest&) { return LoopbackAnswer{200, "{}", {}}; });
     LoopbackServer api([&](const LoopbackRequest& request) {

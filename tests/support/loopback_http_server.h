@@ -4,7 +4,8 @@
 // connection (head and a Content-Length body), records it, answers with what the handler returns
 // and closes the connection. A handler that returns nothing leaves the request unanswered; an
 // answer marked `held` waits for releaseHeld(); an answer with `missingBytes` announces more body
-// than it sends before closing, so the transfer is cut short.
+// than it sends before closing, so the transfer is cut short; one marked `hangUp` closes the
+// connection without a byte of answer.
 //
 //     tarsio::test::LoopbackServer server([](const tarsio::test::LoopbackRequest& request) {
 //         return tarsio::test::LoopbackAnswer{200, "hello", {{"Content-Type", "text/plain"}}};
@@ -49,6 +50,7 @@ struct LoopbackAnswer {
     QList<QPair<QByteArray, QByteArray>> headers{};
     qsizetype missingBytes = 0;  // announced in Content-Length but never sent
     bool held = false;           // sent only by releaseHeld()
+    bool hangUp = false;         // nothing is sent: the connection closes
 };
 
 // The bytes of a PNG picture of one colour, for servers that answer with pictures.
@@ -113,7 +115,9 @@ private:
         requests_.push_back(*request);
         const std::optional<LoopbackAnswer> answer = handler_(*request);
         if (!answer) return true;  // never answers
-        if (answer->held)
+        if (answer->hangUp)
+            socket->disconnectFromHost();
+        else if (answer->held)
             held_.emplace_back(socket, *answer);
         else
             send(socket, *answer);

@@ -29,8 +29,8 @@ TEST_F(Requests, ProfileMapsTheDataObject) {
     http->enqueueJSON(200, R"({"data": {"id": "u1", "client_user_id": "host-7", "name": "Ploy"}})");
     std::shared_ptr<ProfileResponse> profile;
     int calls = 0;
-    loadProfile(api, [&](std::shared_ptr<ProfileResponse> p) {
-        profile = std::move(p);
+    loadProfile(api, [&](ProfileResult p) {
+        profile = p ? *p : nullptr;
         ++calls;
     });
     http->runCompletions();
@@ -45,7 +45,7 @@ TEST_F(Requests, ProfileMapsTheDataObject) {
 TEST_F(Requests, AnEmptyProfileIsStillAProfile) {
     http->enqueueJSON(200, R"({"data": {}})");
     std::shared_ptr<ProfileResponse> profile;
-    loadProfile(api, [&](std::shared_ptr<ProfileResponse> p) { profile = std::move(p); });
+    loadProfile(api, [&](ProfileResult p) { profile = p ? *p : nullptr; });
     http->runCompletions();
     ASSERT_TRUE(profile);
     EXPECT_TRUE(profile->name.isEmpty());
@@ -69,12 +69,12 @@ TEST_F(Requests, AnErrorObjectOrAFailureGivesNone) {
             c.answer();
             int calls = 0;
             bool gotNone = false;
-            auto onUpcoming = [&](std::shared_ptr<UpcomingResponse> r) {
+            auto onUpcoming = [&](UpcomingResult r) {
                 ++calls;
                 gotNone = !r;
             };
             if (request == 0)
-                loadProfile(api, [&](std::shared_ptr<ProfileResponse> r) {
+                loadProfile(api, [&](ProfileResult r) {
                     ++calls;
                     gotNone = !r;
                 });
@@ -85,6 +85,24 @@ TEST_F(Requests, AnErrorObjectOrAFailureGivesNone) {
             EXPECT_TRUE(gotNone) << c.name << " " << request;
         }
     }
+}
+
+// The completion's failure says why: the backend's "error" object, or the call's own error.
+TEST_F(Requests, AFailureHoldsTheBackendsRefusalOrTheCallsError) {
+    http->enqueueJSON(200, R"({"data": {"error": {"message": "expired"}}})");
+    http->enqueueJSON(401, R"({"error": {"message": "bad token"}})");
+    http->enqueueError(core::HTTPAdapterError::transport(QStringLiteral("refused")));
+    std::vector<RequestFailure> failures;
+    join(api, QStringLiteral("s1"), [&](UpcomingResult r) { failures.push_back(r.error()); });
+    loadProfile(api, [&](ProfileResult r) { failures.push_back(r.error()); });
+    like(api, QStringLiteral("s1"), [&](FlagResult r) { failures.push_back(r.error()); });
+    http->runCompletions();
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(std::get<core::ErrorResponse>(failures[0]).message, QStringLiteral("expired"));
+    const auto& refused = std::get<core::APIError>(failures[1]);
+    EXPECT_EQ(refused.status(), 401);
+    EXPECT_EQ(refused.message(), QStringLiteral("bad token"));
+    EXPECT_EQ(std::get<core::APIError>(failures[2]).kind(), core::APIError::Kind::network);
 }
 
 TEST_F(Requests, EachRequestSendsItsMethodPathAndBody) {
@@ -117,11 +135,11 @@ TEST_F(Requests, EachRequestSendsItsMethodPathAndBody) {
          "/base/v1/shows/abc/join",
          {}},
         {"like",
-         [&] { like(api, id, [](bool) {}); },
+         [&] { like(api, id, [](FlagResult) {}); },
          core::HTTPMethod::post,
          "/base/v1/shows/abc/like",
          {}},
-        {"message", [&] { sendMessage(api, QStringLiteral("hi"), id, user, [](bool) {}); },
+        {"message", [&] { sendMessage(api, QStringLiteral("hi"), id, user, [](FlagResult) {}); },
          core::HTTPMethod::post, "/base/v1/shows/broadcast/message",
          QJsonObject{{QStringLiteral("show_id"), id},
                      {QStringLiteral("sender_id"), QStringLiteral("host-7")},
@@ -152,7 +170,7 @@ TEST_F(Requests, UpcomingWithoutAShowHasNoShow) {
                                R"({"data": {"show": null, "error": null}})"}) {
         http->enqueueJSON(200, answer);
         std::shared_ptr<UpcomingResponse> upcoming;
-        loadUpcoming(api, [&](std::shared_ptr<UpcomingResponse> r) { upcoming = std::move(r); });
+        loadUpcoming(api, [&](UpcomingResult r) { upcoming = r ? *r : nullptr; });
         http->runCompletions();
         ASSERT_TRUE(upcoming) << answer;
         EXPECT_FALSE(upcoming->show) << answer;
@@ -170,7 +188,7 @@ TEST_F(Requests, ShowIdsStayOneSegmentOfTheJoinAndLikePaths) {
         const auto before = http->requests().size();
         http->enqueueJSON(200, R"({"data": {}})");
         bool answered = false;
-        join(api, id, [&](std::shared_ptr<UpcomingResponse> r) { answered = r != nullptr; });
+        join(api, id, [&](UpcomingResult r) { answered = r && *r != nullptr; });
         http->runCompletions();
         ASSERT_EQ(http->requests().size(), before + 1) << raw;
         EXPECT_TRUE(answered) << raw;
@@ -188,12 +206,12 @@ TEST_F(Requests, ShowIdsStayOneSegmentOfTheJoinAndLikePaths) {
         const auto before = http->requests().size();
         int calls = 0;
         bool gotNone = false;
-        join(api, QString::fromLatin1(raw), [&](std::shared_ptr<UpcomingResponse> r) {
+        join(api, QString::fromLatin1(raw), [&](UpcomingResult r) {
             ++calls;
             gotNone = !r;
         });
         bool liked = true;
-        like(api, QString::fromLatin1(raw), [&](bool ok) { liked = ok; });
+        like(api, QString::fromLatin1(raw), [&](FlagResult ok) { liked = ok.has_value(); });
         QCoreApplication::processEvents();  // a refusal is reported in a later pass
         EXPECT_EQ(http->requests().size(), before) << raw;
         EXPECT_EQ(calls, 1);
@@ -206,8 +224,8 @@ TEST_F(Requests, LikeAndChatMessageReportAFlag) {
     http->enqueueJSON(200, "{}");
     http->enqueueError(core::HTTPAdapterError::transport(QStringLiteral("offline")));
     std::vector<bool> flags;
-    like(api, QStringLiteral("s1"), [&](bool ok) { flags.push_back(ok); });
-    like(api, QStringLiteral("s1"), [&](bool ok) { flags.push_back(ok); });
+    like(api, QStringLiteral("s1"), [&](FlagResult ok) { flags.push_back(ok.has_value()); });
+    like(api, QStringLiteral("s1"), [&](FlagResult ok) { flags.push_back(ok.has_value()); });
     http->runCompletions();
     EXPECT_EQ(flags, (std::vector<bool>{true, false}));
     EXPECT_EQ(lastPath(), QStringLiteral("/base/v1/shows/s1/like"));
@@ -216,7 +234,7 @@ TEST_F(Requests, LikeAndChatMessageReportAFlag) {
     user.name = QStringLiteral("พลอย");
     http->enqueueJSON(200, "{}");
     sendMessage(api, QStringLiteral("สวัสดีค่ะ 👋"), QStringLiteral("s1"), user,
-                [&](bool ok) { flags.push_back(ok); });
+                [&](FlagResult ok) { flags.push_back(ok.has_value()); });
     http->runCompletions();
     ASSERT_FALSE(flags.empty());
     EXPECT_EQ(flags.back(), true);
@@ -240,22 +258,23 @@ TEST_F(Requests, OnlyAProfileErrorObjectIsLoggedAsADebugLine) {
                 lines << message;
         });
     http->enqueueJSON(200, R"({"data": {"error": {"message": "session expired"}}})");
-    loadProfile(api, [](std::shared_ptr<ProfileResponse>) {});
+    loadProfile(api, [](ProfileResult) {});
     http->enqueueJSON(200, R"({"data": {"error": {}}})");
-    loadProfile(api, [](std::shared_ptr<ProfileResponse>) {});
+    loadProfile(api, [](ProfileResult) {});
     // Failures of the call itself print nothing, whatever the request.
     http->enqueueError(core::HTTPAdapterError::transport(QStringLiteral("refused")));
     int noneAfterFailure = 0;
-    loadProfile(api, [&](std::shared_ptr<ProfileResponse> p) { noneAfterFailure += p ? 0 : 1; });
+    loadProfile(api, [&](ProfileResult p) { noneAfterFailure += p ? 0 : 1; });
     http->enqueueJSON(401, R"({"error": {"message": "bad token"}})");
-    loadProfile(api, [](std::shared_ptr<ProfileResponse>) {});
+    loadProfile(api, [](ProfileResult) {});
     http->enqueueJSON(200, R"({"data": {"error": {"message": "quiet"}}})");
-    loadUpcoming(api, [](std::shared_ptr<UpcomingResponse>) {});
+    loadUpcoming(api, [](UpcomingResult) {});
     QCoreApplication::processEvents();
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("loadProfile complete with error:  session expired"),
-                                  QStringLiteral("loadProfile complete with error:  ")}));
+    EXPECT_EQ(lines,
+              (QStringList{QStringLiteral("loadProfile complete with error:  session expired"),
+                           QStringLiteral("loadProfile complete with error:  ")}));
     EXPECT_EQ(noneAfterFailure, 1);
 }
 

@@ -49,8 +49,8 @@ protected:
 TEST_F(ShowServerLoopback, StartUpRequestsLoadTheProfileAndJoinTheShow) {
     std::shared_ptr<ProfileResponse> profile;
     bool done = false;
-    loadProfile(*api, [&](std::shared_ptr<ProfileResponse> p) {
-        profile = std::move(p);
+    loadProfile(*api, [&](ProfileResult p) {
+        profile = p ? *p : nullptr;
         done = true;
     });
     ASSERT_TRUE(waitUntil([&] { return done; }));
@@ -61,8 +61,8 @@ TEST_F(ShowServerLoopback, StartUpRequestsLoadTheProfileAndJoinTheShow) {
 
     std::shared_ptr<UpcomingResponse> upcoming;
     done = false;
-    loadUpcoming(*api, [&](std::shared_ptr<UpcomingResponse> r) {
-        upcoming = std::move(r);
+    loadUpcoming(*api, [&](UpcomingResult r) {
+        upcoming = r ? *r : nullptr;
         done = true;
     });
     ASSERT_TRUE(waitUntil([&] { return done; }));
@@ -75,8 +75,8 @@ TEST_F(ShowServerLoopback, StartUpRequestsLoadTheProfileAndJoinTheShow) {
 
     std::shared_ptr<UpcomingResponse> joined;
     done = false;
-    join(*api, show->id, [&](std::shared_ptr<UpcomingResponse> r) {
-        joined = std::move(r);
+    join(*api, show->id, [&](UpcomingResult r) {
+        joined = r ? *r : nullptr;
         done = true;
     });
     ASSERT_TRUE(waitUntil([&] { return done; }));
@@ -86,10 +86,11 @@ TEST_F(ShowServerLoopback, StartUpRequestsLoadTheProfileAndJoinTheShow) {
     EXPECT_EQ(lastRequest().path, QStringLiteral("/v1/shows/%1/join").arg(show->id));
 
     std::optional<bool> liked, sent;
-    like(*api, show->id, [&](bool ok) { liked = ok; });
+    like(*api, show->id, [&](FlagResult ok) { liked = ok.has_value(); });
     ASSERT_TRUE(waitUntil([&] { return liked.has_value(); }));
     EXPECT_TRUE(*liked);
-    sendMessage(*api, QStringLiteral("สวัสดีค่ะ 👋"), show->id, *profile, [&](bool ok) { sent = ok; });
+    sendMessage(*api, QStringLiteral("สวัสดีค่ะ 👋"), show->id, *profile,
+                [&](FlagResult ok) { sent = ok.has_value(); });
     ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
     EXPECT_TRUE(*sent);
     const QJsonObject body = lastRequest().jsonBody();
@@ -104,7 +105,7 @@ TEST_F(ShowServerLoopback, ErrorBodiesAndHostileIdsGiveNoneOrFalse) {
     for (const QString& id : {QStringLiteral("no-such-show"), QStringLiteral("../user/profile"),
                               QStringLiteral("x?y=1#z")}) {
         bool done = false, gotNone = false;
-        join(*api, id, [&](std::shared_ptr<UpcomingResponse> r) {
+        join(*api, id, [&](UpcomingResult r) {
             gotNone = !r;
             done = true;
         });
@@ -114,7 +115,7 @@ TEST_F(ShowServerLoopback, ErrorBodiesAndHostileIdsGiveNoneOrFalse) {
         EXPECT_EQ(lastRequest().path, QStringLiteral("/v1/shows/%1/join").arg(id))
             << id.toStdString();
         std::optional<bool> liked;
-        like(*api, id, [&](bool ok) { liked = ok; });
+        like(*api, id, [&](FlagResult ok) { liked = ok.has_value(); });
         ASSERT_TRUE(waitUntil([&] { return liked.has_value(); }));
         EXPECT_FALSE(*liked);
     }
@@ -129,12 +130,12 @@ TEST_F(ShowServerLoopback, TransportFailureGivesNoneOrFalse) {
     core::APIManager dead(api->adapter(),
                           QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(deadPort)));
     bool done = false, gotNone = false;
-    loadUpcoming(dead, [&](std::shared_ptr<UpcomingResponse> r) {
+    loadUpcoming(dead, [&](UpcomingResult r) {
         gotNone = !r;
         done = true;
     });
     std::optional<bool> liked;
-    like(dead, QStringLiteral("s"), [&](bool ok) { liked = ok; });
+    like(dead, QStringLiteral("s"), [&](FlagResult ok) { liked = ok.has_value(); });
     ASSERT_TRUE(waitUntil([&] { return done && liked.has_value(); }));
     EXPECT_TRUE(gotNone);
     EXPECT_FALSE(*liked);

@@ -34,15 +34,15 @@ protected:
         socket = core->socketManager();
 
         bool loaded = false;
-        loadProfile(*api, [&](std::shared_ptr<ProfileResponse> p) {
-            profile = std::move(p);
+        loadProfile(*api, [&](ProfileResult p) {
+            profile = p ? *p : nullptr;
             loaded = true;
         });
         ASSERT_TRUE(waitUntil([&] { return loaded; }));
         ASSERT_TRUE(profile);
         loaded = false;
-        loadUpcoming(*api, [&](std::shared_ptr<UpcomingResponse> r) {
-            if (r) show = r->show;
+        loadUpcoming(*api, [&](UpcomingResult r) {
+            if (r) show = (*r)->show;
             loaded = true;
         });
         ASSERT_TRUE(waitUntil([&] { return loaded; }));
@@ -114,7 +114,8 @@ protected:
 
 TEST_F(ChatOnTheShowServer, ATypedLineGoesOutUnderTheUsersIdAndComesBackOnce) {
     auto* chat = openChat();
-    test::typeInto(chat->inputField()->textField(), QStringLiteral("สวัสดีค่ะ 👋 Is the S size back?"));
+    test::typeInto(chat->inputField()->textField(),
+                   QStringLiteral("สวัสดีค่ะ 👋 Is the S size back?"));
     test::pressKey(chat->inputField()->textField(), Qt::Key_Return);
     EXPECT_EQ(list->count(), 1);  // shown at once
 

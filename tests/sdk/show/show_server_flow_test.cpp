@@ -1029,6 +1029,12 @@ INSTANTIATE_TEST_SUITE_P(
                      showWarning("loadProfile: the backend at \"%API\" failed (HTTP 500 "
                                  "Internal Server Error for v1/user/profile: \"The profile step "
                                  "failed on purpose.\")")},
+        // Reached: the backend read the request before it closed the connection.
+        StartupCause{"UpcomingClosedWithoutAnAnswer", Peer::showServer, Peer::showServer, 0,
+                     QStringLiteral("upcoming:refuse"),
+                     showWarning("loadUpcoming: the API address \"%API\" was reached but the "
+                                 "connection ended without a whole answer to v1/shows/upcoming "
+                                 "(Connection closed)")},
         // Refused by the socket server itself, after one sign-in again: the socket's own warning.
         StartupCause{"SocketRefusedByTheServer", Peer::showServer, Peer::showServer, 0,
                      QStringLiteral("socket:refuse"),
@@ -1288,17 +1294,15 @@ protected:
         for (double t = 0; t < seconds; t += 0.5) {
             advance(0.5);
             if (!alive) break;
-            const std::shared_ptr<PopupView> now =
-                screen->popupController()->displayingPopupView();
+            const std::shared_ptr<PopupView> now = screen->popupController()->displayingPopupView();
             if (!now) continue;
             const bool seen = std::any_of(shown.begin(), shown.end(), [&](const auto& weak) {
                 return !weak.owner_before(now) && !now.owner_before(weak);
             });
             if (seen) continue;
             shown.push_back(now);
-            kinds << (dynamic_cast<QuestionViewController*>(now.get())
-                          ? QStringLiteral("question")
-                          : QStringLiteral("voucher"));
+            kinds << (dynamic_cast<QuestionViewController*>(now.get()) ? QStringLiteral("question")
+                                                                       : QStringLiteral("voucher"));
         }
         return kinds;
     }
@@ -1481,10 +1485,9 @@ TEST_F(ShowServerFlowTest, ADefaultRunWritesNothingButWarningsToTheHostsLog) {
     waitFor([&] { return host->presentedViewController() == nullptr; }, 5);
     const std::string printed = testing::internal::GetCapturedStdout();
     // The answer was reported, so its outcome was there to be written.
-    EXPECT_TRUE(std::any_of(server->requests().begin(), server->requests().end(),
-                            [](const auto& request) {
-                                return request.path.startsWith(QLatin1String("/v1/quiz/"));
-                            }));
+    EXPECT_TRUE(std::any_of(
+        server->requests().begin(), server->requests().end(),
+        [](const auto& request) { return request.path.startsWith(QLatin1String("/v1/quiz/")); }));
     EXPECT_EQ(heard, QStringList());
     EXPECT_EQ(printed, "");
 }
@@ -1496,10 +1499,10 @@ TEST_F(HostLifecycleTest, AQuestionOrVoucherSentAgainAsANewEventShowsOnce) {
     showserver::Timeline timeline = showserver::demoTimeline();
     std::vector<showserver::TimelineEntry> entries;
     for (const showserver::TimelineEntry& entry : timeline.entries) {
-        const bool question = entry.event == QLatin1String("TRIGGER_QUESTION") &&
-                              entry.data.value(QLatin1String("question"))
-                                      .toObject()
-                                      .value(QLatin1String("id")) == QLatin1String("q-1");
+        const bool question =
+            entry.event == QLatin1String("TRIGGER_QUESTION") &&
+            entry.data.value(QLatin1String("question")).toObject().value(QLatin1String("id")) ==
+                QLatin1String("q-1");
         if (!question && entry.event != QLatin1String("user_won_voucher")) continue;
         entries.push_back(entry);
         entries.push_back(entry);

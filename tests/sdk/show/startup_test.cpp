@@ -84,6 +84,7 @@ TEST_F(StartupTest, TheFullChainRegistersJoinsAndPushesTheLiveShow) {
 struct FailingStep {
     const char* name;
     const char* step;  // the step that fails
+    StartupFailure::Cause cause;
     std::function<void(StartupTest&)> arrange;
     // Plays the socket's side once the chain waits on it.
     std::function<void(StartupTest&)> socket;
@@ -99,14 +100,21 @@ void PrintTo(const FailingStep& step, std::ostream* os) {
 
 const auto acceptHandshake = [](StartupTest& t) { t.completeHandshake(); };
 
-// The validation answered by the fake adapter with `result`, the other calls by the backend.
-std::function<void(StartupTest&)> validationAnswers(core::HTTPResult result) {
-    return [result](StartupTest& t) {
-        t.http->setHandler([&t, result](const core::HTTPRequest& request) {
-            if (request.url.path() == QLatin1String("/v1/app/validate")) return result;
+using Cause = StartupFailure::Cause;
+
+// The request to `path` answered by the fake adapter with `result`, the other calls by the
+// backend.
+std::function<void(StartupTest&)> answers(const char* path, core::HTTPResult result) {
+    return [path = QString::fromLatin1(path), result](StartupTest& t) {
+        t.http->setHandler([&t, path, result](const core::HTTPRequest& request) {
+            if (request.url.path() == path) return result;
             return t.backend.answer(request);
         });
     };
+}
+
+std::function<void(StartupTest&)> validationAnswers(core::HTTPResult result) {
+    return answers("/v1/app/validate", std::move(result));
 }
 
 // The library made for addresses of its own.
@@ -132,6 +140,7 @@ std::vector<FailingStep> failingSteps() {
     return {
         {"InvalidApplication",
          "validate",
+         Cause::applicationRefused,
          [](StartupTest& t) { t.backend.validation[QStringLiteral("valid")] = false; },
          {},
          QStringLiteral("API Initialization.validate"),
@@ -140,6 +149,7 @@ std::vector<FailingStep> failingSteps() {
                   kCheckTheApplication)}},
         {"ValidationRefused",
          "validate",
+         Cause::applicationRefused,
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/app/validate")] = 401; },
          {},
          QStringLiteral("Refused by the backend."),
@@ -148,6 +158,7 @@ std::vector<FailingStep> failingSteps() {
                   kCheckTheApplication)}},
         {"ValidationUnreachable",
          "validate",
+         Cause::unreachable,
          validationAnswers(std::unexpected(
              core::HTTPAdapterError::transport(QStringLiteral("Connection refused"), 1))),
          {},
@@ -156,6 +167,7 @@ std::vector<FailingStep> failingSteps() {
                                  "reached (Connection refused)"))}},
         {"ValidationNotTheBackend",
          "validate",
+         Cause::notTheBackend,
          validationAnswers(FakeHTTPAdapter::makeResult(404, "<html>Not Found</html>")),
          {},
          QStringLiteral("HTTP status 404"),
@@ -163,6 +175,7 @@ std::vector<FailingStep> failingSteps() {
                                  "backend's (HTTP 404 Not Found for v1/app/validate)"))}},
         {"ValidationAnswerNotJSON",
          "validate",
+         Cause::notTheBackend,
          validationAnswers(FakeHTTPAdapter::makeResult(200, "<html>Welcome</html>")),
          {},
          QStringLiteral("illegal number at offset 1"),
@@ -171,6 +184,7 @@ std::vector<FailingStep> failingSteps() {
                                  "JSON)"))}},
         {"ValidationServerError",
          "validate",
+         Cause::failed,
          validationAnswers(FakeHTTPAdapter::makeResult(503, {})),
          {},
          QStringLiteral("HTTP status 503"),
@@ -179,6 +193,7 @@ std::vector<FailingStep> failingSteps() {
         // The address with what a log must not show: its password and its query.
         {"ApiAddressUnreachable",
          "validate",
+         Cause::unreachable,
          [](StartupTest& t) {
              addresses(QStringLiteral("https://shop:pass@api.test/?key=k"),
                        QStringLiteral("wss://socket.test/"))(t);
@@ -192,6 +207,7 @@ std::vector<FailingStep> failingSteps() {
         // A host that set no address is told the call that sets one.
         {"BuiltInAddressUnreachable",
          "validate",
+         Cause::unreachable,
          [](StartupTest& t) {
              const core::CoreEnvironment builtIn = core::CoreEnvironment::fromBundle();
              addresses(builtIn.apiBaseURL.toString(), builtIn.socketBaseURL.toString())(t);
@@ -207,6 +223,7 @@ std::vector<FailingStep> failingSteps() {
              "TarsioLiveCommerce::create()"))}},
         {"SocketAddressUnusable",
          "prepareSocket",
+         Cause::addressUnusable,
          addresses(QStringLiteral("https://api.test/"), QStringLiteral("ftp://socket.test/")),
          {},
          QStringLiteral("API Initialization.prepareSocket"),
@@ -215,6 +232,7 @@ std::vector<FailingStep> failingSteps() {
                                  "needed)"))}},
         {"SocketUnreachable",
          "prepareSocket",
+         Cause::unreachable,
          [](StartupTest& t) { t.socketServer.reachable = false; },
          {},
          QStringLiteral("API Initialization.prepareSocket"),
@@ -222,13 +240,39 @@ std::vector<FailingStep> failingSteps() {
                                  "could not be reached (connection refused)"))}},
         {"LoginRefused",
          "login",
+         Cause::refused,
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/user/login")] = 403; },
          {},
          QStringLiteral("API Initialization.login"),
          {warning(QStringLiteral("login: the backend refused the sign-in (HTTP 403 Forbidden: "
                                  "\"Refused by the backend.\")"))}},
+        // What the backend said of a sign-in it did not give, in place of a token.
+        {"LoginAnswersWithAnError",
+         "login",
+         Cause::errorAnswer,
+         [](StartupTest& t) {
+             t.backend.bodies[QStringLiteral("v1/user/login")] =
+                 R"({"data":{"error":{"message":"user banned"}}})";
+         },
+         {},
+         QStringLiteral("API Initialization.login"),
+         {warning(QStringLiteral(
+             "login: the backend answered v1/user/login with an error: \"user banned\""))}},
+        {"ValidationAnswersWithAnError",
+         "validate",
+         Cause::applicationRefused,
+         [](StartupTest& t) {
+             t.backend.bodies[QStringLiteral("v1/app/validate")] =
+                 R"({"data":{"error":{"message":"app suspended"}}})";
+         },
+         {},
+         QStringLiteral("API Initialization.validate"),
+         {warning(QStringLiteral("validate: the backend refused the application (it answered "
+                                 "with an error: \"app suspended\"); ") +
+                  kCheckTheApplication)}},
         {"LoginWithoutToken",
          "login",
+         Cause::noAccessToken,
          [](StartupTest& t) {
              t.backend.bodies[QStringLiteral("v1/user/login")] = R"({"data":{}})";
          },
@@ -238,6 +282,7 @@ std::vector<FailingStep> failingSteps() {
              QStringLiteral("login: the backend answered v1/user/login without an access token"))}},
         {"ConnectionNotSuccessful",
          "prepareSocket",
+         Cause::connectionNotTaken,
          {},
          [](StartupTest& t) {
              t.run();
@@ -252,6 +297,7 @@ std::vector<FailingStep> failingSteps() {
                                  "\"failure\")"))}},
         {"ConnectionWithoutResult",
          "prepareSocket",
+         Cause::connectionWithoutResult,
          {},
          [](StartupTest& t) {
              t.run();
@@ -264,6 +310,7 @@ std::vector<FailingStep> failingSteps() {
                                  "\"result\")"))}},
         {"ConnectionNeverSent",
          "prepareSocket",
+         Cause::noConnectionEvent,
          {},
          [](StartupTest& t) { t.run(LiveCommerceSession::kHandshakeTimeout); },
          QStringLiteral("API Initialization.prepareSocket"),
@@ -271,12 +318,14 @@ std::vector<FailingStep> failingSteps() {
                                  "no \"connection\" event within 30 s"))}},
         {"SocketRefused",
          "prepareSocket",
+         Cause::refused,
          [](StartupTest& t) { t.socketServer.requiredToken = QStringLiteral("other"); },
          {},
          QStringLiteral("API Initialization.prepareSocket"),
          {QStringLiteral("tarsio.core.socket: the server refused the connection: invalid token")}},
         {"RegistrationNeverAcknowledged",
          "prepareSocket",
+         Cause::notRegistered,
          {},
          [](StartupTest& t) {
              t.run();
@@ -291,6 +340,7 @@ std::vector<FailingStep> failingSteps() {
                                  "30 s"))}},
         {"ProfileError",
          "loadProfile",
+         Cause::failed,
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/user/profile")] = 500; },
          acceptHandshake,
          QStringLiteral("API Initialization.loadProfile"),
@@ -299,6 +349,7 @@ std::vector<FailingStep> failingSteps() {
                                  "backend.\")"))}},
         {"ProfileErrorObject",
          "loadProfile",
+         Cause::errorAnswer,
          [](StartupTest& t) {
              t.backend.bodies[QStringLiteral("v1/user/profile")] =
                  R"({"data":{"error":{"message":"No such user."}}})";
@@ -307,8 +358,33 @@ std::vector<FailingStep> failingSteps() {
          QStringLiteral("API Initialization.loadProfile"),
          {warning(QStringLiteral("loadProfile: the backend answered v1/user/profile with an "
                                  "error: \"No such user.\""))}},
+        // A page of the backend's web server where its JSON was due.
+        {"ProfileAnsweredWithAnHTMLPage",
+         "loadProfile",
+         Cause::notJSON,
+         [](StartupTest& t) {
+             t.backend.bodies[QStringLiteral("v1/user/profile")] =
+                 "<!DOCTYPE html><html><body>Back soon</body></html>";
+         },
+         acceptHandshake,
+         QStringLiteral("API Initialization.loadProfile"),
+         {warning(
+             QStringLiteral("loadProfile: the backend's answer to v1/user/profile is not JSON"))}},
+        // The HTTP layer saw the request written before the backend closed the connection.
+        {"UpcomingClosedAfterTheRequest",
+         "loadUpcoming",
+         Cause::connectionEnded,
+         answers("/v1/shows/upcoming", std::unexpected(core::HTTPAdapterError::transport(
+                                           QStringLiteral("Connection closed"), 2,
+                                           core::HTTPAdapterError::Progress::requestWritten))),
+         acceptHandshake,
+         QStringLiteral("API Initialization.loadUpcoming"),
+         {warning(QStringLiteral("loadUpcoming: the API address \"https://api.test/\" was reached "
+                                 "but the connection ended without a whole answer to "
+                                 "v1/shows/upcoming (Connection closed)"))}},
         {"MalformedUpcoming",
          "loadUpcoming",
+         Cause::unreadable,
          [](StartupTest& t) {
              t.backend.bodies[QStringLiteral("v1/shows/upcoming")] = R"({"data":{"sh)";
          },
@@ -318,6 +394,7 @@ std::vector<FailingStep> failingSteps() {
                                  "not be read (unterminated string at offset 13)"))}},
         {"JoinFailure",
          "join",
+         Cause::refused,
          [](StartupTest& t) { t.backend.failures[QStringLiteral("v1/shows/show-1/join")] = 410; },
          acceptHandshake,
          QStringLiteral("API Initialization.join"),
@@ -337,15 +414,17 @@ TEST_P(FailingStepTest, EndsOnTheNoLiveShowScreenWithOneErrorEvent) {
     run(LiveCommerceSession::kHandshakeTimeout);  // nothing else comes, however long one waits
     EXPECT_EQ(log.lines(), step.warnings);
     // The step and its cause as values, the cause the one the step's warning gives.
-    const std::optional<StartupFailure> failure = session().startupFailure();
+    const std::optional<StartupFailure> failure = entry->startupFailure();
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->step, QLatin1String(step.step));
+    EXPECT_EQ(stepName(failure->step), QLatin1String(step.step));
+    EXPECT_EQ(failure->cause, step.cause);
+    const QString words = describeStartupFailure(*failure);
     const QStringList showWarnings = step.warnings.filter(QStringLiteral("tarsio.show:"));
     if (showWarnings.isEmpty()) {
-        EXPECT_FALSE(failure->cause.isEmpty());
+        EXPECT_FALSE(words.isEmpty());
     } else {
         EXPECT_EQ(showWarnings,
-                  QStringList{warning(failure->step + QStringLiteral(": ") + failure->cause)});
+                  QStringList{warning(stepName(failure->step) + QStringLiteral(": ") + words)});
     }
 
     EXPECT_EQ(screenName(top()), QStringLiteral("NoLiveShowController"));
@@ -372,6 +451,81 @@ TEST_P(FailingStepTest, EndsOnTheNoLiveShowScreenWithOneErrorEvent) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailingStepTest, ::testing::ValuesIn(failingSteps()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a host does about a start-up that failed, decided from the kinds alone, as the embedding
+// guide shows: offer to try again later, ask the user to update the app, or report it.
+enum class HostAction { tryAgainLater, updateTheApp, report };
+
+HostAction actOn(const StartupFailure& failure) {
+    switch (failure.cause) {
+        case Cause::unreachable:
+        case Cause::noConnectionInTime:
+        case Cause::connectionEnded:
+        case Cause::noAnswerInTime:
+        case Cause::failed:
+            return HostAction::tryAgainLater;
+        case Cause::applicationRefused:
+            return HostAction::updateTheApp;
+        default:
+            return HostAction::report;
+    }
+}
+
+struct HostCase {
+    const char* name;
+    std::function<void(StartupTest&)> arrange;
+    HostAction action;
+    StartupFailure::Step step;
+    std::optional<int> status;
+    std::optional<QString> message;
+};
+
+void PrintTo(const HostCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HostActionTest : public StartupTest, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(HostActionTest, AHostSwitchesOnTheFailuresKind) {
+    const HostCase& c = GetParam();
+    c.arrange(*this);
+    present();
+    completeHandshake();
+    run(LiveCommerceSession::kHandshakeTimeout);
+    const std::optional<StartupFailure> failure = entry->startupFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(actOn(*failure), c.action);
+    EXPECT_EQ(failure->step, c.step);
+    EXPECT_EQ(failure->status, c.status);
+    EXPECT_EQ(failure->message, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, HostActionTest,
+    ::testing::Values(HostCase{"SocketUnreachable",
+                               [](StartupTest& t) { t.socketServer.reachable = false; },
+                               HostAction::tryAgainLater, StartupFailure::Step::prepareSocket,
+                               std::nullopt, std::nullopt},
+                      HostCase{"ProfileUnavailable",
+                               [](StartupTest& t) {
+                                   t.backend.failures[QStringLiteral("v1/user/profile")] = 503;
+                               },
+                               HostAction::tryAgainLater, StartupFailure::Step::loadProfile, 503,
+                               QStringLiteral("Refused by the backend.")},
+                      HostCase{"ApplicationRefused",
+                               [](StartupTest& t) {
+                                   t.backend.failures[QStringLiteral("v1/app/validate")] = 403;
+                               },
+                               HostAction::updateTheApp, StartupFailure::Step::validate, 403,
+                               QStringLiteral("Refused by the backend.")},
+                      HostCase{"UserBanned",
+                               [](StartupTest& t) {
+                                   t.backend.bodies[QStringLiteral("v1/user/login")] =
+                                       R"({"data":{"error":{"message":"user banned"}}})";
+                               },
+                               HostAction::report, StartupFailure::Step::login, std::nullopt,
+                               QStringLiteral("user banned")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, AShowWithoutItsTimesGivesTheNoLiveShowScreenWithoutAnError) {
     backend.show->remove(QStringLiteral("show_at"));

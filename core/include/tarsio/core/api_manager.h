@@ -47,13 +47,22 @@ public:
         server,          // an answer with a status outside 200...299; see status(), response()
         decoding,        // a 2xx answer that is not JSON, or has no object under the key path
     };
+    // What of a 2xx answer did not read (Kind::decoding).
+    enum class Decoding {
+        notJSON,      // the body is empty, or does not begin as JSON does (an HTML page)
+        invalidJSON,  // it begins as JSON, but breaks off or breaks JSON's rules
+        unexpected,   // JSON, without the object the call maps (under its key path), or refused
+    };
 
     static APIError invalidRequest(QString detail);
     static APIError network(HTTPAdapterError error);
     static APIError server(HTTPAdapterError error, std::optional<ErrorResponse> response);
-    static APIError decoding(QString detail, int status = 0);
+    static APIError decoding(QString detail, int status = 0,
+                             Decoding decoding = Decoding::unexpected);
 
     Kind kind() const { return kind_; }
+    // Of a decoding error.
+    std::optional<Decoding> decodingFailure() const { return decoding_; }
     int status() const { return status_; }
     // The backend's error body {"error":{"message":..}}, when it sent one.
     const std::optional<ErrorResponse>& response() const { return response_; }
@@ -68,6 +77,7 @@ private:
     QString detail_;
     std::optional<ErrorResponse> response_;
     std::optional<HTTPAdapterError> httpError_;
+    std::optional<Decoding> decoding_;
 };
 
 using APIErrorCallback = std::function<void(const APIError&)>;

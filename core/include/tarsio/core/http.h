@@ -66,12 +66,19 @@ public:
         tooLarge,        // an answer whose body is larger than the adapter takes
     };
     enum class TimeoutPhase { connect, transfer };
+    // How far a request came before it failed: whether the server was reached at all.
+    enum class Progress {
+        none,            // nothing of the request is known to have reached the server
+        requestWritten,  // the request was written to the server, which had not begun an answer
+        answerStarted,   // the server had begun its answer
+    };
 
     static HTTPAdapterError unknown(QString cause);
     static HTTPAdapterError invalidRequest(QString reason);
     // `code` is the transport layer's own error number (QNetworkReply::NetworkError for the
     // default adapter), 0 when there is none.
-    static HTTPAdapterError transport(QString message, int code = 0);
+    static HTTPAdapterError transport(QString message, int code = 0,
+                                      Progress progress = Progress::none);
     static HTTPAdapterError timeout(TimeoutPhase phase);
     static HTTPAdapterError status(int status, std::optional<QByteArray> body,
                                    HTTPHeaders headers = {});
@@ -83,6 +90,8 @@ public:
     const QString& cause() const { return cause_; }
     int transportCode() const { return code_; }
     std::optional<TimeoutPhase> timeoutPhase() const { return phase_; }
+    // Of a transport error; a transfer timeout came after the request was written.
+    Progress progress() const { return progress_; }
     // The status and body of a status error.
     int statusCode() const { return kind_ == Kind::status ? code_ : 0; }
     const std::optional<QByteArray>& body() const { return body_; }
@@ -99,6 +108,7 @@ private:
     QString cause_;
     int code_ = 0;
     std::optional<TimeoutPhase> phase_;
+    Progress progress_ = Progress::none;
     qint64 limit_ = 0;
     std::optional<QByteArray> body_;
     HTTPHeaders headers_;
@@ -121,8 +131,9 @@ public:
 // The default adapter, over QNetworkAccessManager. https is verified against the system's trust
 // store; redirects that would lower the security are refused, and a request with an
 // Authorization header follows redirects only within its own origin. A 2xx answer cut short
-// (the connection ended before the whole body came) is a transport error. Each request has a
-// connect limit (from send until the request is written to the server: name lookup, TCP and TLS)
+// (the connection ended before the whole body came) is a transport error, as is a connection the
+// server ends without answering; either says how far the request came (Progress). Each request has
+// a connect limit (from send until the request is written to the server: name lookup, TCP and TLS)
 // and a transfer limit (from then until the whole answer is in), both timed on the main scheduler.
 // A body larger than `maxBodyBytes` (announced or received) ends the request with a tooLarge error,
 // so that no answer can fill the memory. When the adapter is destroyed, requests still under way

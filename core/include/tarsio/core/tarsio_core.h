@@ -56,7 +56,11 @@ public:
     // (decoded off the main thread; appLogoNotification tells when it is there);
     // no answer, an error status or an answer without a "data" object calls `failure` with the
     // step "validate" and the error (its message() is the backend's message or a description).
+    // An answer whose "data" carries an "error" object instead is not valid; validationRefusal()
+    // then holds what it said.
     void validateApplication(ValidationSuccess success, ValidationFailure failure);
+    // The "error" object of the last validation's answer; none when it carried none.
+    const std::optional<ErrorResponse>& validationRefusal() const { return validationRefusal_; }
 
     // POST v1/user/login with the user settings. True when the answer carried a non-empty
     // "data.access_token"; from then on REST calls and the socket's connect packet carry it.
@@ -66,6 +70,8 @@ public:
     struct LoginFailure {
         // The call's error; none when the backend answered without a token.
         std::optional<APIError> error;
+        // The "error" object the answer carried under "data" in place of a token, when it did.
+        std::optional<ErrorResponse> refusal;
     };
     const std::optional<LoginFailure>& loginFailure() const { return loginFailure_; }
     // Signs in again as the last login did, for a new token when the backend no longer knows the
@@ -121,6 +127,7 @@ private:
     std::optional<QJsonObject> signedInAs_;  // the body of the last successful login
     std::vector<std::function<void(bool)>> signingInAgain_;  // waiting for the sign-in under way
     std::optional<LoginFailure> loginFailure_;
+    std::optional<ErrorResponse> validationRefusal_;
     qint64 clockOffset_ = 0;  // seconds the server's clock is ahead of the device's
     std::optional<QImage> appLogo_;
     quint64 logoGeneration_ = 0;  // of the latest logo fetch

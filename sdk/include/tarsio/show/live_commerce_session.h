@@ -38,6 +38,7 @@
 #include <tarsio/liveshow/hosted_features.h>
 #include <tarsio/platform/lifetime.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/show/startup_failure.h>
 #include <tarsio/show/tarsio_live_commerce.h>
 
 #include <QDateTime>
@@ -48,6 +49,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,18 +70,6 @@ class Window;
 }  // namespace platform
 
 class ChatMessageSender;
-
-// Why a start-up ended on the no-live-show screen: the step that failed and what went wrong.
-struct StartupFailure {
-    // The step, as the initializationError event and the warning name it: "validate", "login",
-    // "prepareSocket", "loadProfile", "loadUpcoming" or "join".
-    QString step;
-    // What went wrong, in a few words for the app's developer: the text the step's warning gives
-    // after the step's name. Written from the failure's status, kind and limit, never read back
-    // from a log line.
-    QString cause;
-    bool operator==(const StartupFailure&) const = default;
-};
 
 using ChatDataSource = core::DataSource<std::shared_ptr<ChatMessage>>;
 using ProductDataSource = core::DataSource<std::shared_ptr<Product>>;
@@ -237,17 +227,15 @@ public:
     using PrepareCompletion =
         std::function<void(std::shared_ptr<ProfileResponse>, std::shared_ptr<UpcomingResponse>)>;
     void prepare(PrepareCompletion completion);
-    // Why a start-up step failed, in a few words for the step's warning; `logged` when a warning
-    // of the core library says so already (the socket server's refusal), so that the session adds
-    // none.
+    // Why a start-up step failed; `logged` when a warning of the core library says so already
+    // (the socket server's refusal), so that the session adds none.
     struct FailureCause {
-        QString text;
+        StartupFailure failure;
         bool logged = false;
     };
-    // The socket step: true once the server acknowledged the registration, false when the socket
-    // cannot be used, with why. Runs its completion once.
-    using SocketStepCompletion =
-        std::function<void(bool registered, const std::optional<FailureCause>& cause)>;
+    // The socket step: done once the server acknowledged the registration, else why the socket
+    // cannot be used. Runs its completion once.
+    using SocketStepCompletion = std::function<void(const std::expected<void, FailureCause>&)>;
     void prepareSocket(SocketStepCompletion completion);
     // Fills the screens' pinned-message and triggered-question slots for the socket.
     void prepareViews(const std::shared_ptr<LiveShow>& show);
@@ -315,10 +303,12 @@ private:
     void closeOwnShareSheet();
 
     // Start-up (startup.cpp).
+    class StartupChain;
     // A start-up step failed: one warning naming the step and the cause (unless the core library
-    // gave it), the no-live-show screen and "initialization_error" with `message`.
-    void reportFailure(const QString& step, const std::optional<QString>& message,
-                       const FailureCause& cause);
+    // gave it), the no-live-show screen and "initialization_error" with `message` (else the
+    // step's name).
+    void reportFailure(const FailureCause& cause,
+                       const std::optional<QString>& message = std::nullopt);
     void finishStartup(const std::shared_ptr<ProfileResponse>& profile,
                        const std::shared_ptr<UpcomingResponse>& answer);
     void installHandshakeListeners(const std::shared_ptr<core::SocketManager>& socket);

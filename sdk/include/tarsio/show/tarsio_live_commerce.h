@@ -40,8 +40,9 @@
 // default; `verbose` adds the core library's requests and a failed start-up step at info level;
 // QT_LOGGING_RULES="tarsio.*=true" shows everything. A start-up that fails for a reason only the
 // app's developer can mend (the backend refusing the app id or secret, a backend address where
-// nobody answers or that is no backend's) is always one warning naming the step and the cause.
-// Nothing logged holds a secret, signature or token.
+// nobody answers or that is no backend's) is always one warning naming the step and the cause;
+// startupFailure() holds them as kinds a host can act on (startup_failure.h). Nothing logged holds
+// a secret, signature or token.
 //
 // Example (the test suite compiles this block and runs it against the local show server):
 //
@@ -134,6 +135,7 @@
 #include <tarsio/show/delegates.h>
 #include <tarsio/show/resource_manager.h>
 #include <tarsio/show/settings.h>
+#include <tarsio/show/startup_failure.h>
 
 #include <QObject>
 #include <QString>
@@ -244,6 +246,9 @@ public:
     const std::optional<QString>& entryPoint() const;
     // The host screen given to present(); none before, or once it is gone.
     platform::ViewController* clientViewController() const;
+    // Why the start-up ended on the no-live-show screen, once a step has failed; none while it
+    // runs and after it succeeded (startup_failure.h).
+    std::optional<StartupFailure> startupFailure() const;
 
 private:
     friend class LiveCommerceSession;
