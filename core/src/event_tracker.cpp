@@ -327,6 +327,11 @@ QJsonObject EventTracker::record(const Event& event, const QString& profileId, c
             {QStringLiteral("timestamp"), iso(timestamp)}};
 }
 
+void EventTracker::setTokenRenewal(TokenRenewal renewal, std::shared_ptr<SignInPause> pause) {
+    tokenRenewal_ = std::move(renewal);
+    if (pause) renewalPause_ = std::move(pause);
+}
+
 void EventTracker::send(const Event& event, Callback callback) {
     queue_.push_back(
         {record(event, profileId_, appId_, Scheduler::main().currentDate()), std::move(callback)});
@@ -421,8 +426,7 @@ void EventTracker::batchSucceeded() {
     inFlight_ = 0;
     failures_ = 0;
     renewedForBatch_ = false;
-    renewals_ = 0;
-    nextRenewal_.reset();
+    if (std::exchange(tokenRefused_, false)) renewalPause_->helped();
     sendNext(queue_.size() >= static_cast<std::size_t>(options_.maxBatchSize));
     const platform::Lifetime::Watch life = lifetime_.watch();
     for (auto& callback : callbacks) {
@@ -457,17 +461,14 @@ void EventTracker::batchRefused(const APIError& error) {
 }
 
 void EventTracker::batchRefusedForToken() {
-    const double now = Scheduler::main().now();
-    if (renewedForBatch_ || (nextRenewal_ && now < *nextRenewal_)) {
+    tokenRefused_ = true;
+    if (renewedForBatch_ || !renewalPause_->take(Scheduler::main().now())) {
         // Refused with a token just had, or a sign-in was had lately: no other one yet.
         holdUntilRenewal();
         return;
     }
     // The batch stays under way (nothing overtakes it) while a new token is had.
     renewedForBatch_ = true;
-    nextRenewal_ = now + std::min(kLongestRenewalPause,
-                                  kFirstRenewalPause * std::pow(2.0, std::min(renewals_, 30)));
-    ++renewals_;
     const platform::Lifetime::Watch life = lifetime_.watch();
     tokenRenewal_([this, life](bool renewed) {
         if (life.ended()) return;
@@ -483,8 +484,8 @@ void EventTracker::batchRefusedForToken() {
 void EventTracker::holdUntilRenewal() {
     inFlight_ = 0;
     renewedForBatch_ = false;
-    const double now = Scheduler::main().now();
-    schedule(nextRenewal_ ? std::max(0.0, *nextRenewal_ - now) : kFirstRenewalPause);
+    const std::optional<double> next = renewalPause_->nextAllowed();
+    schedule(next ? std::max(0.0, *next - Scheduler::main().now()) : kFirstRenewalPause);
     retryPause_ = true;
 }
 

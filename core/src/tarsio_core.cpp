@@ -87,10 +87,12 @@ TarsioCore::TarsioCore(QString appID, QString appSecret, QString sdkVersion,
       tracker_(std::make_shared<EventTracker>(api_, appID_)),
       socketTransport_(std::move(socketTransport)) {
     const platform::Lifetime::Watch life = lifetime_.watch();
-    tracker_->setTokenRenewal([this, life](std::function<void(bool)> done) {
-        if (life.ended()) return done(false);
-        signInAgain(std::move(done));
-    });
+    tracker_->setTokenRenewal(
+        [this, life](std::function<void(bool)> done) {
+            if (life.ended()) return done(false);
+            signInAgain(std::move(done));
+        },
+        renewalPause_);
 }
 
 TarsioCore::~TarsioCore() {
@@ -223,6 +225,16 @@ void TarsioCore::signInAgain(std::function<void(bool)> completion) {
             if (waiting) waiting(signedIn);
         }
     });
+}
+
+void TarsioCore::renewRefusedToken(std::function<void(bool)> completion) {
+    if (signingInAgain_.empty() && !renewalPause_->take(platform::Scheduler::main().now())) {
+        log(QStringLiteral(
+            "the backend refused the token again; no sign-in before the pause ends"));
+        if (completion) completion(false);
+        return;
+    }
+    signInAgain(std::move(completion));
 }
 
 void TarsioCore::signIn(const QJsonObject& user, std::function<void(bool)> completion) {

@@ -154,14 +154,18 @@ void LiveCommerceSession::sendLike(const std::shared_ptr<bool>& likeSent, const 
     }
     const std::weak_ptr<LiveCommerceSession> weak = weak_from_this();
     like(*api, showId, [weak, likeSent, showId, afterSignIn](const FlagResult& liked) {
-        if (liked) return;
         auto self = weak.lock();
+        if (liked) {
+            if (self && afterSignIn) self->coreSDK_->renewalPause()->helped();
+            return;
+        }
         if (!self || !refusedForToken(liked.error()) || afterSignIn) {
             *likeSent = false;
             return;
         }
-        // Signed in again, with whatever else waits for a new token, the like goes once more.
-        self->coreSDK_->signInAgain(
+        // Signed in again (with whatever else waits for a new token, and no more often than the
+        // analytics), the like goes once more; else the next tap sends it again.
+        self->coreSDK_->renewRefusedToken(
             weakly(weak, [likeSent, showId](LiveCommerceSession& self, bool signedIn) {
                 if (!signedIn) {
                     *likeSent = false;

@@ -259,7 +259,8 @@ TEST_F(TarsioCoreTest, LoginKeepsTheTokenForLaterCallsAndTheSocket) {
     // Signed like the validation; the secret itself never travels.
     const QString timestamp = login.headers.value("X-Timestamp");
     EXPECT_EQ(login.headers.value("X-App-Id"), core->appID());
-    EXPECT_EQ(login.headers.value("X-Signature"), TarsioCore::signature(core->appID(), kSecret, timestamp));
+    EXPECT_EQ(login.headers.value("X-Signature"),
+              TarsioCore::signature(core->appID(), kSecret, timestamp));
     EXPECT_FALSE(login.body.value_or(QByteArray()).contains(kSecret.toUtf8()));
     EXPECT_EQ(FakeHTTPAdapter::jsonBody(login), (QJsonObject{{"user_id", "u-1"},
                                                              {"name", "Ann"},
@@ -387,6 +388,47 @@ TEST_F(SignInAgainTest, TwoRenewalsAtOnceShareOneSignIn) {
     EXPECT_EQ(http->lastRequest().headers.value(QStringLiteral("Authorization")),
               QStringLiteral("Bearer t2"));
     EXPECT_EQ(core->eventTracker()->pendingCount(), 0);
+}
+
+// A REST call refused for its token (a like) signs in within the pause the analytics share: at
+// once the first time, then not before the pause is over (the analytics refused meanwhile wait
+// too), unless a sign-in is under way, whose outcome it shares; once a call went through after
+// its sign-in, the next refusal signs in at once again.
+TEST_F(SignInAgainTest, ARefusedCallSignsInWithinThePauseTheAnalyticsShare) {
+    http->holdAnswers(false);
+    std::vector<bool> outcomes;
+    const auto renew = [&] { core->renewRefusedToken([&](bool ok) { outcomes.push_back(ok); }); };
+    renew();
+    http->runCompletions();
+    EXPECT_EQ(logins, 2);
+    renew();
+    http->runCompletions();
+    core->eventTracker()->send(EventTracker::Event::custom("probe", "1"));
+    core->eventTracker()->flush();  // refused with 401: it waits for the pause to end
+    http->runCompletions();
+    EXPECT_EQ(logins, 2) << "within the pause";
+    EXPECT_EQ(outcomes, (std::vector<bool>{true, false}));
+
+    // A sign-in under way (the socket's) is shared, pause or not.
+    http->holdAnswers(true);
+    core->signInAgain([](bool) {});
+    renew();
+    http->deliver();
+    EXPECT_EQ(logins, 3);
+    EXPECT_EQ(outcomes, (std::vector<bool>{true, false, true}));
+
+    http->holdAnswers(false);
+    core->renewalPause()->helped();
+    renew();
+    http->runCompletions();
+    EXPECT_EQ(logins, 4);
+    // The analytics' batch, still refused, waits for the pause that sign-in started.
+    clock.advance(SignInPause::kFirstPause - 1);
+    http->runCompletions();
+    EXPECT_EQ(logins, 4);
+    clock.advance(1);
+    http->runCompletions();
+    EXPECT_EQ(logins, 5);
 }
 
 // The core goes while the socket's sign-in again is under way: its waiting callers are answered

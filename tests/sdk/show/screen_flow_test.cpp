@@ -153,7 +153,7 @@ TEST_F(ScreenFlowTest, AChatLineShowsAtOnceAndAFailedOneIsToldAndGivenBack) {
     chat()->onMessageSend(QStringLiteral("Lost line"));
     run();
     EXPECT_EQ(session().chatDataSource()->count(), 1);  // not shown as sent
-    run();                                           // the field is refilled on the next pass
+    run();                                              // the field is refilled on the next pass
     EXPECT_EQ(chat()->inputField()->textField()->text(), QStringLiteral("Lost line"));
     const auto toasts = screen->findChildren<FeedbackPopupViewController*>();
     ASSERT_EQ(toasts.size(), 1);
@@ -190,6 +190,70 @@ TEST_F(ScreenFlowTest, LikesAreReportedEveryTimeAndSentUntilOneGoesThrough) {
     const auto events = sentEvents();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().text("latency"), QString());  // no pong yet
+}
+
+// A backend that refuses every token (in some rows every sign-in too) while the user taps the
+// like button: each tap still sends its like, but the likes and the analytics together sign in
+// no more often than the pause they share allows (at once, then 5, 15 and 35 minutes on: four in
+// the first hour), however fast or long the user taps. A like refused again after its own new
+// sign-in signs in no more. Once the backend takes the token again, the next tap's like goes
+// through without a sign-in.
+TEST_F(ScreenFlowTest, ALikeRefusedForItsTokenSignsInNoMoreOftenThanThePauseAllows) {
+    const struct {
+        const char* name;
+        int taps;
+        double spacing;  // seconds
+        bool loginsRefused;
+        int signIns;
+    } cases[] = {
+        {"one tap", 1, 1.0, false, 1},
+        {"20 taps a second apart", 20, 1.0, false, 1},
+        {"20 taps a second apart, sign-ins refused", 20, 1.0, true, 1},
+        {"a tap every 10 seconds for 10 minutes", 60, 10.0, false, 2},
+        {"a tap a minute for an hour", 60, 60.0, false, 4},
+        {"a tap a minute for an hour, sign-ins refused", 60, 60.0, true, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        presentLiveShow();
+        const std::map<QString, int> refusing{
+            {QStringLiteral("v1/shows/show-1/like"), 401},
+            {QStringLiteral("v1/analytics/events"), 401},
+        };
+        backend.failures = refusing;
+        if (c.loginsRefused) backend.failures[QStringLiteral("v1/user/login")] = 401;
+        const int loginsBefore = requestsTo(QStringLiteral("v1/user/login"));
+        // The clock a second at a time, every answer handled when it is due.
+        const auto pass = [&](double seconds) {
+            for (double t = 0; t < seconds; t += 1.0) {
+                clock.advance(1.0);
+                http->runCompletions();
+                clock.flush();
+                http->runCompletions();
+            }
+        };
+        for (int tap = 0; tap < c.taps; ++tap) {
+            screen->onLikeTapped()();
+            http->runCompletions();
+            clock.flush();
+            pass(c.spacing);
+        }
+        EXPECT_EQ(requestsTo(QStringLiteral("v1/user/login")) - loginsBefore, c.signIns);
+        EXPECT_GE(requestsTo(QStringLiteral("/like")), c.taps) << "a like for every tap";
+
+        backend.failures.clear();
+        const int likesBefore = requestsTo(QStringLiteral("/like"));
+        const int loginsThen = requestsTo(QStringLiteral("v1/user/login"));
+        screen->onLikeTapped()();
+        pass(1.0);
+        EXPECT_EQ(requestsTo(QStringLiteral("/like")), likesBefore + 1);
+        EXPECT_EQ(requestsTo(QStringLiteral("v1/user/login")), loginsThen);
+
+        entry->dismiss();
+        entry.reset();
+        run();
+        http->clearRequests();
+    }
 }
 
 TEST_F(ScreenFlowTest, ShareHandsOverTheShareTextOrNothing) {

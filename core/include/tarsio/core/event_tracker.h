@@ -3,6 +3,7 @@
 // Analytics: events are queued, batched and posted to v1/analytics/events as {"events":[...]}.
 
 #include <tarsio/core/api_manager.h>
+#include <tarsio/core/sign_in_pause.h>
 #include <tarsio/platform/lifetime.h>
 #include <tarsio/platform/scheduler.h>
 
@@ -28,10 +29,11 @@ namespace tarsio::core {
 //
 // A batch refused with 401 (the backend no longer knows the token: evicted or expired) is sent
 // again with a new token when a token renewal is set (setTokenRenewal). A path that keeps refusing
-// the token costs a sign-in a handful of times an hour at most: after a sign-in, the next one waits
-// kFirstRenewalPause, doubled after each that did not help, up to kLongestRenewalPause. Meanwhile
-// the refused batch waits at the front of the queue, sent again when the pause is over, and the
-// queue keeps its bound. Without a token renewal a 401 is a refusal as any other.
+// the token costs a sign-in a handful of times an hour at most (SignInPause: after a sign-in, the
+// next one waits kFirstRenewalPause, doubled after each that did not help, up to
+// kLongestRenewalPause), a pause the tracker may share with other callers. Meanwhile the refused
+// batch waits at the front of the queue, sent again when the pause is over, and the queue keeps
+// its bound. Without a token renewal a 401 is a refusal as any other.
 //
 // Sending never blocks: send() queues and returns; the posting runs on the main scheduler. Events
 // still waiting when the tracker is destroyed go out in one last batch, and a batch under way then
@@ -143,8 +145,8 @@ public:
 
     static constexpr const char* endpoint = "v1/analytics/events";
     // Seconds before the second sign-in for refused batches, and the longest pause between two.
-    static constexpr double kFirstRenewalPause = 300.0;
-    static constexpr double kLongestRenewalPause = 3600.0;
+    static constexpr double kFirstRenewalPause = SignInPause::kFirstPause;
+    static constexpr double kLongestRenewalPause = SignInPause::kLongestPause;
 
     EventTracker(std::shared_ptr<APIManager> api, QString appId, Options options);
     EventTracker(std::shared_ptr<APIManager> api, QString appId);
@@ -158,9 +160,11 @@ public:
     const QString& profileId() const { return profileId_; }
     void setProfileId(const QString& profileId) { profileId_ = profileId; }
 
-    // Gets the API manager a new access token, calling `done` with whether it did.
+    // Gets the API manager a new access token, calling `done` with whether it did. It is asked
+    // within `pause`, shared with whoever else signs in for a refused token; none: the tracker's
+    // own.
     using TokenRenewal = std::function<void(std::function<void(bool renewed)> done)>;
-    void setTokenRenewal(TokenRenewal renewal) { tokenRenewal_ = std::move(renewal); }
+    void setTokenRenewal(TokenRenewal renewal, std::shared_ptr<SignInPause> pause = nullptr);
     // A refusal of this status was reported to the host developer by other means (the API address
     // leads to no backend): batches refused with it are dropped without a warning of their own.
     void setRefusalReported(int status) { reportedRefusals_.insert(status); }
@@ -224,10 +228,10 @@ private:
     TokenRenewal tokenRenewal_;
     // The batch under way was refused and sent again with a new token.
     bool renewedForBatch_ = false;
-    // Sign-ins asked for since a batch was last taken, and the scheduler time before which no
-    // further one is.
-    int renewals_ = 0;
-    std::optional<double> nextRenewal_;
+    // A batch was refused for its token since one was last taken: the next taken tells the pause
+    // that the sign-in helped.
+    bool tokenRefused_ = false;
+    std::shared_ptr<SignInPause> renewalPause_ = std::make_shared<SignInPause>();
     platform::TimerHandle timer_;
     bool retryPause_ = false;
     bool draining_ = false;  // sendWaiting(): the next batch goes as soon as one is through

@@ -7,6 +7,7 @@
 #include <tarsio/core/environment.h>
 #include <tarsio/core/event_tracker.h>
 #include <tarsio/core/http.h>
+#include <tarsio/core/sign_in_pause.h>
 #include <tarsio/core/socket_transport.h>
 #include <tarsio/core/user_settings.h>
 #include <tarsio/platform/lifetime.h>
@@ -75,11 +76,18 @@ public:
     };
     const std::optional<LoginFailure>& loginFailure() const { return loginFailure_; }
     // Signs in again as the last login did, for a new token when the backend no longer knows the
-    // one it gave (evicted or expired): the socket asks when its connection is refused, the
-    // analytics when a batch is refused with 401, a like refused with 401. Callers asking while a
-    // sign-in is under way share its outcome. False when nobody signed in yet or the login failed;
-    // callers still waiting when this object is destroyed get false then.
+    // one it gave (evicted or expired): the socket asks when its connection is refused (once, see
+    // SocketOptions::renewToken), the analytics (within renewalPause()) when a batch is refused
+    // with 401. Callers asking while a sign-in is under way share its outcome. False when nobody
+    // signed in yet or the login failed; callers still waiting when this object is destroyed get
+    // false then.
     void signInAgain(std::function<void(bool)> completion);
+    // signInAgain() for a REST call refused with 401 (a like), within the pause the analytics
+    // share: while it lasts, no sign-in is had and `completion` gets false at once, unless a
+    // sign-in is under way, whose outcome it shares. A call that goes through after its sign-in
+    // tells renewalPause() that it helped.
+    void renewRefusedToken(std::function<void(bool)> completion);
+    const std::shared_ptr<SignInPause>& renewalPause() const { return renewalPause_; }
 
     std::shared_ptr<APIManager> apiManager() const { return api_; }
     std::shared_ptr<EventTracker> eventTracker() const { return tracker_; }
@@ -126,6 +134,7 @@ private:
     QString token_;
     std::optional<QJsonObject> signedInAs_;  // the body of the last successful login
     std::vector<std::function<void(bool)>> signingInAgain_;  // waiting for the sign-in under way
+    std::shared_ptr<SignInPause> renewalPause_ = std::make_shared<SignInPause>();
     std::optional<LoginFailure> loginFailure_;
     std::optional<ErrorResponse> validationRefusal_;
     qint64 clockOffset_ = 0;  // seconds the server's clock is ahead of the device's

@@ -330,7 +330,8 @@ private:
     // The connection-error card over the show (once), its retry connecting again.
     void showConnectionLost();
     // The like request of a live show screen; `likeSent` is its guard, cleared when the like did
-    // not go through. Refused for its token, the like goes once more after a sign-in again.
+    // not go through. Refused for its token, the like goes once more after a sign-in again, had
+    // within the pause the analytics share (TarsioCore::renewRefusedToken()).
     void sendLike(const std::shared_ptr<bool>& likeSent, const QString& showId, bool afterSignIn);
     // Makes the bottom panel for `panel` on the screen, the last one's place taken.
     void openPanel(PopupPanel panel, platform::ViewController* from);
