@@ -45,6 +45,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <QTimer>
 
@@ -129,6 +130,15 @@ void printLoudLines(QtMsgType type, const QMessageLogContext& context, const QSt
     } else {
         QTextStream(stderr) << qFormatLogMessage(type, context, message) << Qt::endl;
     }
+}
+
+// Whether the library's warning about a failed start-up is printed: it goes to these categories
+// (the socket's when its server refused the connection), which the logging rules may switch off.
+bool libraryWarnsOfStartups() {
+    for (const char* name : {"tarsio.show", "tarsio.core.socket"}) {
+        if (!QLoggingCategory(name).isWarningEnabled()) return false;
+    }
+    return true;
 }
 
 // Drops the library's quiet lines while it lives, unless they are to be printed.
@@ -663,9 +673,13 @@ void DemoTour::captureStartupEnd(Outcome outcome) {
                 result_.nothingScheduled =
                     QStringLiteral("the backend has no show scheduled: %1").arg(screen);
             } else {
-                const QString step =
-                    QStringLiteral("the start-up step \"%1\" failed (%2)")
-                        .arg(stepName(failure->step), describeStartupFailure(*failure));
+                // The library's warning, when the logging rules let it through, says why
+                // already: the cause is printed once.
+                const QString why = libraryWarnsOfStartups()
+                                        ? QStringLiteral("the library's warning above says why")
+                                        : describeStartupFailure(*failure);
+                const QString step = QStringLiteral("the start-up step \"%1\" failed (%2)")
+                                         .arg(stepName(failure->step), why);
                 result_.failure = step + QStringLiteral("; ") + screen;
             }
             return;

@@ -65,8 +65,9 @@ public:
         // The stages this show did not offer, each with why (the countdown of a show that was
         // live already, the loading screen of a start-up that ended before it stood still).
         QStringList skipped;
-        // Why the show did not start (the step that failed and its cause, and the screen the user
-        // is left on); empty when it started or when no show was scheduled.
+        // Why the show did not start (the step that failed and its cause, unless the library's
+        // printed warning gives it, and the screen the user is left on); empty when it started or
+        // when no show was scheduled.
         QString failure;
         // What the user is told when the backend has no show scheduled; empty otherwise.
         QString nothingScheduled;

@@ -686,9 +686,10 @@ TEST(DemoEmbeddedShow, ReadsWholeWithRealContent) {
 
 // A start-up that fails leaves the user on the no-live-show screen: the walk saves it, names the
 // step that failed and why, and exits with its start-up status, whether the embedded server was
-// told to fail, the outside backend refuses a step or there is no backend at all. It learns the
-// step from the library, not from its log: logging rules that switch the library's lines off
-// change nothing. Against the
+// told to fail, the outside backend refuses a step or there is no backend at all. Why is printed
+// once: in the library's warning, or, with the library's lines switched off, in the walk's own
+// line. It learns the step from the library, not from its log: logging rules that switch the
+// library's lines off change nothing. Against the
 // embedded server the sign-in comes late and the loading screen is saved; an outside backend
 // that fails at once may leave it no time to stand, but a loading picture is never of another
 // screen.
@@ -700,6 +701,7 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
         const char* step;   // the start-up step named as failed
         const char* cause;  // what the line says of why
         bool loadingSaved;  // else it may or may not be
+        const char* rules = kLibraryLinesOff;
     };
     const Case cases[] = {
         {"embedded server, malformed upcoming show",
@@ -735,10 +737,17 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
          "validate",
          "the API address \"http://127.0.0.1:1/\" could not be reached (Connection refused)",
          false},
+        {"no backend listening, the library's lines all off",
+         {},
+         {"--api", "http://127.0.0.1:1/"},
+         "validate",
+         "the API address \"http://127.0.0.1:1/\" could not be reached (Connection refused)",
+         false,
+         "tarsio.*=false"},
     };
-    const ScopedVariable rules("QT_LOGGING_RULES", kLibraryLinesOff);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const ScopedVariable rules("QT_LOGGING_RULES", c.rules);
         std::optional<OutsideServer> server;
         QStringList arguments = c.demoArguments;
         if (!c.serverFaults.isEmpty()) {
@@ -757,7 +766,7 @@ TEST(DemoStartupFailure, SavesTheScreenTheUserEndsOnAndNamesTheStep) {
         const QString failed =
             QStringLiteral("The show did not start: the start-up step \"%1\" failed").arg(c.step);
         EXPECT_TRUE(run.err.contains(failed + QStringLiteral(" ("))) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.cause))) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(QString::fromUtf8(c.cause)), 1) << run.err.toStdString();
         for (const char* secret : {"tarsio-demo-secret", "another-secret", "X-Signature"}) {
             EXPECT_FALSE(run.err.contains(QLatin1String(secret)) ||
                          run.out.contains(QLatin1String(secret)))
