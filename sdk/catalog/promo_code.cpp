@@ -2,10 +2,12 @@
 
 #include <tarsio/catalog/missing_dependency.h>
 #include <tarsio/core/base_view.h>
+#include <tarsio/overlays/popup_panel.h>
 #include <tarsio/overlays/popup_panel_controller.h>
 #include <tarsio/platform/fonts.h>
 #include <tarsio/platform/label.h>
 #include <tarsio/platform/scheduler.h>
+#include <tarsio/platform/screen.h>
 
 #include <QLabel>
 
@@ -181,6 +183,20 @@ void ShowVoucherListTableViewController::updateView() {
 void ShowVoucherListTableViewController::updateView(VoucherList vouchers) {
     vouchers_ = std::move(vouchers);
     if (platform::TableView* table = tableView()) table->reloadData();
+    if (onRowsChanged) onRowsChanged();
+}
+
+double ShowVoucherListTableViewController::heightOfRows(int count, double width) const {
+    if (!vouchers_) return 0;
+    if (!sizingCell_) sizingCell_ = std::make_unique<ShowVoucherTableViewCell>();
+    const int rows = std::min(count, static_cast<int>(vouchers_->size()));
+    double height = 0;
+    for (int row = 0; row < rows; ++row) {
+        sizingCell_->updateView(
+            makeShowVoucherTableViewCellViewModel(*(*vouchers_)[static_cast<std::size_t>(row)]));
+        height += sizingCell_->sizeThatFits(QSizeF(width, 0)).height();
+    }
+    return height;
 }
 
 int ShowVoucherListTableViewController::numberOfRows(platform::TableView&) {
@@ -297,7 +313,10 @@ ShowVoucherListTableViewController* PromoCodeViewController::showVoucherListTabl
 void PromoCodeViewController::loadView() {
     auto* root = new catalog_detail::LayoutRootView();
     ui_.setupUi(root);
-    root->layout = [this](platform::View& view) { ui_.layout(&view); };
+    root->layout = [this](platform::View& view) {
+        ui_.layout(&view);
+        fitPanel(view.bounds().width());
+    };
     setView(root);
     setTitleLabel(ui_.titleLabel);
     // The embedded list, as the interface file's container holds it.
@@ -305,6 +324,39 @@ void PromoCodeViewController::loadView() {
     addChild(list);
     core::addSubviewAndFit(ui_.listContainerView, list->view());
     list->didMove(this);
+    QPointer<platform::View> laidOut(root);
+    list->onRowsChanged = [laidOut] {
+        if (laidOut) laidOut->setNeedsLayout();
+    };
+}
+
+double PromoCodeViewController::fittingContentHeight(double width) const {
+    const ShowVoucherListTableViewController* list = showVoucherListTableViewController();
+    const int rows = list && list->vouchers() ? static_cast<int>(list->vouchers()->size()) : 0;
+    if (rows == 0) return kTitleTop + kTitleHeight;
+    const double peek = rows > kRowsShownWhole ? kNextRowPeek : 0;
+    return kListTop + list->heightOfRows(kRowsShownWhole, width) + peek +
+           platform::Screen::main().safeAreaInsets().bottom;
+}
+
+void PromoCodeViewController::fitPanel(double width) {
+    // The last row scrolls up clear of the home indicator.
+    if (ShowVoucherListTableViewController* list = showVoucherListTableViewController()) {
+        if (platform::TableView* table = list->tableView()) {
+            const double bottom = platform::Screen::main().safeAreaInsets().bottom;
+            if (table->contentInset().bottom != bottom) table->setContentInset({0, 0, bottom, 0});
+        }
+    }
+    PopupPanelController* panel = popupPanelController;
+    if (panel == nullptr || !panel->isPresented() || width <= 0) return;
+    if (fittedPanel_ != panel) {
+        fittedPanel_ = panel;
+        presentedHeight_ = panel->panelMinimumHeight;
+    }
+    const double wanted =
+        std::min(std::max(presentedHeight_, PopupPanel::kContentTop + fittingContentHeight(width)),
+                 panel->panelMaximumHeight());
+    if (wanted != panel->panelMinimumHeight) panel->setPanelMinimumHeight(wanted, true);
 }
 
 void PromoCodeViewController::viewDidLoad() {

@@ -17,7 +17,6 @@ namespace {
 // The grab handle and the strip it sits in, above the content area.
 constexpr QSizeF kHandleSize{36, 5};
 constexpr double kHandleTop = 6;
-constexpr double kContentTop = 16;
 const QColor kHandleColor{0xD1, 0xD1, 0xD6};
 }  // namespace
 
@@ -56,8 +55,8 @@ void Ui::PopupPanel::setupUi(View* root) {
         const double visibleHeight = bounds.height() - tarsio::PopupPanel::kCornerRadius;
         handle->setFrame(
             QRectF(QPointF((bounds.width() - kHandleSize.width()) / 2, kHandleTop), kHandleSize));
-        content->setFrame(
-            QRectF(0, kContentTop, bounds.width(), std::max(0.0, visibleHeight - kContentTop)));
+        content->setFrame(QRectF(0, tarsio::PopupPanel::kContentTop, bounds.width(),
+                                 std::max(0.0, visibleHeight - tarsio::PopupPanel::kContentTop)));
     };
     core::addSubviewAndFit(root, frame, 0);
 }

@@ -202,6 +202,21 @@ void PopupPanelController::minimize(bool animated) {
         });
 }
 
+void PopupPanelController::setPanelMinimumHeight(double height, bool animated) {
+    panelMinimumHeight = height;
+    if (!heightConstant_ || !containerView_ || dismissing_) return;
+    if (panelState_ != PanelState::minimized) return;
+    if (panGestureRecognizer_ && (panGestureRecognizer_->state() == GestureState::began ||
+                                  panGestureRecognizer_->state() == GestureState::changed)) {
+        return;
+    }
+    platform::animate(animated ? kAnimationDuration : 0, 0,
+                      platform::AnimationOption::beginFromCurrentState, [this] {
+                          heightConstant_ = panelMinimumHeight;
+                          layoutCard();
+                      });
+}
+
 // ---- Keyboard
 
 void PopupPanelController::setKeyboardHeight(double height) {

@@ -55,9 +55,11 @@ protected:
         window.layoutIfNeeded();
         if (promo && list() && list()->tableView()) list()->tableView()->layoutIfNeeded();
     }
+    // The list's answer, and the panel grown to the rows it brings.
     void answer(const ShowVouchersResult& result) {
         gateways->made.back()->answer(result);
         settle(0);
+        settle(PopupPanelController::kAnimationDuration);
     }
 
     ShowVoucherListTableViewController* list() const {

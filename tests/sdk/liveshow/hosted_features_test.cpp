@@ -2,6 +2,7 @@
 
 #include "sdk/foundation/fixture_bundle.h"
 
+#include <tarsio/catalog/fetch_all_show_vouchers.h>
 #include <tarsio/catalog/promo_code.h>
 #include <tarsio/catalog/voucher_popup.h>
 #include <tarsio/foundation/configuration.h>
@@ -10,12 +11,15 @@
 #include <tarsio/overlays/popup_panel.h>
 #include <tarsio/overlays/popup_panel_controller.h>
 #include <tarsio/platform/gestures.h>
+#include <tarsio/platform/screen.h>
+#include <tarsio/platform/text_lines.h>
 #include <tarsio/quiz/question_view_controller.h>
 #include <tarsio/uikit/round_button.h>
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QScopeGuard>
 
 #include <string>
 #include <vector>
@@ -284,6 +288,124 @@ TEST_F(HostedFeaturesTest, BeforeAnyVoucherListThePanelOpensAtTitleHeight) {
     screen->promoCodeButton()->onTapped();
     EXPECT_EQ(openPanel(), nullptr);
     EXPECT_TRUE(screen->toggleUIEnabled);
+}
+
+// The show's vouchers as the promo-code list fetches them for itself, answered at once.
+class ListedVouchers : public ShowVouchersFetching, public FetchAllShowVouchersGatewayFactory {
+public:
+    explicit ListedVouchers(QStringList descriptions) : descriptions_(std::move(descriptions)) {}
+    void fetchAllShowVouchers(const QString&, ShowVouchersCompletion completion) override {
+        VoucherList list;
+        for (const QString& description : descriptions_) {
+            const QString id = QStringLiteral("v-%1").arg(list.size() + 1);
+            list.push_back(
+                std::make_shared<const VoucherValue>(id, id.toUpper(), QString(), description));
+        }
+        completion(list);
+    }
+    std::shared_ptr<ShowVouchersFetching> make() override {
+        return std::make_shared<ListedVouchers>(descriptions_);
+    }
+
+private:
+    QStringList descriptions_;
+};
+
+// Descriptions of four and five lines: in the panel at 320 points, each row is twice the height of
+// a row of one line or more.
+const QString kThaiDiscount =
+    QString::fromUtf8("ลดเพิ่ม 15% สูงสุด 500 บาท เมื่อซื้อสินค้าในไลฟ์ครบ 1,500 บาท ใช้ได้ 1 ครั้งต่อบัญชี");
+const QString kThaiDelivery = QString::fromUtf8("ส่งฟรีเมื่อซื้อครบ 999 บาท ทุกจังหวัด รวมพื้นที่ห่างไกลและเกาะ");
+const QString kBurmeseDiscount = QString::fromUtf8(
+    "ကျပ် ၁၀၀,၀၀၀ အထက် ဝယ်ယူပါက ၁၅ ရာခိုင်နှုန်း ထပ်မံလျှော့ပေးပါသည်။ "
+    "အကောင့်တစ်ခုလျှင် တစ်ကြိမ်သာ။");
+const QString kBurmeseDelivery =
+    QString::fromUtf8("ကျပ် ၅၀,၀၀၀ အထက် ဝယ်ယူပါက ပြည်နယ်နှင့် တိုင်းဒေသကြီးအားလုံးသို့ အခမဲ့ ပို့ဆောင်ပေးပါသည်။");
+
+// Rows that wrap to several lines, on each phone: the panel opens tall enough to show its rows
+// whole, above the home indicator, the top of a fourth row telling that the list goes on; where
+// the rows need more than the panel may take, it takes all it may. Either way each row scrolls
+// whole into sight.
+TEST_F(HostedFeaturesTest, ThePromoPanelOpensWithItsRowsWholeOrScrollsEachWholeIntoSight) {
+    struct Case {
+        const char* name;
+        QStringList descriptions;
+    };
+    const std::vector<Case> cases{
+        {"Thai, two rows", {kThaiDiscount, kThaiDelivery}},
+        {"Burmese, two rows", {kBurmeseDiscount, kBurmeseDelivery}},
+        {"Burmese, three rows", {kBurmeseDiscount, kBurmeseDelivery, kBurmeseDiscount}},
+        {"Burmese, six rows",
+         {kBurmeseDiscount, kBurmeseDelivery, kBurmeseDiscount, kBurmeseDelivery, kBurmeseDiscount,
+          kBurmeseDelivery}},
+    };
+    const auto restore = qScopeGuard([] { platform::Screen::main().reset(); });
+    int capped = 0;  // cases whose panel takes all the height it may
+    // The phones, and a window shorter than the rows need, as a host may give the show.
+    for (const QSizeF phone :
+         {QSizeF(320, 568), QSizeF(390, 844), QSizeF(430, 932), QSizeF(320, 480)}) {
+        platform::Screen::main().setSize(phone);  // its safe area too
+        const platform::EdgeInsets safe = platform::Screen::main().safeAreaInsets();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << phone.width() << " x " << phone.height() << " pt, " << c.name);
+            FetchAllShowVouchers::showVoucherGatewayFactory =
+                std::make_shared<ListedVouchers>(c.descriptions);
+            FetchAllShowVouchers::cacheVoucherGatewayFactory =
+                std::make_shared<NSCacheVoucherGatewayFactory>();
+            platform::Window window(phone);
+            screen = new LiveShowController();
+            screen->loadViewIfNeeded();
+            window.setRootViewController(screen);
+            window.makeKeyAndVisible();
+            ui.settle();
+            revealPromoCodes(static_cast<int>(c.descriptions.size()));
+            screen->promoCodeButton()->onTapped();
+            ui.clock().advance(0.5);
+            ui.settle();
+            ASSERT_NE(promoList(), nullptr);
+            platform::TableView* table =
+                promoList()->showVoucherListTableViewController()->tableView();
+            ASSERT_EQ(table->numberOfRows(), c.descriptions.size());
+
+            const auto inWindow = [&](const QWidget* view) {
+                return QRectF(view->mapTo(&window, QPoint()), view->size());
+            };
+            const QRectF card = inWindow(openPanel()->popupPanel());
+            EXPECT_EQ(card.bottom(), phone.height());
+            EXPECT_GE(card.top(), safe.top);
+            const bool tallest = card.top() == safe.top;
+            capped += tallest ? 1 : 0;
+            // Where a row is drawn whole: in the list, in the card, above the home indicator.
+            const QRectF sight = inWindow(table).intersected(card).intersected(
+                QRectF(0, 0, phone.width(), phone.height() - safe.bottom));
+            const auto drawnWhole = [&](int row) {
+                const QWidget* cell = table->cellForRow(row);
+                return cell != nullptr && cell->isVisible() && sight.contains(inWindow(cell));
+            };
+            const int opensWith = std::min(static_cast<int>(c.descriptions.size()),
+                                           PromoCodeViewController::kRowsShownWhole);
+            for (int row = 0; row < opensWith; ++row) {
+                EXPECT_TRUE(tallest || drawnWhole(row)) << "row " << row << " cut at opening";
+            }
+            if (static_cast<int>(c.descriptions.size()) > opensWith && !tallest) {
+                const QWidget* next = table->cellForRow(opensWith);
+                EXPECT_TRUE(next != nullptr && sight.bottom() - inWindow(next).top() >=
+                                                   PromoCodeViewController::kNextRowPeek - 1)
+                    << "the next row's top out of sight";
+            }
+            for (int row = 0; row < table->numberOfRows(); ++row) {
+                table->scrollToRow(row, platform::TableScrollPosition::none, false);
+                ui.settle();
+                EXPECT_TRUE(drawnWhole(row)) << "row " << row << " never whole in sight";
+            }
+
+            delete screen;
+            screen = nullptr;
+            ui.settle();
+        }
+    }
+    EXPECT_GT(capped, 0);
 }
 
 class CodeRecordingDelegate : public VoucherDelegate {

@@ -435,6 +435,35 @@ TEST_F(PopupPanelControllerTest, MaximizedTheCardShrinksToTheRoomAboveTheKeyboar
     EXPECT_EQ(cardFrame(), QRectF(0, kTopInset, 390, kScreenHeight - kTopInset - 300));
 }
 
+// Content that learns its height once laid out resizes the open card: a minimized card at rest
+// moves to it over the resize animation; a maximized card stays and takes it on minimizing; the
+// slide out goes by it.
+TEST_F(PopupPanelControllerTest, ANewMinimumHeightMovesOnlyAMinimizedCard) {
+    present();
+    panel->setPanelMinimumHeight(320, true);
+    EXPECT_EQ(panel->panelMinimumHeight, 320);
+    ui.advance(0.075);
+    EXPECT_GT(card()->presentedFrame().height(), 200);
+    EXPECT_LT(card()->presentedFrame().height(), 320);
+    ui.advance(0.075);
+    EXPECT_EQ(card()->presentedFrame(), QRectF(0, kScreenHeight - 320, 390, 320));
+    EXPECT_TRUE(log.isEmpty());  // no minimizing to report
+
+    drag(QPointF(195, 700), -200);
+    ui.advance(0.15);
+    ASSERT_EQ(panel->panelState(), PanelState::maximized);
+    panel->setPanelMinimumHeight(260, true);
+    ui.advance(0.15);
+    EXPECT_EQ(cardFrame().height(), kScreenHeight - kTopInset);
+    drag(QPointF(195, 300), 400);
+    ui.advance(0.15);
+    EXPECT_EQ(cardFrame(), QRectF(0, kScreenHeight - 260, 390, 260));
+
+    panel->dismiss(true);
+    ui.advance(0.075);
+    EXPECT_NEAR(card()->presentedTransform().translationY, 260.0 / 2, 1e-6);  // half way down
+}
+
 // A list in the card: a table of 30 rows of 60 points, handed to the panel as its managed scroll
 // view.
 class Rows : public platform::TableViewDataSource {

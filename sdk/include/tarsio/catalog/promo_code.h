@@ -20,6 +20,11 @@
 // vouchers at once and the fresh ones when they come. Each list has a fetch use case (and so a
 // cache) of its own. A COPIED row goes back to COPY in the row that shows that voucher then, never
 // in a row reused for another voucher. Both hold the voucher delegate weakly. Main thread only.
+//
+// The panel opens at the height its presenter gives it. Once the rows are laid out, the container
+// makes the panel as tall as its title and first rows need when that is more (up to the panel's
+// maximum height, past which the list scrolls), and back down to the presenter's height when it
+// needs less; the last row scrolls up clear of the home indicator.
 
 #include <tarsio/catalog/clipboard.h>
 #include <tarsio/catalog/fetch_all_show_vouchers.h>
@@ -152,6 +157,12 @@ public:
 
     // (Re)loads the show's vouchers; nothing without a show id.
     void updateView();
+    // Runs each time the table has taken a new list of vouchers.
+    std::function<void()> onRowsChanged;
+
+    // The height of the first `count` rows (all of them when there are fewer), as the table lays
+    // them out `width` points wide.
+    [[nodiscard]] double heightOfRows(int count, double width) const;
 
     int numberOfRows(platform::TableView& table) override;
     platform::TableViewCell* cellForRow(platform::TableView& table, int row) override;
@@ -183,6 +194,8 @@ private:
     // The latest copy of each voucher: only its own reset turns the row back.
     std::map<const Voucher*, quint64> copies_;
     quint64 copyCount_ = 0;
+    // Measures rows off screen, made on first use.
+    mutable std::unique_ptr<ShowVoucherTableViewCell> sizingCell_;
 };
 
 // The live show screen holds it as its PromoCodeListing (hosted_features.h), whose `showId`,
@@ -191,6 +204,11 @@ class PromoCodeViewController : public PromoCodeListing {
     Q_OBJECT
 
 public:
+    // The panel shows this many rows whole at most without scrolling, unless its presenter made
+    // it taller; below them, the top of the next row shows that the list goes on.
+    static constexpr int kRowsShownWhole = 3;
+    static constexpr double kNextRowPeek = 28;
+
     // The interface file's initial controller, with its list embedded.
     static PromoCodeViewController* instantiate();
 
@@ -207,10 +225,22 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
+    // The height of the panel's content area that shows the title and the rows the panel opens
+    // with whole, `width` points wide: all of them up to kRowsShownWhole, else that many and
+    // kNextRowPeek of the next, with the room of the home indicator below; the title alone
+    // without rows.
+    [[nodiscard]] double fittingContentHeight(double width) const;
+
 protected:
     void loadView() override;
 
 private:
+    // Gives the panel the height the rows need, when it is open and the view laid out.
+    void fitPanel(double width);
+
+    // The panel the rows last fitted, and its minimum height as its presenter had set it.
+    QPointer<PopupPanelController> fittedPanel_;
+    double presentedHeight_ = 0;
     PromoCodePresenter presenter_;
     QPointer<platform::TextLabel> titleLabel_;
     Ui::PromoCodeView ui_;

@@ -61,7 +61,7 @@ public:
 
     std::optional<QString> showId;
     WeakDelegate<VoucherDelegate> voucherDelegate;
-    // The panel that shows the list; only handed on.
+    // The panel that shows the list, which may fit the panel's height to its rows.
     QPointer<PopupPanelController> popupPanelController;
 };
 

@@ -155,8 +155,9 @@ public:
         "The voucher has been copied to the clipboard, you can paste it now in your shopping bag.";
 
     // The promo-code panel's opening height in points for the number of vouchers of the show's
-    // last non-empty list: room for the title alone without one, a title and a row per voucher up
-    // to three, and a fixed height that scrolls from four on.
+    // last non-empty list: room for the title alone without one, a title and a row of one line
+    // per voucher up to three, and a fixed height that scrolls from four on. Once its rows are laid
+    // out, the list makes the panel taller where they need it (PromoCodeViewController).
     [[nodiscard]] static double promoCodePanelMinimumHeight(int voucherCount);
 
     explicit LiveShowController(QObject* parent = nullptr);

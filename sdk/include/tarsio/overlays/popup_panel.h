@@ -33,6 +33,8 @@ public:
     static constexpr double kShadowRadius = 20;
     static constexpr double kShadowOpacity = 0.2;
     static constexpr QPointF kShadowOffset{0, -3};  // the shadow falls above the card
+    // The content area's top edge in the card, under the strip that holds the grab handle.
+    static constexpr double kContentTop = 16;
 
     explicit PopupPanel(QWidget* parent = nullptr);
     ~PopupPanel() override;

@@ -74,6 +74,11 @@ public:
 
     // The card's height when minimized and at presentation (read when presenting and resizing).
     double panelMinimumHeight = kDefaultMinimumHeight;
+    // Sets panelMinimumHeight while the panel is open, for content whose height is known only
+    // once it is laid out. A minimized card that no finger holds takes the new height at once
+    // (over kAnimationDuration when animated); a maximized or dragged one takes it when it is
+    // next minimized.
+    void setPanelMinimumHeight(double height, bool animated);
     bool dismissOnTapOutside = false;
     // The card never grows above panelMinimumHeight.
     bool maximizingDisabled = false;
